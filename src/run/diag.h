@@ -1,0 +1,56 @@
+// Console, diagnostics file and the three shared message writers.
+//
+// Every block goes whole to the console first, then whole to the diagnostics file,
+// which is opened for appending only while a block is written (or kept open while the
+// wave model runs alone). The error writer ends the run by throwing RunStop, which the
+// program's entry turns into a non-zero exit status; tests catch it.
+#pragma once
+
+#include <array>
+#include <fstream>
+#include <initializer_list>
+#include <iostream>
+#include <string>
+
+namespace qel {
+
+/// Thrown to end the run after the final text has been written. `status` is the
+/// process exit status (non-zero for every stop on an error).
+struct RunStop {
+  int status = 1;
+};
+
+/// Where the console reads and writes; tests point these at string streams.
+struct Console {
+  std::ostream* out = &std::cout;
+  std::istream* in = &std::cin;
+};
+
+/// State of the diagnostics module and of the diagnostics file.
+struct DiagRecord {
+  Console con;
+  std::string diag_file;                   ///< name of the diagnostics file; blank: console only
+  bool debug_mode = false;                 ///< DEBUG_MODE / DIAGNOSTIC_MODE
+  std::array<std::string, 8> msg_lines{};  ///< scratch lines callers may fill (1..8 as [0..7])
+  std::ofstream file;                      ///< open only while a block is written, or in a wave-only run
+  bool held_open = false;                  ///< the file is kept open across writers (wave-only run)
+};
+
+using Lines = std::initializer_list<std::string>;
+
+/// Writes 1..8 lines to the console and the diagnostics file (trailing blanks removed).
+void diag_print_message(DiagRecord& d, Lines lines);
+/// The same, framed by empty lines, with "WARNING: " before the first line.
+void diag_print_warning(DiagRecord& d, Lines lines);
+/// "ERROR: " + 1..9 lines, closes the file, waits for a line on the console
+/// ("  Press any key to continue."; end of input counts as the key) and throws RunStop.
+[[noreturn]] void diag_print_error(DiagRecord& d, Lines lines);
+
+/// Opens the diagnostics file for appending unless it is held open; returns true when
+/// this call opened it (and so should close it with diag_file_release).
+bool diag_file_acquire(DiagRecord& d);
+void diag_file_release(DiagRecord& d, bool opened_here);
+/// Writes a block of lines to the console, then to the diagnostics file.
+void diag_write_block(DiagRecord& d, Lines lines);
+
+}  // namespace qel

@@ -1,0 +1,38 @@
+// Run-control state: version record, run files, run clocks and the card file.
+#pragma once
+
+#include <string>
+
+#include "run/cardstream.h"
+#include "run/types.h"
+
+namespace qel {
+
+struct VersionRecord {
+  real number = 4.1f;
+  int revision = 48;
+  bool release = true;
+  std::string date = "10/31/2014";
+};
+
+struct RunRecord {
+  VersionRecord model_version;
+  real input_version = 0.0f;  ///< QEL_VERSION card (0 when absent)
+
+  // Run files (trailing blanks never kept).
+  std::string card_file;     ///< flow_path + base name + ".qlcards"
+  std::string flow_path;     ///< folder of the card file with its final separator, or empty
+  std::string project_name;  ///< base name of the card (or, in run mode 1, simulation) file
+  std::string mp_file;       ///< default model-data file of dataset cards
+  bool flow_given = false;
+
+  // Run clocks.
+  dreal cpu_start = 0.0;
+  dreal wall_start = 0.0;
+  dreal wall_last = 0.0;
+  dreal time_start = 0.0;
+
+  CardStream card_unit;  ///< the card file while the card loop reads it
+};
+
+}  // namespace qel
