@@ -1,10 +1,211 @@
-// Computational grid: counts, connectivity, geometry and projection.
+// Computational grid: counts, numbering, connectivity, cell and face geometry, the
+// full/active cell maps, the grid files named by the cards and the grid's projection.
+// Pure data: filled once in the "Reading Grid" step and read by every solver.
 #pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
 
 #include "run/types.h"
 
 namespace qel {
 
-struct GridRecord {};
+// ---- face directions ------------------------------------------------------------------
+// Faces of Cartesian and telescoping cells are axis-parallel; directions are coded
+// 1 north, 2 east, 3 south, 4 west (the face index itself on a Cartesian grid).
+
+/// Direction opposite to direction d = 1..4: (3, 4, 1, 2).
+constexpr int face_opposite(int d) { return d == 1 ? 3 : d == 2 ? 4 : d == 3 ? 1 : d == 4 ? 2 : 0; }
+/// Sign of the outward normal of direction d = 1..4 along its axis: (+1, +1, -1, -1).
+constexpr real face_sign(int d) { return (d == 1 || d == 2) ? 1.0f : -1.0f; }
+
+// ---- projection -----------------------------------------------------------------------
+
+/// Horizontal and vertical coordinate system of the grid (and of parent simulations,
+/// tidal databases, meteorological inputs); codes index the name tables below.
+struct ProjRecord {
+  int hdatum = 2;        ///< horizontal datum, index into hdatum_names (0..2)
+  int hsystem = 22;      ///< horizontal coordinate system, index into hsystem_names (0..22; 22 local)
+  int hzone = 0;         ///< UTM zone or four-digit state plane zone code
+  int hunits = 2;        ///< horizontal units, index into hunit_names (blocks accept 0..4)
+  int vdatum = 9;        ///< vertical datum, index into vdatum_names (0..9)
+  int vunits = 2;        ///< vertical units, index into vunit_names (1..4)
+  real voffset = 0.0f;   ///< vertical offset of the datum, in the vertical units
+};
+
+/// Horizontal datum names, codes 0..2.
+inline constexpr std::array<std::string_view, 3> hdatum_names = {"NAD27", "NAD83", "LOCAL"};
+/// Horizontal coordinate system names, codes 0..22 (22 = local coordinates).
+inline constexpr std::array<std::string_view, 23> hsystem_names = {
+    "GEOGRAPHIC", "UTM", "STATE_PLANE", "ALBERS_CONICAL_EQUAL-AREA", "LAMBERT_CONFORMAL_CONIC",
+    "MERCATOR", "POLAR_STEREOGRAPHIC", "POLYCONIC", "EQUIDISTANT_CONIC", "TRANSVERSE_MERCATOR",
+    "STEREOGRAPHIC", "LAMBERT_AZIMUTHAL_EQUAL-AREA", "AZIMUTHAL_EQUIDISTANT", "GNOMONIC",
+    "ORTHOGRAPHIC", "GENERAL_VERTICAL_NEAR-SIDE_PERSPECTIVE", "SINUSOIDAL", "EQUIRECTANGULAR",
+    "MILLER_CYLINDRICAL", "VAN_DER_GRINTEN_I", "OBLIQUE_MERCATOR", "SPACE_OBLIQUE_MERCATOR",
+    "LOCAL"};
+/// Horizontal unit names, codes 0..6 (projection blocks accept only 0..4).
+inline constexpr std::array<std::string_view, 7> hunit_names = {
+    "RADIANS", "FEET", "METERS", "SECONDS", "DEGREES", "US_FEET", "INTL_FEET"};
+/// Vertical datum names, codes 0..9.
+inline constexpr std::array<std::string_view, 10> vdatum_names = {
+    "SWL", "MSL", "MTL", "MLLW", "MLW", "MHHW", "MHW", "NAVD88", "NGVD29", "LOCAL"};
+/// Vertical unit names, codes 1..4 (entry 0 is no code and stays empty).
+inline constexpr std::array<std::string_view, 5> vunit_names = {
+    "", "FEET", "METERS", "US_FEET", "INTL_FEET"};
+
+inline constexpr int kHsystemStatePlane = 2;  ///< hsystem code of STATE_PLANE
+inline constexpr int kHsystemLocal = 22;      ///< hsystem code of LOCAL
+inline constexpr int kUnitsMeters = 2;        ///< hunits / vunits code of METERS
+
+// ---- grid -----------------------------------------------------------------------------
+
+/// Kind of grid (the numeric value is the grid type code of the files and messages).
+enum class GridType : int {
+  cartesian = 0,     ///< rows and columns of rectangles (model-data grid or GRID_* text file)
+  telescoping = 1,   ///< rectangles with one or two neighbours per side (telescoping file)
+  unstructured = 2,  ///< triangles and quadrilaterals (2dm mesh)
+};
+
+/// A dataset named by file and path inside it (CELL_LATITUDES, CELL_LONGITUDES).
+struct GridDatasetRef {
+  std::string file;  ///< model-data file (with folder)
+  std::string path;  ///< dataset path inside the file
+};
+
+/// One nodestring of a 2dm mesh (boundary strings refer to it by its 1-based position).
+struct NodestringRec {
+  int nsegments = 0;     ///< nnodes - 1
+  int nnodes = 0;        ///< number of nodes of the string
+  Array1<int> seg_list1; ///< 1..nsegments, allocated for the boundary set-up (not filled by the reader)
+  Array1<int> nodes;     ///< 1..nnodes node ids in file order (the closing id made positive)
+  Array1<int> seg_list2; ///< 1..nsegments, allocated for the boundary set-up (not filled by the reader)
+};
+
+/// The flow model's computational grid.
+///
+/// Numbering: active cells 1..ncells, then ghost cells ncells+1..ncells_total (one per
+/// open face; Cartesian/telescoping ghosts in (active cell, face) order). Every cell field
+/// has ncells_total entries. Face fields are indexed (cell, k) with k = 1..nmaxfaces the
+/// cell's own face index, so the faces of a cell are contiguous. 0 always means "none".
+/// On Cartesian and telescoping grids the face metrics are defined for the faces
+/// 1..ncface(i) of active cells only; entries of ghost cells stay 0.
+struct GridRecord {
+  // -- kind and counts
+  GridType igridtype = GridType::cartesian;  ///< grid kind (0 Cartesian, 1 telescoping, 2 unstructured)
+  int ncells_full = 0;      ///< cells of the full grid (Cartesian ncol*nrow; telescoping cells in file; unstructured nnodes)
+  int ncells = 0;           ///< active cells
+  int ncells_total = 0;     ///< active plus ghost cells: the extent of every cell field
+  int nnodes = 0;           ///< mesh nodes (unstructured)
+  int ncells_simple = 0;    ///< simple cells (all neighbour size ratios within 0.8..1.2; unstructured: E4R cards)
+  int ncells_joint = 0;     ///< joint cells (the other active cells; unstructured: E5J cards)
+  int ncells_poly = 0;      ///< polygon cells (unstructured: E3T/E4Q cards)
+  int nmaxfaces = 4;        ///< largest face count of a cell; second extent of every face field (4 Cartesian, 6 telescoping, 3/4/6 unstructured)
+  int nmaxfaces_dir = 2;    ///< largest number of east-west (or north-south) faces of a cell: 2 Cartesian, 4 telescoping
+  int nmaxcells_node = 4;   ///< largest number of cells around a node (8 unstructured)
+  int nmaxstencil_ext = 12; ///< extent of the extended stencil table (unstructured)
+  int ncol = 0;             ///< columns of a Cartesian grid (west to east)
+  int nrow = 0;             ///< rows of a Cartesian grid (south to north)
+
+  // -- placement on the globe
+  real grid_angle = 0.0f;    ///< grid orientation, deg, held as 360 - GRID_ANGLE
+  real grid_xorigin = 0.0f;  ///< global x of the local origin, m
+  real grid_yorigin = 0.0f;  ///< global y of the local origin, m
+  real grid_lat_avg = 0.0f;  ///< average latitude of the grid, deg
+  int grid_mod_number = 0;   ///< GRID_MODIFICATION_NUMBER
+
+  // -- area statistics
+  real areap_avg = 0.0f;  ///< mean area of the active cells, m^2
+  real areap_min = 0.0f;  ///< smallest area of the active cells, m^2
+
+  // -- files named by the grid cards (trailing blanks never kept)
+  std::string grid_file;           ///< grid file (flow_path + project_name + "_grid.h5" until GRID_FILE)
+  std::string tele_file;           ///< telescoping file (flow_path + project_name + ".tel" until TELESCOPING)
+  std::string bathy_dataset_path;  ///< depth dataset path inside grid_file (BATHYMETRY_DATASET)
+  std::string celltypes_path;      ///< path locating the "CellTypes" property in grid_file (GRID_CELL_TYPES)
+  GridDatasetRef cell_lat_dataset; ///< cell latitude dataset (CELL_LATITUDES)
+  GridDatasetRef cell_lon_dataset; ///< cell longitude dataset (CELL_LONGITUDES)
+
+  // -- projection
+  ProjRecord grid_proj;  ///< the grid's horizontal and vertical coordinate system
+  /// Projection texts for output file headers: (1) horizontal, (2) vertical; blank until
+  /// the Cartesian/telescoping geometry builds them.
+  Array1<std::string> proj_text = Array1<std::string>(2);
+
+  // -- full-grid input, held only while a Cartesian grid is built
+  Array1<int> celltype_full;  ///< 1..ncells_full cell type in full-grid order (> 0 active)
+  Array1<real> depth_full;    ///< 1..ncells_full still-water depth, m, positive down
+  Array1<real> coords_i;      ///< 1..ncol local x of the east edge of column i, m (west edge of column 1 at 0)
+  Array1<real> coords_j;      ///< 1..nrow local y of the north edge of row j, m (south edge of row 1 at 0)
+
+  // -- maps between full-grid and active numbering (Cartesian, telescoping)
+  Array1<int> active_id;  ///< 1..ncells_full: active number of a full-grid cell, 0 inactive (full number 0 maps to 0)
+  Array1<int> full_id;    ///< 1..ncells defined: full-grid index of an active cell
+  CellField<int> cell_i;  ///< column of an active cell (Cartesian), 0 for ghosts
+  CellField<int> cell_j;  ///< row of an active cell (Cartesian), 0 for ghosts
+
+  // -- cells
+  CellField<real> x;       ///< local x of the cell centre, m (ghosts: beyond the face they close)
+  CellField<real> y;       ///< local y of the cell centre, m
+  CellField<real> dxcell;  ///< cell size in x, m (Cartesian, telescoping)
+  CellField<real> dycell;  ///< cell size in y, m (Cartesian, telescoping)
+  CellField<real> areap;   ///< cell area, m^2
+  CellField<real> zb;      ///< bed elevation, m, positive up (ghost: its active cell's value)
+  CellField<real> dzbx;    ///< bed slope dzb/dx (filled at start-up by the limited gradient)
+  CellField<real> dzby;    ///< bed slope dzb/dy
+  CellField<real> x_global;  ///< global x of the cell centre, m (Cartesian, telescoping)
+  CellField<real> y_global;  ///< global y of the cell centre, m
+
+  // -- connectivity
+  CellField<int> ncface;     ///< number of faces of a cell (Cartesian/telescoping ghosts 4, unstructured ghosts 1)
+  FaceField<int> cell2cell;  ///< (i, k) neighbour across face k: active (<= ncells), ghost (> ncells) or 0
+  FaceField<int> idirface;   ///< (i, k) direction of face k: 1 N, 2 E, 3 S, 4 W; 0 for ghosts (Cartesian, telescoping)
+  FaceField<int> kback;      ///< (i, k) face of cell2cell(i, k) that leads back to i
+  FaceField<int> cell2node;  ///< (i, k) nodes of a cell in mesh order; ghost: its face's two nodes (unstructured)
+
+  // -- nodes (unstructured)
+  Array1<real> xnode;      ///< 1..nnodes node x, m
+  Array1<real> ynode;      ///< 1..nnodes node y, m
+  Array1<real> znode;      ///< 1..nnodes node bed elevation, m, positive up
+  Array2<int> node2cell;   ///< (node, j), j = 1..nmaxcells_node: cells around a node, increasing id
+  Array1<int> nncell;      ///< 1..nnodes number of cells around a node
+  int nnodestrings = 0;               ///< number of nodestrings (reset by the boundary defaults)
+  Array1<NodestringRec> nodestrings;  ///< 1..nnodestrings nodestrings of the 2dm file, in file order
+
+  // -- face geometry, (i, k) for face k of cell i
+  FaceField<real> zbk;   ///< bed elevation at the face, m (filled at start-up)
+  FaceField<real> fnx;   ///< outward unit normal, x
+  FaceField<real> fny;   ///< outward unit normal, y
+  FaceField<real> ds;    ///< face length, m
+  FaceField<real> dn;    ///< distance between the two centres along the normal, m
+  FaceField<real> dcc;   ///< straight distance between the two centres, m
+  FaceField<real> dsx;   ///< ds * fnx, m
+  FaceField<real> dsy;   ///< ds * fny, m
+  FaceField<real> dnx;   ///< dn * fnx, m
+  FaceField<real> dny;   ///< dn * fny, m
+  FaceField<real> dsxy;  ///< ds / dn
+  FaceField<real> rx;    ///< vector from the cell centre to the face, x, m
+  FaceField<real> ry;    ///< vector from the cell centre to the face, y, m
+  FaceField<real> rnx;   ///< part of (rx, ry) along the normal, x, m
+  FaceField<real> rny;   ///< part of (rx, ry) along the normal, y, m
+  FaceField<real> rpx;   ///< part of (rx, ry) along the face, x, m
+  FaceField<real> rpy;   ///< part of (rx, ry) along the face, y, m
+
+  // -- owned faces: each face listed once, at the first (lowest) active cell meeting it
+  CellField<int> nxyface;  ///< number of faces owned by a cell
+  FaceField<int> kxyface;  ///< (i, j), j = 1..nxyface(i): owned face indices
+  CellField<int> nxface;   ///< number of owned east-west faces (Cartesian, telescoping)
+  Array2<int> kxface;      ///< (i, j), j = 1..nmaxfaces_dir: owned east-west face indices
+  CellField<int> nyface;   ///< number of owned north-south faces
+  Array2<int> kyface;      ///< (i, j), j = 1..nmaxfaces_dir: owned north-south face indices
+
+  // -- simple and joint cells (Cartesian, telescoping)
+  Array1<int> id_simple;  ///< 1..ncells_simple numbers of the simple cells, increasing
+  Array1<int> id_joint;   ///< 1..ncells_joint numbers of the joint cells, increasing
+
+  // -- extended stencil (unstructured least-squares gradients)
+  Array2<int> stencil_ext;     ///< (i, j), j = 1..nmaxstencil_ext: cells sharing a node but no face with i
+  CellField<int> nstencil_ext; ///< number of entries of stencil_ext per cell
+};
 
 }  // namespace qel

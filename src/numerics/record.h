@@ -1,10 +1,102 @@
-// Linear-solver settings and work space; derivative-scheme settings and operators.
+// Linear-solver settings, results and work space; derivative-scheme settings and operators.
+// Pure data: the solver operations live in numerics/solver.h.
 #pragma once
+
+#include <array>
+#include <string_view>
 
 #include "run/types.h"
 
 namespace qel {
 
-struct SolverRecord {};
+/// Linear solver selected by MATRIX_SOLVER / SOLVER_TYPE; the value indexes solver_names.
+enum class SolverType : int {
+  adi = 0,
+  gauss_seidel = 1,
+  gauss_seidel_sor = 2,
+  bicgstab = 3,
+  gmres = 4,
+  hybrid = 5,
+  sip = 6,
+  iccg = 7,
+  iccgstab = 8,
+};
+
+/// Card words of the solvers, indexed by int(SolverType) 0..8.
+inline constexpr std::array<std::string_view, 9> solver_names = {
+    "ADI", "GAUSS-SEIDEL", "GAUSS-SEIDEL-SOR", "BICGSTAB", "GMRES",
+    "HYBRID", "SIP", "ICCG", "ICCGSTAB"};
+
+/// Number of equations sharing the solver front end: 1 pressure correction, 2 U,
+/// 3 V, 4 sediment transport, 5 salinity transport.
+inline constexpr int solver_neq = 5;
+
+/// State of the linear-solver module: settings (defaults, cards, hydro initialisation),
+/// results of the last solve, and the work space sized once for the grid.
+struct SolverRecord {
+  // ---- settings ------------------------------------------------------------------------
+  SolverType solver_type = SolverType::gmres;
+  /// Iteration limit of equations 1..5 passed to the solver (meaning per solver type).
+  Array1<int> solver_iters = Array1<int>(solver_neq, 0);
+  /// Configured counts of equations 1..5 (0: not given on a card); HYBRID restores from it.
+  Array1<int> solver_iters_base = Array1<int>(solver_neq, 0);
+  /// Under-relaxation factor of equations 1..5 (1.0, 0.8, 0.8, 0.8, 0.8).
+  Array1<real> solver_relax = [] {
+    Array1<real> a(solver_neq, 0.8f);
+    a[1] = 1.0f;
+    return a;
+  }();
+  real sor_const = 1.8f;        ///< over-relaxation factor of SOR and symmetric SOR
+  int ilut_fill = 8;            ///< fill limit of the incomplete factorisation
+  real ilut_droptol = 0.001f;   ///< drop tolerance of the incomplete factorisation
+  real ilut_permtol = 0.5f;     ///< column-exchange ratio of the incomplete factorisation
+
+  // ---- results -------------------------------------------------------------------------
+  /// RMS of the normalised residual of the incoming state of equations 1..5.
+  Array1<real> solver_rms = Array1<real>(solver_neq, 0.0f);
+  /// 0 failed or diverging, 1 go on (set before every solve), 2 converged, 3 accepted
+  /// at the iteration limit (2 and 3 are written by the hydrodynamic convergence test).
+  int solve_status = 1;
+  /// Iterations done by the last solve (sweeps, half-sweep pairs, iterations or GMRES
+  /// cycles, as the solver counts its limit); 0 when no solver ran.
+  int iters_done = 0;
+  /// Active cell whose new value was NaN in the last debug-mode check (0: none). The
+  /// caller that owns the flow state dumps that cell (diag_dump_cell) when it is set.
+  int nan_cell = 0;
+
+  // ---- work space: sized at the first solve for the grid and the solver in force ------
+  int prepared_ncells = -1;        ///< grid extents the work space was sized for
+  int prepared_ncells_total = -1;
+  int prepared_nmaxfaces = -1;
+  bool four_face_checked = false;  ///< the four-face stencil test has run for this grid
+  bool four_face_ok = false;       ///< every active cell has the N/E/S/W stencil
+  CellField<real> ap;              ///< relaxed diagonal of the current system (1..ncells)
+  /// Work vectors of the stencil and Krylov solvers, ncells_total entries each; entries
+  /// of ghost cells are never written, so they stay zero.
+  std::array<CellField<real>, 7> work;
+
+  // Compressed-row copy of the stencil (active neighbours only), built once per grid.
+  bool csr_ready = false;
+  Array1<int> csr_rowptr;    ///< 1..ncells+1 start of each row in csr_col / csr_val
+  Array1<int> csr_col;       ///< column (cell) of each stored entry
+  Array1<real> csr_val;      ///< value of each stored entry
+  Array1<int> csr_nlow;      ///< 1..ncells lower neighbours of a row
+  Array1<int> csr_nup;       ///< 1..ncells upper neighbours of a row
+  Array2<int> csr_lowface;   ///< (i, m) face of the m-th lower entry of row i
+  Array2<int> csr_upface;    ///< (i, m) face of the m-th upper entry of row i
+  Array2<int> csr_facepos;   ///< (i, k) position of the entry of face k (0: ghost face)
+  Array1<int> csr_diagpos;   ///< 1..ncells position of the diagonal of row i
+
+  // Incomplete LU factors in modified sparse row form (1..n: inverse pivots; n+1..:
+  // L then U entries of each row), rebuilt at every Krylov solve.
+  Array1<real> ilu_val;
+  Array1<int> ilu_col;
+  Array1<int> ilu_urow;      ///< 1..ncells position of the first U entry of a row
+  // Work rows of the factorisation.
+  Array1<real> ilut_w;       ///< 1..ncells+1 values of the row being factorised
+  Array1<int> ilut_jw;       ///< 1..ncells+1 their (permuted) columns
+  Array1<int> ilut_jr;       ///< 1..ncells position of a column in the work row (0: absent)
+  Array1<int> ilut_iperm;    ///< 1..2 ncells column permutation (1..n) and its inverse (n+1..2n)
+};
 
 }  // namespace qel

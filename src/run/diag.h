@@ -11,8 +11,12 @@
 #include <initializer_list>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qel {
+
+struct Model;
 
 /// Thrown to end the run after the final text has been written. `status` is the
 /// process exit status (non-zero for every stop on an error).
@@ -52,5 +56,23 @@ bool diag_file_acquire(DiagRecord& d);
 void diag_file_release(DiagRecord& d, bool opened_here);
 /// Writes a block of lines to the console, then to the diagnostics file.
 void diag_write_block(DiagRecord& d, Lines lines);
+void diag_write_block(DiagRecord& d, const std::vector<std::string>& lines);
+
+/// The writers above for lines gathered at run time (the same limits apply).
+void diag_print_message(DiagRecord& d, const std::vector<std::string>& lines);
+void diag_print_warning(DiagRecord& d, const std::vector<std::string>& lines);
+[[noreturn]] void diag_print_error(DiagRecord& d, const std::vector<std::string>& lines);
+
+// ---- the diagnostics module of the flow model
+
+/// Defaults: debug mode off, the scratch lines blank. The diagnostics file name is kept.
+void diag_default(DiagRecord& d);
+/// Card reader (card name as read, trailing blanks ignored; the line is the current line
+/// of m.run.card_unit): DEBUG_MODE, DIAGNOSTIC_MODE (ON/OFF), DIAGNOSTIC_FILE (a file
+/// name that replaces diag_file whole; later blocks go to the new file) and
+/// DIAGNOSTIC_LEVEL (an integer without effect). Returns true when it took the card.
+bool diag_cards(Model& m, std::string_view card);
+/// Summary: "Debug Mode:                     ON" when debug mode is on, else nothing.
+void diag_print(DiagRecord& d);
 
 }  // namespace qel

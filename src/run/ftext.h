@@ -1,5 +1,7 @@
 // Fortran-style text layer: fixed edit descriptors for writing, and the free
 // ("list-directed") layout for reading a line. Every file format of the model uses it.
+// The writers reproduce gfortran's output character for character (rounding of the exact
+// binary value to nearest, ties to even; asterisks when a value does not fit).
 #pragma once
 
 #include <string>
@@ -8,19 +10,31 @@
 
 namespace qel::ftext {
 
-// ---- writers: each returns exactly w characters (asterisks when the value does not fit)
+// ---- writers: each returns exactly w characters (asterisks when the value does not fit);
+// w = 0 gives the shortest form (I0, F0.d).
 std::string I(long long v, int w);             ///< Iw
-std::string I(long long v, int w, int m);      ///< Iw.m (at least m digits)
-std::string F(double v, int w, int d);         ///< Fw.d
-std::string E(double v, int w, int d, int e = 2);   ///< Ew.d[Ee]  (0.ddddE+xx)
-std::string ES(double v, int w, int d, int e = 2);  ///< ESw.d[Ee] (d.ddddE+xx)
-std::string A(std::string_view s, int w);      ///< Aw: right-justified if short, left part if long
-std::string L(bool b, int w);                  ///< Lw
+std::string I(long long v, int w, int m);      ///< Iw.m (at least m digits; Iw.0 of 0 is blank)
+/// Fw.d: "0" before the point only when there is room (F5.2 of 0.5 " 0.50", F3.2 ".50");
+/// negative zero and negatives that round to zero keep their "-" ("-0.00"), as gfortran.
+std::string F(double v, int w, int d);
+/// Ew.d[Ee] (0.ddddE+xx). e = 0: no Ee given, so an exponent above 99 drops the "E"
+/// ("0.1000+121"), as Fortran does; e > 0: exactly e exponent digits, asterisks if too few.
+std::string E(double v, int w, int d, int e = 0);
+std::string ES(double v, int w, int d, int e = 0);  ///< ESw.d[Ee] (d.ddddE+xx), e as in E
+std::string A(std::string_view s, int w);      ///< Aw: right-justified if short, left part if long; w <= 0: s
+std::string L(bool b, int w);                  ///< Lw: w-1 blanks, then T or F
 std::string X(int n);                          ///< nX: n blanks
-/// Free-layout (list-directed) writing of one real, in gfortran's form
-/// (e.g. 3.5 -> "3.50000000", 1e-7 -> "9.99999994E-08" for a 32-bit real).
+/// Free-layout (list-directed) writing of one real, in gfortran's form without the
+/// blanks around it (3.5f -> "3.50000000", 1e-7f -> "1.00000001E-07", 1e9f ->
+/// "1.00000000E+09", 3.5 -> "3.5000000000000000", 0.05 -> "5.0000000000000003E-002").
 std::string G(float v);
 std::string G(double v);
+/// The whole field gfortran's list-directed WRITE gives one item, blanks included
+/// (write(*,*) x writes " " + list_field(x) for the first item): a real(4) takes 16
+/// characters (or more), a real(8) 25, an integer 11 ("I11") for a default integer.
+std::string list_field(float v);
+std::string list_field(double v);
+std::string list_field(int v);
 
 /// Text with trailing blanks removed (leading blanks kept).
 std::string_view trim_right(std::string_view s);
@@ -29,17 +43,25 @@ std::string_view trim_right(std::string_view s);
 struct FreeItem {
   std::string text;
   bool quoted = false;
+  bool null = false;  ///< a null value (",," or "r*"): the target keeps its value
 };
 
-/// Splits a line into items: separated by blanks or commas (two commas in a row give an
-/// empty item), "/" outside quotes ends the record, quotes ('...' or "...") may hold
-/// blanks and separators.
+/// Splits a line into items: separated by blanks or commas (two commas in a row give a
+/// null item), a "/" where an item would begin or at the end of a word ends the record (inside
+/// an unquoted word it is part of the word, as in a path), quotes ('...' or "...", a doubled
+/// quote inside stands for one) may hold blanks and separators; "r*c" repeats c r times
+/// and "r*" gives r null items. Tabs, CR and LF count as blanks.
 std::vector<FreeItem> free_split(std::string_view line);
+/// As free_split, and tells whether a "/" ended the record.
+std::vector<FreeItem> free_split(std::string_view line, bool& slash);
 
 /// Status of reading one item: 0 read, -1 missing (end of the line reached), > 0 a read error.
 enum : int { kReadOk = 0, kReadMissing = -1, kReadError = 1 };
 
-/// Sequential reader over the items of one line.
+/// Sequential reader over the items of one line. A null item reads as kReadOk and leaves
+/// the target unchanged (as Fortran). Past the last item every read is kReadMissing; when a
+/// "/" ended the record, ended_by_slash() is true (Fortran then leaves the remaining
+/// targets unchanged with status 0). A failed read leaves the target unchanged.
 class FreeReader {
  public:
   explicit FreeReader(std::string_view line);
@@ -48,17 +70,24 @@ class FreeReader {
   int read(long long& v);
   int read(float& v);
   int read(double& v);
+  int read(bool& v);  ///< logical: optional ".", then T or F (anything may follow)
   bool at_end() const { return pos_ >= items_.size(); }
+  bool ended_by_slash() const { return slash_; }
   std::size_t position() const { return pos_; }
   const std::vector<FreeItem>& items() const { return items_; }
 
  private:
   std::vector<FreeItem> items_;
   std::size_t pos_ = 0;
+  bool slash_ = false;
 };
 
-/// Parses a whole Fortran integer / real item (e.g. "12", "-3.5", "1.E3", "2d-3").
+/// Parses a whole Fortran integer / real item (e.g. "12", "-3.5", "1.E3", "2d-3", "1.5+3").
+/// parse_int rejects "1.5" and values outside long long; parse_real accepts "1.", ".5",
+/// "1e3", "1d3", "1.5D+02", "Inf", "NaN" (any case) and rejects "", ".", "e3", "1e".
 bool parse_int(std::string_view s, long long& v);
 bool parse_real(std::string_view s, double& v);
+bool parse_real(std::string_view s, float& v);  ///< rounds the decimal text once to 32 bits
+bool parse_logical(std::string_view s, bool& v);
 
 }  // namespace qel::ftext

@@ -2,13 +2,22 @@
 // to every module operation. Tests build as many independent models as they need.
 #pragma once
 
+#include "boundary/record.h"
 #include "grid/record.h"
+#include "hydro/fric_record.h"
 #include "hydro/record.h"
+#include "met/record.h"
+#include "numerics/der_record.h"
 #include "numerics/record.h"
+#include "output/record.h"
 #include "run/diag.h"
 #include "run/record.h"
+#include "salinity/record.h"
+#include "sediment/record.h"
 #include "spatial/record.h"
 #include "steering/record.h"
+#include "structures/record.h"
+#include "waves/record.h"
 
 namespace qel {
 
@@ -18,8 +27,17 @@ struct Model {
   SteerRecord steer;
   GridRecord grid;
   HydroRecord hydro;
+  FricRecord fric;
   SolverRecord solver;
+  DerRecord der;
   InterpRecord interp;
+  BndRecord bnd;
+  StructRecord structs;
+  OutRecord out;
+  SedRecord sed;
+  SalRecord sal;
+  MetRecord met;
+  WaveRecord waves;
 
   Model() = default;
   Model(const Model&) = delete;

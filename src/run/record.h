@@ -26,11 +26,12 @@ struct RunRecord {
   std::string mp_file;       ///< default model-data file of dataset cards
   bool flow_given = false;
 
-  // Run clocks.
-  dreal cpu_start = 0.0;
-  dreal wall_start = 0.0;
-  dreal wall_last = 0.0;
-  dreal time_start = 0.0;
+  // Run clocks. Wall seconds come from the monotonic clock_wall_seconds() (timeutil.h):
+  // only their differences mean anything; printed dates use the local time.
+  dreal cpu_start = 0.0;   ///< processor seconds at the start of the run
+  dreal wall_start = 0.0;  ///< wall seconds at the start of the run
+  dreal wall_last = 0.0;   ///< wall seconds of the flow driver's last progress report
+  dreal time_start = 0.0;  ///< simulation time of the last progress report, s
 
   CardStream card_unit;  ///< the card file while the card loop reads it
 };

@@ -88,6 +88,39 @@ class Array2 {
   int n2_ = 0;
 };
 
+/// 1-based three-index array a(i, j, k), k running fastest in memory.
+template <class T>
+class Array3 {
+ public:
+  Array3() = default;
+  Array3(int n1, int n2, int n3, const T& init = T()) { assign(n1, n2, n3, init); }
+  void assign(int n1, int n2, int n3, const T& init = T()) {
+    n1_ = n1 > 0 ? n1 : 0;
+    n2_ = n2 > 0 ? n2 : 0;
+    n3_ = n3 > 0 ? n3 : 0;
+    v_.assign(static_cast<std::size_t>(n1_) * n2_ * n3_, init);
+  }
+  void fill(const T& x) { v_.assign(v_.size(), x); }
+  int size1() const { return n1_; }
+  int size2() const { return n2_; }
+  int size3() const { return n3_; }
+  bool empty() const { return v_.empty(); }
+  T& operator()(int i, int j, int k) {
+    assert(i >= 1 && i <= n1_ && j >= 1 && j <= n2_ && k >= 1 && k <= n3_);
+    return v_[(static_cast<std::size_t>(i - 1) * n2_ + static_cast<std::size_t>(j - 1)) * n3_ +
+              static_cast<std::size_t>(k - 1)];
+  }
+  const T& operator()(int i, int j, int k) const {
+    assert(i >= 1 && i <= n1_ && j >= 1 && j <= n2_ && k >= 1 && k <= n3_);
+    return v_[(static_cast<std::size_t>(i - 1) * n2_ + static_cast<std::size_t>(j - 1)) * n3_ +
+              static_cast<std::size_t>(k - 1)];
+  }
+
+ private:
+  std::vector<T> v_;
+  int n1_ = 0, n2_ = 0, n3_ = 0;
+};
+
 /// Cell fields are indexed 1..ncells_total (active cells, then ghost cells).
 template <class T>
 using CellField = Array1<T>;

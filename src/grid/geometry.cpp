@@ -1,0 +1,264 @@
+// Geometry of Cartesian and telescoping grids: every face is axis-parallel and its
+// direction is idirface (1 N, 2 E, 3 S, 4 W), so the metrics follow from the cell
+// centres and sizes alone.
+#include "grid/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "grid/proj.h"
+#include "run/ftext.h"
+
+namespace qel {
+
+namespace {
+
+// Full-grid number of a cell for messages; a ghost cell has none, so it is shown by its
+// own number and marked.
+std::string cell_label(const GridRecord& g, int ic) {
+  if (ic >= 1 && ic <= g.ncells && ic <= g.full_id.size()) return ftext::list_field(g.full_id[ic]);
+  return ftext::list_field(ic) + " (ghost cell)";
+}
+
+[[noreturn]] void stop_backward(DiagRecord& d) {
+  diag_print_error(d, {"Problem is calculating backwards cell to cell connectivity"});
+}
+
+}  // namespace
+
+std::string proj_text_horizontal(const ProjRecord& p) {
+  std::string s = "\"";
+  s += ftext::trim_right(proj_name(hdatum_names, p.hdatum));
+  s += ", ";
+  s += ftext::trim_right(proj_name(hsystem_names, p.hsystem));
+  s += ", ZONE ";
+  s += ftext::I(p.hzone, 4);
+  s += ", ";
+  s += ftext::trim_right(proj_name(hunit_names, p.hunits));
+  s += "\"";
+  return s;
+}
+
+std::string proj_text_vertical(const ProjRecord& p) {
+  std::string s = "\"";
+  s += ftext::trim_right(proj_name(vdatum_names, p.vdatum));
+  s += ", ";
+  s += ftext::trim_right(proj_name(vunit_names, p.vunits));
+  s += "\"";
+  return s;
+}
+
+void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
+  // 1. Every length below is taken as metres.
+  if (g.grid_proj.hunits != kUnitsMeters) diag_print_error(d, {"Input horizontal units must be meters"});
+
+  const int n = g.ncells;
+  const int nt = g.ncells_total;
+  const int nf = g.nmaxfaces;
+  // The mean area divides by the active count: an empty grid is no grid.
+  if (n < 1) diag_print_error(d, {"Grid has no active cells", "  Grid File: " + g.grid_file});
+
+  // 2. Areas of every cell, ghosts included.
+  g.areap.assign(nt, 0.0f);
+  for (int i = 1; i <= nt; ++i) g.areap[i] = g.dxcell[i] * g.dycell[i];
+
+  // 3. Area statistics over the active cells.
+  real sum = 0.0f;
+  real amin = std::numeric_limits<real>::max();
+  for (int i = 1; i <= n; ++i) {
+    sum += g.areap[i];
+    if (g.areap[i] < amin) amin = g.areap[i];
+  }
+  g.areap_avg = sum / static_cast<real>(n);
+  g.areap_min = amin;
+
+  // 4. Backward face index. A ghost's back link sits in the direction opposite the face.
+  g.kback.assign(nt, nf, 0);
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      int kb = 0;
+      if (nb > n && nb <= nt) {
+        kb = face_opposite(g.idirface(i, k));
+      } else if (nb >= 1 && nb <= n) {
+        for (int j = 1; j <= g.ncface[nb]; ++j)
+          if (g.cell2cell(nb, j) == i) kb = j;
+      }
+      if (kb == 0) stop_backward(d);
+      g.kback(i, k) = kb;
+    }
+  }
+
+  // 5. Face lengths: the shorter of the two cells along the face, which is the shared
+  // length where a coarse cell meets two cells of half its size.
+  g.ds.assign(nt, nf, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      const int dir = g.idirface(i, k);
+      const real len = (dir == 1 || dir == 3) ? std::min(g.dxcell[i], g.dxcell[nb])
+                                              : std::min(g.dycell[i], g.dycell[nb]);
+      // Written as a negated comparison so that a NaN size is caught as well.
+      if (!(len >= 1e-20f)) {
+        diag_print_error(d, {"Problem in calculating cell face length at: ", "  Cell: " + cell_label(g, i),
+                             "  Face: " + ftext::list_field(k), "  Neighbor: " + cell_label(g, nb)});
+      }
+      g.ds(i, k) = len;
+    }
+  }
+
+  // 6. Straight distances between the centres.
+  g.dcc.assign(nt, nf, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      const real ddx = g.x[i] - g.x[nb];
+      const real ddy = g.y[i] - g.y[nb];
+      g.dcc(i, k) = std::sqrt(ddx * ddx + ddy * ddy);
+    }
+  }
+
+  // 7. Simple and joint cells: a pair of active neighbours whose sizes along the shared
+  // face differ by more than 20 % makes both joint (each pair is met from both sides).
+  std::vector<char> joint(static_cast<std::size_t>(nt) + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      if (nb > n) continue;
+      const int dir = g.idirface(i, k);
+      const real r = (dir == 2 || dir == 4) ? g.dycell[i] / g.dycell[nb] : g.dxcell[i] / g.dxcell[nb];
+      if (r > 1.2f || r < 0.8f) {
+        joint[static_cast<std::size_t>(i)] = 1;
+        joint[static_cast<std::size_t>(nb)] = 1;
+      }
+    }
+  }
+  int njoint = 0;
+  for (int i = 1; i <= n; ++i) njoint += joint[static_cast<std::size_t>(i)];
+  g.ncells_joint = njoint;
+  g.ncells_simple = n - njoint;
+  g.id_simple.assign(g.ncells_simple, 0);
+  g.id_joint.assign(g.ncells_joint, 0);
+  {
+    int is = 0, ij = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (joint[static_cast<std::size_t>(i)]) g.id_joint[++ij] = i;
+      else g.id_simple[++is] = i;
+    }
+  }
+
+  // 8. Owned faces: each face goes to the first active cell that meets it, so interior
+  // faces belong to the lower-numbered cell and faces toward ghosts to their active cell.
+  g.nxyface.assign(nt, 0);
+  g.kxyface.assign(nt, nf, 0);
+  g.nxface.assign(nt, 0);
+  g.kxface.assign(nt, g.nmaxfaces_dir, 0);
+  g.nyface.assign(nt, 0);
+  g.kyface.assign(nt, g.nmaxfaces_dir, 0);
+  {
+    Array2<char> open(nt, nf, 1);
+    for (int i = 1; i <= n; ++i) {
+      for (int k = 1; k <= g.ncface[i]; ++k) {
+        if (!open(i, k)) continue;
+        open(i, k) = 0;
+        open(g.cell2cell(i, k), g.kback(i, k)) = 0;
+        g.kxyface(i, ++g.nxyface[i]) = k;
+        const int dir = g.idirface(i, k);
+        int& cnt = (dir == 2 || dir == 4) ? g.nxface[i] : g.nyface[i];
+        // More faces on one axis than the grid kind allows means a broken neighbour list.
+        if (cnt >= g.nmaxfaces_dir) stop_backward(d);
+        ++cnt;
+        if (dir == 2 || dir == 4) g.kxface(i, cnt) = k;
+        else g.kyface(i, cnt) = k;
+      }
+    }
+  }
+
+  // 9. Normals, normal distances and centre-to-face vectors. Along the face, (rx, ry)
+  // carries the offset between the two centres, non-zero where cell sizes change.
+  g.fnx.assign(nt, nf, 0.0f);
+  g.fny.assign(nt, nf, 0.0f);
+  g.dn.assign(nt, nf, 0.0f);
+  g.rx.assign(nt, nf, 0.0f);
+  g.ry.assign(nt, nf, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      const int dir = g.idirface(i, k);
+      switch (dir) {
+        case 1:
+        case 3:
+          g.fnx(i, k) = 0.0f;
+          g.fny(i, k) = face_sign(dir);
+          g.dn(i, k) = std::fabs(g.y[nb] - g.y[i]);
+          g.rx(i, k) = g.x[nb] - g.x[i];
+          g.ry(i, k) = face_sign(dir) * 0.5f * g.dycell[i];
+          break;
+        case 2:
+        case 4:
+          g.fnx(i, k) = face_sign(dir);
+          g.fny(i, k) = 0.0f;
+          g.dn(i, k) = std::fabs(g.x[nb] - g.x[i]);
+          g.rx(i, k) = face_sign(dir) * 0.5f * g.dxcell[i];
+          g.ry(i, k) = g.y[nb] - g.y[i];
+          break;
+        default:
+          diag_print_error(d, {"Problem calculating unit vectors for Cartesian grid"});
+      }
+      // Two centres level across a face would make ds/dn infinite in every solver.
+      if (!(g.dn(i, k) >= 1e-20f)) {
+        diag_print_error(d, {"Problem in calculating distance between cell centers at: ",
+                             "  Cell: " + cell_label(g, i), "  Face: " + ftext::list_field(k),
+                             "  Neighbor: " + cell_label(g, nb)});
+      }
+    }
+  }
+
+  // 10. Derived face quantities.
+  g.rnx.assign(nt, nf, 0.0f);
+  g.rny.assign(nt, nf, 0.0f);
+  g.rpx.assign(nt, nf, 0.0f);
+  g.rpy.assign(nt, nf, 0.0f);
+  g.dnx.assign(nt, nf, 0.0f);
+  g.dny.assign(nt, nf, 0.0f);
+  g.dsx.assign(nt, nf, 0.0f);
+  g.dsy.assign(nt, nf, 0.0f);
+  g.dsxy.assign(nt, nf, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      g.rnx(i, k) = std::fabs(g.rx(i, k)) * g.fnx(i, k);
+      g.rny(i, k) = std::fabs(g.ry(i, k)) * g.fny(i, k);
+      g.dnx(i, k) = g.fnx(i, k) * g.dn(i, k);
+      g.dny(i, k) = g.fny(i, k) * g.dn(i, k);
+      g.dsx(i, k) = g.fnx(i, k) * g.ds(i, k);
+      g.dsy(i, k) = g.fny(i, k) * g.ds(i, k);
+      g.dsxy(i, k) = g.ds(i, k) / g.dn(i, k);
+      g.rpx(i, k) = g.rx(i, k) - g.rnx(i, k);
+      g.rpy(i, k) = g.ry(i, k) - g.rny(i, k);
+    }
+  }
+
+  // 11. Global coordinates of every centre.
+  const real a = g.grid_angle * 0.017453292f;
+  const real ca = std::cos(a);
+  const real sa = std::sin(a);
+  g.x_global.assign(nt, 0.0f);
+  g.y_global.assign(nt, 0.0f);
+  for (int i = 1; i <= nt; ++i) {
+    g.x_global[i] = g.grid_xorigin + g.x[i] * ca - g.y[i] * sa;
+    g.y_global[i] = g.grid_yorigin + g.x[i] * sa + g.y[i] * ca;
+  }
+
+  // 12. Projection texts for the output file headers.
+  g.proj_text[1] = proj_text_horizontal(g.grid_proj);
+  g.proj_text[2] = proj_text_vertical(g.grid_proj);
+
+  // 13. Bed slopes, filled by the start-up's limited gradient.
+  g.dzbx.assign(nt, 0.0f);
+  g.dzby.assign(nt, 0.0f);
+}
+
+}  // namespace qel

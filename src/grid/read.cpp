@@ -1,0 +1,119 @@
+// The "Reading Grid" step: choice of the grid reader, the geometry of the grid read,
+// and the "Grid" summary block.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "grid/geometry.h"
+#include "grid/geometry_unstructured.h"
+#include "grid/grid.h"
+#include "grid/mesh2dm.h"
+#include "grid/proj.h"
+#include "grid/telescoping.h"
+#include "grid/textgrid.h"
+#include "grid/xmdf_grid.h"
+#include "run/ftext.h"
+#include "run/model.h"
+#include "run/strutil.h"
+
+namespace qel {
+
+namespace {
+
+bool file_exists(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+[[noreturn]] void unsupported(Model& m, const std::string& file) {
+  diag_print_error(m.diag, {"Unsupported Input Grid Type", "  Grid File: " + file});
+}
+
+// Console first, then the diagnostics file, as every summary block.
+void write_block(DiagRecord& d, const std::vector<std::string>& lines) {
+  for (const auto& l : lines) *d.con.out << ftext::trim_right(l) << '\n';
+  d.con.out->flush();
+  const bool opened = diag_file_acquire(d);
+  if (d.file.is_open()) {
+    for (const auto& l : lines) d.file << ftext::trim_right(l) << '\n';
+    d.file.flush();
+  }
+  diag_file_release(d, opened);
+}
+
+}  // namespace
+
+void grid_read(Model& m) {
+  GridRecord& g = m.grid;
+  // A telescoping file beside the card file wins over every grid card.
+  if (file_exists(g.tele_file)) g.igridtype = GridType::telescoping;
+
+  switch (g.igridtype) {
+    case GridType::telescoping:
+      read_tele_grid(g, m.diag);
+      break;
+    case GridType::unstructured:
+      read_2dm_grid(m, g.grid_file);
+      break;
+    case GridType::cartesian: {
+      // The extension is compared as written: "H5" or "CART" select no reader.
+      const std::string ext = path_extension(g.grid_file);
+      if (ext.rfind("h5", 0) == 0) {
+        read_grid_xmdf(g, m.diag);
+      } else if (ext.rfind("cart", 0) == 0) {
+        grid_read_text_file(m);
+      } else {
+        unsupported(m, g.grid_file);
+      }
+      break;
+    }
+  }
+
+  // Every later step divides by or loops over the active cells.
+  if (g.ncells < 1) {
+    const std::string& file = g.igridtype == GridType::telescoping ? g.tele_file : g.grid_file;
+    diag_print_error(m.diag, {"Grid has no active cells", "  Grid File: " + file});
+  }
+
+  if (g.igridtype == GridType::unstructured) {
+    grid_unstruct_geometry(m);
+  } else {
+    grid_cart_geometry(g, m.diag);
+  }
+}
+
+void grid_summary_print(Model& m) {
+  const GridRecord& g = m.grid;
+  const PathParts parts = path_split(g.grid_file);
+  std::vector<std::string> lines;
+  lines.emplace_back("");
+  lines.emplace_back("Grid ");
+  lines.push_back("  Grid File:                   " + std::string(" ") + parts.name + "." + parts.extension);
+  if (g.igridtype != GridType::unstructured) {
+    lines.push_back("  Depth Dataset:               " + std::string(" ") + trim_trailing(g.bathy_dataset_path));
+    lines.push_back("  Orientation:                 " + ftext::F(g.grid_angle, 8, 3) + " deg");
+    lines.push_back("  x-Origin:                    " + ftext::F(g.grid_xorigin, 13, 3) + " m");
+    lines.push_back("  y-Origin:                    " + ftext::F(g.grid_yorigin, 13, 3) + " m");
+  }
+  lines.push_back("  Average Latitude:            " + ftext::F(g.grid_lat_avg, 6, 2) + " deg");
+  lines.push_back("  Total cells:                 " + ftext::I(g.ncells_total, 7));
+  lines.push_back("  Active cells:                " + ftext::I(g.ncells, 7));
+  if (g.igridtype == GridType::telescoping) {
+    lines.emplace_back("  Telescoping:                  ON");
+    lines.push_back("  Regular cells:              " + ftext::I(g.ncells_simple, 7));
+    lines.push_back("  Joint cells:                " + ftext::I(g.ncells_joint, 7));
+  } else {
+    lines.emplace_back("  Telescoping:                  OFF");
+  }
+  lines.emplace_back("  Horizontal Projection");
+  const ProjRecord& p = g.grid_proj;
+  lines.push_back("    Coordinate System:          " + std::string(ftext::trim_right(proj_name(hsystem_names, p.hsystem))));
+  if (p.hsystem != kHsystemLocal) {
+    lines.push_back("    Datum:                      " + std::string(ftext::trim_right(proj_name(hdatum_names, p.hdatum))));
+    lines.push_back("    Zone:                       " + ftext::I(p.hzone, 4));
+  }
+  lines.push_back("    Units:                      " + std::string(ftext::trim_right(proj_name(hunit_names, p.hunits))));
+  write_block(m.diag, lines);
+}
+
+}  // namespace qel

@@ -1,0 +1,534 @@
+// Hydrodynamic defaults and the card reader of the general and hydrodynamic cards: one
+// table of card names (with their aliases) and handlers, searched in table order.
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "hydro/hydro.h"
+#include "run/cardvalues.h"
+#include "run/diag.h"
+#include "run/ftext.h"
+#include "run/model.h"
+#include "run/strutil.h"
+#include "run/timeutil.h"
+
+namespace qel {
+
+namespace {
+
+constexpr std::size_t kWordWidth = 37;
+
+std::string card_location(const CardStream& cs) {
+  return "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number());
+}
+
+// The raw text of the first value item of the current card line (for messages).
+std::string value_text(const CardStream& cs) {
+  const auto items = ftext::free_split(cs.current());
+  return items.size() > 1 ? items[1].text : std::string();
+}
+
+[[noreturn]] void bad_value(Model& m, const std::string& card, const std::string& why) {
+  const CardStream& cs = m.run.card_unit;
+  diag_print_error(m.diag, {"Invalid value for card: " + card, "  " + why,
+                            "  Value: " + value_text(cs), card_location(cs)});
+}
+
+// The first value item after the card name, read with `read` into `v`; a missing or
+// unreadable value stops the run naming the card, the file and the line.
+template <class T>
+T read_value(Model& m, const std::string& card, const char* kind) {
+  const CardStream& cs = m.run.card_unit;
+  ftext::FreeReader r(cs.current());
+  std::string name;
+  r.read(name);
+  T v{};
+  const std::size_t at = r.position();
+  const int st = r.read(v);
+  if (st == ftext::kReadMissing || (st == ftext::kReadOk && r.items()[at].null))
+    diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  Missing Card Value",
+                              card_location(cs)});
+  if (st != ftext::kReadOk) bad_value(m, card, std::string("The value is not ") + kind);
+  return v;
+}
+
+real read_number(Model& m, const std::string& card) {
+  const real v = read_value<real>(m, card, "a number");
+  if (!std::isfinite(v)) bad_value(m, card, "The value is not a finite number");
+  return v;
+}
+
+int read_integer(Model& m, const std::string& card) {
+  const long long v = read_value<long long>(m, card, "an integer");
+  if (v < -2147483647LL || v > 2147483647LL) bad_value(m, card, "The value is out of range");
+  return static_cast<int>(v);
+}
+
+std::string read_word(Model& m, const std::string& card) {
+  std::string w = read_value<std::string>(m, card, "a word");
+  if (w.size() > kWordWidth) w.resize(kWordWidth);
+  return trim_trailing(w);
+}
+
+real read_scalar(Model& m, std::string_view default_unit, std::string_view stored_unit) {
+  real v = 0.0f;
+  card_read_scalar(m, m.run.card_unit, default_unit, stored_unit, v);
+  return v;
+}
+
+// ---- value kinds of the table ----------------------------------------------------------
+
+using Handler = void (*)(Model&, const std::string&);
+
+template <real HydroSettings::*F>
+void number(Model& m, const std::string& card) {
+  m.hydro.set.*F = read_number(m, card);
+}
+
+template <bool HydroSettings::*F>
+void on_off(Model& m, const std::string&) {
+  card_read_boolean(m, m.run.card_unit, m.hydro.set.*F);
+}
+
+void warn_no_advection(Model& m) {
+  diag_print_warning(m.diag,
+                     {"Turning off advection", "  Only recomended for testing or idealized cases"});
+}
+
+// The start-date values that follow from start_date (year .. second).
+void derive_start_times(HydroTime& t) {
+  const auto& d = t.start_date;
+  t.start_jdate = static_cast<real>(julian_day_fraction(d[0], d[1], d[2], d[3], d[4], d[5]));
+  t.start_jdate_hrs = 24.0f * t.start_jdate;
+  t.start_year_hrs = t.start_jdate_hrs - 24.0f * static_cast<real>(julian_day(d[0], 1, 1));
+}
+
+// ---- handlers of the cards that are more than a number or a switch ----------------------
+
+// The file name as written: the first blank- or comma-delimited token after the card
+// name (quotes removed). The free layout would end the item at the first "/" of a path.
+void params_file(Model& m, const std::string& card) {
+  const std::string& line = m.run.card_unit.current();
+  auto is_sep = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  std::size_t p = 0;
+  while (p < line.size() && is_sep(line[p])) ++p;
+  while (p < line.size() && !is_sep(line[p])) ++p;  // the card name
+  while (p < line.size() && is_sep(line[p])) ++p;
+  std::string f;
+  if (p < line.size() && (line[p] == '\'' || line[p] == '"')) {
+    const char q = line[p];
+    const std::size_t e = line.find(q, p + 1);
+    f = line.substr(p + 1, e == std::string::npos ? std::string::npos : e - p - 1);
+  } else {
+    std::size_t e = p;
+    while (e < line.size() && !is_sep(line[e])) ++e;
+    f = line.substr(p, e - p);
+  }
+  f = trim_trailing(f);
+  if (f.empty() || f[0] == '!' || f[0] == '#')
+    diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  Missing Card Value",
+                              card_location(m.run.card_unit)});
+  m.run.mp_file = path_directory(f).empty() ? m.run.flow_path + f : f;
+}
+
+void gravity(Model& m, const std::string& card) {
+  const real g = read_number(m, card);
+  // Gravity divides the pressure into water levels everywhere.
+  if (!(g > 0.0f)) bad_value(m, card, "Gravity must be positive");
+  m.hydro.set.grav = g;
+}
+
+void water_density(Model& m, const std::string& card) {
+  const real rho = read_scalar(m, "kg/m^3", "kg/m^3");
+  if (!(rho > 0.0f)) bad_value(m, card, "The water density must be positive");
+  m.hydro.set.rhow = rho;
+  m.hydro.set.density_method = 0;
+}
+
+void water_temperature(Model& m, const std::string&) {
+  m.hydro.set.water_temperature = read_scalar(m, "C", "C");
+}
+
+void water_viscosity(Model& m, const std::string& card) {
+  m.hydro.set.viscos = read_number(m, card);
+  m.hydro.set.viscosity_method = 0;
+}
+
+void min_depth(Model& m, const std::string&) { m.hydro.set.hmin = read_scalar(m, "m", "m"); }
+
+void drying_depth(Model& m, const std::string& card) {
+  const real h = read_scalar(m, "m", "m");
+  // Every cell would count as wet, and hmin (= hdry) would no longer keep depths positive.
+  if (!(h > 0.0f)) bad_value(m, card, "The drying depth must be positive");
+  m.hydro.set.hdry = h;
+}
+
+void drying_depth_one(Model& m, const std::string&) {
+  m.hydro.set.hdry_one_cell = read_scalar(m, "m", "m");
+}
+
+void drying_depth_two(Model& m, const std::string&) {
+  m.hydro.set.hdry_two_cell = read_scalar(m, "m", "m");
+}
+
+void coriolis(Model& m, const std::string& card) {
+  const std::string w = to_lower(read_word(m, card));
+  m.hydro.set.coriolis_plane =
+      (!w.empty() && w[0] == 'b') ? CoriolisPlane::beta_plane : CoriolisPlane::f_plane;
+}
+
+void hydro_timestep(Model& m, const std::string&) {
+  const real dt = read_scalar(m, "sec", "sec");
+  if (!(dt >= 1e-6f)) {
+    diag_print_error(m.diag, {"Invalid time step: ", ftext::list_field(dt),
+                              card_location(m.run.card_unit)});
+  }
+  HydroTime& t = m.hydro.time;
+  t.dt = dt;
+  t.timestep_base = dt;
+  t.timestep_d = dt;
+  t.timestep_prev = dt;
+}
+
+void variable_timestep(Model& m, const std::string&) {
+  card_read_boolean(m, m.run.card_unit, m.hydro.time.variable_timestep);
+}
+
+void starting_date_time(Model& m, const std::string&) {
+  const CardDate d = card_read_date(m, m.run.card_unit);
+  HydroTime& t = m.hydro.time;
+  t.start_date = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+  derive_start_times(t);
+  t.start_doy = static_cast<int>(t.start_year_hrs / 24.0f);
+}
+
+void starting_jdate(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  // YYDDD: two digits of the year, three of the day of the year.
+  bool ok = w.size() == 5;
+  for (char c : w) ok = ok && c >= '0' && c <= '9';
+  if (!ok) bad_value(m, card, "The value must be YYDDD (year and day of the year)");
+  int year = std::stoi(w.substr(0, 2));
+  year += year <= 68 ? 2000 : 1900;
+  HydroTime& t = m.hydro.time;
+  t.start_doy = std::stoi(w.substr(2, 3));
+  int month = 0, day = 0;
+  day_of_year_to_date(m.diag, year, t.start_doy, month, day);
+  t.start_date[0] = year;
+  t.start_date[1] = month;
+  t.start_date[2] = day;
+  derive_start_times(t);
+}
+
+void starting_jdate_hour(Model& m, const std::string& card) {
+  HydroTime& t = m.hydro.time;
+  t.start_date[3] = read_integer(m, card);
+  t.start_date[4] = 0;
+  t.start_date[5] = 0;
+  derive_start_times(t);
+}
+
+void duration_run(Model& m, const std::string&) {
+  HydroTime& t = m.hydro.time;
+  t.duration_hrs = read_scalar(m, "hrs", "hrs");
+  t.duration_s = 3600.0f * t.duration_hrs;
+}
+
+void duration_ramp(Model& m, const std::string&) {
+  m.hydro.time.ramp_duration = read_scalar(m, "days", "hrs");
+}
+
+void spinup_iterations(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  m.hydro.set.spinup_iterations = n < 1 ? 0 : n;
+}
+
+void use_advection_terms(Model& m, const std::string& card) {
+  if (read_word(m, card).compare(0, 3, "OFF") == 0) {
+    m.hydro.set.advection_scheme = AdvectionScheme::none;
+    warn_no_advection(m);
+  }
+}
+
+void use_mixing_terms(Model& m, const std::string& card) {
+  if (read_word(m, card).compare(0, 3, "OFF") == 0) {
+    m.hydro.set.turbulence_model = TurbulenceModel::constant;
+    m.hydro.set.visc_constant = 0.0f;
+    diag_print_warning(
+        m.diag, {"Turning off diffusion", "  Only recomended for testing or idealized cases"});
+  }
+}
+
+void turbulence_model(Model& m, const std::string& card) {
+  struct Word {
+    std::string_view word;
+    TurbulenceModel model;
+  };
+  static constexpr std::array<Word, 10> words = {{
+      {"CONSTANT", TurbulenceModel::constant},
+      {"FALCONER", TurbulenceModel::falconer},
+      {"PARABOLIC", TurbulenceModel::parabolic},
+      {"SUBGRID-WU", TurbulenceModel::subgrid_wu},
+      {"SUBGRID_WU", TurbulenceModel::subgrid_wu},
+      {"MIXING-LENGTH", TurbulenceModel::mixing_length},
+      {"MIXING_LENGTH", TurbulenceModel::mixing_length},
+      {"MIXING", TurbulenceModel::mixing_length},
+      {"SUBGRID", TurbulenceModel::subgrid},
+      {"SUBGRID-V2", TurbulenceModel::subgrid},
+  }};
+  const std::string w = read_word(m, card);
+  for (const Word& x : words) {
+    if (w == x.word) {
+      m.hydro.set.turbulence_model = x.model;
+      return;
+    }
+  }
+  diag_print_warning(m.diag, {"Invalid turbulence model", "  Check QEL-Flow Card File",
+                              "  Using Subgrid model"});
+  m.hydro.set.turbulence_model = TurbulenceModel::subgrid;
+}
+
+void wave_flux(Model& m, const std::string&) {
+  card_read_boolean(m, m.run.card_unit, m.hydro.set.wave_flux_on);
+}
+
+void roller_flux(Model& m, const std::string&) {
+  card_read_boolean(m, m.run.card_unit, m.waves.roller_flux_on);
+}
+
+void solution_scheme(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  const std::string_view w3 = std::string_view(w).substr(0, 3);
+  if (w3 == "IMP") {
+    m.hydro.set.solution_scheme = SolutionScheme::implicit;
+  } else if (w3 == "EXP" || w3 == "SEM") {
+    // Only the implicit scheme has a time step in this model: running on would advance
+    // nothing while reporting progress.
+    diag_print_error(m.diag, {"Unsupported solution scheme: " + w,
+                              "  Only the IMPLICIT solution scheme is available",
+                              "  Card: " + card, card_location(m.run.card_unit)});
+  }
+}
+
+void riemann_solver(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  for (int i = 1; i <= 3; ++i)
+    if (w == riemann_solver_names[i]) m.hydro.set.riemann_solver = static_cast<RiemannSolver>(i);
+}
+
+void explicit_order(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  m.hydro.set.explicit_order = n < 1 ? 1 : (n > 2 ? 2 : n);
+}
+
+void hydro_max_iter(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  if (n < 0) bad_value(m, card, "The iteration count must not be negative");
+  m.hydro.set.hydro_max_iter = n;
+  m.hydro.set.hydro_max_iter_set = true;
+}
+
+void matrix_solver(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  for (int i = 0; i < static_cast<int>(solver_names.size()); ++i)
+    if (w == solver_names[i]) m.solver.solver_type = static_cast<SolverType>(i);
+}
+
+void pressure_relaxation(Model& m, const std::string& card) {
+  const real r = read_number(m, card);
+  if (!(r > 0.0f)) bad_value(m, card, "The pressure relaxation must be positive");
+  m.hydro.set.pres_relax = r;
+}
+
+void velocity_relaxation(Model& m, const std::string& card) {
+  const real r = read_number(m, card);
+  // The solver front end divides the diagonal by this factor.
+  if (!(r > 0.0f && r <= 1.0f)) bad_value(m, card, "The relaxation factor must lie in (0, 1]");
+  m.solver.solver_relax[2] = r;
+  m.solver.solver_relax[3] = r;
+}
+
+void sor_constant(Model& m, const std::string& card) { m.solver.sor_const = read_number(m, card); }
+
+void pressure_iterations(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  if (n < 0) bad_value(m, card, "The iteration count must not be negative");
+  m.solver.solver_iters[1] = n;
+  m.solver.solver_iters_base[1] = n;
+}
+
+void velocity_iterations(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  if (n < 0) bad_value(m, card, "The iteration count must not be negative");
+  for (int e = 2; e <= 3; ++e) {
+    m.solver.solver_iters[e] = n;
+    m.solver.solver_iters_base[e] = n;
+  }
+}
+
+void velocity_max(Model& m, const std::string&) {
+  m.hydro.set.vel_max = std::fabs(read_scalar(m, "m/s", "m/s"));
+}
+
+void wse_max(Model& m, const std::string&) {
+  // Stored in pressure units with the gravity known when the card is read.
+  const real v = read_scalar(m, "m", "m");
+  m.hydro.set.wse_max = std::fabs(v * m.hydro.set.grav);
+}
+
+void advection_scheme(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  for (int i = 0; i < static_cast<int>(advection_scheme_names.size()); ++i)
+    if (w == advection_scheme_names[i]) m.hydro.set.advection_scheme = static_cast<AdvectionScheme>(i);
+  if (m.hydro.set.advection_scheme == AdvectionScheme::none) warn_no_advection(m);
+}
+
+void temporal_scheme(Model& m, const std::string& card) {
+  m.hydro.set.implicit_weight = read_word(m, card) == "THREE-LEVEL" ? 1.0f : 0.0f;
+}
+
+void implicit_weight(Model& m, const std::string& card) {
+  const real w = read_number(m, card);
+  m.hydro.set.implicit_weight = w < 0.0f ? 0.0f : (w > 1.0f ? 1.0f : w);
+}
+
+void num_threads(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  m.hydro.set.num_threads = n > 1 ? 1 : n;
+  m.hydro.set.max_threads = 1;
+}
+
+void make_flow_1d(Model& m, const std::string& card) {
+  m.hydro.set.make_flow_1d = read_integer(m, card);
+}
+
+void ignore(Model&, const std::string&) {}
+
+// ---- the table --------------------------------------------------------------------------
+
+struct CardEntry {
+  std::array<std::string_view, 6> names;
+  Handler handler;
+};
+
+using S = HydroSettings;
+
+const std::array hydro_card_table = std::to_array<CardEntry>({
+    // General cards and water properties.
+    {{"PARAMS_FILE"}, params_file},
+    {{"2D_MODE"}, ignore},
+    {{"GRAVITY", "GRAVITATIONAL_CONSTANT"}, gravity},
+    {{"WATER_DENSITY"}, water_density},
+    {{"WATER_TEMPERATURE"}, water_temperature},
+    {{"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"}, water_viscosity},
+    // Wetting and drying.
+    {{"MIN_DEPTH", "MINIMUM_DEPTH", "MINIMUM_WATER_DEPTH"}, min_depth},
+    {{"DRYING_DEPTH"}, drying_depth},
+    {{"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"}, drying_depth_one},
+    {{"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"}, drying_depth_two},
+    {{"WATER_PONDING"}, on_off<&S::water_ponding>},
+    {{"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"},
+     on_off<&S::narrow_channels>},
+    // Coriolis and time.
+    {{"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"}, coriolis},
+    {{"HYDRO_TIMESTEP"}, hydro_timestep},
+    {{"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"}, variable_timestep},
+    {{"STARTING_DATE_TIME"}, starting_date_time},
+    {{"STARTING_JDATE"}, starting_jdate},
+    {{"STARTING_JDATE_HOUR"}, starting_jdate_hour},
+    {{"DURATION_RUN", "SIMULATION_DURATION"}, duration_run},
+    {{"DURATION_RAMP", "RAMP_DURATION"}, duration_ramp},
+    {{"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"}, spinup_iterations},
+    {{"PREDICTOR_CORRECTOR_SCHEME", "PREDICTOR_CORRECTOR"}, on_off<&S::predictor_corrector>},
+    // Terms, turbulence and wave fluxes.
+    {{"USE_ADVECTION_TERMS"}, use_advection_terms},
+    {{"USE_MIXING_TERMS"}, use_mixing_terms},
+    {{"TURBULENCE_MODEL"}, turbulence_model},
+    {{"EDDY_VISCOSITY_CONSTANT"}, number<&S::visc_constant>},
+    {{"EDDY_VISCOSITY_BOTTOM"}, number<&S::visc_bottom_coef>},
+    {{"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"}, number<&S::visc_horiz_coef>},
+    {{"EDDY_VISCOSITY_WAVE"}, number<&S::visc_wave_coef>},
+    {{"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"}, number<&S::visc_breaking_coef>},
+    {{"EDDY_VISCOSITY_MAX_LIMIT", "EDDY_VISCOSITY_MAX", "EDDY_VISCOSITY_MAXIMUM"},
+     number<&S::visc_max>},
+    {{"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"}, on_off<&S::cross_diffusion>},
+    {{"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES", "WAVE_VOLUME_FLUX",
+      "WAVE_TRANSPORT_VELOCITY"},
+     wave_flux},
+    {{"ROLLER_MASS_FLUX", "ROLLER_VOLUME_FLUX", "ROLLER_FLUX_VELOCITY"}, roller_flux},
+    // Numerical methods and solver controls.
+    {{"SOLUTION_SCHEME"}, solution_scheme},
+    {{"RIEMANN_SOLVER"}, riemann_solver},
+    {{"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"}, explicit_order},
+    {{"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"}, hydro_max_iter},
+    {{"MATRIX_SOLVER", "SOLVER_TYPE"}, matrix_solver},
+    {{"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"}, number<&S::pres_corr_factor>},
+    {{"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"}, pressure_relaxation},
+    {{"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"}, velocity_relaxation},
+    {{"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"}, sor_constant},
+    {{"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"}, pressure_iterations},
+    {{"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"}, velocity_iterations},
+    {{"PRESSURE_MAX_RESIDUAL", "PRES_MAX_RES"}, number<&S::pres_max_res>},
+    {{"PRESSURE_TARGET_RESIDUAL", "PRES_TARGET_RES"}, number<&S::pres_target_res>},
+    {{"PRESSURE_MIN_RESIDUAL", "PRES_MIN_RES"}, number<&S::pres_min_res>},
+    {{"VELOCITY_MAX_RESIDUAL", "VEL_MAX_RES"}, number<&S::vel_max_res>},
+    {{"VELOCITY_TARGET_RESIDUAL", "VEL_TARGET_RES"}, number<&S::vel_target_res>},
+    {{"VELOCITY_MIN_RESIDUAL", "VEL_MIN_RES"}, number<&S::vel_min_res>},
+    {{"VELOCITY_MAX", "VELOCITY_MAXIMUM"}, velocity_max},
+    {{"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX", "WATER_LEVEL_MAXIMUM"},
+     wse_max},
+    {{"ADVECTION_SCHEME"}, advection_scheme},
+    {{"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"}, temporal_scheme},
+    {{"IMPLICIT_WEIGHTING_FACTOR"}, implicit_weight},
+    {{"NUM_THREADS", "OPENMP_THREADS"}, num_threads},
+    {{"SKEWNESS_CORRECTION"}, on_off<&S::skewness_correction>},
+    {{"VOLUME_CONSERVATION_CORRECTION", "VOLUME_CORRECTION", "WATER_VOLUME_CORRECTION"},
+     on_off<&S::volume_correction>},
+    {{"MAKE_FLOW_1D"}, make_flow_1d},
+    {{"WATER_BALANCE", "WATER_VOLUME_BALANCE"}, on_off<&S::water_balance_on>},
+});
+
+}  // namespace
+
+void hydro_default(Model& m) {
+  m.hydro.set = HydroSettings{};
+  // The time step, the duration and the start date have no default: keep what is there.
+  HydroTime& t = m.hydro.time;
+  HydroTime fresh;
+  fresh.dt = t.dt;
+  fresh.timestep_base = t.timestep_base;
+  fresh.timestep_d = t.timestep_d;
+  fresh.timestep_prev = t.timestep_prev;
+  fresh.duration_hrs = t.duration_hrs;
+  fresh.duration_s = t.duration_s;
+  fresh.start_date = t.start_date;
+  fresh.start_doy = t.start_doy;
+  fresh.start_jdate = t.start_jdate;
+  fresh.start_jdate_hrs = t.start_jdate_hrs;
+  fresh.start_year_hrs = t.start_year_hrs;
+  t = fresh;
+  // Solver controls whose defaults belong to the hydrodynamic settings.
+  SolverRecord& sv = m.solver;
+  for (int e = 1; e <= solver_neq; ++e) {
+    sv.solver_iters_base[e] = 0;
+    sv.solver_relax[e] = e == 1 ? 1.0f : 0.8f;
+  }
+  sv.sor_const = 1.8f;
+}
+
+bool hydro_cards(Model& m, const std::string& card) {
+  const std::string_view name = ftext::trim_right(card);
+  for (const CardEntry& e : hydro_card_table) {
+    for (std::string_view n : e.names) {
+      if (n.empty()) break;
+      if (n == name) {
+        e.handler(m, std::string(name));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace qel

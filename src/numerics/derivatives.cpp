@@ -1,0 +1,342 @@
+// Spatial-derivative module: defaults, cards, set-up and refresh of the gradient operators.
+#include "numerics/derivatives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "numerics/gradient_coef.h"
+#include "run/ftext.h"
+#include "run/model.h"
+
+namespace qel {
+
+namespace {
+
+// Card words of the schemes and the scheme each selects (compared exactly, upper case).
+struct SchemeWord {
+  std::string_view word;
+  int scheme;
+};
+constexpr SchemeWord scheme_words[] = {
+    {"CBGG", 1},
+    {"CELL-BASED_GREEN-GAUSS", 1},
+    {"CELL_BASED_GREEN_GAUSS", 1},
+    {"CBGGCR", 2},
+    {"CELL-BASED_GREEN-GAUSS_CELL-RECON", 2},
+    {"CBGGFR", 3},
+    {"CELL-BASED_GREEN-GAUSS_FACE-RECON", 3},
+    {"CBGGLR", 4},
+    {"CELL-BASED_GREEN-GAUSS_LINEAR", 4},
+    {"NBGG", 5},
+    {"NODE-BASED_GREEN-GAUSS", 5},
+    {"CBWLSFS", 6},
+    {"CELL-BASED_WEIGHTED-LEAST-SQUARES", 6},
+    {"CBWLSNS", 7},
+    {"EXTENDED_CELL-BASED_LEAST-SQUARES", 7},
+    {"CBFD", 8},
+    {"CELL-BASED_FINITE-DIFFERENCE", 8},
+};
+
+constexpr std::string_view scheme_cards[] = {"SPATIAL_DERIVATIVE_METHOD", "SPATIAL_DERIVATIVE_SCHEME",
+                                             "SPATIAL_DERIVATIVE", "SPATIAL_DERIVATIVES"};
+
+// Schemes that have operator weights; the others would run with every gradient 0.
+bool scheme_has_builder(DerScheme s) {
+  return s == DerScheme::cbgg || s == DerScheme::cbggcr || s == DerScheme::cbwlsfs ||
+         s == DerScheme::cbfd;
+}
+
+std::string where(const CardStream& cs) {
+  return "  File: " + cs.file_name() + "  Line: " + std::to_string(cs.line_number());
+}
+
+// Re-reads the current card line and returns its value item (cut to 37 characters);
+// false when the line has no value.
+bool card_value(CardStream& cs, std::string& value) {
+  std::string line;
+  cs.backspace();
+  cs.next(line);
+  ftext::FreeReader r(line);
+  std::string name;
+  r.read(name);
+  return r.read(value, 37) == ftext::kReadOk && !value.empty();
+}
+
+[[noreturn]] void missing_value(DiagRecord& diag, const CardStream& cs, std::string_view card) {
+  diag_print_error(diag, {"Invalid Card Specification: " + std::string(card), "  Missing Card Value",
+                          where(cs)});
+}
+
+}  // namespace
+
+void der_default(DerRecord& der) {
+  der.deriv_scheme = DerScheme::cbggcr;
+  der.idw_power = 1;
+  der.slope_limiter = SlopeLimiter::none;
+}
+
+int der_find_scheme(std::string_view word) {
+  for (const auto& s : scheme_words)
+    if (s.word == word) return s.scheme;
+  return 0;
+}
+
+int der_find_limiter(std::string_view word) {
+  for (std::size_t i = 0; i < slope_limiter_names.size(); ++i)
+    if (slope_limiter_names[i] == word) return static_cast<int>(i);
+  return -1;
+}
+
+bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord& diag) {
+  const std::string_view name = ftext::trim_right(card);
+  if (std::find(std::begin(scheme_cards), std::end(scheme_cards), name) != std::end(scheme_cards)) {
+    std::string value;
+    if (!card_value(cs, value)) missing_value(diag, cs, name);
+    const int s = der_find_scheme(value);
+    // The four named schemes without an operator are refused with the unknown words: they
+    // would run with every gradient 0.
+    if (s == 0 || !scheme_has_builder(static_cast<DerScheme>(s))) {
+      diag_print_error(diag, {"Invalid spatial derivative method or scheme",
+                              "  Card: " + std::string(name) + "  Value: " + value, where(cs)});
+    }
+    der.deriv_scheme = static_cast<DerScheme>(s);
+    return true;
+  }
+  if (name == "INVERSE_DISTANCE_POWER") {
+    std::string line;
+    cs.backspace();
+    cs.next(line);
+    ftext::FreeReader r(line);
+    std::string skip;
+    r.read(skip);
+    int p = 0;
+    const int st = r.read(p);
+    if (st == ftext::kReadMissing) missing_value(diag, cs, name);
+    if (st != ftext::kReadOk) {
+      const auto& items = r.items();
+      diag_print_error(diag, {"Invalid Card Specification: " + std::string(name),
+                              "  Value must be an integer: " + (items.size() > 1 ? items[1].text : std::string()),
+                              where(cs)});
+    }
+    der.idw_power = std::clamp(p, 0, 2);
+    return true;
+  }
+  if (name == "SLOPE_LIMITER") {
+    std::string value;
+    if (!card_value(cs, value)) missing_value(diag, cs, name);
+    const int l = der_find_limiter(value);
+    if (l >= 0) {
+      der.slope_limiter = static_cast<SlopeLimiter>(l);
+    } else {
+      // The card is taken and the limiter kept, but not without a word.
+      diag_print_warning(diag, {"Invalid value for card: SLOPE_LIMITER  Value: " + value,
+                                "  Slope limiter left as " + std::string(slope_limiter_name(der.slope_limiter)),
+                                where(cs)});
+    }
+    return true;
+  }
+  return false;
+}
+
+bool der_cards(Model& m, std::string_view card) {
+  return der_cards(m.der, m.run.card_unit, card, m.diag);
+}
+
+int der_stencil_capacity(const GridRecord& g, DerScheme scheme) {
+  int cap = 1;
+  for (int i = 1; i <= g.ncells; ++i) {
+    const int nf = g.ncface[i];
+    switch (scheme) {
+      case DerScheme::cbgg:
+      case DerScheme::cbggcr: {
+        // The cell itself, and each face whose normal has a part along the axis.
+        int cx = 1, cy = 1;
+        for (int k = 1; k <= nf; ++k) {
+          if (g.dsx(i, k) != 0.0f) ++cx;
+          if (g.dsy(i, k) != 0.0f) ++cy;
+        }
+        cap = std::max(cap, std::max(cx, cy));
+        break;
+      }
+      case DerScheme::cbwlsfs: {
+        const int next = i <= g.nstencil_ext.size() ? g.nstencil_ext[i] : 0;
+        cap = std::max(cap, 1 + nf + next);
+        break;
+      }
+      case DerScheme::cbfd: cap = std::max(cap, 3); break;
+      default: break;
+    }
+  }
+  return cap;
+}
+
+void grad_op_alloc(GradOperator& op, const GridRecord& g) {
+  const int n = op.ncell;
+  op.nstx.assign(n, 0);
+  op.nsty.assign(n, 0);
+  op.istx.assign(n, op.nmaxst, 0);
+  op.isty.assign(n, op.nmaxst, 0);
+  op.wx.assign(n, op.nmaxst, 0.0f);
+  op.wy.assign(n, op.nmaxst, 0.0f);
+  if (op.scheme == DerScheme::cbggcr) {
+    int nf = g.nmaxfaces;
+    for (int i = 1; i <= g.ncells; ++i) nf = std::max(nf, g.ncface[i]);
+    op.nmaxcr = nf + 1;
+    op.ncrx.assign(n, 0);
+    op.ncry.assign(n, 0);
+    op.icrx.assign(n, op.nmaxcr, 0);
+    op.icry.assign(n, op.nmaxcr, 0);
+    op.wcrxy.assign(n, op.nmaxcr, 0.0f);
+    op.wcryx.assign(n, op.nmaxcr, 0.0f);
+    if (g.ncells_poly >= 1) {
+      op.wcrxx.assign(n, op.nmaxcr, 0.0f);
+      op.wcryy.assign(n, op.nmaxcr, 0.0f);
+    }
+  }
+}
+
+void der_coef_setup(DerRecord& der, const GridRecord& g) {
+  grad_op_alloc(der.grad_op_full, g);
+  grad_op_alloc(der.grad_op_wet, g);
+  der.grad_cells.assign(g.ncells_total);
+  for (int k = 1; k <= g.ncells_total; ++k) der.grad_cells[k] = k;
+  der.ngrad_cells = g.ncells;
+  if (der.slope_limiter != SlopeLimiter::none && (g.ncells_simple > 0 || g.ncells_joint > 0)) {
+    der.lim_ratio_x.assign(g.ncells_total, 1.0f);
+    der.lim_ratio_y.assign(g.ncells_total, 1.0f);
+  }
+  der.rebuild_flag.assign(g.ncells_total, 0);
+  // Work stencil: the cell, its faces and the longest extended stencil.
+  int npos = g.nmaxfaces;
+  int next = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    npos = std::max(npos, g.ncface[i]);
+    if (i <= g.nstencil_ext.size()) next = std::max(next, g.nstencil_ext[i]);
+  }
+  const auto nw = static_cast<std::size_t>(std::max(npos + 1 + next, 5));
+  der.wk_cell.assign(nw, 0);
+  der.wk_x.assign(nw, 0.0);
+  der.wk_y.assign(nw, 0.0);
+  der.wk_om.assign(nw, 0.0);
+  der.wk_ax.assign(nw, 0.0);
+  der.wk_ay.assign(nw, 0.0);
+  if (der.grad_op_full.scheme == DerScheme::cbggcr)
+    for (auto& a : der.grad_old) a.assign(g.ncells_total, 0.0f);
+}
+
+void der_init(DerRecord& der, const GradInputs& in, bool skewness_correction) {
+  const GridRecord& g = in.g;
+  if (in.iwet.size() < g.ncells_total || in.fintp.size1() < g.ncells ||
+      in.fintp.size2() < g.nmaxfaces) {
+    diag_print_error(in.diag, {"Spatial derivatives: wet flags or face weights not set up",
+                               "  before the gradient operators"});
+  }
+  der.grad_op_full.wet_only = false;
+  der.grad_op_wet.wet_only = true;
+  if (!scheme_has_builder(der.deriv_scheme)) {
+    diag_print_error(in.diag, {"Invalid spatial derivative method or scheme",
+                               "  Scheme: " + std::string(der_scheme_name(der.deriv_scheme))});
+  }
+  if (der.deriv_scheme == DerScheme::cbggcr &&
+      ((g.ncells_joint == 0 && g.ncells_poly == 0) || !skewness_correction))
+    der.deriv_scheme = DerScheme::cbgg;
+  const int cap = der_stencil_capacity(g, der.deriv_scheme);
+  for (GradOperator* op : {&der.grad_op_full, &der.grad_op_wet}) {
+    op->scheme = der.deriv_scheme;
+    op->ncell = g.ncells_total;
+    op->nmaxst = cap;
+  }
+  der_coef_setup(der, g);
+
+  const std::span<const int> all(der.grad_cells.data(), static_cast<std::size_t>(g.ncells));
+  grad_build(der, der.grad_op_full, in, all);
+  grad_build(der, der.grad_op_wet, in, all);
+  der.grad_op_wet.iwet_built.assign(g.ncells_total, 0);
+  std::copy(in.iwet.data(), in.iwet.data() + g.ncells_total, der.grad_op_wet.iwet_built.data());
+  der_refresh(der, in);
+
+  if (der.lim_ratio_x.empty()) return;
+  // Spacing ratios turn ratios of differences into ratios of slopes on stretched grids.
+  auto set_ratio = [&](int p, int cn, int ce, int cs, int cw) {
+    if (cw >= 1 && ce >= 1) {
+      const real den = g.x[ce] - g.x[p];
+      if (den != 0.0f) der.lim_ratio_x[p] = (g.x[p] - g.x[cw]) / den;
+    }
+    if (cs >= 1 && cn >= 1) {
+      const real den = g.y[cn] - g.y[p];
+      if (den != 0.0f) der.lim_ratio_y[p] = (g.y[p] - g.y[cs]) / den;
+    }
+  };
+  for (int m = 1; m <= g.ncells_simple; ++m) {
+    const int p = g.id_simple[m];
+    set_ratio(p, g.cell2cell(p, 1), g.cell2cell(p, 2), g.cell2cell(p, 3), g.cell2cell(p, 4));
+  }
+  for (int m = 1; m <= g.ncells_joint; ++m) {
+    const int p = g.id_joint[m];
+    int nb[5] = {0, 0, 0, 0, 0};  // last neighbour of each direction, in face order
+    for (int k = 1; k <= g.ncface[p]; ++k) {
+      const int d = g.idirface(p, k);
+      if (d >= 1 && d <= 4) nb[d] = g.cell2cell(p, k);
+    }
+    set_ratio(p, nb[1], nb[2], nb[3], nb[4]);
+  }
+}
+
+void der_refresh(DerRecord& der, const GradInputs& in) {
+  const GridRecord& g = in.g;
+  GradOperator& op = der.grad_op_wet;
+  if (op.iwet_built.size() < g.ncells_total) return;  // not set up
+  const CellField<int>& built = op.iwet_built;
+  const CellField<int>& iwet = in.iwet;
+  // The extended stencil enters the least-squares weights too; it is symmetric, so a cell
+  // is rebuilt when any member of it changed.
+  const bool ext = op.scheme == DerScheme::cbwlsfs && !g.nstencil_ext.empty() && !g.stencil_ext.empty();
+  int n = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    bool rebuild = iwet[i] != built[i];
+    for (int k = 1; k <= g.ncface[i] && !rebuild; ++k) {
+      const int nb = g.cell2cell(i, k);
+      rebuild = nb >= 1 && iwet[nb] != built[nb];
+    }
+    if (ext && !rebuild && i <= g.nstencil_ext.size()) {
+      for (int e = 1; e <= g.nstencil_ext[i] && !rebuild; ++e) {
+        const int nb = g.stencil_ext(i, e);
+        rebuild = nb >= 1 && iwet[nb] != built[nb];
+      }
+    }
+    der.rebuild_flag[i] = rebuild ? 1 : 0;
+    if (rebuild) der.grad_cells[++n] = i;
+  }
+  der.ngrad_cells = n;
+  if (n == 0) return;
+  grad_build(der, op, in, std::span<const int>(der.grad_cells.data(), static_cast<std::size_t>(n)));
+  std::copy(iwet.data(), iwet.data() + g.ncells_total, op.iwet_built.data());
+}
+
+void der_init(Model& m) {
+  der_init(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag}, m.hydro.set.skewness_correction);
+}
+
+void der_refresh(Model& m) {
+  der_refresh(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag});
+}
+
+std::string_view der_scheme_name(DerScheme s) {
+  const int i = static_cast<int>(s);
+  return i >= 0 && i < static_cast<int>(deriv_scheme_names.size()) ? deriv_scheme_names[static_cast<std::size_t>(i)]
+                                                                   : std::string_view();
+}
+
+std::string_view slope_limiter_name(SlopeLimiter l) {
+  const int i = static_cast<int>(l);
+  return i >= 0 && i < static_cast<int>(slope_limiter_names.size()) ? slope_limiter_names[static_cast<std::size_t>(i)]
+                                                                    : std::string_view();
+}
+
+std::array<std::string, 2> der_summary_lines(const DerRecord& der) {
+  return {"    Slope Limiter:              " + std::string(slope_limiter_name(der.slope_limiter)),
+          "    Spatial Derivative Scheme:  " + std::string(der_scheme_name(der.deriv_scheme))};
+}
+
+}  // namespace qel

@@ -1,0 +1,277 @@
+// The solver front end: module defaults and set-up, the lazy sizing of the work space,
+// under-relaxation and normalised residuals, and the dispatch to the solvers.
+#include "numerics/solver.h"
+
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "numerics/solver_kernels.h"
+
+namespace qel {
+
+namespace {
+
+bool is_four_face_type(SolverType t) {
+  return t == SolverType::sip || t == SolverType::iccg || t == SolverType::iccgstab;
+}
+
+bool is_krylov_type(SolverType t) {
+  return t == SolverType::bicgstab || t == SolverType::gmres || t == SolverType::hybrid;
+}
+
+std::string type_name(SolverType t) {
+  const int i = static_cast<int>(t);
+  return (i >= 0 && i < static_cast<int>(solver_names.size())) ? std::string(solver_names[i])
+                                                               : std::to_string(i);
+}
+
+// Every face 1..ncface(i) of an active cell must lead to a cell of the grid other than
+// itself; the sweeps read phi through it without further tests.
+void check_connectivity(const GridRecord& g, DiagRecord& d) {
+  const int n = g.ncells;
+  if (g.ncells_total < n || g.ncface.size() < n || g.cell2cell.size1() < n)
+    diag_print_error(d, {"Linear solver: grid arrays are not set up",
+                         "  ncells = " + std::to_string(n) +
+                             ", ncells_total = " + std::to_string(g.ncells_total)});
+  for (int i = 1; i <= n; ++i) {
+    const int nf = g.ncface[i];
+    if (nf < 1 || nf > g.cell2cell.size2())
+      diag_print_error(d, {"Linear solver: invalid face count of cell " + std::to_string(i),
+                           "  ncface = " + std::to_string(nf)});
+    for (int k = 1; k <= nf; ++k) {
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1 || nb > g.ncells_total || nb == i)
+        diag_print_error(d, {"Linear solver: invalid neighbour of cell " + std::to_string(i) +
+                                 " across face " + std::to_string(k),
+                             "  cell2cell = " + std::to_string(nb)});
+    }
+  }
+}
+
+// Sizes the work space for the grid and the solver in force. Runs at every solve but
+// allocates only at the first one (or when the grid or the solver type changes), so
+// that a replacement of the solver between set-up and the first solve is honoured.
+void solver_prepare(SolverRecord& s, const GridRecord& g, DiagRecord& d) {
+  if (s.prepared_ncells != g.ncells || s.prepared_ncells_total != g.ncells_total ||
+      s.prepared_nmaxfaces != g.nmaxfaces) {
+    check_connectivity(g, d);
+    s.prepared_ncells = g.ncells;
+    s.prepared_ncells_total = g.ncells_total;
+    s.prepared_nmaxfaces = g.nmaxfaces;
+    s.four_face_checked = false;
+    s.csr_ready = false;
+    s.ap.assign(g.ncells, 0.0f);
+    for (auto& w : s.work) w.clear();
+  }
+  if (is_four_face_type(s.solver_type)) {
+    if (!s.four_face_checked) {
+      s.four_face_ok = solver_grid_is_four_face(g);
+      s.four_face_checked = true;
+    }
+    if (!s.four_face_ok) {
+      diag_print_warning(d, {"Matrix solver " + type_name(s.solver_type) +
+                                 " needs a Cartesian grid of simple cells",
+                             "  Solver GMRES is used instead"});
+      s.solver_type = SolverType::gmres;
+      s.ilut_fill = 8;
+    }
+  }
+  const SolverType t = s.solver_type;
+  const bool needs_work = t != SolverType::adi && t != SolverType::gauss_seidel &&
+                          t != SolverType::gauss_seidel_sor;
+  if (needs_work && s.work[0].size() != g.ncells_total)
+    for (auto& w : s.work) w.assign(g.ncells_total, 0.0f);
+  if (is_krylov_type(t) && !s.csr_ready) csr_build_pattern(s, g);
+}
+
+}  // namespace
+
+void solver_default(SolverRecord& s) {
+  s.solver_type = SolverType::gmres;
+  s.solver_iters.assign(solver_neq, 0);
+  s.solver_iters_base.assign(solver_neq, 0);
+  s.solver_relax.assign(solver_neq, 0.8f);
+  s.solver_relax[1] = 1.0f;
+  s.sor_const = 1.8f;
+  s.ilut_fill = 8;
+  s.ilut_droptol = 0.001f;
+  s.ilut_permtol = 0.5f;
+  s.solver_rms.assign(solver_neq, 0.0f);
+  s.solve_status = 1;
+  s.iters_done = 0;
+  s.nan_cell = 0;
+}
+
+int solver_find_name(std::string_view word) {
+  for (std::size_t i = 0; i < solver_names.size(); ++i)
+    if (solver_names[i] == word) return static_cast<int>(i);
+  return -1;
+}
+
+bool solver_grid_is_four_face(const GridRecord& g) {
+  const int n = g.ncells;
+  if (g.ncells_simple != n || g.ncells_joint != 0 || g.ncells_poly != 0) return false;
+  if (g.cell2cell.size2() < 4 || g.nmaxfaces < 4) return false;
+  for (int i = 1; i <= n; ++i) {
+    if (g.ncface[i] != 4) return false;
+    for (int k = 1; k <= 4; ++k) {
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1 || nb > g.ncells_total) return false;
+      if (nb > n) continue;  // ghost cell: any face may lead to one
+      // Faces 1 N and 2 E lead to higher numbers, 3 S and 4 W to lower ones.
+      if ((k <= 2 && nb <= i) || (k >= 3 && nb >= i)) return false;
+    }
+  }
+  return true;
+}
+
+void solver_init(SolverRecord& s, const GridRecord& g, DiagRecord& d) {
+  if (s.solver_type == SolverType::adi)
+    diag_print_error(d, {"Matrix solver not available: ADI",
+                         "  Choose GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP,",
+                         "  ICCG or ICCGSTAB with the card MATRIX_SOLVER"});
+  if (is_four_face_type(s.solver_type) && !solver_grid_is_four_face(g)) {
+    diag_print_warning(d, {"Matrix solver " + type_name(s.solver_type) +
+                               " needs a Cartesian grid of simple cells",
+                           "  Solver GMRES is used instead"});
+    s.solver_type = SolverType::gmres;
+  }
+  if (is_krylov_type(s.solver_type))
+    s.ilut_fill = (s.solver_type == SolverType::gmres) ? 8 : 35;
+}
+
+void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iwet,
+                  DiagRecord& d, const FaceField<real>& acoef, CellField<real>& su,
+                  const CellField<real>& sp, CellField<real>& residual,
+                  CellField<real>& phi, int eq) {
+  if (eq < 1 || eq > solver_neq)
+    diag_print_error(d, {"Linear solver called for equation " + std::to_string(eq),
+                         "  Equations are numbered 1 to 5"});
+  const int n = g.ncells;
+  if (phi.size() < g.ncells_total || su.size() < n || sp.size() < n || residual.size() < n ||
+      iwet.size() < n || acoef.size1() < n || acoef.size2() < g.nmaxfaces)
+    diag_print_error(d, {"Linear solver: arrays of equation " + std::to_string(eq) +
+                             " do not match the grid",
+                         "  ncells = " + std::to_string(n) +
+                             ", ncells_total = " + std::to_string(g.ncells_total)});
+  solver_prepare(s, g, d);
+
+  // Relaxed diagonal, relaxation term and normalised residual of the incoming state.
+  const real alpha = s.solver_relax[eq];
+  const real rinv = 1.0f / alpha;
+  const real keep = 1.0f - alpha;
+  CellField<real>& ap = s.ap;
+  for (int i = 1; i <= n; ++i) {
+    const real* a = acoef.row(i);
+    const int* nb = g.cell2cell.row(i);
+    const int nf = g.ncface[i];
+    real asum = 0.0f;
+    real nbsum = 0.0f;
+    for (int k = 0; k < nf; ++k) {
+      asum += a[k];
+      nbsum += a[k] * phi[nb[k]];
+    }
+    const real api = (asum - sp[i]) * rinv;
+    ap[i] = api;
+    su[i] += keep * phi[i] * api;
+    // A dry cell is still solved but counts as converged.
+    residual[i] = iwet[i] != 0 ? static_cast<real>(iwet[i]) * (su[i] - api * phi[i] + nbsum) / api
+                               : 0.0f;
+  }
+  const real rms = n > 0 ? std::sqrt(vec_sumsq(n, residual.data()) / static_cast<real>(n)) : 0.0f;
+  s.solver_rms[eq] = rms;
+  s.solve_status = 1;
+  s.nan_cell = 0;
+  s.iters_done = 0;
+
+  const int n_lim = s.solver_iters[eq];
+  switch (s.solver_type) {
+    case SolverType::adi:
+      break;
+    case SolverType::gauss_seidel:
+      s.iters_done = solve_gs(g, n_lim, acoef, ap, su, phi);
+      break;
+    case SolverType::gauss_seidel_sor:
+      if (eq == 1 && s.solver_rms[1] < 0.001f)
+        s.iters_done = solve_ssor(g, n_lim, s.sor_const, acoef, ap, su, phi);
+      else
+        s.iters_done = solve_sgs(g, n_lim, acoef, ap, su, phi);
+      break;
+    case SolverType::bicgstab:
+      s.iters_done = solve_bicgstab_ilut(s, g, n_lim, acoef, ap, su, phi);
+      break;
+    case SolverType::gmres:
+      s.iters_done = solve_gmres(s, g, n_lim, acoef, ap, su, phi);
+      break;
+    case SolverType::hybrid:
+      if (eq == 1 && s.solver_rms[1] > 1e-4f) {
+        s.iters_done = solve_bicgstab_ilut(s, g, n_lim, acoef, ap, su, phi);
+      } else {
+        // Cheap sweeps once the pressure correction is small: more of them. The sediment
+        // and salinity counts follow the U and V counts; only 1..3 are restored.
+        for (int e = 1; e <= 3; ++e) s.solver_iters[e] = 4 * s.solver_iters_base[e];
+        s.solver_iters[4] = 3 * s.solver_iters_base[2];
+        s.solver_iters[5] = 3 * s.solver_iters_base[3];
+        const int lim = s.solver_iters[eq];
+        if (eq == 1 && s.solver_rms[1] < 0.001f)
+          s.iters_done = solve_sor(g, lim, s.sor_const, acoef, ap, su, phi);
+        else
+          s.iters_done = solve_gs(g, lim, acoef, ap, su, phi);
+        for (int e = 1; e <= 3; ++e) s.solver_iters[e] = s.solver_iters_base[e];
+      }
+      break;
+    case SolverType::sip:
+      s.iters_done = solve_sip(s, g, n_lim, acoef, ap, su, phi);
+      break;
+    case SolverType::iccg:
+      if (eq == 1)
+        s.iters_done = solve_iccg(s, g, n_lim, acoef, ap, su, phi);
+      else
+        s.iters_done = solve_sip(s, g, n_lim, acoef, ap, su, phi);
+      break;
+    case SolverType::iccgstab:
+      if (eq == 1)
+        s.iters_done = solve_iccg(s, g, n_lim, acoef, ap, su, phi);
+      else
+        s.iters_done = solve_iccgstab(s, g, n_lim, acoef, ap, su, phi);
+      break;
+  }
+
+  if (d.debug_mode) {
+    for (int i = 1; i <= n; ++i) {
+      if (std::isnan(phi[i])) {
+        *d.con.out << "isnan(phi(i))" << std::endl;
+        s.nan_cell = i;
+        s.solve_status = 0;
+        break;
+      }
+    }
+  }
+}
+
+long long solver_storage_bytes(const SolverRecord& s) {
+  long long b = 0;
+  auto add = [&b](const auto& v) { b += static_cast<long long>(v.vec().capacity()) * sizeof(v.vec()[0]); };
+  add(s.ap);
+  for (const auto& w : s.work) add(w);
+  add(s.csr_rowptr);
+  add(s.csr_col);
+  add(s.csr_val);
+  add(s.csr_nlow);
+  add(s.csr_nup);
+  add(s.csr_diagpos);
+  add(s.ilu_val);
+  add(s.ilu_col);
+  add(s.ilu_urow);
+  add(s.ilut_w);
+  add(s.ilut_jw);
+  add(s.ilut_jr);
+  add(s.ilut_iperm);
+  b += static_cast<long long>(s.csr_lowface.size1()) * s.csr_lowface.size2() * sizeof(int);
+  b += static_cast<long long>(s.csr_upface.size1()) * s.csr_upface.size2() * sizeof(int);
+  b += static_cast<long long>(s.csr_facepos.size1()) * s.csr_facepos.size2() * sizeof(int);
+  return b;
+}
+
+}  // namespace qel

@@ -1,0 +1,49 @@
+// The linear-system front end: defaults and set-up of the solver module and
+// solve_matrix, the one entry through which every implicit equation is solved.
+//
+// The system of equation eq on the active cells i = 1..ncells is
+//   ap_i phi_i = sum_k acoef(i,k) phi(cell2cell(i,k)) + su_i,
+//   ap_i = (sum_k acoef(i,k) - sp_i) / solver_relax(eq),
+// with ghost values of phi (cells above ncells) as boundary values no solver writes.
+#pragma once
+
+#include <string_view>
+
+#include "grid/record.h"
+#include "numerics/record.h"
+#include "run/diag.h"
+#include "run/types.h"
+
+namespace qel {
+
+/// Solver defaults: GMRES, the name table, ILUT parameters 8 / 0.001 / 0.5, status 1.
+void solver_default(SolverRecord& s);
+
+/// Index 0..8 of a MATRIX_SOLVER word in solver_names (exact, upper case), -1 when none.
+int solver_find_name(std::string_view word);
+
+/// Set-up at "Initializing Modules", once the grid is read: refuses ADI (no such solver
+/// exists), replaces SIP/ICCG/ICCGSTAB by GMRES with a warning on grids that are not
+/// all simple four-face Cartesian cells, and sets ilut_fill (8 GMRES, 35 BICGSTAB and
+/// HYBRID). The work space itself is sized at the first solve, for the solver then in force.
+void solver_init(SolverRecord& s, const GridRecord& g, DiagRecord& d);
+
+/// Solves equation eq (1..5) in place. acoef (cell, face) >= 0; su, sp, residual and phi
+/// are cell fields (1..ncells_total); iwet (1 wet, 0 dry) weights the residual. su gets
+/// the relaxation term, residual the normalised residual of the incoming state,
+/// solver_rms(eq) its RMS over ncells; active entries of phi are updated; solve_status
+/// is 1, or 0 when SIP/ICCG diverge or (debug mode) a new value is NaN (nan_cell set).
+void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iwet,
+                  DiagRecord& d, const FaceField<real>& acoef, CellField<real>& su,
+                  const CellField<real>& sp, CellField<real>& residual,
+                  CellField<real>& phi, int eq);
+
+/// True when every active cell has exactly faces 1 N, 2 E, 3 S, 4 W with the neighbours
+/// across faces 3, 4 numbered below it and those across faces 1, 2 above it (or ghosts),
+/// and the grid counts only simple cells: the stencil SIP, ICCG and ICCGSTAB require.
+bool solver_grid_is_four_face(const GridRecord& g);
+
+/// Bytes held by the solver's work space (for reports and benchmarks).
+long long solver_storage_bytes(const SolverRecord& s);
+
+}  // namespace qel

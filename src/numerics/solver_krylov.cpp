@@ -1,0 +1,488 @@
+// Krylov solvers preconditioned by an incomplete LU factorisation with threshold
+// dropping and column exchange (ILUT): the compressed-row copy of the stencil, the
+// factorisation and triangular solves, restarted GMRES(3) and BiCGSTAB.
+#include <algorithm>
+#include <cmath>
+
+#include "numerics/solver_kernels.h"
+
+namespace qel {
+
+namespace {
+
+// Below this |r0hat . v| BiCGSTAB has broken down: its step length would be undefined.
+constexpr real kBicgBreakdown = 1e-30f;
+
+// Residual r_i = su_i + shift - ap_i phi_i + sum_k acoef(i,k) phi(nb_k), all faces.
+void stencil_residual(const GridRecord& g, const FaceField<real>& acoef,
+                      const CellField<real>& ap, const CellField<real>& su,
+                      const CellField<real>& phi, real shift, CellField<real>& r) {
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const real* a = acoef.row(i);
+    const int* nb = g.cell2cell.row(i);
+    const int nf = g.ncface[i];
+    real sum = 0.0f;
+    for (int k = 0; k < nf; ++k) sum += a[k] * phi[nb[k]];
+    r[i] = su[i] + shift - ap[i] * phi[i] + sum;
+  }
+}
+
+// y = A x through the stencil; ghost entries of x must be zero.
+void stencil_product(const GridRecord& g, const FaceField<real>& acoef,
+                     const CellField<real>& ap, const CellField<real>& x, CellField<real>& y) {
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const real* a = acoef.row(i);
+    const int* nb = g.cell2cell.row(i);
+    const int nf = g.ncface[i];
+    real sum = 0.0f;
+    for (int k = 0; k < nf; ++k) sum += a[k] * x[nb[k]];
+    y[i] = ap[i] * x[i] - sum;
+  }
+}
+
+// Makes room for `need` factor positions (1-based, so need entries in all). Growth is
+// rare: the storage starts at the usual need of the fill limit and then only doubles.
+void ilu_reserve(SolverRecord& s, int need) {
+  if (need <= s.ilu_val.size()) return;
+  const int cap = std::max(need, 2 * s.ilu_val.size());
+  s.ilu_val.vec().resize(static_cast<std::size_t>(cap), 0.0f);
+  s.ilu_col.vec().resize(static_cast<std::size_t>(cap), 0);
+}
+
+}  // namespace
+
+void partial_sort_abs(real* values, int* indices, int n, int n_keep) {
+  if (n_keep < 1 || n_keep > n) return;
+  // 0-based quick-split on magnitudes.
+  int first = 0, last = n - 1;
+  const int keep = n_keep - 1;
+  for (;;) {
+    const real key = std::fabs(values[first]);
+    int mid = first;
+    for (int j = first + 1; j <= last; ++j) {
+      if (std::fabs(values[j]) > key) {
+        ++mid;
+        std::swap(values[mid], values[j]);
+        std::swap(indices[mid], indices[j]);
+      }
+    }
+    std::swap(values[mid], values[first]);
+    std::swap(indices[mid], indices[first]);
+    if (mid == keep) return;
+    if (mid > keep)
+      last = mid - 1;
+    else
+      first = mid + 1;
+  }
+}
+
+void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
+  const int n = g.ncells;
+  const int nmf = std::max(g.nmaxfaces, 1);
+  s.csr_rowptr.assign(n + 1, 0);
+  s.csr_nlow.assign(n, 0);
+  s.csr_nup.assign(n, 0);
+  s.csr_lowface.assign(n, nmf, 0);
+  s.csr_upface.assign(n, nmf, 0);
+  s.csr_facepos.assign(n, nmf, 0);
+  s.csr_diagpos.assign(n, 0);
+
+  // Rows in increasing cell order: lower neighbours (increasing), diagonal, upper
+  // neighbours (increasing). A neighbour met through two faces gets one entry.
+  std::vector<int> lowf, upf;
+  lowf.reserve(static_cast<std::size_t>(nmf));
+  upf.reserve(static_cast<std::size_t>(nmf));
+  std::vector<int> cols;
+  cols.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(nmf + 1));
+  int pos = 1;
+  for (int i = 1; i <= n; ++i) {
+    s.csr_rowptr[i] = pos;
+    const int* nb = g.cell2cell.row(i);
+    const int nf = g.ncface[i];
+    lowf.clear();
+    upf.clear();
+    for (int k = 1; k <= nf; ++k) {
+      const int c = nb[k - 1];
+      if (c < i)
+        lowf.push_back(k);
+      else if (c > i && c <= n)
+        upf.push_back(k);
+    }
+    auto by_nb = [&](int ka, int kb) { return nb[ka - 1] < nb[kb - 1]; };
+    std::stable_sort(lowf.begin(), lowf.end(), by_nb);
+    std::stable_sort(upf.begin(), upf.end(), by_nb);
+    int m = 0;
+    for (std::size_t j = 0; j < lowf.size(); ++j) {
+      const int k = lowf[j];
+      if (j > 0 && nb[k - 1] == nb[lowf[j - 1] - 1]) {
+        s.csr_facepos(i, k) = pos - 1;
+        continue;
+      }
+      s.csr_lowface(i, ++m) = k;
+      s.csr_facepos(i, k) = pos;
+      cols.push_back(nb[k - 1]);
+      ++pos;
+    }
+    s.csr_nlow[i] = m;
+    s.csr_diagpos[i] = pos;
+    cols.push_back(i);
+    ++pos;
+    m = 0;
+    for (std::size_t j = 0; j < upf.size(); ++j) {
+      const int k = upf[j];
+      if (j > 0 && nb[k - 1] == nb[upf[j - 1] - 1]) {
+        s.csr_facepos(i, k) = pos - 1;
+        continue;
+      }
+      s.csr_upface(i, ++m) = k;
+      s.csr_facepos(i, k) = pos;
+      cols.push_back(nb[k - 1]);
+      ++pos;
+    }
+    s.csr_nup[i] = m;
+  }
+  s.csr_rowptr[n + 1] = pos;  // one past the last entry
+  const int nnz = pos - 1;
+  s.csr_col.assign(nnz, 0);
+  for (int j = 1; j <= nnz; ++j) s.csr_col[j] = cols[static_cast<std::size_t>(j - 1)];
+  s.csr_val.assign(nnz, 0.0f);
+
+  // Factor storage: the header (n+1 positions) plus what a row keeps at the fill limit
+  // (at most ilut_fill L and ilut_fill - 1 U entries), capped at 40 positions per cell;
+  // the factorisation grows it if a system ever needs more.
+  const long long fill = std::max(s.ilut_fill, 1);
+  const long long bound = static_cast<long long>(n) + 1 + static_cast<long long>(n) * (2 * fill - 1);
+  const long long cap = std::max<long long>(std::min<long long>(bound, 40LL * std::max(g.ncells_total, 1)),
+                                            static_cast<long long>(n) + 1);
+  s.ilu_val.assign(static_cast<int>(cap), 0.0f);
+  s.ilu_col.assign(static_cast<int>(cap), 0);
+  s.ilu_urow.assign(n, 0);
+  s.ilut_w.assign(n + 1, 0.0f);
+  s.ilut_jw.assign(n + 1, 0);
+  s.ilut_jr.assign(n, 0);
+  s.ilut_iperm.assign(2 * n, 0);
+  s.csr_ready = true;
+}
+
+void csr_fill_values(SolverRecord& s, const GridRecord& g, const FaceField<real>& acoef,
+                     const CellField<real>& ap) {
+  const int n = g.ncells;
+  real* val = s.csr_val.data();  // val[pos - 1]
+  for (int i = 1; i <= n; ++i) {
+    for (int p = s.csr_rowptr[i]; p < s.csr_rowptr[i + 1]; ++p) val[p - 1] = 0.0f;
+    val[s.csr_diagpos[i] - 1] = ap[i];
+    const real* a = acoef.row(i);
+    const int* fp = s.csr_facepos.row(i);
+    const int nf = g.ncface[i];
+    for (int k = 0; k < nf; ++k)
+      if (fp[k] > 0) val[fp[k] - 1] -= a[k];
+  }
+}
+
+void ilut_factor(SolverRecord& s, int n) {
+  Array1<real>& w = s.ilut_w;
+  Array1<int>& jw = s.ilut_jw;
+  Array1<int>& jr = s.ilut_jr;
+  Array1<int>& iperm = s.ilut_iperm;  // 1..n: old column of new position; n+1..2n: inverse
+  Array1<int>& ju = s.ilu_urow;
+  const Array1<int>& ia = s.csr_rowptr;
+  const Array1<int>& ja = s.csr_col;
+  const Array1<real>& a = s.csr_val;
+  const int lfil = s.ilut_fill;
+  const real droptol = s.ilut_droptol;
+  const real permtol = s.ilut_permtol;
+
+  for (int j = 1; j <= n; ++j) {
+    iperm[j] = j;
+    iperm[n + j] = j;
+    jr[j] = 0;
+  }
+  ilu_reserve(s, n + 1);
+  int ju0 = n + 2;
+  s.ilu_col[1] = ju0;
+
+  for (int ii = 1; ii <= n; ++ii) {
+    const int j1 = ia[ii], j2 = ia[ii + 1] - 1;
+    real tnorm = 0.0f;
+    for (int j = j1; j <= j2; ++j) tnorm += std::fabs(a[j]);
+    tnorm /= static_cast<real>(j2 - j1 + 1);
+
+    // Scatter the row: L part at 1..lenl, diagonal at ii, U part from ii+1 on.
+    int lenu = 1, lenl = 0;
+    jw[ii] = ii;
+    w[ii] = 0.0f;
+    jr[ii] = ii;
+    for (int j = j1; j <= j2; ++j) {
+      const int k = iperm[n + ja[j]];
+      const real t = a[j];
+      if (k < ii) {
+        ++lenl;
+        jw[lenl] = k;
+        w[lenl] = t;
+        jr[k] = lenl;
+      } else if (k == ii) {
+        w[ii] = t;
+      } else {
+        ++lenu;
+        const int jpos = ii + lenu - 1;
+        jw[jpos] = k;
+        w[jpos] = t;
+        jr[k] = jpos;
+      }
+    }
+
+    // Eliminate the L entries in increasing column order.
+    int len = 0;
+    for (int jj = 1; jj <= lenl; ++jj) {
+      int jrow = jw[jj];
+      int k = jj;
+      for (int j = jj + 1; j <= lenl; ++j) {
+        if (jw[j] < jrow) {
+          jrow = jw[j];
+          k = j;
+        }
+      }
+      if (k != jj) {
+        const int j = jw[jj];
+        jw[jj] = jw[k];
+        jw[k] = j;
+        jr[jrow] = jj;
+        jr[j] = k;
+        std::swap(w[jj], w[k]);
+      }
+      jr[jrow] = 0;
+      const real fact = w[jj] * s.ilu_val[jrow];
+      if (std::fabs(fact) <= droptol) continue;  // absolute test for the multipliers
+      for (int kk = ju[jrow]; kk < s.ilu_col[jrow + 1]; ++kk) {
+        const real sv = fact * s.ilu_val[kk];
+        const int j = iperm[n + s.ilu_col[kk]];
+        const int jpos = jr[j];
+        if (j >= ii) {
+          if (jpos == 0) {
+            ++lenu;
+            const int i = ii + lenu - 1;
+            jw[i] = j;
+            jr[j] = i;
+            w[i] = -sv;
+          } else {
+            w[jpos] -= sv;
+          }
+        } else {
+          if (jpos == 0) {
+            ++lenl;
+            jw[lenl] = j;
+            jr[j] = lenl;
+            w[lenl] = -sv;
+          } else {
+            w[jpos] -= sv;
+          }
+        }
+      }
+      ++len;
+      w[len] = fact;
+      jw[len] = jrow;
+    }
+    for (int k = 1; k <= lenu; ++k) jr[jw[ii + k - 1]] = 0;
+
+    // Keep the lfil largest multipliers.
+    lenl = len;
+    len = std::min(lenl, lfil);
+    partial_sort_abs(&w[1], &jw[1], lenl, len);
+    // Room for this row: its L entries and at most lfil - 1 U entries.
+    ilu_reserve(s, ju0 + len + std::max(lfil - 1, 0));
+    for (int k = 1; k <= len; ++k) {
+      s.ilu_val[ju0] = w[k];
+      s.ilu_col[ju0] = iperm[jw[k]];
+      ++ju0;
+    }
+    ju[ii] = ju0;
+
+    // U part: relative drop test, then keep the lfil - 1 largest besides the pivot.
+    len = 0;
+    for (int k = 1; k <= lenu - 1; ++k) {
+      if (std::fabs(w[ii + k]) > droptol * tnorm) {
+        ++len;
+        w[ii + len] = w[ii + k];
+        jw[ii + len] = jw[ii + k];
+      }
+    }
+    lenu = len + 1;
+    len = std::min(lenu, lfil);
+    if (lenu - 1 >= 1) partial_sort_abs(&w[ii + 1], &jw[ii + 1], lenu - 1, len);
+
+    // Column exchange when a kept U entry dominates the diagonal.
+    int imax = ii;
+    real xmax = std::fabs(w[imax]);
+    const real xmax0 = xmax;
+    for (int k = ii + 1; k <= ii + len - 1; ++k) {
+      const real t = std::fabs(w[k]);
+      if (t > xmax && t * permtol > xmax0) {
+        imax = k;
+        xmax = t;
+      }
+    }
+    std::swap(w[ii], w[imax]);
+    {
+      const int j = jw[imax];
+      const int i = iperm[ii];
+      iperm[ii] = iperm[j];
+      iperm[j] = i;
+      iperm[n + iperm[ii]] = ii;
+      iperm[n + iperm[j]] = j;
+    }
+
+    for (int k = ii + 1; k <= ii + len - 1; ++k) {
+      s.ilu_col[ju0] = iperm[jw[k]];
+      s.ilu_val[ju0] = w[k];
+      ++ju0;
+    }
+    if (w[ii] == 0.0f) w[ii] = (droptol + 1e-4f) * tnorm;
+    s.ilu_val[ii] = 1.0f / w[ii];
+    s.ilu_col[ii + 1] = ju0;
+  }
+
+  // Column numbers into the final permuted order (the compressed-row matrix keeps its own).
+  for (int k = s.ilu_col[1]; k < s.ilu_col[n + 1]; ++k) s.ilu_col[k] = iperm[n + s.ilu_col[k]];
+}
+
+void ilu_solve(const SolverRecord& s, int n, const real* y, real* x) {
+  const real* alu = s.ilu_val.data();  // alu[pos - 1]
+  const int* jlu = s.ilu_col.data();   // jlu[pos - 1]
+  const int* ju = s.ilu_urow.data();   // ju[i - 1]
+  for (int i = 1; i <= n; ++i) {
+    real t = y[i - 1];
+    for (int k = jlu[i - 1]; k < ju[i - 1]; ++k) t -= alu[k - 1] * x[jlu[k - 1] - 1];
+    x[i - 1] = t;
+  }
+  for (int i = n; i >= 1; --i) {
+    real t = x[i - 1];
+    for (int k = ju[i - 1]; k < jlu[i]; ++k) t -= alu[k - 1] * x[jlu[k - 1] - 1];
+    x[i - 1] = t * alu[i - 1];
+  }
+}
+
+int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField<real>& acoef,
+                const CellField<real>& ap, const CellField<real>& su, CellField<real>& phi) {
+  constexpr int m = 3;  // Krylov steps per cycle
+  const int n = g.ncells;
+  if (n < 1) return 0;
+  csr_fill_values(s, g, acoef, ap);
+  ilut_factor(s, n);
+  if (n_lim < 1) return 0;
+
+  CellField<real>* v[m + 2] = {nullptr, &s.work[0], &s.work[1], &s.work[2], &s.work[3]};
+  CellField<real>& w = s.work[4];  // ghost entries stay zero
+  real h[m + 2][m + 1] = {};
+  real cs[m + 1] = {}, sn[m + 1] = {}, gv[m + 2] = {}, yv[m + 1] = {};
+  real eps = 0.0f;
+
+  for (int cycle = 1; cycle <= n_lim; ++cycle) {
+    CellField<real>& v1 = *v[1];
+    stencil_residual(g, acoef, ap, su, phi, 0.0f, v1);
+    const real beta = std::sqrt(vec_sumsq(n, v1.data()) + 1e-15f);
+    if (cycle == 1) eps = 0.001f * beta;
+    vec_scale(n, 1.0f / (1e-15f + beta), v1.data());
+    for (int j = 1; j <= m + 1; ++j) gv[j] = 0.0f;
+    gv[1] = beta;
+
+    real ro = beta;
+    int jdone = 0;
+    for (int j = 1; j <= m; ++j) {
+      ilu_solve(s, n, v[j]->data(), w.data());
+      CellField<real>& vn = *v[j + 1];
+      stencil_product(g, acoef, ap, w, vn);
+      for (int mm = 1; mm <= j; ++mm) {
+        h[mm][j] = vec_dot(n, v[mm]->data(), vn.data());
+        vec_axpy(n, -h[mm][j], v[mm]->data(), vn.data());
+      }
+      h[j + 1][j] = std::sqrt(vec_sumsq(n, vn.data()) + 1e-15f);
+      vec_scale(n, 1.0f / std::fmax(h[j + 1][j], 1e-15f), vn.data());
+      for (int mm = 1; mm <= j - 1; ++mm) {
+        const real t = h[mm][j];
+        h[mm][j] = cs[mm] * t + sn[mm] * h[mm + 1][j];
+        h[mm + 1][j] = -sn[mm] * t + cs[mm] * h[mm + 1][j];
+      }
+      real gam = std::sqrt(h[j][j] * h[j][j] + h[j + 1][j] * h[j + 1][j]);
+      if (gam == 0.0f) gam = 1e-15f;
+      cs[j] = h[j][j] / gam;
+      sn[j] = h[j + 1][j] / gam;
+      gv[j + 1] = -sn[j] * gv[j];
+      gv[j] = cs[j] * gv[j];
+      h[j][j] = cs[j] * h[j][j] + sn[j] * h[j + 1][j];
+      ro = std::fabs(gv[j + 1]);
+      jdone = j;
+      if (!(j < m && ro > eps)) break;
+    }
+
+    for (int mm = jdone; mm >= 1; --mm) {
+      real t = gv[mm];
+      for (int l = mm + 1; l <= jdone; ++l) t -= h[mm][l] * yv[l];
+      yv[mm] = t / h[mm][mm];
+    }
+    for (int i = 1; i <= n; ++i) w[i] = 0.0f;
+    for (int mm = 1; mm <= jdone; ++mm) vec_axpy(n, yv[mm], v[mm]->data(), w.data());
+    ilu_solve(s, n, w.data(), w.data());
+    vec_add_inplace(n, phi.data(), w.data());
+    if (eps >= ro) return cycle;
+  }
+  return n_lim;
+}
+
+int solve_bicgstab_ilut(SolverRecord& s, const GridRecord& g, int n_lim,
+                        const FaceField<real>& acoef, const CellField<real>& ap,
+                        const CellField<real>& su, CellField<real>& phi) {
+  const int n = g.ncells;
+  if (n < 1) return 0;
+  CellField<real>& r = s.work[0];
+  CellField<real>& r0hat = s.work[1];
+  CellField<real>& p = s.work[2];
+  CellField<real>& v = s.work[3];
+  CellField<real>& t = s.work[4];
+  CellField<real>& y = s.work[5];  // ghost entries stay zero
+
+  stencil_residual(g, acoef, ap, su, phi, 1e-15f, r);
+  real r0 = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    r0 += std::fabs(r[i]);
+    r0hat[i] = r[i];
+    p[i] = 0.0f;
+    v[i] = 0.0f;
+    t[i] = 0.0f;
+  }
+  csr_fill_values(s, g, acoef, ap);
+  ilut_factor(s, n);
+  for (int i = 1; i <= n; ++i) y[i] = 0.0f;
+  if (n_lim < 1) return 0;
+
+  real rho_old = 1.0f, alpha = 1.0f, omega = 1.0f;
+  for (int it = 1; it <= n_lim; ++it) {
+    const real rho = vec_dot(n, r.data(), r0hat.data());
+    const real beta = alpha * rho / (rho_old * omega + 1e-15f);
+    for (int i = 1; i <= n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
+    ilu_solve(s, n, p.data(), y.data());
+    stencil_product(g, acoef, ap, y, v);
+    const real den = vec_dot(n, r0hat.data(), v.data());
+    if (std::fabs(den) < kBicgBreakdown) return it;
+    alpha = rho / den;
+    for (int i = 1; i <= n; ++i) {
+      phi[i] += alpha * y[i];
+      r[i] -= alpha * v[i];  // r now holds s
+    }
+    ilu_solve(s, n, r.data(), y.data());
+    stencil_product(g, acoef, ap, y, t);
+    omega = vec_dot(n, t.data(), r.data()) / std::fmax(vec_sumsq(n, t.data()), 1e-15f);
+    real rl1 = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+      phi[i] += omega * y[i];
+      r[i] -= omega * t[i];
+      rl1 += std::fabs(r[i]);
+    }
+    if (rl1 / r0 < 0.001f) return it;
+    rho_old = rho;
+  }
+  return n_lim;
+}
+
+}  // namespace qel

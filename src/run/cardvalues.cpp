@@ -1,0 +1,281 @@
+// Card-value readers: each re-reads the current card line in the free layout and
+// turns its values into model values, stopping the run on a value it cannot use.
+#include "run/cardvalues.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "run/diag.h"
+#include "run/ftext.h"
+#include "run/model.h"
+#include "run/strutil.h"
+#include "run/units.h"
+
+namespace qel {
+
+namespace {
+
+constexpr std::size_t kCardNameWidth = 37;
+constexpr std::size_t kUnitWidth = 10;
+constexpr real kMissingValue = -9999.0f;
+
+std::string rtrim(std::string_view s) { return std::string(ftext::trim_right(s)); }
+
+// The card line again: one line back, then read it.
+std::string reread_line(CardStream& cs) {
+  cs.backspace();
+  std::string line;
+  cs.next(line);
+  return line;
+}
+
+// Where a card line stands, for error messages.
+std::string card_location(const CardStream& cs) {
+  return "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number());
+}
+
+bool file_exists(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::exists(name, ec) &&
+         !std::filesystem::is_directory(name, ec);
+}
+
+// Reads one integer from a field of fixed columns (leading blanks allowed, digits only).
+bool fixed_int(std::string_view s, std::size_t pos, std::size_t width, int& v) {
+  if (pos + width > s.size()) return false;
+  std::string_view f = s.substr(pos, width);
+  std::size_t i = 0;
+  while (i < f.size() && f[i] == ' ') ++i;
+  if (i == f.size()) return false;
+  int x = 0;
+  for (; i < f.size(); ++i) {
+    if (f[i] < '0' || f[i] > '9') return false;
+    x = x * 10 + (f[i] - '0');
+  }
+  v = x;
+  return true;
+}
+
+}  // namespace
+
+std::string card_name_of(std::string_view line) {
+  ftext::FreeReader r(line);
+  std::string name;
+  if (r.read(name, kCardNameWidth) != ftext::kReadOk) return {};
+  return rtrim(name);
+}
+
+int card_read_scalar(Model& m, CardStream& cs, std::string_view default_unit,
+                     std::string_view target_unit, real& value) {
+  const std::string line = reread_line(cs);
+  ftext::FreeReader r(line);
+  std::string name;
+  float v = kMissingValue;
+  std::string unit;
+  int status = r.read(name, kCardNameWidth);
+  bool have_value = false;
+  if (status == ftext::kReadOk) {
+    const std::size_t at = r.position();
+    status = r.read(v);
+    if (status > 0) {
+      const std::string item = at < r.items().size() ? r.items()[at].text : std::string();
+      diag_print_error(m.diag, {"Invalid Card Specification: ", line,
+                                "  Card value is not a number: " + item, card_location(cs)});
+    }
+    // A null item (",,") or a "/" leaves no value behind.
+    have_value = status == ftext::kReadOk && at < r.items().size() && !r.items()[at].null;
+    if (status == ftext::kReadOk) status = r.read(unit, kUnitWidth);
+  }
+  if (!have_value) status = kCardMissing;
+  if (status == kCardMissing && std::fabs(v - kMissingValue) < 1e-5f) {
+    diag_print_error(m.diag, {"Invalid Card Specification: ", line, "  Missing Card Value",
+                              card_location(cs)});
+  }
+  // No unit word, or a comment where the unit would stand: the caller's default unit.
+  if (status != kCardOk || unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
+    unit = std::string(default_unit);
+  value = v;
+  unit_convert_value(m.diag, unit, target_unit, value);
+  return status == kCardOk ? kCardOk : kCardMissing;
+}
+
+int card_read_boolean(Model& m, CardStream& cs, bool& value) {
+  const std::string line = reread_line(cs);
+  ftext::FreeReader r(line);
+  std::string name;
+  std::string word;
+  r.read(name, kCardNameWidth);
+  name = rtrim(name);
+  const int st = r.read(word, kCardNameWidth);
+  // Only the card's own line is read: a word missing here is not taken from the next card.
+  if (st != ftext::kReadOk || r.items()[r.position() - 1].null) {
+    diag_print_warning(m.diag, {"Could not read QEL-Flow Control file card: ", name});
+    return kCardMissing;
+  }
+  word = to_upper(word);
+  if (word.rfind("ON", 0) == 0) {
+    value = true;
+  } else if (word.rfind("OFF", 0) == 0) {
+    value = false;
+  } else {
+    diag_print_warning(m.diag,
+                       {"Invalid value for card: ", name, "  Value must be either ON or OFF"});
+    return kCardInvalid;
+  }
+  return kCardOk;
+}
+
+void card_read_dataset(Model& m, CardStream& cs, std::string_view default_file,
+                       std::string_view folder_prefix, std::string& file, std::string& path) {
+  const std::string line = reread_line(cs);
+  std::string name;
+  std::string item;
+  {
+    ftext::FreeReader r(line);
+    const int st1 = r.read(name);
+    const int st2 = st1 == ftext::kReadOk ? r.read(item) : st1;
+    name = rtrim(name);
+    item = rtrim(item);
+    if (st2 != ftext::kReadOk || item.empty())
+      diag_print_error(m.diag, {"Could not read dataset card: ", name, card_location(cs)});
+  }
+  const PathParts parts = path_split(item);
+  if (parts.extension.empty()) {
+    // A bare dataset path: it lies in the default model-data file.
+    path = item;
+    file = rtrim(default_file);
+    return;
+  }
+  if (parts.extension.rfind("h5", 0) == 0) {
+    ftext::FreeReader r(line);
+    std::string skip;
+    std::string p;
+    r.read(skip);
+    r.read(skip);
+    const std::size_t at = r.position();
+    const int st = r.read(p);
+    if (st == ftext::kReadOk && !r.items()[at].null && !rtrim(p).empty()) {
+      path = rtrim(p);
+    } else if (name.substr(0, 20) != "INITIAL_STARTUP_FILE") {
+      diag_print_warning(m.diag, {"Path not specified for dataset card: ", name});
+    }
+  }
+  // The working folder first, then beside the card file.
+  if (file_exists(item)) {
+    file = item;
+    return;
+  }
+  const std::string prefixed = rtrim(folder_prefix) + item;
+  if (file_exists(prefixed)) {
+    file = prefixed;
+    return;
+  }
+  diag_print_error(m.diag, {"Could not find file: ", prefixed, card_location(cs)});
+}
+
+CardDate card_read_date(Model& m, CardStream& cs) {
+  const std::string line = reread_line(cs);
+  CardDate d;
+  // The date "yyyy-mm-dd" stands around a "-", the time "hh:mm:ss" around a ":"; the
+  // first place where the whole pattern reads is taken, so that a "-" or ":" inside the
+  // card name or before the date does not throw the columns off.
+  bool date_ok = false;
+  for (std::size_t i = line.find('-'); i != std::string::npos && !date_ok;
+       i = line.find('-', i + 1)) {
+    if (i < 4) continue;
+    const std::size_t p = i - 4;
+    date_ok = fixed_int(line, p, 4, d.year) && fixed_int(line, p + 5, 2, d.month) &&
+              fixed_int(line, p + 8, 2, d.day);
+  }
+  if (!date_ok) diag_print_error(m.diag, {"Could not read date: ", line, card_location(cs)});
+  bool time_ok = false;
+  for (std::size_t j = line.find(':'); j != std::string::npos && !time_ok;
+       j = line.find(':', j + 1)) {
+    if (j < 2) continue;
+    const std::size_t p = j - 2;
+    time_ok = fixed_int(line, p, 2, d.hour) && fixed_int(line, p + 3, 2, d.minute) &&
+              fixed_int(line, p + 6, 2, d.second);
+  }
+  if (!time_ok) diag_print_error(m.diag, {"Could not read date: ", line, card_location(cs)});
+  return d;
+}
+
+BidCard card_read_bid_file(Model& m, std::string_view folder_prefix) {
+  CardStream& cs = m.run.card_unit;
+  const std::string line = reread_line(cs);
+  ftext::FreeReader r(line);
+  std::string name;
+  std::string item;
+  BidCard bc;
+  r.read(name, kCardNameWidth);
+  if (r.read(item) != ftext::kReadOk || rtrim(item).empty()) {
+    diag_print_error(m.diag, {"Invalid Card Specification: ", line,
+                              "  Missing Boundary ID file", card_location(cs)});
+  }
+  item = rtrim(item);
+  if (r.read(bc.id_text) != ftext::kReadOk) bc.id_text.clear();
+  bc.id_text = rtrim(bc.id_text);
+
+  const PathParts parts = path_split(item);
+  if (file_exists(item)) {
+    bc.file = item;
+  } else if (!parts.folder.empty()) {
+    // A name with a folder is taken as written: it is not looked for beside the card file.
+    diag_print_error(m.diag, {"Could not find Boundary ID file: ", item, card_location(cs)});
+  } else {
+    const std::string prefixed = rtrim(folder_prefix) + item;
+    if (!file_exists(prefixed))
+      diag_print_error(m.diag,
+                       {"Could not find Boundary ID file: ", prefixed, card_location(cs)});
+    bc.file = prefixed;
+  }
+
+  const std::string ext = to_lower(parts.extension);
+  if (ext == "h5") {
+    bc.id = bnd_cellstring_id(m, bc.id_text);
+  } else if (ext == "2dm" || ext == "bid") {
+    long long id = 0;
+    if (!ftext::parse_int(bc.id_text, id) || id < -2147483647LL || id > 2147483647LL) {
+      diag_print_error(m.diag, {"Invalid Card Specification: ", line,
+                                "  Boundary string ID is not an integer: " + bc.id_text,
+                                card_location(cs)});
+    }
+    bc.id = static_cast<int>(id);
+  } else {
+    diag_print_error(m.diag, {"Unsupported Boundary ID File type: ", bc.file,
+                              "  File must be *.h5, *.2dm, or *.bid"});
+  }
+  return bc;
+}
+
+int bnd_cellstring_id(Model& m, std::string_view id_text) {
+  const std::string t = rtrim(id_text);
+  const int n = static_cast<int>(t.size());
+  // Reads the number of a reference; an empty number leaves the default 1.
+  auto read_id = [&](std::string_view s) {
+    ftext::FreeReader r(s);
+    long long v = 1;
+    const int st = r.read(v);
+    if (st == ftext::kReadMissing) return 1;
+    if (st != ftext::kReadOk || v < -2147483647LL || v > 2147483647LL) {
+      diag_print_error(m.diag, {"Could not read boundary string ID: ", t,
+                                "  The ID must be an integer after \"#\" or inside \"( )\""});
+    }
+    return static_cast<int>(v);
+  };
+  for (int k = n - 1; k >= 0; --k) {
+    const char c = t[static_cast<std::size_t>(k)];
+    if (c == '#') return read_id(std::string_view(t).substr(static_cast<std::size_t>(k + 1)));
+    if (c == '/') return 1;
+    if (c == '(') {
+      // The character right after "(" is not a closing candidate: "()" gives 1.
+      const std::size_t p = t.find(')', static_cast<std::size_t>(k + 2));
+      if (p != std::string::npos)
+        return read_id(std::string_view(t).substr(static_cast<std::size_t>(k + 1),
+                                                  p - static_cast<std::size_t>(k + 1)));
+    }
+  }
+  return 1;
+}
+
+}  // namespace qel

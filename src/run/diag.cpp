@@ -1,0 +1,142 @@
+// The three message writers, the diagnostics file they append to, and the diagnostics
+// module of the flow model (defaults, cards, summary line).
+#include "run/diag.h"
+
+#include "run/cardvalues.h"
+#include "run/ftext.h"
+#include "run/model.h"
+
+namespace qel {
+
+namespace {
+
+constexpr std::size_t kMaxMessageLines = 8;
+constexpr std::size_t kMaxErrorLines = 9;
+
+// The same block goes to the console, then to the file (when one is open).
+void write_both(DiagRecord& d, const std::vector<std::string>& block) {
+  for (const auto& l : block) *d.con.out << ftext::trim_right(l) << '\n';
+  d.con.out->flush();
+  if (d.file.is_open()) {
+    for (const auto& l : block) d.file << ftext::trim_right(l) << '\n';
+    d.file.flush();
+  }
+}
+
+void write_block(DiagRecord& d, const std::vector<std::string>& block) {
+  const bool opened = diag_file_acquire(d);
+  write_both(d, block);
+  diag_file_release(d, opened);
+}
+
+template <class Seq>
+std::vector<std::string> message_block(const Seq& lines) {
+  std::vector<std::string> block;
+  for (const auto& l : lines) {
+    if (block.size() == kMaxMessageLines) break;
+    block.emplace_back(l);
+  }
+  return block;
+}
+
+template <class Seq>
+std::vector<std::string> warning_block(const Seq& lines) {
+  std::vector<std::string> block{""};
+  for (const auto& l : lines) {
+    if (block.size() == kMaxMessageLines + 1) break;
+    block.push_back(block.size() == 1 ? "WARNING: " + std::string(l) : std::string(l));
+  }
+  block.emplace_back();
+  return block;
+}
+
+template <class Seq>
+[[noreturn]] void error_stop(DiagRecord& d, const Seq& lines) {
+  std::vector<std::string> block{""};
+  for (const auto& l : lines) {
+    if (block.size() == kMaxErrorLines + 1) break;
+    block.push_back(block.size() == 1 ? "ERROR: " + std::string(l) : std::string(l));
+  }
+  diag_file_acquire(d);
+  write_both(d, block);
+  // The error writer always closes the file, even one held open for the wave model.
+  d.held_open = false;
+  if (d.file.is_open()) d.file.close();
+  *d.con.out << "   Press any key to continue.\n";
+  d.con.out->flush();
+  // End of input (no keyboard attached, or a closed standard input) counts as the key.
+  if (d.con.in && d.con.in->good()) {
+    std::string answer;
+    std::getline(*d.con.in, answer);
+  }
+  throw RunStop{1};
+}
+
+}  // namespace
+
+bool diag_file_acquire(DiagRecord& d) {
+  if (d.file.is_open() || d.diag_file.empty()) return false;
+  d.file.clear();
+  d.file.open(d.diag_file, std::ios::out | std::ios::app);
+  return d.file.is_open();
+}
+
+void diag_file_release(DiagRecord& d, bool opened_here) {
+  if (opened_here && !d.held_open && d.file.is_open()) d.file.close();
+}
+
+void diag_write_block(DiagRecord& d, Lines lines) { write_block(d, std::vector<std::string>(lines)); }
+void diag_write_block(DiagRecord& d, const std::vector<std::string>& lines) { write_block(d, lines); }
+
+void diag_print_message(DiagRecord& d, Lines lines) { write_block(d, message_block(lines)); }
+void diag_print_message(DiagRecord& d, const std::vector<std::string>& lines) {
+  write_block(d, message_block(lines));
+}
+
+void diag_print_warning(DiagRecord& d, Lines lines) { write_block(d, warning_block(lines)); }
+void diag_print_warning(DiagRecord& d, const std::vector<std::string>& lines) {
+  write_block(d, warning_block(lines));
+}
+
+void diag_print_error(DiagRecord& d, Lines lines) { error_stop(d, lines); }
+void diag_print_error(DiagRecord& d, const std::vector<std::string>& lines) { error_stop(d, lines); }
+
+void diag_default(DiagRecord& d) {
+  d.debug_mode = false;
+  d.msg_lines.fill(std::string());
+}
+
+bool diag_cards(Model& m, std::string_view card) {
+  card = ftext::trim_right(card);
+  CardStream& cs = m.run.card_unit;
+  if (card == "DEBUG_MODE" || card == "DIAGNOSTIC_MODE") {
+    card_read_boolean(m, cs, m.diag.debug_mode);
+    return true;
+  }
+  if (card == "DIAGNOSTIC_FILE" || card == "DIAGNOSTIC_LEVEL") {
+    cs.backspace();
+    std::string line;
+    cs.next(line);
+    ftext::FreeReader r(line);
+    std::string name;
+    r.read(name);
+    if (card == "DIAGNOSTIC_FILE") {
+      // The name replaces diag_file whole (it is not put behind the card file's folder);
+      // a line without a name, or with an empty one, keeps the file in use.
+      std::string file;
+      if (r.read(file) == ftext::kReadOk && !ftext::trim_right(file).empty())
+        m.diag.diag_file = std::string(ftext::trim_right(file));
+    } else {
+      int level = 0;
+      r.read(level);  // read and dropped: the level has no effect
+    }
+    return true;
+  }
+  return false;
+}
+
+void diag_print(DiagRecord& d) {
+  if (d.debug_mode) write_block(d, {"", "Debug Mode:                     ON"});
+}
+
+}  // namespace qel

@@ -1,0 +1,314 @@
+// The flow driver: start-up in fixed module orders, the time loop with its time-step
+// control, time levels, and the end of a flow run.
+#include "run/flow_driver.h"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "run/cardvalues.h"
+#include "run/entry.h"
+#include "run/ftext.h"
+#include "run/model.h"
+#include "run/strutil.h"
+#include "run/timeutil.h"
+
+namespace qel {
+
+namespace {
+
+constexpr int kMaxCardReads = 1000;
+
+constexpr std::array<std::string_view, 47> kSteeringCards = {
+    "QEL_VERSION", "QEL-WAVE_SIM_FILE", "QEL_WAVE_SIM_FILE", "QELWAVE_SIM_FILE", "WAVE_SIM_FILE",
+    "STEERING_INTERVAL",
+    "WAVE_WATER_LEVEL", "FLOW-TO-WAVE_WATER_LEVEL", "FLOW_TO_WAVE_WATER_LEVEL",
+    "FLOW-TO-WAVE_WATER_ELEVATION", "FLOW_TO_WAVE_WATER_ELEVATION",
+    "WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY", "FLOW_TO_WAVE_CURRENT_VELOCITY",
+    "WAVE_BED_ELEVATION", "FLOW-TO-WAVE_BED_ELEVATION", "FLOW_TO_WAVE_BED_ELEVATION",
+    "WAVE_WATER_DEPTH", "FLOW-TO-WAVE_WATER_DEPTH", "FLOW_TO_WAVE_WATER_DEPTH", "FLOW_TO_WAVE_DEPTH",
+    "WAVE_EXTRAPOLATION_DISTANCE", "WAVE_TO_FLOW_EXTRAPOLATION_DISTANCE",
+    "WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE", "FLOW_EXTRAPOLATION_DISTANCE",
+    "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE", "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE",
+    "WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET", "WAVE_PERIOD_DATASET", "WAVE_DIRECTION_DATASET",
+    "WAVE_DISS_DATASET",
+    "WAVE_BREAKING_SMOOTHING_ITERATIONS", "WAVE_BREAKING_SMOOTHING_ITER", "WAVE_BREAKING_SMOOTH_ITER",
+    "WAVE_DISSIPATION_SMOOTHING_ITERATIONS", "WAVE_DISSIPATION_SMOOTHING_ITER",
+    "WAVE_DISSIPATION_SMOOTH_ITER", "WAVE_STRESSES_SMOOTHING_ITERATIONS",
+    "WAVE_STRESS_SMOOTHING_ITERATIONS", "WAVE_STRESSES_SMOOTHING_ITER", "WAVE_STRESSES_SMOOTH_ITER",
+    "WAVE_STRESS_SMOOTH_ITER", "WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER",
+    "WAVE_PERIOD_SMOOTH_ITER",
+    "TEMPORAL_WAVE_INTERPOLATION"};
+
+void console_line(Model& m, const std::string& text) { *m.diag.con.out << ' ' << text << '\n'; }
+
+void call(const ModelOp& op, Model& m) {
+  if (op) op(m);
+}
+
+void call_all(const std::vector<NamedOp>& ops, Model& m) {
+  for (const auto& s : ops)
+    if (s.op && (!s.when || s.when(m))) s.op(m);
+}
+
+void open_card_file(Model& m) {
+  // The card file is never created: a file that cannot be read stops the run here.
+  if (!m.run.card_unit.open(m.run.card_file))
+    diag_print_error(m.diag, {"Could not open QEL-Flow Card File: ", m.run.card_file});
+}
+
+// Next card name of the card file, skipping blank lines; false at the end of the file.
+bool next_card(CardStream& cs, std::string& name) {
+  std::string line;
+  while (cs.next(line)) {
+    name = card_name_of(line);
+    if (!name.empty()) return true;
+  }
+  return false;
+}
+
+// Step 1: the value of the first card whose name begins with QEL_VERSION.
+void read_input_version(Model& m) {
+  open_card_file(m);
+  CardStream& cs = m.run.card_unit;
+  std::string name;
+  for (int n = 0; n < kMaxCardReads && next_card(cs, name); ++n) {
+    if (name.compare(0, 11, "QEL_VERSION") != 0) continue;
+    ftext::FreeReader r(cs.current());
+    std::string card;
+    double v = 0.0;
+    r.read(card);
+    const int st = r.read(v);
+    if (st > 0)
+      diag_print_error(m.diag, {"Invalid Card Specification: ", cs.current(),
+                                "  The version is not a number (" + cs.file_name() + ", line " +
+                                    std::to_string(cs.line_number()) + ")"});
+    if (st == 0) m.run.input_version = static_cast<real>(v);
+    break;
+  }
+  cs = CardStream{};
+}
+
+// Step 3: every card is offered to the module readers in turn.
+void card_loop(Model& m, const FlowSteps& steps) {
+  const PathParts parts = path_split(m.run.card_file);
+  console_line(m, "Reading QEL-Flow Card File: " + parts.name + "." + parts.extension);
+  open_card_file(m);
+  std::string name;
+  for (int n = 0; n < kMaxCardReads && next_card(m.run.card_unit, name); ++n) {
+    if (name.compare(0, 14, "END_PARAMETERS") == 0) break;
+    if (name[0] == '!' || name[0] == '#') continue;
+    if (is_steering_card(name)) continue;
+    bool found = false;
+    for (const auto& r : steps.card_readers) {
+      if (r.op && r.op(m, name)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      const std::string line = " " + name + " not found";
+      diag_write_block(m.diag, {line});
+    }
+  }
+  m.run.card_unit = CardStream{};
+}
+
+}  // namespace
+
+bool is_steering_card(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  for (auto c : kSteeringCards)
+    if (c == name) return true;
+  return false;
+}
+
+void flow_init(Model& m, const FlowSteps& steps) {
+  read_input_version(m);
+
+  console_line(m, "Setting Module Defaults");
+  call_all(steps.defaults, m);
+
+  card_loop(m, steps);
+
+  call(steps.remove_old_hotstart, m);
+
+  console_line(m, "Reading Grid");
+  call(steps.read_grid, m);
+
+  console_line(m, "Initializing Modules");
+  call_all(steps.inits, m);
+  call_all(steps.summaries, m);
+  call_all(steps.initial_state, m);
+}
+
+void flow_progress_report(Model& m) {
+  HydroTime& t = m.hydro.time;
+  t.ntime += 1;
+
+  // Progress report: at step 11, then every progress_interval steps; it shows the time
+  // reached at the end of the previous step.
+  if (t.ntime == 11 || (t.progress_interval > 0 && t.ntime % t.progress_interval == 0)) {
+    const double now = clock_wall_seconds();
+    const double elapsed = now - m.run.wall_start;
+    const double dwall = now - m.run.wall_last;
+    const double dsim = static_cast<double>(t.time) - m.run.time_start;
+    m.run.wall_last = now;
+    m.run.time_start = t.time;
+    auto trimmed = [](const std::string& s) { return std::string(ftext::trim_right(s)); };
+    diag_print_message(m.diag, {" ", "Elapsed Simulation Time:  " + trimmed(time_sec2str(m.diag, t.time_d, 40))});
+    diag_print_message(m.diag, {"Elapsed Clock Time:       " + trimmed(time_sec2str(m.diag, elapsed, 40))});
+    // No measurable clock time or simulated time since the last report: the speed and the
+    // remaining time are unknown rather than infinite.
+    if (dwall > 0.0 && dsim > 0.0) {
+      const double speed = dsim / dwall;
+      const double remaining = (static_cast<double>(t.duration_s) - t.time) / speed;
+      diag_print_message(m.diag, {"Computational Speed:      " + ftext::F(speed, 10, 3)});
+      diag_print_message(m.diag,
+                         {"Remaining Clock Time:     " + trimmed(time_sec2str(m.diag, remaining, 40))});
+    } else {
+      diag_print_message(m.diag, {"Computational Speed:      " + std::string("   unknown")});
+      diag_print_message(m.diag, {"Remaining Clock Time:     unknown"});
+    }
+  }
+
+  // Time-step control of the loop: halve after a step whose last solve asked for it (down
+  // to 1/16 of the input step), lengthen again once the pressure residual has stayed low
+  // and the time lies on the grid of the longer step.
+  int n = t.dt_reduction_level;
+  int k = t.dt_reduction_count;
+  bool reduced = false;
+  if (m.solver.solve_status == 3 && t.timestep_base / t.timestep_d <= 8.0) {
+    *m.diag.con.out << " Time Step Reduced\n";
+    n += 1;
+    t.timestep_d = t.timestep_base / std::ldexp(1.0, n);
+    t.dt = static_cast<real>(t.timestep_d);
+    k = 0;
+    reduced = true;
+  }
+  if (!reduced && n >= 1) {
+    const real res = m.hydro.iter.pres_res_norm;
+    const real target = m.hydro.set.pres_target_res;
+    if ((k >= 2 && res < target / 100.0f) || (k >= 4 && res < target / 10.0f)) {
+      const double c = t.timestep_base / std::ldexp(1.0, n - 1);
+      double r = std::fmod(t.time_d + c, c);
+      if (r < 0.0) r += c;
+      if (r < 0.01 || r / c < 0.01) {
+        t.timestep_d = c;
+        t.dt = static_cast<real>(c);
+        n -= 1;
+        k = 0;
+      }
+    }
+  }
+  t.dt_reduction_level = n;
+  t.dt_reduction_count = k + 1;
+
+  // Time advance in double; the 32-bit time is derived from it so that many short steps
+  // do not accumulate round-off.
+  t.time_d += t.timestep_d;
+  t.time = static_cast<real>(t.time_d);
+  t.time_hrs = t.time / 3600.0f;
+  t.ramp_factor = ramp_cosine(t.time_hrs, t.ramp_duration);
+
+  t.time_levels = (t.ntime >= 2 && m.hydro.set.implicit_weight > 1e-4f &&
+                   std::fabs(t.dt - t.timestep_prev) < 1e-4f)
+                      ? 2
+                      : 1;
+}
+
+void flow_store_levels(Model& m) {
+  HydroTime& t = m.hydro.time;
+  FlowState& f = m.hydro.flow;
+  t.timestep_prev = t.dt;
+  const int n = m.grid.ncells_total;
+  if (n < 1) return;
+  const bool three_level = m.hydro.set.implicit_weight > 1e-4f;
+  const bool implicit = m.hydro.set.solution_scheme == SolutionScheme::implicit;
+  const int nf = f.flux.size2();
+  for (int i = 1; i <= n; ++i) {
+    if (three_level && f.h2.size() >= i) {
+      f.h2[i] = f.h1[i];
+      f.p2[i] = f.p1[i];
+      f.v2[i] = f.v1[i];
+      f.u2[i] = f.u1[i];
+    }
+    if (implicit && f.pp.size() >= i) {
+      f.dppy[i] = 0.0f;
+      f.dppx[i] = 0.0f;
+      f.pp[i] = 0.0f;
+    }
+    f.h1[i] = f.h[i];
+    f.p1[i] = f.p[i];
+    f.v1[i] = f.v[i];
+    f.u1[i] = f.u[i];
+    if (f.flux1.size1() >= i)
+      for (int k = 1; k <= nf; ++k) f.flux1(i, k) = f.flux(i, k);
+    f.iwet1[i] = f.iwet[i];
+  }
+}
+
+void flow_group_average(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  if (m.hydro.set.make_flow_1d != 1 || g.ncol < 1 || g.nrow < 1) return;
+  for (int i = 1; i <= g.ncol; ++i) {
+    real su = 0.0f, sv = 0.0f, sp = 0.0f;
+    int nact = 0;
+    // Inactive full-grid cells (active id 0) take no part in the column mean.
+    for (int j = 1; j <= g.nrow; ++j) {
+      const int c = g.active_id[i + g.ncol * (j - 1)];
+      if (c < 1) continue;
+      su += f.u[c];
+      sv += f.v[c];
+      sp += f.p[c];
+      ++nact;
+    }
+    if (nact == 0) continue;
+    const real mu = su / static_cast<real>(nact);
+    const real mv = sv / static_cast<real>(nact);
+    const real mp = sp / static_cast<real>(nact);
+    const real speed = std::sqrt(mu * mu + mv * mv);
+    for (int j = 1; j <= g.nrow; ++j) {
+      const int c = g.active_id[i + g.ncol * (j - 1)];
+      if (c < 1) continue;
+      f.u[c] = mu;
+      f.v[c] = mv;
+      f.p[c] = mp;
+      if (f.uv.size() >= c) f.uv[c] = speed;
+    }
+  }
+}
+
+void flow_run(Model& m, const FlowSteps& steps) {
+  flow_init(m, steps);
+  run_start_summary(m, m.hydro.time.time);
+
+  HydroTime& t = m.hydro.time;
+  if (t.time_hrs > m.out.last_output_time) {
+    call(steps.out_write, m);
+    call(steps.stat_update, m);
+  }
+
+  while (t.time < t.duration_s) {
+    flow_progress_report(m);
+    if (m.steer.steer_on) call(steps.steer_step, m);
+    call(steps.hydro_step, m);
+    if (m.sed.sedtrans) call(steps.sed_step, m);
+    if (m.sal.calc_salinity) call(steps.sal_solve, m);
+    if (m.out.hotstart_out) call(steps.hotstart_write, m);
+    if (t.time_hrs > m.out.last_output_time) {
+      call(steps.out_write, m);
+      call(steps.stat_update, m);
+    }
+    flow_store_levels(m);
+  }
+
+  if (m.out.savept_on) call(steps.savept_close, m);
+  run_end_summary(m, m.hydro.time.duration_s);
+  call(steps.hydro_dealloc, m);
+}
+
+void flow_run(Model& m) { flow_run(m, flow_steps_default()); }
+
+}  // namespace qel

@@ -1,0 +1,164 @@
+// The real modules of the flow model, bound into the driver's fixed orders.
+#include <filesystem>
+
+#include "boundary/boundary.h"
+#include "grid/grid.h"
+#include "hydro/friction.h"
+#include "hydro/hydro.h"
+#include "hydro/wetdry.h"
+#include "met/met.h"
+#include "numerics/derivatives.h"
+#include "numerics/gradient.h"
+#include "numerics/solver.h"
+#include "output/output.h"
+#include "run/entry.h"
+#include "run/flow_driver.h"
+#include "run/model.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "spatial/transfer.h"
+#include "structures/structures.h"
+#include "waves/waves.h"
+
+namespace qel {
+
+namespace {
+
+template <class F>
+CardOp card_op(F f) {
+  return [f](Model& m, const std::string& card) { return f(m, card); };
+}
+
+// On a cold start with hot-start output on, an old hot-start file of the same name would
+// be mistaken for this run's: it goes before the grid is read.
+void remove_old_hotstart(Model& m) {
+  if (!m.out.coldstart || !m.out.hotstart_out || m.out.hotstart_file.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(m.out.hotstart_file, ec);
+}
+
+void initial_wet_state(Model& m) {
+  wetdry_update(m);
+  const int n = m.grid.ncells;
+  int ndry = 0;
+  for (int i = 1; i <= n; ++i) ndry += 1 - m.hydro.flow.iwet[i];
+  // A domain that starts dry everywhere would never wet: pond the water instead.
+  if (ndry == n) {
+    m.hydro.set.water_ponding = true;
+    wetdry_update(m);
+  }
+  FlowState& f = m.hydro.flow;
+  for (int i = 1; i <= m.grid.ncells_total; ++i) {
+    f.iwet1[i] = f.iwet[i];
+    f.eta[i] = f.iwet[i] == 1 ? f.p[i] * m.hydro.set.gravinv : -999.0f;
+  }
+}
+
+// Bed slopes over the full grid (no limiter), then the bed elevation at the faces.
+void initial_bed_slopes(Model& m) {
+  GridRecord& g = m.grid;
+  g.dzbx.assign(g.ncells_total, 0.0f);
+  g.dzby.assign(g.ncells_total, 0.0f);
+  g.zbk.assign(g.ncells_total, g.nmaxfaces, 0.0f);
+  der_grad_limited(m.der, g, m.der.grad_op_full, SlopeLimiter::none, g.zb, g.dzbx, g.dzby);
+  interp_cell_to_face(g, m.interp, m.hydro.flow.iwet, m.hydro.set.skewness_correction, g.zb, 0, g.zbk,
+                      &g.dzbx, &g.dzby);
+}
+
+}  // namespace
+
+FlowSteps flow_steps_default() {
+  FlowSteps s;
+  s.defaults = {
+      {"grid_default", grid_default, {}},
+      {"hydro_default", hydro_default, {}},
+      {"solver_default", [](Model& m) { solver_default(m.solver); }, {}},
+      {"fric_default", fric_default, {}},
+      {"bnd_default", bnd_default, {}},
+      {"struct_default", struct_default, {}},
+      {"hotstart_default", hotstart_default, {}},
+      {"sed_default", sed_default, {}},
+      {"sal_default", sal_default, {}},
+      {"met_default", met_default, {}},
+      {"roller_default", roller_default, {}},
+      {"out_default", out_default, {}},
+      {"stat_default", stat_default, {}},
+      {"der_default", [](Model& m) { der_default(m.der); }, {}},
+      {"diag_default", [](Model& m) { diag_default(m.diag); }, {}},
+      {"wave_const_default", wave_const_default, {}},
+  };
+  s.card_readers = {
+      {"grid_cards", card_op([](Model& m, const std::string& c) { return grid_cards(m, c); })},
+      {"hydro_cards", card_op([](Model& m, const std::string& c) { return hydro_cards(m, c); })},
+      {"bnd_cards", card_op([](Model& m, const std::string& c) { return bnd_cards(m, c); })},
+      {"struct_cards", card_op([](Model& m, const std::string& c) { return struct_cards(m, c); })},
+      {"fric_cards", card_op([](Model& m, const std::string& c) { return fric_cards(m, c); })},
+      {"initcond_cards", card_op([](Model& m, const std::string& c) { return initcond_cards(m, c); })},
+      {"sed_cards", card_op([](Model& m, const std::string& c) { return sed_cards(m, c); })},
+      {"sal_cards", card_op([](Model& m, const std::string& c) { return sal_cards(m, c); })},
+      {"met_cards", card_op([](Model& m, const std::string& c) { return met_cards(m, c); })},
+      {"roller_cards", card_op([](Model& m, const std::string& c) { return roller_cards(m, c); })},
+      {"out_cards", card_op([](Model& m, const std::string& c) { return out_cards(m, c); })},
+      {"diag_cards", card_op([](Model& m, const std::string& c) { return diag_cards(m, c); })},
+      {"wave_const_cards", card_op([](Model& m, const std::string& c) { return wave_const_cards(m, c); })},
+      {"der_cards", card_op([](Model& m, const std::string& c) { return der_cards(m, c); })},
+      {"stat_cards", card_op([](Model& m, const std::string& c) { return stat_cards(m, c); })},
+  };
+  s.remove_old_hotstart = remove_old_hotstart;
+  s.read_grid = grid_read;
+  s.inits = {
+      {"bnd_init", bnd_init, {}},
+      {"struct_init", struct_init, {}},
+      {"solver_init", [](Model& m) { solver_init(m.solver, m.grid, m.diag); }, {}},
+      {"hydro_init", hydro_init, {}},
+      {"interp_coef_init", [](Model& m) { interp_coef_init(m); }, {}},
+      {"der_init",
+       [](Model& m) {
+         der_init(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag},
+                  m.hydro.set.skewness_correction);
+       },
+       {}},
+      {"fric_init", fric_init, {}},
+      {"met_init", met_init, {}},
+      {"sed_init", sed_init, [](const Model& m) { return m.sed.sedtrans; }},
+      {"sal_init", sal_init, [](const Model& m) { return m.sal.calc_salinity; }},
+      {"out_init", out_init, {}},
+      {"obs_cells_init", obs_cells_init, [](const Model& m) { return m.out.obs_cells_on; }},
+      {"savept_init", savept_init, [](const Model& m) { return m.out.savept_on; }},
+      {"stat_init", stat_init, {}},
+  };
+  s.summaries = {
+      {"steer_print", steer_print, {}},
+      {"diag_print", [](Model& m) { diag_print(m.diag); }, {}},
+      {"grid_summary_print", grid_summary_print, {}},
+      {"hydro_print", hydro_print, {}},
+      {"bnd_print", bnd_print, {}},
+      {"struct_summary_print", struct_summary_print, {}},
+      {"fric_print", fric_print, {}},
+      {"met_print", met_print, {}},
+      {"sed_summary_print", sed_summary_print, {}},
+      {"sal_print", sal_print, {}},
+      {"out_print", out_print, {}},
+      {"stat_print", stat_print, {}},
+      {"roller_print", roller_print, {}},
+      {"hotstart_print", hotstart_print, {}},
+  };
+  s.initial_state = {
+      {"initcond_read", initcond_read, [](const Model& m) { return !m.out.coldstart; }},
+      {"wave_init", wave_init, {}},
+      {"hotstart_finish", hotstart_finish, [](const Model& m) { return !m.out.coldstart; }},
+      {"initial_wet_state", initial_wet_state, {}},
+      {"initial_bed_slopes", initial_bed_slopes, {}},
+      {"fric_coefficients", fric_coefficients, {}},
+  };
+  s.sed_step = sed_step;
+  s.sal_solve = sal_solve;
+  s.hotstart_write = hotstart_write;
+  s.out_write = out_write;
+  s.stat_update = stat_update;
+  s.savept_close = savept_close;
+  s.hydro_dealloc = hydro_dealloc;
+  return s;
+}
+
+}  // namespace qel

@@ -1,0 +1,15 @@
+// Salinity transport settings and state.
+#pragma once
+
+#include <string>
+
+#include "run/types.h"
+
+namespace qel {
+
+struct SalRecord {
+  bool calc_salinity = false;  ///< CALC_SALINITY
+  real sal_init = 35.0f;       ///< initial salinity, ppt
+};
+
+}  // namespace qel

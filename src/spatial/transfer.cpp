@@ -1,0 +1,282 @@
+// Cell-to-face weights, cell-to-node weights and the transfers between cells, faces and
+// nodes. The face transfer runs several times per outer iteration: it visits each face
+// once through the owned-face lists and writes both sides at once.
+#include "spatial/transfer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "run/model.h"
+
+namespace qel {
+
+namespace {
+
+inline real clip(real v, real a, real b) { return std::clamp(v, std::min(a, b), std::max(a, b)); }
+
+// First pass of the cell-to-face transfer for one method; the method is a template
+// parameter so that the per-face choice costs no branch on the method.
+template <int Method>
+void face_values(const GridRecord& g, const FaceField<real>& fintp, const CellField<int>& iwet,
+                 const CellField<real>& phi, FaceField<real>& phif, const CellField<real>* gx,
+                 const CellField<real>* gy) {
+  const int n = g.ncells;
+  const int nactive = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const int nown = g.nxyface[i];
+    for (int m = 1; m <= nown; ++m) {
+      const int k = g.kxyface(i, m);
+      const int nb = g.cell2cell(i, k);
+      const int kb = g.kback(i, k);
+      const real f = fintp(i, k);
+      const real pi = phi[i], pn = phi[nb];
+      const real lin = (1.0f - f) * pi + f * pn;
+      const bool wi = iwet[i] == 1, wn = iwet[nb] == 1;
+      real val = lin;
+      if constexpr (Method == kFaceWetSide) {
+        if (!(wi && wn)) val = wi ? pi : (wn ? pn : 0.5f * (pi + pn));
+      } else if constexpr (Method == kFaceInnerGhost) {
+        if (!wn && nb > nactive) val = pi;
+      } else if constexpr (Method == kFaceWetOnly) {
+        if (!(wi && wn)) val = 0.0f;
+      } else if constexpr (Method == kFaceGradient) {
+        // Without gradients the extrapolation falls back to the cell values.
+        const real ei = gx ? pi + (*gx)[i] * g.rx(i, k) + (*gy)[i] * g.ry(i, k) : pi;
+        const real en = gx ? pn + (*gx)[nb] * g.rx(nb, kb) + (*gy)[nb] * g.ry(nb, kb) : pn;
+        if (wi && wn)
+          val = clip((1.0f - f) * ei + f * en, pi, pn);
+        else if (wi)
+          val = ei;
+        else if (wn)
+          val = en;
+        else
+          val = 0.5f * (pi + pn);
+      }
+      phif(i, k) = val;
+      phif(nb, kb) = val;
+    }
+  }
+}
+
+void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const CellField<int>& iwet,
+                   const CellField<real>& phi, FaceField<real>& phif, const CellField<real>& gx,
+                   const CellField<real>& gy) {
+  // Joint cells of telescoping grids: the offset of the face centre from the line of
+  // centres runs along the face, so only the tangential gradient enters.
+  const int nj = std::min(g.ncells_joint, g.id_joint.size());
+  for (int ij = 1; ij <= nj; ++ij) {
+    const int c = g.id_joint[ij];
+    const int nown = g.nxyface[c];
+    for (int m = 1; m <= nown; ++m) {
+      const int k = g.kxyface(c, m);
+      const int nb = g.cell2cell(c, k);
+      const int kb = g.kback(c, k);
+      const real f = fintp(c, k);
+      const real corr = std::fabs(g.fnx(c, k)) > 0.999f
+                            ? (1.0f - f) * gy[c] * g.rpy(c, k) + f * gy[nb] * g.rpy(nb, kb)
+                            : (1.0f - f) * gx[c] * g.rpx(c, k) + f * gx[nb] * g.rpx(nb, kb);
+      const real val = clip(phif(c, k) + corr, phi[c], phi[nb]);
+      phif(c, k) = val;
+      phif(nb, kb) = val;
+    }
+  }
+  // Polygon cells: correct for the offset of the face centre from the line of centres;
+  // a face with one wet side takes the wet cell's extrapolation to the face centre.
+  const int np = std::min(g.ncells_poly, g.ncells);
+  for (int i = 1; i <= np; ++i) {
+    const int nown = g.nxyface[i];
+    for (int m = 1; m <= nown; ++m) {
+      const int k = g.kxyface(i, m);
+      const int nb = g.cell2cell(i, k);
+      const int kb = g.kback(i, k);
+      const real f = fintp(i, k);
+      const bool wi = iwet[i] == 1, wn = iwet[nb] == 1;
+      real val = phif(i, k);
+      if (wi && wn) {
+        val = clip(val + (1.0f - f) * (gx[i] * g.rpx(i, k) + gy[i] * g.rpy(i, k)) +
+                       f * (gx[nb] * g.rpx(nb, kb) + gy[nb] * g.rpy(nb, kb)),
+                   phi[i], phi[nb]);
+      } else if (wi) {
+        val += gx[i] * g.rx(i, k) + gy[i] * g.ry(i, k);
+      } else if (wn) {
+        val += gx[nb] * g.rx(nb, kb) + gy[nb] * g.ry(nb, kb);
+      }
+      phif(i, k) = val;
+      phif(nb, kb) = val;
+    }
+  }
+}
+
+}  // namespace
+
+void interp_coef_init(Model& m) { interp_coef_init(m.grid, m.interp); }
+
+void interp_coef_init(const GridRecord& g, InterpRecord& in) {
+  interp_face_weights_init(g, in);
+  if (g.ncells_poly > 0) {
+    in.node_wgt.assign(g.nnodes, g.nmaxcells_node, 0.0f);
+    interp_node_weights(g, in.node_wgt);
+  }
+}
+
+void interp_face_weights_init(const GridRecord& g, InterpRecord& in) {
+  FaceField<real>& fintp = in.fintp;
+  fintp.assign(g.ncells_total, g.nmaxfaces, 0.0f);
+  const bool has_dir = !g.idirface.empty();
+  // Rectangular cells: the own cell's share of the two sizes across the face. Faces
+  // facing east or west weigh the widths, the others the heights.
+  auto rect_face = [&](int c, int k, int dir) {
+    const int nb = g.cell2cell(c, k);
+    if (nb < 1) return;
+    const bool ew = dir == 2 || dir == 4;
+    const real sc = ew ? g.dxcell[c] : g.dycell[c];
+    const real sn = ew ? g.dxcell[nb] : g.dycell[nb];
+    fintp(c, k) = sc / (sc + sn);
+  };
+  const int ns = std::min(g.ncells_simple, g.id_simple.size());
+  for (int is = 1; is <= ns; ++is) {
+    const int c = g.id_simple[is];
+    const int nf = std::min(g.ncface[c], 4);
+    for (int k = 1; k <= nf; ++k) rect_face(c, k, has_dir && g.idirface(c, k) ? g.idirface(c, k) : k);
+  }
+  const int nj = std::min(g.ncells_joint, g.id_joint.size());
+  for (int ij = 1; ij <= nj; ++ij) {
+    const int c = g.id_joint[ij];
+    for (int k = 1; k <= g.ncface[c]; ++k) rect_face(c, k, has_dir ? g.idirface(c, k) : k);
+  }
+  // Polygon cells: the own centre's share of the normal distance between the centres.
+  const int np = std::min(g.ncells_poly, g.ncells);
+  for (int i = 1; i <= np; ++i) {
+    for (int m = 1; m <= g.nxyface[i]; ++m) {
+      const int k = g.kxyface(i, m);
+      const int nb = g.cell2cell(i, k);
+      const int kb = g.kback(i, k);
+      const real a = std::sqrt(g.rnx(i, k) * g.rnx(i, k) + g.rny(i, k) * g.rny(i, k));
+      const real b = std::sqrt(g.rnx(nb, kb) * g.rnx(nb, kb) + g.rny(nb, kb) * g.rny(nb, kb));
+      fintp(i, k) = a / (a + b);
+      fintp(nb, kb) = 1.0f - fintp(i, k);
+    }
+  }
+}
+
+void interp_node_weights(const GridRecord& g, Array2<real>& node_wgt) {
+  const int ncells = g.ncells;
+  const int nmax = node_wgt.size2();
+  for (int n = 1; n <= g.nnodes; ++n) {
+    real* w = node_wgt.row(n);
+    std::fill(w, w + nmax, 0.0f);
+    real sum = 0.0f;
+    const int nc = std::min(g.nncell[n], nmax);
+    for (int j = 1; j <= nc; ++j) {
+      const int c = g.node2cell(n, j);
+      if (c >= 1 && c <= ncells) {
+        w[j - 1] = 1.0f / g.areap[c];
+        sum += w[j - 1];
+      }
+    }
+    // A node that no active cell touches keeps zero weights.
+    if (sum > 0.0f)
+      for (int j = 0; j < nmax; ++j) w[j] /= sum;
+  }
+}
+
+void interp_cell_to_face(const GridRecord& g, const InterpRecord& in, const CellField<int>& iwet,
+                         bool skewness_correction, const CellField<real>& phi, int method,
+                         FaceField<real>& phif, const CellField<real>* dphidx,
+                         const CellField<real>* dphidy) {
+  const bool grads = dphidx != nullptr && dphidy != nullptr;
+  const CellField<real>* gx = grads ? dphidx : nullptr;
+  const CellField<real>* gy = grads ? dphidy : nullptr;
+  switch (method) {
+    case kFaceGradient: face_values<kFaceGradient>(g, in.fintp, iwet, phi, phif, gx, gy); break;
+    case kFaceLinear: face_values<kFaceLinear>(g, in.fintp, iwet, phi, phif, gx, gy); break;
+    case kFaceWetSide: face_values<kFaceWetSide>(g, in.fintp, iwet, phi, phif, gx, gy); break;
+    case kFaceInnerGhost: face_values<kFaceInnerGhost>(g, in.fintp, iwet, phi, phif, gx, gy); break;
+    case kFaceWetOnly: face_values<kFaceWetOnly>(g, in.fintp, iwet, phi, phif, gx, gy); break;
+    default: break;
+  }
+  if (skewness_correction && grads) skewness_pass(g, in.fintp, iwet, phi, phif, *gx, *gy);
+}
+
+void interp_cell_to_node_scalar(const GridRecord& g, const InterpRecord& in,
+                                const CellField<int>& iwet, const CellField<real>& src,
+                                Array1<real>& dst, int mode) {
+  const int ncells = g.ncells;
+  for (int n = 1; n <= g.nnodes; ++n) {
+    const int nc = g.nncell[n];
+    if (mode == 1) {
+      real s = 0.0f;
+      for (int j = 1; j <= nc; ++j) s += in.node_wgt(n, j) * src[g.node2cell(n, j)];
+      dst[n] = s;
+    } else {
+      real s = 0.0f, w = 0.0f;
+      for (int j = 1; j <= nc; ++j) {
+        const int c = g.node2cell(n, j);
+        if (c <= ncells && iwet[c] == 1) {
+          s += in.node_wgt(n, j) * src[c];
+          w += in.node_wgt(n, j);
+        }
+      }
+      dst[n] = w > 1e-5f ? s / w : -999.0f;
+    }
+  }
+}
+
+void interp_cell_to_node_vector(const GridRecord& g, const InterpRecord& in,
+                                const CellField<int>& iwet, const CellField<real>& u,
+                                const CellField<real>& v, Array2<real>& dst, int mode) {
+  const int ncells = g.ncells;
+  for (int n = 1; n <= g.nnodes; ++n) {
+    const int nc = g.nncell[n];
+    real su = 0.0f, sv = 0.0f, w = 0.0f;
+    for (int j = 1; j <= nc; ++j) {
+      const int c = g.node2cell(n, j);
+      if (mode == 1 || (c <= ncells && iwet[c] == 1)) {
+        const real wj = in.node_wgt(n, j);
+        su += wj * u[c];
+        sv += wj * v[c];
+        w += wj;
+      }
+    }
+    if (mode == 1) {
+      dst(n, 1) = su;
+      dst(n, 2) = sv;
+    } else if (w > 1e-5f) {
+      dst(n, 1) = su / w;
+      dst(n, 2) = sv / w;
+    } else {
+      dst(n, 1) = -999.0f;
+      dst(n, 2) = -999.0f;
+    }
+  }
+}
+
+void interp_node_to_cell(const GridRecord& g, const Array1<real>& node, CellField<real>& cell) {
+  for (int i = 1; i <= g.ncells; ++i) {
+    const int nf = g.ncface[i];
+    if (nf < 1) continue;
+    real s = 0.0f;
+    for (int j = 1; j <= nf; ++j) s += node[g.cell2node(i, j)];
+    cell[i] = s / static_cast<real>(nf);
+  }
+}
+
+void interp_node_to_cell_vector(const GridRecord& g, const Array2<real>& node_xy,
+                                CellField<real>& u, CellField<real>& v) {
+  for (int i = 1; i <= g.ncells; ++i) {
+    u[i] = 0.0f;
+    v[i] = 0.0f;
+    const int nf = g.ncface[i];
+    if (nf < 1) continue;
+    real su = 0.0f, sv = 0.0f;
+    for (int j = 1; j <= nf; ++j) {
+      const int p = g.cell2node(i, j);
+      su += node_xy(p, 1);
+      sv += node_xy(p, 2);
+    }
+    u[i] = su / static_cast<real>(nf);
+    v[i] = sv / static_cast<real>(nf);
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,209 @@
+// Steering defaults and the steering cards: one table of card names and handlers.
+#include "steering/steering.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "run/cardvalues.h"
+#include "run/diag.h"
+#include "run/ftext.h"
+#include "run/model.h"
+#include "run/strutil.h"
+
+namespace qel {
+
+namespace {
+
+using Handler = void (*)(Model&, std::string_view);
+
+struct SteerCard {
+  std::vector<std::string_view> names;
+  Handler take;
+};
+
+// Value items of the current card line after the card name; a value that is absent or
+// unreadable stops the run naming the card line.
+std::string card_line_again(CardStream& cs) {
+  cs.backspace();
+  std::string line;
+  cs.next(line);
+  return line;
+}
+
+[[noreturn]] void bad_value(Model& m, const std::string& line, const std::string& why) {
+  const CardStream& cs = m.run.card_unit;
+  diag_print_error(m.diag, {"Invalid Card Specification: ", line, why,
+                            "  Card file: " + cs.file_name() + ", line " +
+                                std::to_string(cs.line_number())});
+}
+
+// The n-th item after the card name (1-based) as text.
+std::string value_word(Model& m, int n, std::size_t width = std::string::npos) {
+  const std::string line = card_line_again(m.run.card_unit);
+  ftext::FreeReader r(line);
+  std::string item;
+  for (int i = 0; i <= n; ++i) {
+    item.clear();
+    const std::size_t at = r.position();
+    if (r.read(item, width) != ftext::kReadOk || r.items()[at].null)
+      bad_value(m, line, "  Missing Card Value");
+  }
+  return std::string(ftext::trim_right(item));
+}
+
+int value_int(Model& m) {
+  const std::string word = value_word(m, 1);
+  long long v = 0;
+  if (!ftext::parse_int(word, v))
+    bad_value(m, card_line_again(m.run.card_unit), "  Card value is not an integer: " + word);
+  return static_cast<int>(std::clamp<long long>(v, -1000000, 1000000));
+}
+
+void take_sim_file(Model& m, std::string_view) {
+  const std::string file = value_word(m, 1);
+  // The given extension is dropped: the wave model always reads name + ".sim".
+  const PathParts parts = path_split(file);
+  SteerRecord& st = m.steer;
+  st.steer_sim_path = parts.folder;
+  st.steer_sim_name = parts.name;
+  st.steer_sim_file = parts.name + ".sim";
+  st.steer_on = true;
+  st.run_mode = 3;
+}
+
+void take_interval(Model& m, std::string_view) {
+  card_read_scalar(m, m.run.card_unit, "hrs", "sec", m.steer.steer_interval);
+  m.steer.steer_on = true;
+}
+
+void take_time_interp(Model& m, std::string_view) {
+  card_read_boolean(m, m.run.card_unit, m.steer.steer_time_interp);
+}
+
+// Method words: only the first character counts (for the water level also the sixth).
+void take_wse_method(Model& m, std::string_view) {
+  const std::string w = value_word(m, 1, 100);
+  const char c = w.empty() ? ' ' : w[0];
+  int method = 2;
+  if (c == '1' || c == 'N' || c == 'n') method = 0;
+  else if (c == 'L') method = 1;
+  else if (c == '3' || (w.size() >= 6 && w[5] == '_')) method = 3;
+  m.steer.steer_wse_method = method;
+}
+
+void take_vel_method(Model& m, std::string_view) {
+  const std::string w = value_word(m, 1, 100);
+  const char c = w.empty() ? ' ' : w[0];
+  m.steer.steer_vel_method = (c == '1' || c == 'N' || c == 'n') ? 0 : 1;
+}
+
+void take_bed_method(Model& m, std::string_view) {
+  const std::string w = value_word(m, 1, 100);
+  const char c = w.empty() ? ' ' : w[0];
+  int method = 2;
+  if (c == '1' || c == 'N' || c == 'n') method = 0;
+  else if (c == 'L' || c == 'l') method = 1;
+  m.steer.steer_bed_method = method;
+}
+
+void take_flow_extrap(Model& m, std::string_view) {
+  card_read_scalar(m, m.run.card_unit, "m", "m", m.steer.flow_extrap_dist);
+  m.steer.flow_extrap_flag = 1;
+}
+
+void take_wave_extrap(Model& m, std::string_view) {
+  card_read_scalar(m, m.run.card_unit, "m", "m", m.steer.wave_extrap_dist);
+  m.steer.wave_extrap_flag = 1;
+}
+
+// Wave dataset cards "NAME file path": the file is read and dropped (mode 4 reads every
+// wave dataset from grid_file), the path is kept.
+void take_dataset(Model& m, std::string_view card) {
+  static constexpr std::array<std::string_view, 5> names = {
+      "WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET", "WAVE_PERIOD_DATASET",
+      "WAVE_DIRECTION_DATASET", "WAVE_DISS_DATASET"};
+  const auto it = std::find(names.begin(), names.end(), card);
+  const std::size_t k = static_cast<std::size_t>(it - names.begin());
+  value_word(m, 1, 100);
+  m.steer.steer_wave_datasets[k] = value_word(m, 2, 200);
+  m.steer.run_mode = 4;
+  m.steer.steer_on = true;
+}
+
+int clamp_smooth(int n) { return std::max(0, std::min(10, n)); }
+void take_smooth_breaking(Model& m, std::string_view) {
+  m.steer.steer_smooth_iters.breaking = clamp_smooth(value_int(m));
+}
+void take_smooth_diss(Model& m, std::string_view) {
+  m.steer.steer_smooth_iters.dissipation = clamp_smooth(value_int(m));
+}
+void take_smooth_stresses(Model& m, std::string_view) {
+  m.steer.steer_smooth_iters.stresses = clamp_smooth(value_int(m));
+}
+void take_smooth_period(Model& m, std::string_view) {
+  m.steer.steer_smooth_iters.period = clamp_smooth(value_int(m));
+}
+
+const SteerCard steer_cards[] = {
+    {{"QEL-WAVE_SIM_FILE", "QEL_WAVE_SIM_FILE", "QELWAVE_SIM_FILE", "WAVE_SIM_FILE"},
+     take_sim_file},
+    {{"STEERING_INTERVAL"}, take_interval},
+    {{"TEMPORAL_WAVE_INTERPOLATION"}, take_time_interp},
+    {{"WAVE_WATER_LEVEL", "FLOW-TO-WAVE_WATER_LEVEL", "FLOW_TO_WAVE_WATER_LEVEL",
+      "FLOW-TO-WAVE_WATER_ELEVATION", "FLOW_TO_WAVE_WATER_ELEVATION"},
+     take_wse_method},
+    {{"WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY", "FLOW_TO_WAVE_CURRENT_VELOCITY"},
+     take_vel_method},
+    {{"WAVE_BED_ELEVATION", "FLOW-TO-WAVE_BED_ELEVATION", "FLOW_TO_WAVE_BED_ELEVATION",
+      "WAVE_WATER_DEPTH", "FLOW-TO-WAVE_WATER_DEPTH", "FLOW_TO_WAVE_WATER_DEPTH",
+      "FLOW_TO_WAVE_DEPTH"},
+     take_bed_method},
+    {{"FLOW_EXTRAPOLATION_DISTANCE", "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE",
+      "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE"},
+     take_flow_extrap},
+    {{"WAVE_EXTRAPOLATION_DISTANCE", "WAVE_TO_FLOW_EXTRAPOLATION_DISTANCE",
+      "WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE"},
+     take_wave_extrap},
+    {{"WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET", "WAVE_PERIOD_DATASET",
+      "WAVE_DIRECTION_DATASET", "WAVE_DISS_DATASET"},
+     take_dataset},
+    {{"WAVE_BREAKING_SMOOTHING_ITERATIONS", "WAVE_BREAKING_SMOOTHING_ITER",
+      "WAVE_BREAKING_SMOOTH_ITER"},
+     take_smooth_breaking},
+    {{"WAVE_DISSIPATION_SMOOTHING_ITERATIONS", "WAVE_DISSIPATION_SMOOTHING_ITER",
+      "WAVE_DISSIPATION_SMOOTH_ITER"},
+     take_smooth_diss},
+    {{"WAVE_STRESSES_SMOOTHING_ITERATIONS", "WAVE_STRESS_SMOOTHING_ITERATIONS",
+      "WAVE_STRESSES_SMOOTHING_ITER", "WAVE_STRESSES_SMOOTH_ITER", "WAVE_STRESS_SMOOTH_ITER"},
+     take_smooth_stresses},
+    {{"WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER",
+      "WAVE_PERIOD_SMOOTH_ITER"},
+     take_smooth_period},
+};
+
+const SteerCard* find_card(std::string_view card) {
+  card = ftext::trim_right(card);
+  for (const SteerCard& c : steer_cards)
+    for (std::string_view n : c.names)
+      if (n == card) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+void steer_default(Model& m) {
+  m.steer = SteerRecord{};
+  m.run.flow_path.clear();
+  m.run.flow_given = false;
+}
+
+bool steer_read_card(Model& m, std::string_view card) {
+  card = ftext::trim_right(card);
+  const SteerCard* c = find_card(card);
+  if (!c) return false;
+  c->take(m, card);
+  return true;
+}
+
+}  // namespace qel

@@ -1,0 +1,19 @@
+// Steering settings: defaults and the steering cards of the card file, read by the
+// run-file dialogue's scan before the flow model's own modules start.
+#pragma once
+
+#include <string_view>
+
+namespace qel {
+
+struct Model;
+
+/// Steering defaults; also blanks flow_path and clears flow_given of the run files.
+void steer_default(Model& m);
+
+/// Takes a steering card from the current line of m.run.card_unit (the card name as
+/// read by the caller; trailing blanks ignored). Returns true when the name is one of
+/// the 46 steering cards; any other name changes nothing.
+bool steer_read_card(Model& m, std::string_view card);
+
+}  // namespace qel

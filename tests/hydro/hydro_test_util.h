@@ -1,0 +1,129 @@
+// Helpers of the hydrodynamic tests: a model with its console on string streams, card
+// text read through the hydrodynamic card reader, and small Cartesian grids.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "grid/cartesian.h"
+#include "grid/geometry.h"
+#include "hydro/hydro.h"
+#include "run/cardvalues.h"
+#include "run/model.h"
+
+namespace qel::test {
+
+/// A model whose console writes to `out` and whose "press a key" reads an empty input.
+struct HydroModel {
+  Model m;
+  std::ostringstream out;
+  std::istringstream in{"\n"};
+  HydroModel() {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+    m.steer.run_mode = 2;  // flow model alone
+    hydro_default(m);
+  }
+
+  /// Offers every card line of `text` to the hydrodynamic reader, as the card loop does;
+  /// returns the names of the cards it did not take.
+  std::vector<std::string> cards(const std::string& text) {
+    std::vector<std::string> not_taken;
+    CardStream& cs = m.run.card_unit;
+    cs.open_text(text, "test.qlcards");
+    std::string line;
+    while (cs.next(line)) {
+      const std::string name = card_name_of(line);
+      if (name.empty() || name[0] == '!' || name[0] == '#') continue;
+      if (name.compare(0, 14, "END_PARAMETERS") == 0) break;
+      if (!hydro_cards(m, name)) not_taken.push_back(name);
+    }
+    return not_taken;
+  }
+
+  /// Console text written so far, and cleared.
+  std::string take_out() {
+    std::string s = out.str();
+    out.str("");
+    return s;
+  }
+};
+
+/// Builds a Cartesian grid of nx x ny cells of size dx x dy (m) with the given bed
+/// elevations zb (row by row from the south-west, column fastest; empty = -1 m) and
+/// activity (empty = all active), and its geometry.
+inline void cart_grid(Model& m, int nx, int ny, float dx, float dy,
+                      const std::vector<float>& zb = {}, const std::vector<int>& active = {}) {
+  GridRecord& g = m.grid;
+  g.ncol = nx;
+  g.nrow = ny;
+  g.ncells_full = nx * ny;
+  g.coords_i.assign(nx, 0.0f);
+  g.coords_j.assign(ny, 0.0f);
+  for (int i = 1; i <= nx; ++i) g.coords_i[i] = dx * static_cast<float>(i);
+  for (int j = 1; j <= ny; ++j) g.coords_j[j] = dy * static_cast<float>(j);
+  g.celltype_full.assign(g.ncells_full, 1);
+  g.depth_full.assign(g.ncells_full, 1.0f);
+  for (int c = 1; c <= g.ncells_full; ++c) {
+    if (!active.empty()) g.celltype_full[c] = active[static_cast<std::size_t>(c - 1)];
+    if (!zb.empty()) g.depth_full[c] = -zb[static_cast<std::size_t>(c - 1)];
+  }
+  build_cart_grid(g, m.diag);
+  grid_cart_geometry(g, m.diag);
+}
+
+/// Lists every face towards a ghost cell as a closed boundary, except the faces of the
+/// boundary strings already present.
+inline void close_walls(Model& m) {
+  const GridRecord& g = m.grid;
+  BndWallFaces& w = m.bnd.bnd_wall_faces;
+  std::vector<int> cells, faces;
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      if (g.cell2cell(i, k) <= g.ncells) continue;
+      bool on_string = false;
+      for (int s = 1; s <= m.bnd.bnd_cellstr.size(); ++s) {
+        const BndCellString& str = m.bnd.bnd_cellstr[s];
+        for (int j = 1; j <= str.ncells; ++j)
+          on_string = on_string || (str.cells[j] == i && str.faces[j] == k);
+      }
+      if (on_string) continue;
+      cells.push_back(i);
+      faces.push_back(k);
+    }
+  }
+  w.nfaces = static_cast<int>(cells.size());
+  w.cells.assign(w.nfaces, 0);
+  w.faces.assign(w.nfaces, 0);
+  for (int j = 1; j <= w.nfaces; ++j) {
+    w.cells[j] = cells[static_cast<std::size_t>(j - 1)];
+    w.faces[j] = faces[static_cast<std::size_t>(j - 1)];
+  }
+}
+
+/// Adds a boundary string over the given (cell, face) pairs.
+inline void add_string(Model& m, int id, int kind, const std::vector<std::pair<int, int>>& cf) {
+  Array1<BndCellString>& all = m.bnd.bnd_cellstr;
+  std::vector<BndCellString> keep(all.begin(), all.end());
+  BndCellString s;
+  s.id = id;
+  s.kind = kind;
+  s.ncells = static_cast<int>(cf.size());
+  s.cells.assign(s.ncells, 0);
+  s.faces.assign(s.ncells, 0);
+  for (int j = 1; j <= s.ncells; ++j) {
+    s.cells[j] = cf[static_cast<std::size_t>(j - 1)].first;
+    s.faces[j] = cf[static_cast<std::size_t>(j - 1)].second;
+  }
+  keep.push_back(s);
+  all.assign(static_cast<int>(keep.size()));
+  for (int j = 1; j <= all.size(); ++j) all[j] = keep[static_cast<std::size_t>(j - 1)];
+}
+
+/// Active cell number of column i, row j (1-based) on an all-active nx-wide grid.
+inline int cell_at(int nx, int i, int j) { return (j - 1) * nx + i; }
+
+}  // namespace qel::test

@@ -1,0 +1,132 @@
+// Solver-failure cell report: header, the labelled flow section and the optional
+// sediment and wave sections, on the console and in the diagnostics file alike.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "run/dump_cell.h"
+#include "run/model.h"
+
+using namespace qel;
+
+namespace {
+
+// One active Cartesian cell (column 2, row 3) closed by four ghost cells.
+void one_cell(Model& m, int nfaces) {
+  GridRecord& g = m.grid;
+  g.ncells = 1;
+  g.ncells_total = 1 + nfaces;
+  g.nmaxfaces = 4;
+  g.ncface.assign(g.ncells_total, 4);
+  g.ncface[1] = nfaces;
+  g.cell2cell.assign(g.ncells_total, 4, 0);
+  for (int k = 1; k <= nfaces; ++k) g.cell2cell(1, k) = 1 + k;
+  g.full_id.assign(1, 7);
+  g.cell_i.assign(g.ncells_total, 0);
+  g.cell_j.assign(g.ncells_total, 0);
+  g.cell_i[1] = 2;
+  g.cell_j[1] = 3;
+  for (auto* a : {&g.x, &g.y, &g.x_global, &g.y_global, &g.zb}) a->assign(g.ncells_total, 0.0f);
+  g.dsxy.assign(g.ncells_total, 4, 1.0f);
+  FlowState& f = m.hydro.flow;
+  f.iwet.assign(g.ncells_total, 1);
+  f.iwet1.assign(g.ncells_total, 1);
+  for (auto* a : {&f.u, &f.v, &f.uv, &f.u1, &f.v1, &f.p, &f.pp, &f.h, &f.h1})
+    a->assign(g.ncells_total, 0.5f);
+  f.flux.assign(g.ncells_total, 4, 0.0f);
+}
+
+struct Captured {
+  Model m;
+  std::ostringstream out;
+  std::istringstream in;
+  std::filesystem::path diag = std::filesystem::temp_directory_path() / "qel_dump_cell_diag.txt";
+  Captured() {
+    std::filesystem::remove(diag);
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+    m.diag.diag_file = diag.string();
+    m.steer.run_mode = 2;
+  }
+  ~Captured() { std::filesystem::remove(diag); }
+  std::string file_text() const {
+    std::ifstream f(diag);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> console_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream s(out.str());
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    return lines;
+  }
+};
+
+}  // namespace
+
+TEST(DumpCell, MomentumFailureOnACartesianGrid) {
+  Captured c;
+  one_cell(c.m, 4);
+  c.m.hydro.iter.hydro_iter = 12;
+  diag_dump_cell(c.m, 1, 2);
+  const auto lines = c.console_lines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "ERROR in solving the U-momentum equation");
+  EXPECT_EQ(lines[2], "Flow Iteration: 12");
+  EXPECT_EQ(lines[3], "Cell ID: 7");
+  EXPECT_EQ(lines[4].rfind("Global Coordinates: ", 0), 0u);
+  EXPECT_EQ(lines[5], " i: 2, j: 3");
+  // 19 label/value pairs follow, and nothing more.
+  EXPECT_EQ(lines.size(), 6u + 2 * 19);
+  EXPECT_EQ(lines[6], "iwet(i),iwet1(i)");
+  EXPECT_EQ(lines[12], "cell2cell(1:ncface(i),i)");
+  EXPECT_EQ(lines[13], " 2 3 4 5");
+  EXPECT_EQ(lines[16], "pp(cell2cell(1:ncface(i),i)");
+  EXPECT_EQ(lines[lines.size() - 2], "dux(i),duy(i),dvx(i),dvy(i)");
+  // The file holds the same report.
+  EXPECT_EQ(c.file_text(), c.out.str());
+}
+
+TEST(DumpCell, EquationNumberSelectsHeaderAndSections) {
+  struct Case {
+    int eq;
+    const char* title;  // nullptr: no title line
+    bool sediment;
+  };
+  for (const Case k : {Case{1, "ERROR in solving the pressure equation", false},
+                       Case{3, "ERROR in solving the V-momentum equation", false},
+                       Case{4, "ERROR in solving the sediment transport equation", true},
+                       Case{5, "ERROR in solving the salinity transport equation", false},
+                       Case{9, nullptr, false}}) {
+    SCOPED_TRACE(k.eq);
+    Captured c;
+    one_cell(c.m, 4);
+    c.m.sed.sedtrans = true;
+    diag_dump_cell(c.m, 1, k.eq);
+    const auto lines = c.console_lines();
+    if (k.title) {
+      EXPECT_EQ(lines[1], k.title);
+    } else {
+      EXPECT_EQ(lines[1].rfind("Flow Iteration:", 0), 0u);
+    }
+    EXPECT_EQ(c.out.str().find("Sediment Iteration:") != std::string::npos, k.sediment);
+    EXPECT_EQ(c.out.str().find("Whgt(i)"), std::string::npos);
+  }
+}
+
+TEST(DumpCell, TriangleListsThreeNeighboursAndWavesWhenPresent) {
+  Captured c;
+  one_cell(c.m, 3);
+  c.m.grid.igridtype = GridType::unstructured;
+  c.m.steer.run_mode = 3;
+  diag_dump_cell(c.m, 1, 2);
+  const std::string text = c.out.str();
+  EXPECT_NE(text.find("cell2cell(1:ncface(i),i)\n 2 3 4\n"), std::string::npos);
+  EXPECT_EQ(text.find(" i: "), std::string::npos);
+  EXPECT_NE(text.find("Whgt(i),Wper(i),Wlen(i)"), std::string::npos);
+  EXPECT_NE(text.find("us(i),vs(i)"), std::string::npos);
+}

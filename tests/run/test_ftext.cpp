@@ -1,0 +1,324 @@
+// Table tests of the Fortran-style text layer. Every expected text below is what
+// gfortran writes for the same descriptor and value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "run/ftext.h"
+
+namespace qel::ftext {
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct FCase {
+  double v;
+  int w, d;
+  const char* want;
+};
+
+TEST(Ftext, FixedPoint) {
+  const FCase cases[] = {
+      {1e9, 8, 2, "********"},
+      {0.5, 5, 2, " 0.50"},
+      {0.5, 4, 2, "0.50"},
+      {0.5, 3, 2, ".50"},
+      {-0.5, 4, 2, "-.50"},
+      {-0.5, 5, 2, "-0.50"},
+      {-0.5, 3, 2, "***"},
+      {0.125, 5, 2, " 0.12"},  // the exact binary value, ties to even
+      {0.375, 5, 2, " 0.38"},
+      {-0.001, 5, 2, "-0.00"},  // a negative that rounds to zero keeps its sign
+      {-0.0, 5, 2, "-0.00"},
+      {0.0, 5, 2, " 0.00"},
+      {0.4, 5, 0, "   0."},
+      {-0.4, 5, 0, "  -0."},
+      {0.4, 2, 0, "0."},
+      {0.4, 1, 0, "*"},
+      {3.0, 5, 0, "   3."},
+      {123.456, 8, 3, " 123.456"},
+      {123.456, 7, 3, "123.456"},
+      {123.456, 6, 3, "******"},
+      {-123.456, 8, 3, "-123.456"},
+      {99.995, 6, 2, "100.00"},  // 99.995 is 99.99500000000000000250 in binary
+      {0.5, 0, 2, ".50"},
+      {-12.5, 0, 2, "-12.50"},
+      {0.0, 0, 0, "0."},
+      {kInf, 8, 2, "Infinity"},
+      {kInf, 9, 2, " Infinity"},
+      {kInf, 3, 2, "Inf"},
+      {kInf, 2, 2, "**"},
+      {-kInf, 3, 2, "***"},
+      {-kInf, 4, 2, "-Inf"},
+      {-kInf, 9, 2, "-Infinity"},
+      {kNaN, 8, 2, "     NaN"},
+      {kNaN, 2, 1, "**"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "F" << c.w << "." << c.d << " of " << c.v);
+    EXPECT_EQ(F(c.v, c.w, c.d), c.want);
+  }
+}
+
+TEST(Ftext, FixedPointOfFloats) {
+  // A 32-bit value is written from its exact binary value, as gfortran does for real(4).
+  EXPECT_EQ(F(0.1f, 12, 10), "0.1000000015");
+  EXPECT_EQ(F(41943.5234375f, 12, 4), "  41943.5234");
+  EXPECT_EQ(F(2.5f, 4, 0), "  2.");  // an exact tie goes to even, as in gfortran
+  EXPECT_EQ(F(3.5f, 4, 0), "  4.");
+}
+
+struct ECase {
+  double v;
+  int w, d, e;
+  bool es;
+  const char* want;
+};
+
+TEST(Ftext, Exponential) {
+  const ECase cases[] = {
+      {12.34, 10, 4, 0, false, "0.1234E+02"},
+      {12.34, 9, 4, 0, false, ".1234E+02"},
+      {-12.34, 10, 4, 0, false, "-.1234E+02"},
+      {-12.34, 11, 4, 0, false, "-0.1234E+02"},
+      {-12.34, 9, 4, 0, false, "*********"},
+      {1e120, 12, 4, 0, false, "  0.1000+121"},
+      {1e-120, 12, 4, 0, false, "  0.1000-119"},
+      {1e12, 12, 4, 1, false, "************"},
+      {1e12, 12, 4, 3, false, " 0.1000E+013"},
+      {0.0, 12, 4, 0, false, "  0.0000E+00"},
+      {-0.0, 12, 4, 0, false, " -0.0000E+00"},
+      {0.99996, 10, 3, 0, false, " 0.100E+01"},
+      {12.34, 12, 4, 0, true, "  1.2340E+01"},
+      {0.0, 12, 4, 0, true, "  0.0000E+00"},
+      {12.34, 8, 4, 0, true, "********"},
+      {-0.000123, 11, 2, 0, true, "  -1.23E-04"},
+      {kNaN, 12, 4, 0, false, "         NaN"},
+      {kInf, 12, 4, 0, true, "    Infinity"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.es ? "ES" : "E") << c.w << "." << c.d << "E" << c.e << " of " << c.v);
+    EXPECT_EQ(c.es ? ES(c.v, c.w, c.d, c.e) : E(c.v, c.w, c.d, c.e), c.want);
+  }
+}
+
+TEST(Ftext, IntegerLogicalCharacter) {
+  EXPECT_EQ(I(1234, 3), "***");
+  EXPECT_EQ(I(1234, 4), "1234");
+  EXPECT_EQ(I(-7, 5, 3), " -007");
+  EXPECT_EQ(I(0, 5, 0), "     ");
+  EXPECT_EQ(I(-123, 0), "-123");
+  EXPECT_EQ(I(-12, 4, 4), "****");
+  EXPECT_EQ(I(5, 2, 2), "05");
+  EXPECT_EQ(I(123, 2, 2), "**");
+  EXPECT_EQ(I(std::numeric_limits<long long>::min(), 0), "-9223372036854775808");
+  EXPECT_EQ(L(true, 3), "  T");
+  EXPECT_EQ(L(false, 1), "F");
+  EXPECT_EQ(A("abcdef", 3), "abc");
+  EXPECT_EQ(A("abc", 8), "     abc");
+  EXPECT_EQ(A("abc", 0), "abc");
+  EXPECT_EQ(X(3), "   ");
+  EXPECT_EQ(trim_right("  ab  "), "  ab");
+}
+
+TEST(Ftext, ListDirectedReal) {
+  // gfortran's list-directed form: 9 significant digits for real(4), 17 for real(8).
+  EXPECT_EQ(G(3.5f), "3.50000000");
+  EXPECT_EQ(G(1e-7f), "1.00000001E-07");
+  EXPECT_EQ(G(0.1f), "0.100000001");
+  EXPECT_EQ(G(0.0f), "0.00000000");
+  EXPECT_EQ(G(-0.0f), "-0.00000000");
+  EXPECT_EQ(G(-2.5f), "-2.50000000");
+  EXPECT_EQ(G(1e9f), "1.00000000E+09");
+  EXPECT_EQ(G(1e8f), "100000000.");
+  EXPECT_EQ(G(123456.7f), "123456.703");
+  EXPECT_EQ(G(3.40282347e38f), "3.40282347E+38");
+  EXPECT_EQ(G(3.5), "3.5000000000000000");
+  EXPECT_EQ(G(0.1), "0.10000000000000001");
+  EXPECT_EQ(G(1e16), "10000000000000000.");
+  EXPECT_EQ(G(1e15), "1000000000000000.0");
+  EXPECT_EQ(G(0.05), "5.0000000000000003E-002");
+  EXPECT_EQ(G(1e-300), "1.0000000000000000E-300");
+  EXPECT_EQ(G(std::numeric_limits<float>::infinity()), "Infinity");
+  // Whole fields as write(*,*) lays them out (after the leading record blank).
+  EXPECT_EQ(list_field(3.5f), "  3.50000000    ");
+  EXPECT_EQ(list_field(1e-7f), "  1.00000001E-07");
+  EXPECT_EQ(list_field(-1e-30f), " -1.00000000E-30");
+  EXPECT_EQ(list_field(3.5), "  3.5000000000000000     ");
+  EXPECT_EQ(list_field(1e-300), "  1.0000000000000000E-300");
+  EXPECT_EQ(list_field(5), "          5");
+  EXPECT_EQ(list_field(-2147483647), "-2147483647");
+}
+
+TEST(Ftext, ParseNumbers) {
+  struct RCase {
+    const char* s;
+    bool ok;
+    double v;
+  };
+  const RCase reals[] = {
+      {"1.", true, 1.0},      {".5", true, 0.5},        {"1e3", true, 1000.0}, {"1d3", true, 1000.0},
+      {"1.5D+02", true, 150}, {"1.5+2", true, 150},     {"-3.5", true, -3.5},  {"+2", true, 2},
+      {"2d-3", true, 0.002},  {"1.E3", true, 1000.0},   {"1q2", true, 100.0},  {"", false, 0},
+      {".", false, 0},        {"e3", false, 0},         {"1e", false, 0},      {"abc", false, 0},
+      {"1.5.2", false, 0},    {"1,5", false, 0},        {"6O", false, 0},      {"1e400", false, 0},
+      {"- 1", false, 0},      {"1e+", false, 0},
+  };
+  for (const auto& c : reals) {
+    SCOPED_TRACE(c.s);
+    double v = -99;
+    EXPECT_EQ(parse_real(c.s, v), c.ok);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.v);
+    }
+  }
+  double v = 0;
+  ASSERT_TRUE(parse_real("inf", v));
+  EXPECT_TRUE(std::isinf(v));
+  ASSERT_TRUE(parse_real("-Infinity", v));
+  EXPECT_TRUE(std::isinf(v) && v < 0);
+  ASSERT_TRUE(parse_real("NaN", v));
+  EXPECT_TRUE(std::isnan(v));
+  // A 32-bit read rounds the decimal text once.
+  float f = 0;
+  ASSERT_TRUE(parse_real("0.1", f));
+  EXPECT_EQ(f, 0.1f);
+
+  struct ICase {
+    const char* s;
+    bool ok;
+    long long v;
+  };
+  const ICase ints[] = {{"12", true, 12},   {"-3", true, -3},  {"+5", true, 5},    {"1.5", false, 0},
+                        {"1e3", false, 0},  {"", false, 0},    {"-", false, 0},    {"12a", false, 0},
+                        {"9223372036854775807", true, 9223372036854775807LL},
+                        {"9223372036854775808", false, 0}};
+  for (const auto& c : ints) {
+    SCOPED_TRACE(c.s);
+    long long iv = -99;
+    EXPECT_EQ(parse_int(c.s, iv), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(iv, c.v);
+    }
+  }
+}
+
+TEST(Ftext, FreeSplit) {
+  struct SCase {
+    const char* line;
+    std::vector<std::string> items;  // "<null>" marks a null item
+    bool slash;
+  };
+  const SCase cases[] = {
+      {"1 2.5", {"1", "2.5"}, false},
+      {"1,2.5", {"1", "2.5"}, false},
+      {"  7 , ,3", {"7", "<null>", "3"}, false},
+      {",5", {"<null>", "5"}, false},
+      {"1,", {"1"}, false},
+      {"1,,", {"1", "<null>"}, false},
+      {"1/", {"1"}, true},
+      {"1 / 2", {"1"}, true},
+      {"1/ 2", {"1"}, true},
+      {"GRID_FILE data/bay.cart", {"GRID_FILE", "data/bay.cart"}, false},
+      {"DEPTH Datasets/Depth, 3", {"DEPTH", "Datasets/Depth", "3"}, false},
+      {"F ../x/y.h5 /abs/p.h5", {"F", "../x/y.h5"}, true},
+      {"F dir/ next", {"F", "dir"}, true},
+      {"'a b' c", {"a b", "c"}, false},
+      {"\"x, /y\" z", {"x, /y", "z"}, false},
+      {"'it''s'", {"it's"}, false},
+      {"3*2.5", {"2.5", "2.5", "2.5"}, false},
+      {"2* 7", {"<null>", "<null>", "7"}, false},
+      {"2*'a b' 0*5 *", {"a b", "a b", "0*5", "*"}, false},
+      {"HYDRO_TIMESTEP 60 s ! comment", {"HYDRO_TIMESTEP", "60", "s", "!", "comment"}, false},
+      {"a\tb\r\n", {"a", "b"}, false},
+      {"", {}, false},
+      {"   ", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    bool slash = false;
+    const auto items = free_split(c.line, slash);
+    std::vector<std::string> got;
+    for (const auto& it : items) got.push_back(it.null ? "<null>" : it.text);
+    EXPECT_EQ(got, c.items);
+    EXPECT_EQ(slash, c.slash);
+  }
+  EXPECT_TRUE(free_split("'a b' c")[0].quoted);
+  EXPECT_FALSE(free_split("'a b' c")[1].quoted);
+}
+
+TEST(Ftext, FreeReaderStatuses) {
+  {
+    FreeReader r("1 2.5");
+    int i = -99;
+    float a = -99, b = -99;
+    EXPECT_EQ(r.read(i), kReadOk);
+    EXPECT_EQ(r.read(a), kReadOk);
+    EXPECT_EQ(r.read(b), kReadMissing);  // missing: end of the line
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(a, 2.5f);
+    EXPECT_EQ(b, -99.0f);
+    EXPECT_TRUE(r.at_end());
+    EXPECT_FALSE(r.ended_by_slash());
+  }
+  {
+    FreeReader r("1.5 2");
+    int i = -99;
+    EXPECT_GT(r.read(i), 0);  // integers reject "1.5"
+    EXPECT_EQ(i, -99);
+  }
+  {
+    FreeReader r("abc 'x y'");
+    double d = -1;
+    EXPECT_GT(r.read(d), 0);  // not a number
+    EXPECT_EQ(d, -1);
+    std::string s;
+    EXPECT_EQ(r.read(s, 1), kReadOk);  // cut at the width
+    EXPECT_EQ(s, "x");
+  }
+  {
+    FreeReader r(" 7 , ,3");
+    int a = 0, b = -5, c = 0;
+    EXPECT_EQ(r.read(a), kReadOk);
+    EXPECT_EQ(r.read(b), kReadOk);  // null: unchanged
+    EXPECT_EQ(r.read(c), kReadOk);
+    EXPECT_EQ(a, 7);
+    EXPECT_EQ(b, -5);
+    EXPECT_EQ(c, 3);
+  }
+  {
+    FreeReader r("4 / 5");
+    int a = 0, b = -1;
+    EXPECT_EQ(r.read(a), kReadOk);
+    EXPECT_EQ(r.read(b), kReadMissing);
+    EXPECT_TRUE(r.ended_by_slash());
+    EXPECT_EQ(b, -1);
+  }
+  {
+    FreeReader r("T .false. yes 'T'");
+    bool a = false, b = true, c = false;
+    EXPECT_EQ(r.read(a), kReadOk);
+    EXPECT_EQ(r.read(b), kReadOk);
+    EXPECT_GT(r.read(c), 0);
+    EXPECT_GT(r.read(c), 0);  // quoted: not a logical
+    EXPECT_TRUE(a);
+    EXPECT_FALSE(b);
+  }
+  {
+    FreeReader r("1d3 '5' 3000000000 3000000000");
+    double d = 0;
+    int i = 0;
+    long long ll = 0;
+    EXPECT_EQ(r.read(d), kReadOk);
+    EXPECT_EQ(d, 1000.0);
+    EXPECT_GT(r.read(i), 0);  // a quoted item is not a number
+    EXPECT_GT(r.read(i), 0);  // out of range of int
+    EXPECT_EQ(r.read(ll), kReadOk);
+    EXPECT_EQ(ll, 3000000000LL);
+  }
+}
+
+}  // namespace
+}  // namespace qel::ftext
