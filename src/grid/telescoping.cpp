@@ -60,7 +60,7 @@ class TeleReader {
 
   void read_file() {
     in_.open(g_.tele_file);
-    if (!in_) stop(0, "  The file cannot be opened");
+    if (!in_) diag_print_error(d_, {kMsgTele, "  File: " + g_.tele_file, "  The file cannot be opened"});
     std::string text;
     if (!std::getline(in_, text)) stop(1, "  The file is empty");
     line_ = 1;
@@ -76,6 +76,7 @@ class TeleReader {
       double v = 0.0;
       ok = !items[i].null && ftext::parse_real(items[i].text, v);
     }
+    // The cap keeps the cell and ghost numbers (up to five per cell) within int.
     ok = ok && !items[3].null && ftext::parse_int(items[3].text, nfull) && nfull >= 0 && nfull <= 100000000;
     if (!ok) stop(2, "  Expected three numbers and the number of cells: " + std::string(ftext::trim_right(text)));
     nfull_ = static_cast<int>(nfull);

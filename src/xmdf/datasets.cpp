@@ -307,12 +307,19 @@ xid check_step_dataset(xid g, const char* name, int rank, H5T_class_t cls, const
   return 1;
 }
 
+// A new per-step series holding `value` at row `row` (0 for a new dataset group; later
+// only in groups whose other series were written elsewhere).
 xid create_series(xid g, const char* name, int compression, hid_t storage, hid_t memory,
-                  const void* first) {
+                  const void* value, hsize_t row = 0) {
   DatasetCreationDesc d;
   xmdf_p_dcd_init(d, 1, true, compression);
-  xmdf_p_dcd_set_dim(d, 0, 1, H5S_UNLIMITED, 10);
-  return xmdf_p_create_write_dataset(g, name, d, storage, memory, first, true);
+  xmdf_p_dcd_set_dim(d, 0, row == 0 ? 1 : 0, H5S_UNLIMITED, 10);
+  if (row == 0) return xmdf_p_create_write_dataset(g, name, d, storage, memory, value, true);
+  xid dset = -1;
+  xid st = xmdf_p_create_dataset(g, name, d, storage, dset);
+  if (st < 0) return st;
+  H5Dclose(dset);
+  return xmdf_p_write_portion_1d(g, name, row, 1, memory, value);
 }
 
 // Grows a dataset so that it holds row `row` (0-based); never shrinks it.
@@ -416,13 +423,14 @@ xid write_step_header(xid g, const StepShape& sh, double time, double mn, double
   if (!has_mins) {
     if (sh.precision == 0) {
       const float fmn = static_cast<float>(mn), fmx = static_cast<float>(mx);
-      st = create_series(g, "Mins", compression, H5T_NATIVE_FLOAT, H5T_NATIVE_FLOAT, &fmn);
+      st = create_series(g, "Mins", compression, H5T_NATIVE_FLOAT, H5T_NATIVE_FLOAT, &fmn, r);
       if (st >= 0)
-        st = create_series(g, "Maxs", compression, H5T_NATIVE_FLOAT, H5T_NATIVE_FLOAT, &fmx);
+        st = create_series(g, "Maxs", compression, H5T_NATIVE_FLOAT, H5T_NATIVE_FLOAT, &fmx, r);
     } else {
-      st = create_series(g, "Mins", compression, xmdf_p_double_type(), H5T_NATIVE_DOUBLE, &mn);
+      st = create_series(g, "Mins", compression, xmdf_p_double_type(), H5T_NATIVE_DOUBLE, &mn, r);
       if (st >= 0)
-        st = create_series(g, "Maxs", compression, xmdf_p_double_type(), H5T_NATIVE_DOUBLE, &mx);
+        st = create_series(g, "Maxs", compression, xmdf_p_double_type(), H5T_NATIVE_DOUBLE, &mx,
+                           r);
     }
   } else if (sh.precision == 0) {
     const float fmn = static_cast<float>(mn), fmx = static_cast<float>(mx);

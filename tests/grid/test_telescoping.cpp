@@ -333,7 +333,7 @@ TEST(TeleGrid, BlankLinesAndCommasBetweenRecords) {
   EXPECT_EQ(g.zb[2], -4.0f);
   // Cell 2's only east neighbour is inactive: one whole ghost, as for no neighbour.
   EXPECT_EQ(g.cell2cell(2, 2), 7);
-  EXPECT_EQ(g.x[6], 25.0f);
+  EXPECT_EQ(g.x[7], 25.0f);
 }
 
 }  // namespace

@@ -218,6 +218,21 @@ TEST_F(XmdfDatasets, RefusedStepChangesNothing) {
   xmdf_close_group(g);
 }
 
+TEST_F(XmdfDatasets, ExtremesCreatedLateLandOnTheirStep) {
+  // A group whose "Mins" and "Maxs" were never written (written by other software).
+  xid g = scalar("Late", -1);
+  for (int s = 1; s <= 2; ++s)
+    ASSERT_GE(xmdf_write_scalar_step_float(g, s, 2, std::vector<float>{1, 2}), 0);
+  H5Ldelete(g, "Mins", H5P_DEFAULT);
+  H5Ldelete(g, "Maxs", H5P_DEFAULT);
+  ASSERT_GE(xmdf_write_scalar_step_float(g, 3, 2, std::vector<float>{-4, 6}), 0);
+  float mins[3] = {9, 9, 9};
+  ASSERT_GE(xmdf_read_mins_float(g, 3, mins), 0);
+  EXPECT_EQ(mins[2], -4.0f);
+  EXPECT_EQ(mins[0], 0.0f);  // unknown for the earlier steps: the fill value
+  xmdf_close_group(g);
+}
+
 TEST_F(XmdfDatasets, NumTimesHidesLaterStepsWhichTheNextWriteReplaces) {
   xid g = scalar("NT");
   for (int s = 1; s <= 5; ++s) {
