@@ -1,9 +1,11 @@
 // Benchmark of the linear solvers through solve_matrix: a pressure-like symmetric system
 // and a momentum-like upwind system on generated Cartesian grids, every solver type.
 //
-// Usage: bench_solvers [max_cells] [seconds_per_case]
+// Usage: bench_solvers [max_cells] [seconds_per_case] [solver] [min_cells]
 //   max_cells         largest grid to run (default 1000000: grids of 1e4, 1e5, 1e6 cells)
 //   seconds_per_case  time budget of the repeated calls of one case (default 10)
+//   solver            run only this solver (a MATRIX_SOLVER word, e.g. GMRES)
+//   min_cells         smallest grid to run (default 0)
 // Each case calls solve_matrix repeatedly, as the outer iterations of a time step do,
 // until the incoming RMS residual has dropped by 1e-4 (near the single-precision floor of
 // these systems) or the budget or 200 calls are used.
@@ -188,6 +190,12 @@ void run_case(const qel::GridRecord& g, const System& base, int eq, qel::SolverT
 int main(int argc, char** argv) {
   const long max_cells = argc > 1 ? std::atol(argv[1]) : 1000000;
   const double budget = argc > 2 ? std::atof(argv[2]) : 10.0;
+  const int only = argc > 3 ? qel::solver_find_name(argv[3]) : -1;
+  const long min_cells = argc > 4 ? std::atol(argv[4]) : 0;
+  if (argc > 3 && only < 0) {
+    std::fprintf(stderr, "bench_solvers: unknown solver %s\n", argv[3]);
+    return 2;
+  }
   const qel::SolverType types[] = {
       qel::SolverType::gauss_seidel, qel::SolverType::gauss_seidel_sor, qel::SolverType::bicgstab,
       qel::SolverType::gmres,        qel::SolverType::hybrid,           qel::SolverType::sip,
@@ -203,10 +211,12 @@ int main(int argc, char** argv) {
   const int sides[][2] = {{100, 100}, {316, 316}, {1000, 1000}};
   for (const auto& sd : sides) {
     if (static_cast<long>(sd[0]) * sd[1] > max_cells) break;
+    if (static_cast<long>(sd[0]) * sd[1] < min_cells) continue;
     const qel::GridRecord g = cartesian(sd[0], sd[1]);
     for (int eq : {1, 2}) {
       const System sys = eq == 1 ? pressure_system(g) : momentum_system(g);
-      for (qel::SolverType t : types) run_case(g, sys, eq, t, budget);
+      for (qel::SolverType t : types)
+        if (only < 0 || static_cast<int>(t) == only) run_case(g, sys, eq, t, budget);
     }
   }
   return 0;

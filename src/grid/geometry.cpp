@@ -91,6 +91,16 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
       g.kback(i, k) = kb;
     }
   }
+  // Two rectangles share at most one face, so the back links must pair the faces one to
+  // one. A neighbour listed in both slots of a side (or listing the cell twice) gives two
+  // faces with a single face behind them: each would carry its own flux through the
+  // one face of the neighbour, and the water balance would be lost.
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      if (nb <= n && g.kback(nb, g.kback(i, k)) != k) stop_backward(d);
+    }
+  }
 
   // 5. Face lengths: the shorter of the two cells along the face, which is the shared
   // length where a coarse cell meets two cells of half its size.

@@ -4,6 +4,7 @@
 #include "grid/mesh2dm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -260,6 +261,9 @@ void read_2dm_grid(Model& m, const std::string& file) {
       if (r.read(id) != ftext::kReadOk || r.read(x) != ftext::kReadOk ||
           r.read(y) != ftext::kReadOk || r.read(depth) != ftext::kReadOk)
         f.fail("Could not read node of 2dm file: ", li + 1);
+      // "nan" or "inf" read as numbers, but would spread into every metric of the mesh.
+      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth))
+        f.fail("Could not read node of 2dm file: ", li + 1, {"  Coordinates and depth must be finite numbers"});
       if (id < 1 || id > g.nnodes)
         f.fail("Node id out of range in 2dm file: ", li + 1,
                {"  Node: " + num(id), "  Number of nodes: " + num(g.nnodes)});

@@ -29,17 +29,6 @@ bool file_exists(const std::string& name) {
   diag_print_error(m.diag, {"Unsupported Input Grid Type", "  Grid File: " + file});
 }
 
-// Console first, then the diagnostics file, as every summary block.
-void write_block(DiagRecord& d, const std::vector<std::string>& lines) {
-  for (const auto& l : lines) *d.con.out << ftext::trim_right(l) << '\n';
-  d.con.out->flush();
-  const bool opened = diag_file_acquire(d);
-  if (d.file.is_open()) {
-    for (const auto& l : lines) d.file << ftext::trim_right(l) << '\n';
-    d.file.flush();
-  }
-  diag_file_release(d, opened);
-}
 
 }  // namespace
 
@@ -58,6 +47,11 @@ void grid_read(Model& m) {
     case GridType::cartesian: {
       // The extension is compared as written: "H5" or "CART" select no reader.
       const std::string ext = path_extension(g.grid_file);
+      const bool known = ext.rfind("h5", 0) == 0 || ext.rfind("cart", 0) == 0;
+      // Say plainly that the grid file is missing (often the default name, when the card
+      // file has no GRID_FILE card) rather than failing on its first missing group.
+      if (known && !file_exists(g.grid_file))
+        diag_print_error(m.diag, {"Problem reading grid file", "  File not found", "  File: " + g.grid_file});
       if (ext.rfind("h5", 0) == 0) {
         read_grid_xmdf(g, m.diag);
       } else if (ext.rfind("cart", 0) == 0) {
@@ -113,7 +107,7 @@ void grid_summary_print(Model& m) {
     lines.push_back("    Zone:                       " + ftext::I(p.hzone, 4));
   }
   lines.push_back("    Units:                      " + std::string(ftext::trim_right(proj_name(hunit_names, p.hunits))));
-  write_block(m.diag, lines);
+  diag_write_block(m.diag, lines);
 }
 
 }  // namespace qel

@@ -142,6 +142,13 @@ class GridFileReader {
                               std::span<int>(g.celltype_full.data(), static_cast<std::size_t>(nfull)), st) < 0)
       stop("  Property could not be read as integers: " + types_group + "CellTypes");
 
+    // A "nan" depth of an active cell would run on silently through every solver;
+    // inactive cells may hold any filler.
+    for (int c = 1; c <= nfull; ++c) {
+      if (g.celltype_full[c] > 0 && !std::isfinite(g.depth_full[c]))
+        stop("  Depth dataset " + g.bathy_dataset_path + " holds no number for active cell " + std::to_string(c));
+    }
+
     xf_close_group(depth_id, st);
     xf_close_group(grid_id, st);
     xf_close_group(types_id, st);

@@ -1,13 +1,79 @@
-// Bottom and wall friction: settings and the per-cell drag state.
+// Bottom and wall friction: the card settings, the wave-current coefficient set
+// and the per-cell friction arrays (active cells, then ghost cells).
 #pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
 
 #include "run/types.h"
 
 namespace qel {
 
+/// Bottom roughness input methods (`fric_method`); BED_FRICTION_COEF may store any integer,
+/// and a number outside 0..4 selects no conversion.
+enum : int {
+  kFricDynamic = 0,    ///< z0 = 1e-5 m (hydraulically smooth), drag from z0
+  kFricDrag = 1,       ///< drag coefficient given
+  kFricManning = 2,    ///< Manning coefficient given
+  kFricRoughness = 3,  ///< roughness height ks given (z0 = ks / 30)
+  kFricLinear = 4,     ///< linear friction coefficient (m/s per m of depth), constant only
+};
+
+/// Wave-current mean bed-stress models (`wc_model`), names in wc_model_names.
+enum : int { kWcQuad = 1, kWcData2 = 2, kWcData13 = 3, kWcHT91 = 4, kWcF84 = 5, kWcDSK88 = 6, kWcGM79 = 7 };
+
+/// Index 1..7; entry 0 is no model.
+inline constexpr std::array<std::string_view, 8> wc_model_names = {"",    "QUAD",  "DATA2", "DATA13",
+                                                                   "HT91", "F84", "DSK88", "GM79"};
+/// Index 0..3 (BOTTOM_FRICTION_INPUT).
+inline constexpr std::array<std::string_view, 4> fric_input_names = {"DYNAMIC", "DRAG_COEF", "MANNING_COEF",
+                                                                     "ROUGHNESS_HEIGHT"};
+
+/// Card settings of the friction module (defaults of fric_default).
+struct FricSettings {
+  int fric_method = kFricDynamic;
+  bool fric_constant = false;  ///< fric_value rather than a dataset
+  real fric_value = 0.0f;      ///< drag coef., Manning n, ks (m) or linear coefficient
+  std::string fric_file;       ///< friction dataset file
+  std::string fric_path;       ///< dataset path inside fric_file
+  int wc_model = kWcQuad;
+  real wave_fric_coef = 0.65f;  ///< wave coefficient of QUAD
+  bool bbl_streaming = false;
+  bool wall_friction = true;      ///< wall friction at faces between wet and dry cells
+  real wall_fric_factor = 1.0f;   ///< wall roughness length = factor * z0 of the cell
+  bool bedslope_friction = false;
+  int ripple_method = 1;  ///< stored only
+  real ripple_scale = 1.0f, dune_scale = 1.0f, grain_scale = 1.0f, transport_scale = 1.0f;
+};
+
+/// Coefficient set of the parametric wave-current models 3..7 (wc_model_coefs_set).
+struct WcCoefs {
+  real J = 0.0f;
+  std::array<real, 4> b{}, p{}, q{};  ///< b1..b4, p1..p4, q1..q4 as [0..3]
+  std::array<real, 4> lnfw{};         ///< ln fw at log10(A/z0) = 2, 3, 4, 5 (models 4..7)
+  std::array<real, 4> lnCd{};         ///< ln Cd at log10(h/z0) = 2, 3, 4, 5 (HT91 only)
+};
+
 struct FricRecord {
-  CellField<real> cfrict;  ///< bottom drag coefficient per cell
-  CellField<real> uelwc;   ///< current-plus-wave velocity of the quadratic friction, m/s
+  FricSettings set;
+  WcCoefs wc;
+
+  // Per cell, 1..ncells_total (allocated by fric_init).
+  CellField<real> cfrict;                ///< drag coefficient (bed stress rhow cfrict U Ueff)
+  CellField<real> mannings_n;            ///< Manning coefficient, s/m^(1/3)
+  CellField<real> z0;                    ///< bed roughness length, m
+  CellField<real> uelwc;                 ///< effective velocity of the quadratic friction, m/s
+  CellField<real> taub;                  ///< mean bed shear stress, Pa
+  CellField<real> ustar;                 ///< bed shear velocity, m/s
+  CellField<real> bedslope_fric_factor;  ///< sqrt(1 + dzbx^2 + dzby^2), 1 until bed change
+  CellField<real> bed_fric_term;         ///< implicit bottom-friction term (implicit scheme), m^3/s
+  CellField<real> bed_fric_term_exp;     ///< allocated for the other schemes; nothing reads it
+  /// Bedform roughness heights (m), dynamic method only; output, never computed here.
+  CellField<real> rough_ripple, rough_megaripple, rough_dune, rough_grain, rough_transport;
+
+  /// Ghost cell g = ncells + j takes the friction of active cell ghost_src[j] (0: none).
+  Array1<int> ghost_src;
 };
 
 }  // namespace qel

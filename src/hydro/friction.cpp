@@ -1,18 +1,743 @@
-// Bottom and wall friction (entry points only until the friction laws are built).
+// Bottom and wall friction: the friction and bed-stress formulas and the
+// friction module. Single precision throughout, as the model's fields.
 #include "hydro/friction.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grid/cellmap.h"
+#include "run/cardvalues.h"
+#include "run/diag.h"
+#include "run/ftext.h"
 #include "run/model.h"
+#include "run/strutil.h"
+#include "xmdf/xf.h"
 
 namespace qel {
 
-void fric_default(Model&) {}
+namespace {
 
-bool fric_cards(Model&, const std::string&) { return false; }
+constexpr real kKappa = 0.4f;        // von Karman constant of the friction formulas
+constexpr real kTwoPi = 6.2831855f;  // 2 pi as the formulas write it
+constexpr real kManningExp = 0.3333f;  // not 1/3: the model's single-precision constant
+constexpr real kManningDepthCap = 10.0f;  // m, depth cap of the Manning relation
 
-void fric_init(Model&) {}
+real speed(real u, real v) { return std::sqrt(u * u + v * v); }
+real shear_velocity(real tau, real rhow) { return std::sqrt(tau / rhow + 1e-15f); }
 
-void fric_print(Model&) {}
+// Linear interpolation of a four-node table at x = 2, 3, 4, 5, end segments extended.
+real table_interp(const std::array<real, 4>& t, real x) {
+  // Clamped in floating point first: a huge or non-finite x must not reach the int cast.
+  const int k = static_cast<int>(std::fmin(std::fmax(std::trunc(x), 2.0f), 4.0f));
+  const real w = x - static_cast<real>(k);
+  return (1.0f - w) * t[static_cast<std::size_t>(k - 2)] + w * t[static_cast<std::size_t>(k - 1)];
+}
 
-void fric_coefficients(Model&) {}
+// Enhancement Y of the parametric models (steps 7-8 of the mean-stress algorithm).
+real enhancement(const WcCoefs& c, real tauc, real tauw, real fw, real Cd, real u, real v, real theta) {
+  if (tauc < 1e-15f) return 1.0f;
+  const real phi = std::fabs(theta - std::atan2(v, u));
+  const real cj = std::pow(std::fabs(std::cos(phi)), c.J);
+  const real lambda = std::log10(fw / Cd);
+  const real b = c.b[0] + c.b[1] * cj + (c.b[2] + c.b[3] * cj) * lambda;
+  const real p = c.p[0] + c.p[1] * cj + (c.p[2] + c.p[3] * cj) * lambda;
+  const real q = c.q[0] + c.q[1] * cj + (c.q[2] + c.q[3] * cj) * lambda;
+  const real X = tauc / (tauc + tauw);
+  return 1.0f + b * std::pow(X, p) * std::pow(1.0f - X, q);
+}
+
+enum class FwKind { soulsby, table };
+
+// Models 3..7 once C (the drag coefficient) is known.
+BedStress wc_parametric(const WcCoefs& c, FwKind kind, real rhow, real Cd, real z0, real u, real v,
+                        real us, real vs, real Uw, real T, real theta) {
+  BedStress r;
+  if (Uw <= 0.001f) {  // no waves at this cell: the full velocity
+    r.U = speed(u, v);
+    r.Ueff = r.U;
+    r.tau = rhow * Cd * r.U * r.U;
+  } else {
+    r.U = speed(u - us, v - vs);
+    const real A = Uw * T / kTwoPi;
+    const real tauc = rhow * Cd * r.U * r.U;
+    const real fw = kind == FwKind::soulsby ? wc_fw_soulsby(A, z0) : wc_fw_table(c, A, z0);
+    const real tauw = 0.5f * rhow * fw * Uw * Uw;
+    const real Y = enhancement(c, tauc, tauw, fw, Cd, u, v, theta);
+    r.tau = tauc * Y;
+    r.Ueff = Y * r.U;
+  }
+  r.ustar = shear_velocity(r.tau, rhow);
+  return r;
+}
+
+}  // namespace
+
+// ---- formulas ------------------------------------------------------------------------------
+
+real wc_fw_soulsby(real A, real z0) { return 0.237f * std::pow(std::max(A / (30.0f * z0), 0.3f), -0.52f); }
+
+real wc_fw_table(const WcCoefs& c, real A, real z0) {
+  return std::min(std::exp(table_interp(c.lnfw, std::log10(A / z0))), 0.3f);
+}
+
+real wc_drag_ht91(const WcCoefs& c, real h, real z0) {
+  return std::exp(table_interp(c.lnCd, std::log10(std::max(h, 1e-5f) / z0)));
+}
+
+real drag_coef_loglaw(real d, real z0) {
+  // z0' <= d/e keeps ln(d/z0') >= 1: finite drag at and beyond the pole ln(d/z0') = 0.
+  const real zp = std::min(std::max(z0, 1e-6f), d / 2.7182817f);
+  const real r = kKappa / std::log(d / zp);
+  return r * r;
+}
+
+real roughness_length_from_drag(real a, real b, real c) {
+  const real x = std::max(a * c / std::max(b, 1e-6f), 1e-5f);
+  return std::min(std::exp(-1.0f - kKappa / std::sqrt(x)), 0.01f);
+}
+
+real neg_two_log10(real x) { return -2.0f * std::log10(x); }
+
+void vector_unit_and_norm(real s, real x1, real y1, real x2, real y2, real& dx, real& dy, real& len,
+                          real& ex, real& ey) {
+  dx = x1 - x2;
+  dy = y1 - y2;
+  len = std::max(std::sqrt(dx * dx + dy * dy), 1e-8f);
+  ex = s * dx / len;
+  ey = s * dy / len;
+}
+
+real empirical_rate_formula(real rhow, real /*z0*/, real Uw, real T, real L) {
+  const real fs = 3.6147f * std::pow(1.25e-5f / (std::max(Uw, 1e-6f) * T), 0.52f);
+  return 0.0637f * rhow * fs * Uw * Uw * Uw * L / T;
+}
+
+real drag_from_z0(real z0, real h) {
+  const real zp = std::max(std::min(z0, 0.5f * h), 1e-5f);
+  real den = std::log(h / zp) - 1.0f;
+  // Pole at h/z0' = e: the magnitude is kept at 0.1 (drag at most 16); z0' = h/2 keeps the
+  // documented cap of 1.70.
+  if (std::fabs(den) < 0.1f) den = 0.1f;
+  const real r = kKappa / den;
+  return r * r;
+}
+
+real z0_from_drag(real Cd, real h) { return std::max(h / std::exp(1.0f + kKappa / std::sqrt(Cd)), 1e-6f); }
+
+real manning_from_drag(real g, real Cd, real h, real hcap) {
+  return std::sqrt(Cd * std::pow(std::min(hcap, h), kManningExp) / g);
+}
+
+real drag_from_manning(real g, real n, real h, real hcap) {
+  return g * n * n / std::pow(std::max(std::min(hcap, h), 0.001f * n), kManningExp);
+}
+
+BedStress current_stress(real rhow, real Cd, real u, real v) {
+  BedStress r;
+  r.U = speed(u, v);
+  r.Ueff = r.U;
+  r.tau = rhow * Cd * r.U * r.U;
+  r.ustar = shear_velocity(r.tau, rhow);
+  return r;
+}
+
+BedStress wc_stress_quad(real rhow, real Cd, real u, real v, real us, real vs, real Uw,
+                         real wave_fric_coef) {
+  BedStress r;
+  r.U = speed(u - us, v - vs);
+  r.Ueff = std::sqrt(wave_fric_coef * Uw * Uw + r.U * r.U);
+  r.tau = rhow * Cd * r.U * r.Ueff;
+  r.ustar = shear_velocity(r.tau, rhow);
+  return r;
+}
+
+BedStress wc_stress_data2(real rhow, real C, real z0, real u, real v, real us, real vs, real Uw, real T) {
+  BedStress r;
+  if (Uw <= 0.001f) {
+    r.U = speed(u, v);
+    r.Ueff = r.U;
+    r.tau = rhow * C * r.U * r.U;
+  } else {
+    r.U = speed(u - us, v - vs);
+    const real A = Uw * T / kTwoPi;
+    const real tauc = rhow * C * r.U * r.U;
+    const real tauw = 0.5f * rhow * wc_fw_soulsby(A, z0) * Uw * Uw;
+    const real Y = 1.0f + 1.2f * std::pow(tauw / (tauc + tauw), 3.2f);
+    r.tau = tauc * Y;
+    r.Ueff = Y * r.U;
+  }
+  r.ustar = shear_velocity(r.tau, rhow);
+  return r;
+}
+
+BedStress wc_stress_data13(const WcCoefs& c, real rhow, real C, real z0, real u, real v, real us,
+                           real vs, real Uw, real T, real theta) {
+  return wc_parametric(c, FwKind::soulsby, rhow, C, z0, u, v, us, vs, Uw, T, theta);
+}
+
+BedStress wc_stress_table(const WcCoefs& c, real rhow, real C, real z0, real u, real v, real us,
+                          real vs, real Uw, real T, real theta) {
+  return wc_parametric(c, FwKind::table, rhow, C, z0, u, v, us, vs, Uw, T, theta);
+}
+
+BedStress wc_stress_ht91(const WcCoefs& c, real rhow, real h, real z0, real u, real v, real us,
+                         real vs, real Uw, real T, real theta) {
+  return wc_parametric(c, FwKind::table, rhow, wc_drag_ht91(c, h, z0), z0, u, v, us, vs, Uw, T, theta);
+}
+
+void wc_model_coefs_set(int wc_model, WcCoefs& c) {
+  // Soulsby's fitting coefficients of the published wave-current boundary-layer models.
+  struct Row {
+    std::array<real, 4> b, p, q;
+    real J;
+  };
+  static constexpr std::array<Row, 5> rows = {{
+      {{0.47f, 0.69f, -0.09f, -0.08f}, {-0.53f, 0.47f, 0.07f, -0.02f}, {2.34f, -2.41f, 0.45f, -0.61f}, 8.8f},
+      {{0.27f, 0.51f, -0.10f, -0.24f}, {-0.75f, 0.13f, 0.12f, 0.02f}, {0.89f, 0.40f, 0.50f, -0.28f}, 2.7f},
+      {{0.29f, 0.55f, -0.10f, -0.14f}, {-0.77f, 0.10f, 0.27f, 0.14f}, {0.91f, 0.25f, 0.50f, 0.45f}, 3.0f},
+      {{0.22f, 0.73f, -0.05f, -0.35f}, {-0.86f, 0.26f, 0.34f, -0.07f}, {-0.89f, 2.33f, 2.60f, -2.50f}, 2.7f},
+      {{0.73f, 0.40f, -0.23f, -0.24f}, {-0.68f, 0.13f, 0.24f, -0.07f}, {1.04f, -0.56f, 0.34f, -0.27f}, 0.5f},
+  }};
+  static constexpr std::array<std::array<real, 4>, 4> lnfw = {{
+      {-2.590267f, -3.604538f, -4.414550f, -5.083206f},  // HT91
+      {-2.826834f, -3.812178f, -4.585368f, -5.184988f},  // F84
+      {-2.657832f, -3.868006f, -4.422849f, -5.019172f},  // DSK88
+      {-2.247150f, -3.454598f, -4.305066f, -4.976234f},  // GM79
+  }};
+  if (wc_model < kWcData13 || wc_model > kWcGM79) return;
+  const Row& r = rows[static_cast<std::size_t>(wc_model - kWcData13)];
+  c.b = r.b;
+  c.p = r.p;
+  c.q = r.q;
+  c.J = r.J;
+  if (wc_model >= kWcHT91) c.lnfw = lnfw[static_cast<std::size_t>(wc_model - kWcHT91)];
+  if (wc_model == kWcHT91) c.lnCd = {-4.397343f, -5.334981f, -6.044866f, -6.564166f};
+}
+
+real fric_bed_shear(const FricRecord& fr, real rhow, real h, real Cd, real z0, real u, real v,
+                    real us, real vs, real Worb, real Worbrep, real T, real theta) {
+  const FricSettings& s = fr.set;
+  switch (s.wc_model) {
+    case kWcQuad: {
+      const real du = u - us, dv = v - vs;
+      return Cd * std::sqrt(s.wave_fric_coef * Worb * Worb + du * du + dv * dv);
+    }
+    case kWcData2: return Cd * wc_stress_data2(rhow, Cd, z0, u, v, us, vs, Worbrep, T).Ueff;
+    case kWcData13: return Cd * wc_stress_data13(fr.wc, rhow, Cd, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
+    case kWcHT91: return Cd * wc_stress_ht91(fr.wc, rhow, h, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
+    case kWcF84:
+    case kWcDSK88:
+    case kWcGM79: return Cd * wc_stress_table(fr.wc, rhow, Cd, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
+    default: return 0.0f;
+  }
+}
+
+// ---- cards ---------------------------------------------------------------------------------
+
+namespace {
+
+std::string card_location(const CardStream& cs) {
+  return "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number());
+}
+
+[[noreturn]] void missing_value(Model& m, const std::string& card) {
+  diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  Missing Card Value",
+                            card_location(m.run.card_unit)});
+}
+
+// The first value item after the card name; a missing or unreadable value stops the run.
+template <class T>
+T read_value(Model& m, const std::string& card, const char* kind) {
+  const CardStream& cs = m.run.card_unit;
+  ftext::FreeReader r(cs.current());
+  std::string name;
+  r.read(name);
+  T v{};
+  const std::size_t at = r.position();
+  const int st = r.read(v);
+  if (st == ftext::kReadMissing || (st == ftext::kReadOk && r.items()[at].null)) missing_value(m, card);
+  if (st != ftext::kReadOk) {
+    const auto items = ftext::free_split(cs.current());
+    diag_print_error(m.diag, {"Invalid value for card: " + card, std::string("  The value is not ") + kind,
+                              "  Value: " + (items.size() > 1 ? items[1].text : std::string()),
+                              card_location(cs)});
+  }
+  return v;
+}
+
+real read_real(Model& m, const std::string& card) {
+  const real v = read_value<real>(m, card, "a number");
+  if (!std::isfinite(v)) {
+    diag_print_error(m.diag, {"Invalid value for card: " + card, "  The value is not a finite number",
+                              card_location(m.run.card_unit)});
+  }
+  return v;
+}
+
+std::string read_word(Model& m, const std::string& card) {
+  std::string w = read_value<std::string>(m, card, "a word");
+  if (w.size() > 37) w.resize(37);
+  return trim_trailing(w);
+}
+
+void read_on_off(Model& m, bool& v) { card_read_boolean(m, m.run.card_unit, v); }
+
+void read_dataset(Model& m, int method) {
+  FricSettings& s = m.fric.set;
+  card_read_dataset(m, m.run.card_unit, m.grid.grid_file, m.run.flow_path, s.fric_file, s.fric_path);
+  s.fric_method = method;
+  s.fric_constant = false;
+}
+
+void read_constant(Model& m, const std::string& card, int method) {
+  FricSettings& s = m.fric.set;
+  s.fric_value = read_real(m, card);
+  s.fric_method = method;
+  s.fric_constant = true;
+}
+
+[[noreturn]] void bad_word(Model& m, const char* what, const std::string& word) {
+  diag_print_error(m.diag, {what, "  Value: " + word, card_location(m.run.card_unit)});
+}
+
+using Handler = void (*)(Model&, const std::string&);
+
+struct CardEntry {
+  std::array<std::string_view, 6> names;
+  Handler handler;
+};
+
+void h_wall_friction(Model& m, const std::string&) { read_on_off(m, m.fric.set.wall_friction); }
+void h_wall_factor(Model& m, const std::string& c) { m.fric.set.wall_fric_factor = read_real(m, c); }
+
+void h_roughness_method(Model& m, const std::string& c) {
+  const std::string w = read_word(m, c);
+  int& f = m.fric.set.fric_method;
+  if (w == "DYNAMIC" || w == "AUTOMATIC") f = kFricDynamic;
+  else if (w == "COEFFICIENT" || w == "FRICTION_COEFFICIENT") f = kFricDrag;
+  else if (w == "MANNINGS") f = kFricManning;
+  else if (w == "ROUGHNESS" || w == "ROUGHNESS_HEIGHT" || w == "HEIGHT") f = kFricRoughness;
+  else if (w == "LINEAR_FRICTION_COEFFICIENT") f = kFricLinear;
+  else bad_word(m, "Invalid bottom roughness method", w);
+}
+
+// RIPPPLE_METHOD (spelled so) maps SOULSBY_WHITEHOUSE to 4; TRANSPORT_ROUGHNESS_METHOD to 2.
+void h_ripple_method(Model& m, const std::string& c) {
+  const std::string w = read_word(m, c);
+  int& r = m.fric.set.ripple_method;
+  if (w == "SOULSBY") r = 1;
+  else if (w == "RAUDKIVI") r = 2;
+  else if (w == "VAN_RIJN") r = 3;
+  else if (w == "SOULSBY_WHITEHOUSE" || w == "SOULSBY-WHITEHOUSE") r = 4;
+  else bad_word(m, "Invalid wave ripple method", w);
+}
+
+void h_transport_roughness_method(Model& m, const std::string& c) {
+  const std::string w = read_word(m, c);
+  int& r = m.fric.set.ripple_method;
+  if (w == "SOULSBY") r = 1;
+  else if (w == "RAUDKIVI" || w == "SOULSBY_WHITEHOUSE" || w == "SOULSBY-WHITEHOUSE") r = 2;
+  else bad_word(m, "Invalid wave ripple method", w);
+}
+
+void h_ripple_scale(Model& m, const std::string& c) { m.fric.set.ripple_scale = read_real(m, c); }
+void h_dune_scale(Model& m, const std::string& c) { m.fric.set.dune_scale = read_real(m, c); }
+void h_grain_scale(Model& m, const std::string& c) { m.fric.set.grain_scale = read_real(m, c); }
+void h_transport_scale(Model& m, const std::string& c) { m.fric.set.transport_scale = read_real(m, c); }
+
+void h_manning_dataset(Model& m, const std::string&) { read_dataset(m, kFricManning); }
+void h_manning_constant(Model& m, const std::string& c) { read_constant(m, c, kFricManning); }
+void h_drag_dataset(Model& m, const std::string&) { read_dataset(m, kFricDrag); }
+void h_drag_constant(Model& m, const std::string& c) { read_constant(m, c, kFricDrag); }
+void h_linear_constant(Model& m, const std::string& c) { read_constant(m, c, kFricLinear); }
+void h_roughness_dataset(Model& m, const std::string&) { read_dataset(m, kFricRoughness); }
+
+void h_roughness_constant(Model& m, const std::string&) {
+  FricSettings& s = m.fric.set;
+  card_read_scalar(m, m.run.card_unit, "m", "m", s.fric_value);
+  s.fric_method = kFricRoughness;
+  s.fric_constant = true;
+}
+
+void h_bed_friction_coef(Model& m, const std::string& c) {
+  const long long v = read_value<long long>(m, c, "an integer");
+  m.fric.set.fric_method = static_cast<int>(std::clamp<long long>(v, -2147483647LL, 2147483647LL));
+}
+
+void h_friction_input(Model& m, const std::string& c) {
+  const std::string w = read_word(m, c);
+  for (int i = 0; i < static_cast<int>(fric_input_names.size()); ++i)
+    if (w == fric_input_names[static_cast<std::size_t>(i)]) m.fric.set.fric_method = i;
+}
+
+void h_bbl_streaming(Model& m, const std::string&) { read_on_off(m, m.fric.set.bbl_streaming); }
+void h_wave_fric_coef(Model& m, const std::string& c) { m.fric.set.wave_fric_coef = read_real(m, c); }
+
+void h_wc_model(Model& m, const std::string& c) {
+  const std::string w = read_word(m, c);
+  for (int i = 1; i < static_cast<int>(wc_model_names.size()); ++i)
+    if (w == wc_model_names[static_cast<std::size_t>(i)]) m.fric.set.wc_model = i;
+}
+
+void h_bedslope(Model& m, const std::string&) { read_on_off(m, m.fric.set.bedslope_friction); }
+
+const std::array fric_card_table = std::to_array<CardEntry>({
+    {{"USE_WALL_FRICTION_TERMS", "USE_WALL_FRICTION"}, h_wall_friction},
+    {{"WALL_FRICTION_FACTOR"}, h_wall_factor},
+    {{"BOTTOM_ROUGHNESS_METHOD"}, h_roughness_method},
+    {{"RIPPPLE_METHOD"}, h_ripple_method},
+    {{"TRANSPORT_ROUGHNESS_METHOD"}, h_transport_roughness_method},
+    {{"RIPPLE_ROUGHNESS_SCALE_FACTOR", "RIPPLE_ROUGHNESS_SCALING_FACTOR", "RIPPLE_ROUGH_SCALE_FACTOR"},
+     h_ripple_scale},
+    {{"DUNE_ROUGHNESS_SCALE_FACTOR", "DUEN_ROUGHNESS_SCALING_FACTOR", "DUNE_ROUGH_SCALE_FACTOR"}, h_dune_scale},
+    {{"GRAIN_ROUGHNESS_SCALE_FACTOR", "GRAIN_ROUGHNESS_SCALING_FACTOR", "GRAIN_ROUGH_SCALE_FACTOR"},
+     h_grain_scale},
+    {{"TRANSPORT_ROUGHNESS_SCALE_FACTOR", "TRANSPORT_ROUGHNESS_SCALING_FACTOR"}, h_transport_scale},
+    {{"MANNINGS_N_DATASET", "MANNING_N_DATASET", "MANNINGS_DATASET", "MANNNING_DATASET"}, h_manning_dataset},
+    {{"MANNINGS_N_CONSTANT", "MANNINGS_N_VALUE"}, h_manning_constant},
+    {{"BOTTOM_FRICTION_COEF_DATASET", "BOTTOM_FRICTION_DATASET", "FRICTION_COEFFICIENT_DATASET"},
+     h_drag_dataset},
+    {{"BOTTOM_FRICTION_COEF_CONSTANT", "BOTTOM_FRICTION_CONSTANT", "FRICTION_COEFFICIENT_CONSTANT",
+      "BOTTOM_FRICTION_COEF_VALUE", "BOTTOM_FRICTION_VALUE", "FRICTION_COEFFICIENT_VALUE"},
+     h_drag_constant},
+    {{"LINEAR_BOTTOM_FRICTION_COEF_CONSTANT", "LINEAR_FRICTION_COEF_CONSTANT"}, h_linear_constant},
+    {{"ROUGHNESS_HEIGHT_DATASET", "ROUGHNESS_DATASET"}, h_roughness_dataset},
+    {{"ROUGHNESS_HEIGHT_CONSTANT", "ROUGHNESS_CONSTANT", "ROUGHNESS_HEIGHT_VALUE", "ROUGHNESS_VALUE"},
+     h_roughness_constant},
+    {{"BED_FRICTION_COEF"}, h_bed_friction_coef},
+    {{"BOTTOM_FRICTION_INPUT"}, h_friction_input},
+    {{"FLOW_BBL_STREAMING"}, h_bbl_streaming},
+    {{"WAVE_BOTTOM_FRICTION_COEFFICIENT", "WAVE_BOTTOM_FRICTION_COEF"}, h_wave_fric_coef},
+    {{"WAVE-CURRENT_MEAN_STRESS", "WAVE_CURRENT_MEAN_STRESS"}, h_wc_model},
+    {{"BED_SLOPE_FRICTION_FACTOR", "BEDSLOPE_FRICTION_FACTOR"}, h_bedslope},
+});
+
+// ---- dataset input ---------------------------------------------------------------------------
+
+// Closes the file on every way out.
+struct FileGuard {
+  xid id = -1;
+  ~FileGuard() {
+    if (id >= 0) {
+      xid st = 0;
+      xf_close_file(id, st);
+    }
+  }
+};
+
+// Reads the first time step of the scalar dataset `path` of model-data file `file` onto the
+// active cells of `act`: one value per full-grid cell
+// (mapped with the full/active map) or one per active cell. Returns a negative status, after
+// writing the reason, when the file or the dataset cannot be read.
+int read_scalar_dataset(Model& m, const std::string& file, const std::string& path, CellField<real>& act) {
+  const GridRecord& g = m.grid;
+  FileGuard fg;
+  xid st = 0;
+  if (file.empty() || xf_open_file(file, true, fg.id, st) < 0 || fg.id < 0) {
+    fg.id = -1;
+    diag_print_message(m.diag, {"Could not open file: " + trim_trailing(file)});
+    return -1;
+  }
+  auto fail = [&](const std::string& why) {
+    diag_print_message(m.diag, {"Could not open dataset from", "  File: " + trim_trailing(file),
+                                "  Path: " + trim_trailing(path), why});
+    return -2;
+  };
+  xid ds = -1;
+  if (path.empty() || xf_open_group(fg.id, path, ds, st) < 0 || ds < 0) return fail("  The dataset was not found");
+  int ntimes = 0, nvalues = 0;
+  if (xf_dataset_num_times(ds, ntimes, st) < 0 || ntimes < 1) return fail("  The dataset has no time step");
+  if (xf_dataset_num_values(ds, nvalues, st) < 0 || nvalues < 1) return fail("  Not a scalar dataset");
+  Array1<real> vals(nvalues, 0.0f);
+  if (xf_read_scalar_step_float(ds, 1, nvalues, std::span<float>(vals.data(), static_cast<std::size_t>(nvalues)), st) < 0)
+    return fail("  The first time step could not be read");
+  xf_close_group(ds, st);
+  const bool full_map = g.igridtype != GridType::unstructured && g.active_id.size() >= g.ncells_full;
+  if (full_map && nvalues == g.ncells_full) {
+    map_scal_full2act(g, vals, act);
+  } else if (nvalues == g.ncells) {
+    for (int i = 1; i <= g.ncells; ++i) act[i] = vals[i];
+  } else {
+    return fail("  The dataset has " + std::to_string(nvalues) + " values; the grid has " +
+                std::to_string(g.ncells_full) + " cells (" + std::to_string(g.ncells) + " active)");
+  }
+  return 0;
+}
+
+// Ghost cells take the friction of their first active neighbour (map built by fric_init).
+void copy_to_ghosts(const GridRecord& g, const Array1<int>& src, std::initializer_list<CellField<real>*> fields) {
+  for (int j = 1; j <= src.size(); ++j) {
+    const int a = src[j];
+    if (a == 0) continue;
+    const int gc = g.ncells + j;
+    for (CellField<real>* f : fields) (*f)[gc] = (*f)[a];
+  }
+}
+
+// The file name and extension without the folder.
+std::string file_only(const std::string& file) {
+  const PathParts p = path_split(trim_trailing(file));
+  return p.extension.empty() ? p.name : p.name + "." + p.extension;
+}
+
+}  // namespace
+
+// ---- module --------------------------------------------------------------------------------
+
+bool waves_present(const Model& m) {
+  // The run mode says waves are present; the wave fields on the flow grid must exist too
+  // (the wave subsystem that fills them is not built yet).
+  const int n = m.grid.ncells_total;
+  const WaveRecord& w = m.waves;
+  return m.steer.run_mode >= 3 && w.Whgt.size() >= n && w.Wper.size() >= n && w.Wang.size() >= n &&
+         w.Worb.size() >= n && w.Worbrep.size() >= n && w.wavediss.size() >= n && w.wavestrx.size() >= n &&
+         w.wavestry.size() >= n && m.hydro.flow.us.size() >= n && m.hydro.flow.vs.size() >= n;
+}
+
+void fric_default(Model& m) {
+  m.fric.set = FricSettings{};
+  m.fric.wc = WcCoefs{};
+}
+
+bool fric_cards(Model& m, const std::string& card) {
+  for (const CardEntry& e : fric_card_table) {
+    for (std::string_view n : e.names) {
+      if (!n.empty() && card == n) {
+        e.handler(m, card);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void fric_init(Model& m) {
+  FricRecord& fr = m.fric;
+  const FricSettings& s = fr.set;
+  const GridRecord& g = m.grid;
+  const int n = g.ncells_total;
+
+  // 1-2. Arrays.
+  for (CellField<real>* f : {&fr.mannings_n, &fr.cfrict, &fr.uelwc, &fr.taub, &fr.ustar}) f->assign(n, 0.0f);
+  fr.z0.assign(n, 1e-5f);
+  if (m.hydro.set.solution_scheme == SolutionScheme::implicit) {
+    fr.bed_fric_term.assign(n, 0.0f);
+    fr.bed_fric_term_exp.clear();
+  } else {
+    fr.bed_fric_term_exp.assign(n, 0.0f);
+    fr.bed_fric_term.clear();
+  }
+
+  // 3. Friction input.
+  if (s.fric_constant) {
+    if (s.fric_method == kFricDrag) fr.cfrict.fill(s.fric_value);
+    else if (s.fric_method == kFricManning) fr.mannings_n.fill(s.fric_value);
+    else if (s.fric_method == kFricRoughness) fr.z0.fill(s.fric_value / 30.0f);
+  } else if (s.fric_method == kFricDrag || s.fric_method == kFricManning || s.fric_method == kFricRoughness) {
+    CellField<real>& target = s.fric_method == kFricDrag ? fr.cfrict : s.fric_method == kFricManning ? fr.mannings_n : fr.z0;
+    if (read_scalar_dataset(m, s.fric_file, s.fric_path, target) < 0) fric_dataset_error(m, s.fric_file, s.fric_path);
+    if (s.fric_method == kFricRoughness)
+      for (int i = 1; i <= g.ncells; ++i) fr.z0[i] = std::max(fr.z0[i], 1e-5f) / 30.0f;
+  }
+
+  // 4. Bed-slope factor.
+  fr.bedslope_fric_factor.assign(n, 1.0f);
+
+  // 5. Ghost cells: the first neighbour that is an active cell.
+  const int nghost = n - g.ncells;
+  fr.ghost_src.assign(nghost > 0 ? nghost : 0, 0);
+  for (int j = 1; j <= nghost; ++j) {
+    const int gc = g.ncells + j;
+    for (int k = 1; k <= g.ncface[gc] && k <= g.nmaxfaces; ++k) {
+      const int nb = g.cell2cell(gc, k);
+      if (nb >= 1 && nb <= g.ncells) {
+        fr.ghost_src[j] = nb;
+        break;
+      }
+    }
+  }
+  copy_to_ghosts(g, fr.ghost_src, {&fr.cfrict, &fr.mannings_n, &fr.z0});
+
+  // 6. Wave-current coefficients.
+  if (s.wc_model > 1) wc_model_coefs_set(s.wc_model, fr.wc);
+
+  // 7. Bedform roughness of the dynamic method (output only; no sediment arrays yet).
+  if (s.fric_method == kFricDynamic) {
+    for (CellField<real>* f : {&fr.rough_ripple, &fr.rough_megaripple, &fr.rough_dune, &fr.rough_grain,
+                               &fr.rough_transport})
+      f->assign(n, 0.0f);
+  }
+}
+
+void fric_print(Model& m) {
+  using ftext::F;
+  const FricSettings& s = m.fric.set;
+  std::vector<std::string> b;
+  b.push_back("  Bottom and Wall Friction");
+  const std::string file = file_only(s.fric_file);
+  const std::string path = trim_trailing(s.fric_path);
+  switch (s.fric_method) {
+    case kFricDynamic:
+      b.push_back("    Dynamic bottom friction:    ON");
+      b.push_back("    Roughness scaling factors: ");
+      b.push_back("      Ripple:                  " + F(s.ripple_scale, 8, 5));
+      b.push_back("      Dune:                    " + F(s.dune_scale, 8, 5));
+      b.push_back("      Grain:                   " + F(s.grain_scale, 8, 5));
+      b.push_back("      Transport:               " + F(s.transport_scale, 8, 5));
+      break;
+    case kFricDrag:
+      if (s.fric_constant) {
+        b.push_back("    Constant Friction Coeff    " + F(s.fric_value, 6, 3) + " ");
+      } else {
+        b.push_back("    Friction Coeff File:       " + std::string(" ") + file);
+        b.push_back("    Friction Coeff Path:       " + std::string(" ") + path);
+      }
+      break;
+    case kFricManning:
+      if (s.fric_constant) {
+        b.push_back("    Constant Mannings N:       " + F(s.fric_value, 6, 3));
+      } else {
+        b.push_back("    Mannings N File:           " + std::string(" ") + file);
+        b.push_back("    Mannings N Path:           " + std::string(" ") + path);
+      }
+      break;
+    case kFricRoughness:
+      if (s.fric_constant) {
+        b.push_back("    Constant Roughness Height: " + F(1000.0f * s.fric_value, 6, 3) + " mm");
+      } else {
+        b.push_back("    Roughness Height File:     " + std::string(" ") + file);
+        b.push_back("    Roughness Height Path:     " + std::string(" ") + path);
+      }
+      break;
+    case kFricLinear:
+      if (!s.fric_constant) diag_print_error(m.diag, {"Linear bottom friction must be spatially constant"});
+      b.push_back("    Constant Linear Friction Coeff: " + F(s.fric_value, 6, 3));
+      break;
+    default: break;
+  }
+  if (s.wall_friction) {
+    b.push_back("    Wall Friction:              ON");
+    b.push_back("    Wall Friction Factor:       " + F(s.wall_fric_factor, 6, 3));
+  } else {
+    b.push_back("    Wall Friction:              OFF");
+  }
+  b.push_back(s.bedslope_friction ? "    Bed-slope Friction Factor:  ON" : "    Bed-slope Friction Factor:  OFF");
+  if (m.steer.run_mode >= 3) {
+    const int wc = s.wc_model;
+    const std::string name =
+        wc >= 1 && wc < static_cast<int>(wc_model_names.size()) ? std::string(wc_model_names[static_cast<std::size_t>(wc)]) : "";
+    b.push_back("    Wave-Current Mean Bottom Shear Stress Model: " + name);
+    if (wc == kWcQuad) b.push_back("      Wave Bottom Friction Coefficient:        " + F(s.wave_fric_coef, 6, 3));
+  }
+  if (s.bbl_streaming) b.push_back("    Bottom boundary layer streaming: ON");
+  diag_write_block(m.diag, b);
+}
+
+namespace {
+
+// Step 1 of fric_coefficients for method M at one cell (not linear friction).
+void convert_inputs(int method, real g, real h, real& cf, real& mn, real& z0) {
+  switch (method) {
+    case kFricDynamic:
+    case kFricRoughness:
+      cf = drag_from_z0(z0, h);
+      mn = manning_from_drag(g, cf, h, kManningDepthCap);
+      break;
+    case kFricDrag:
+      mn = manning_from_drag(g, cf, h, kManningDepthCap);
+      z0 = z0_from_drag(cf, h);
+      break;
+    case kFricManning:
+      cf = drag_from_manning(g, mn, h, kManningDepthCap);
+      z0 = z0_from_drag(cf, h);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void fric_coefficients(Model& m) {
+  FricRecord& fr = m.fric;
+  const FricSettings& s = fr.set;
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const real grav = m.hydro.set.grav;
+  const real rhow = m.hydro.set.rhow;
+  const int n = g.ncells;
+  const int method = s.fric_method;
+  const bool waves = waves_present(m);
+  const WaveRecord& w = m.waves;
+
+  // Bed stress of cell i with the drag coefficient cf (step 3).
+  auto stress = [&](int i, real cf) -> BedStress {
+    const real u = f.u[i], v = f.v[i];
+    if (!waves) return current_stress(rhow, cf, u, v);
+    const real us = f.us[i], vs = f.vs[i];
+    switch (s.wc_model) {
+      case kWcQuad: return wc_stress_quad(rhow, cf, u, v, us, vs, w.Worb[i], s.wave_fric_coef);
+      case kWcData2: return wc_stress_data2(rhow, cf, fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i]);
+      case kWcData13:
+        return wc_stress_data13(fr.wc, rhow, cf, fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i], w.Wang[i]);
+      case kWcHT91:
+        return wc_stress_ht91(fr.wc, rhow, f.h[i], fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i], w.Wang[i]);
+      case kWcF84:
+      case kWcDSK88:
+      case kWcGM79:
+        return wc_stress_table(fr.wc, rhow, cf, fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i], w.Wang[i]);
+      default: {  // no model: the arrays keep their values
+        BedStress keep;
+        keep.U = f.uv[i];
+        keep.Ueff = fr.uelwc[i];
+        keep.tau = fr.taub[i];
+        keep.ustar = fr.ustar[i];
+        return keep;
+      }
+    }
+  };
+
+  for (int i = 1; i <= n; ++i) {
+    const real h = f.h[i];
+    if (method == kFricLinear) {
+      // Speed first, then cfrict = value h / max(Ueff, 1e-3) of this same update, so that the
+      // friction term cfrict Ueff is linear in U (dividing by the previous update's
+      // speed, 1e15 times too large after a cold start). Ueff of QUAD and of the current
+      // alone does not depend on cfrict; the parametric models take the previous cfrict.
+      const BedStress first = stress(i, fr.cfrict[i]);
+      fr.cfrict[i] = s.fric_value * h / std::max(first.Ueff, 1e-3f);
+      fr.mannings_n[i] = manning_from_drag(grav, fr.cfrict[i], h, h);
+      fr.z0[i] = z0_from_drag(fr.cfrict[i], h);
+    } else {
+      convert_inputs(method, grav, h, fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
+    }
+    const BedStress r = stress(i, fr.cfrict[i]);
+    f.uv[i] = r.U;
+    fr.uelwc[i] = r.Ueff;
+    fr.taub[i] = r.tau;
+    fr.ustar[i] = r.ustar;
+  }
+
+  // 2. Bed-slope factor: only while bed change is active; no morphology is built yet, so the
+  // factor keeps its value 1.
+  constexpr bool morph_active = false;
+  if (s.bedslope_friction && morph_active) {
+    for (int i = 1; i <= n; ++i)
+      fr.bedslope_fric_factor[i] = std::sqrt(1.0f + g.dzbx[i] * g.dzbx[i] + g.dzby[i] * g.dzby[i]);
+  }
+
+  // Ghost cells stay consistent with their first active neighbour.
+  copy_to_ghosts(g, fr.ghost_src,
+                 {&fr.cfrict, &fr.mannings_n, &fr.z0, &fr.uelwc, &fr.taub, &fr.ustar, &fr.bedslope_fric_factor});
+}
+
+void fric_dataset_error(Model& m, const std::string& file, const std::string& path) {
+  diag_print_error(m.diag, {"Could not find roughness dataset ", "       File: " + trim_trailing(file),
+                            "       Path: " + trim_trailing(path), "  Check input files and restart"});
+}
 
 }  // namespace qel

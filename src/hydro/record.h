@@ -173,6 +173,16 @@ struct HydroIterState {
   std::array<real, 5> res_first{};   ///< reference residual norms of equations 1..5
   real pres_res_norm = 0.0f;         ///< pressure-correction residual of the last iteration
   std::array<real, 6> wb_cum{};      ///< water-balance accumulators
+  std::array<real, 5> res_last{};    ///< residual norms at the last stagnation check
+  real res_ratio_p = 0.0f;           ///< last convergence test: rp / res_first(1)
+  real res_ratio_uv = 0.0f;          ///< last convergence test: max U, V ratio
+  real res_drop_p = 0.0f;            ///< last stagnation check: drop of the p residual
+  real res_drop_uv = 0.0f;           ///< last stagnation check: drop of the U, V residual
+  real diag_pmax = 0.0f;             ///< signed p at the largest |p| of the wet cells
+  real diag_umax = 0.0f;             ///< signed u at the largest |u|
+  real diag_vmax = 0.0f;             ///< signed v at the largest |v|
+  real diag_crmax = 0.0f;            ///< largest Courant-like number
+  std::array<int, 4> diag_max_cells{1, 1, 1, 1};  ///< cells of the four maxima (full ids when mapped)
 };
 
 /// The flow fields. Cell fields have ncells_total entries (1-based, ghosts after the
@@ -209,6 +219,7 @@ struct FlowState {
   CellField<real> pp, dppx, dppy;
   CellField<real> dcoef, nbsum_ratio, uhat, vhat, duhatx, duhaty, dvhatx, dvhaty;
   CellField<real> ddcoefx, ddcoefy;
+  FaceField<real> skew_src;  ///< scratch of the non-orthogonal pressure-correction source
   CellField<real> rsu, rsv, rsp;
   CellField<real> u2, v2, p2, h2;  ///< two levels back (three-level scheme)
 

@@ -20,17 +20,6 @@ std::string on_off(bool b) { return b ? "ON" : "OFF"; }
 
 std::string two(int v) { return I(v, 2, 2); }
 
-// The block goes whole to the console, then whole to the diagnostics file.
-void write_block(DiagRecord& d, const std::vector<std::string>& lines) {
-  for (const auto& l : lines) *d.con.out << ftext::trim_right(l) << '\n';
-  d.con.out->flush();
-  const bool opened = diag_file_acquire(d);
-  if (d.file.is_open()) {
-    for (const auto& l : lines) d.file << ftext::trim_right(l) << '\n';
-    d.file.flush();
-  }
-  diag_file_release(d, opened);
-}
 
 }  // namespace
 
@@ -155,7 +144,7 @@ void hydro_print(Model& m) {
   b.push_back("    Maximum Number of Threads:  " + I(s.max_threads, 3));
   b.push_back("    Number of Threads used:     " + I(s.num_threads, 3));
 
-  write_block(m.diag, b);
+  diag_write_block(m.diag, b);
 }
 
 }  // namespace qel

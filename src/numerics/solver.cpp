@@ -36,7 +36,7 @@ void check_connectivity(const GridRecord& g, DiagRecord& d) {
                              ", ncells_total = " + std::to_string(g.ncells_total)});
   for (int i = 1; i <= n; ++i) {
     const int nf = g.ncface[i];
-    if (nf < 1 || nf > g.cell2cell.size2())
+    if (nf < 1 || nf > g.nmaxfaces || nf > g.cell2cell.size2())
       diag_print_error(d, {"Linear solver: invalid face count of cell " + std::to_string(i),
                            "  ncface = " + std::to_string(nf)});
     for (int k = 1; k <= nf; ++k) {

@@ -91,32 +91,40 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
 
   // Rows in increasing cell order: lower neighbours (increasing), diagonal, upper
   // neighbours (increasing). A neighbour met through two faces gets one entry.
-  std::vector<int> lowf, upf;
-  lowf.reserve(static_cast<std::size_t>(nmf));
-  upf.reserve(static_cast<std::size_t>(nmf));
+  std::vector<int> lowf(static_cast<std::size_t>(nmf)), upf(static_cast<std::size_t>(nmf));
   std::vector<int> cols;
   cols.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(nmf + 1));
+  // Insertion sort of a few face numbers by neighbour number (stable).
+  auto sort_faces = [](int* f, int m, const int* nb) {
+    for (int a = 1; a < m; ++a) {
+      const int k = f[a];
+      int b = a - 1;
+      while (b >= 0 && nb[f[b] - 1] > nb[k - 1]) {
+        f[b + 1] = f[b];
+        --b;
+      }
+      f[b + 1] = k;
+    }
+  };
   int pos = 1;
   for (int i = 1; i <= n; ++i) {
     s.csr_rowptr[i] = pos;
     const int* nb = g.cell2cell.row(i);
     const int nf = g.ncface[i];
-    lowf.clear();
-    upf.clear();
+    int nl = 0, nu = 0;
     for (int k = 1; k <= nf; ++k) {
       const int c = nb[k - 1];
       if (c < i)
-        lowf.push_back(k);
+        lowf[static_cast<std::size_t>(nl++)] = k;
       else if (c > i && c <= n)
-        upf.push_back(k);
+        upf[static_cast<std::size_t>(nu++)] = k;
     }
-    auto by_nb = [&](int ka, int kb) { return nb[ka - 1] < nb[kb - 1]; };
-    std::stable_sort(lowf.begin(), lowf.end(), by_nb);
-    std::stable_sort(upf.begin(), upf.end(), by_nb);
+    sort_faces(lowf.data(), nl, nb);
+    sort_faces(upf.data(), nu, nb);
     int m = 0;
-    for (std::size_t j = 0; j < lowf.size(); ++j) {
-      const int k = lowf[j];
-      if (j > 0 && nb[k - 1] == nb[lowf[j - 1] - 1]) {
+    for (int j = 0; j < nl; ++j) {
+      const int k = lowf[static_cast<std::size_t>(j)];
+      if (j > 0 && nb[k - 1] == nb[lowf[static_cast<std::size_t>(j - 1)] - 1]) {
         s.csr_facepos(i, k) = pos - 1;
         continue;
       }
@@ -130,9 +138,9 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
     cols.push_back(i);
     ++pos;
     m = 0;
-    for (std::size_t j = 0; j < upf.size(); ++j) {
-      const int k = upf[j];
-      if (j > 0 && nb[k - 1] == nb[upf[j - 1] - 1]) {
+    for (int j = 0; j < nu; ++j) {
+      const int k = upf[static_cast<std::size_t>(j)];
+      if (j > 0 && nb[k - 1] == nb[upf[static_cast<std::size_t>(j - 1)] - 1]) {
         s.csr_facepos(i, k) = pos - 1;
         continue;
       }

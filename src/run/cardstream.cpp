@@ -17,6 +17,9 @@ bool CardStream::open(const std::string& path) {
   std::string line;
   while (std::getline(f, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
+    // Editors on Windows may start a file with a UTF-8 byte-order mark, which would
+    // otherwise become part of the first card name.
+    if (lines_.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     lines_.push_back(line);
   }
   return true;

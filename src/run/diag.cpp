@@ -124,8 +124,17 @@ bool diag_cards(Model& m, std::string_view card) {
       // The name replaces diag_file whole (it is not put behind the card file's folder);
       // a line without a name, or with an empty one, keeps the file in use.
       std::string file;
-      if (r.read(file) == ftext::kReadOk && !ftext::trim_right(file).empty())
-        m.diag.diag_file = std::string(ftext::trim_right(file));
+      if (r.read(file) == ftext::kReadOk && !ftext::trim_right(file).empty()) {
+        file = std::string(ftext::trim_right(file));
+        // A file that cannot be written (say, in a folder that does not exist) would
+        // swallow every later message: say so and keep the file in use.
+        if (std::ofstream(file, std::ios::out | std::ios::app)) {
+          m.diag.diag_file = file;
+        } else {
+          diag_print_warning(m.diag, {"Could not open diagnostics file: ", file,
+                                      "  Messages go on to " + m.diag.diag_file});
+        }
+      }
     } else {
       int level = 0;
       r.read(level);  // read and dropped: the level has no effect

@@ -114,7 +114,13 @@ void diag_dump_cell(Model& m, int i, int eq) {
     put(put(put(v, f.pp, i), f.h, i), f.h1, i);
     r.pair("zb(i),p(i)*gravinv,pp(i),h(i),h1(i)", v.s);
   }
-  r.pair("cell2cell(1:ncface(i),i)", neighbours([](Values& v, int c) { v << c; }));
+  {
+    // Every face's neighbour, 0 for a face without one, so that the values line up with
+    // the face lines below.
+    Values v;
+    for (int k = 1; k <= n; ++k) v << g.cell2cell(i, k);
+    r.pair("cell2cell(1:ncface(i),i)", v.s);
+  }
   r.pair("iwet(cell2cell(1:ncface(i),i))", neighbours([&](Values& v, int c) { put(v, f.iwet, c); }));
   r.pair("pp(cell2cell(1:ncface(i),i)", neighbours([&](Values& v, int c) { put(v, f.pp, c); }));
   r.pair("h(cell2cell(1:ncface(i),i)", neighbours([&](Values& v, int c) { put(v, f.h, c); }));

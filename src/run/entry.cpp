@@ -2,6 +2,7 @@
 // the wave-only run, and the start, end and run-path summaries of a run.
 #include "run/entry.h"
 
+#include <cmath>
 #include <exception>
 #include <filesystem>
 
@@ -89,8 +90,9 @@ std::string console_file_name(Model& m, const std::string& what) {
   return line.substr(i, end == std::string::npos ? std::string::npos : end - i);
 }
 
-real console_real(Model& m, const std::string& what) {
+real console_real(Model& m, const std::string& what, std::string* text = nullptr) {
   const std::string item = console_item(m, what);
+  if (text) *text = item;
   float v = 0.0f;
   if (!ftext::parse_real(item, v)) dialogue_fail(m, "Could not read the " + what + ": " + item);
   return v;
@@ -118,6 +120,14 @@ int argument_int(Model& m, const std::vector<std::string>& args, int i, const st
   if (!ftext::parse_int(a, v) || v < -2147483647LL || v > 2147483647LL)
     dialogue_fail(m, "Could not read the " + what + " from argument " + std::to_string(i) + ": " + a);
   return static_cast<int>(v);
+}
+
+// A steering interval must be a positive, finite time: a negative one would read as
+// "unset" and be replaced without a word; zero or infinity gives no usable wave runs.
+void check_interval(Model& m, real seconds, const std::string& given) {
+  if (!(seconds > 0.0f) || std::isinf(seconds))
+    dialogue_fail(m, "Invalid steering interval (a positive number of hours is needed): " +
+                         trim_trailing(given));
 }
 
 bool is_none_answer(const std::string& a) { return a.rfind('0', 0) == 0 || a.rfind("none", 0) == 0; }
@@ -273,6 +283,15 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
     }
   }
 
+  // Two run files of one kind: the second would silently replace the first (also when
+  // the first card file switched steering on with a simulation file card).
+  if (n >= 2) {
+    auto is_sim = [](const std::string& a) { return path_split(trim_trailing(a)).extension == "sim"; };
+    if (is_sim(args[0]) == is_sim(args[1]))
+      dialogue_fail(m, "Two run files of the same kind given: " + trim_trailing(args[0]) + " and " +
+                           trim_trailing(args[1]));
+  }
+
   // 4. Run mode.
   bool flow_alone = false;
   if (st.steer_on && r.flow_given) {
@@ -283,10 +302,6 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
   } else if (r.flow_given && !st.steer_on && n <= 1) {
     st.run_mode = 2;
     flow_alone = true;
-  } else if (n >= 2 && r.flow_given == !st.steer_on) {
-    // Two run files of one kind: one would silently replace the other.
-    dialogue_fail(m, "Two run files of the same kind given: " + trim_trailing(args[0]) + " and " +
-                         trim_trailing(args[1]));
   }
   // A flow run needs a card file ("flp" names none).
   if (st.run_mode >= 2 && r.card_file.empty())
@@ -294,7 +309,10 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
 
   if (!flow_alone) {
     // 5. Steering interval in hours from the command line.
-    if (n >= 3) st.steer_interval = argument_real(m, args, 3, "steering interval") * 3600.0f;
+    if (n >= 3) {
+      st.steer_interval = argument_real(m, args, 3, "steering interval") * 3600.0f;
+      check_interval(m, st.steer_interval, args[2]);
+    }
     // 6. Still unset in a coupled run: 3 hours with arguments, else asked.
     if (st.run_mode == 3 && st.steer_interval < 0.0f) {
       if (n >= 1) {
@@ -302,7 +320,9 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
       } else {
         say(m, "Type the steering interval");
         say(m, "in hours and Press <RETURN>");
-        st.steer_interval = console_real(m, "steering interval") * 3600.0f;
+        std::string typed;
+        st.steer_interval = console_real(m, "steering interval", &typed) * 3600.0f;
+        check_interval(m, st.steer_interval, typed);
       }
     }
     // 7. Transfer methods from the command line, stored as given.

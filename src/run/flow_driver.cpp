@@ -114,6 +114,32 @@ void card_loop(Model& m, const FlowSteps& steps) {
   m.run.card_unit = CardStream{};
 }
 
+// Sediment levels: bed, concentrations, correction factors, mixing-layer fractions and
+// layer thicknesses, each moved back by one level (arrays not yet allocated are skipped).
+void store_sediment_levels(Model& m, bool three_level) {
+  SedRecord& sd = m.sed;
+  const GridRecord& g = m.grid;
+  const int n = m.grid.ncells_total;
+  auto fits = [](const Array2<real>& a, int i, int k) { return i <= a.size1() && k <= a.size2(); };
+  for (int i = 1; i <= n; ++i) {
+    if (sd.zb1.size() >= i && g.zb.size() >= i) sd.zb1[i] = g.zb[i];
+    for (int ks = 1; ks <= sd.nsed; ++ks) {
+      if (three_level && fits(sd.Ctk2, i, ks) && fits(sd.Ctk1, i, ks)) sd.Ctk2(i, ks) = sd.Ctk1(i, ks);
+      if (fits(sd.Ctk1, i, ks) && fits(sd.Ctk, i, ks)) sd.Ctk1(i, ks) = sd.Ctk(i, ks);
+      if (sd.btk_method > 0) {
+        if (three_level && fits(sd.btk2, i, ks) && fits(sd.btk1, i, ks)) sd.btk2(i, ks) = sd.btk1(i, ks);
+        if (fits(sd.btk1, i, ks) && fits(sd.btk, i, ks)) sd.btk1(i, ks) = sd.btk(i, ks);
+      }
+      if (!sd.singlesize && fits(sd.pbk1, i, ks) && i <= sd.pbk.size1() && ks <= sd.pbk.size2() &&
+          sd.pbk.size3() >= 1)
+        sd.pbk1(i, ks) = sd.pbk(i, ks, 1);
+    }
+    if (!sd.singlesize)
+      for (int l = 1; l <= sd.db.size2() && l <= sd.db1.size2(); ++l)
+        if (i <= sd.db.size1() && i <= sd.db1.size1()) sd.db1(i, l) = sd.db(i, l);
+  }
+}
+
 }  // namespace
 
 bool is_steering_card(std::string_view name) {
@@ -246,6 +272,7 @@ void flow_store_levels(Model& m) {
       for (int k = 1; k <= nf; ++k) f.flux1(i, k) = f.flux(i, k);
     f.iwet1[i] = f.iwet[i];
   }
+  if (m.sed.sedtrans) store_sediment_levels(m, three_level);
 }
 
 void flow_group_average(Model& m) {

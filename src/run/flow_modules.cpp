@@ -3,8 +3,11 @@
 
 #include "boundary/boundary.h"
 #include "grid/grid.h"
+#include "hydro/eddy_viscosity.h"
 #include "hydro/friction.h"
 #include "hydro/hydro.h"
+#include "hydro/pressure.h"
+#include "hydro/step.h"
 #include "hydro/wetdry.h"
 #include "met/met.h"
 #include "numerics/derivatives.h"
@@ -149,8 +152,12 @@ FlowSteps flow_steps_default() {
       {"hotstart_finish", hotstart_finish, [](const Model& m) { return !m.out.coldstart; }},
       {"initial_wet_state", initial_wet_state, {}},
       {"initial_bed_slopes", initial_bed_slopes, {}},
+      {"hydro_init_gradients", hydro_init_gradients, {}},
+      {"flux_init", flux_init, [](const Model& m) { return !m.out.ic_flux_read; }},
       {"fric_coefficients", fric_coefficients, {}},
+      {"eddy_viscosity_update", eddy_viscosity_update, {}},
   };
+  s.hydro_step = hydro_step;
   s.sed_step = sed_step;
   s.sal_solve = sal_solve;
   s.hotstart_write = hotstart_write;

@@ -256,7 +256,8 @@ std::vector<FreeItem> free_split(std::string_view line, bool& slash) {
       ++i;
       continue;
     }
-    if (c == '/') {
+    // A lone "/" ends the record; one that begins a longer word is an absolute path.
+    if (c == '/' && (i + 1 >= n || is_blank(line[i + 1]) || line[i + 1] == ',')) {
       slash = true;
       break;
     }
@@ -274,8 +275,10 @@ std::vector<FreeItem> free_split(std::string_view line, bool& slash) {
       }
     }
     FreeItem it;
-    if (i >= n || is_blank(line[i]) || line[i] == ',' || line[i] == '/') {
-      it.null = true;  // "r*": r null values
+    const bool lone_slash =
+        i < n && line[i] == '/' && (i + 1 >= n || is_blank(line[i + 1]) || line[i + 1] == ',');
+    if (i >= n || is_blank(line[i]) || line[i] == ',' || lone_slash) {
+      it.null = true;  // "r*": r null values (only reachable after a repeat count)
     } else if (line[i] == '\'' || line[i] == '"') {
       const char q = line[i++];
       it.quoted = true;
@@ -292,9 +295,9 @@ std::vector<FreeItem> free_split(std::string_view line, bool& slash) {
         it.text.push_back(line[i++]);
       }
     } else {
-      // A "/" ends the record where an item would begin or where it closes a word ("1/");
-      // followed by more of the word it belongs to the word, so that paths such as
-      // data/bay_grid.h5 or Datasets/Depth read whole on systems whose folders are
+      // A "/" ends the record where it stands alone or closes a word ("1/"); followed by
+      // more of the word it belongs to the word, so that paths such as data/bay_grid.h5,
+      // /home/runs/bay.cart or Datasets/Depth read whole on systems whose folders are
       // separated by "/".
       const std::size_t j0 = i;
       while (i < n && !is_blank(line[i]) && line[i] != ',') {

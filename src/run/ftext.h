@@ -47,8 +47,8 @@ struct FreeItem {
 };
 
 /// Splits a line into items: separated by blanks or commas (two commas in a row give a
-/// null item), a "/" where an item would begin or at the end of a word ends the record (inside
-/// an unquoted word it is part of the word, as in a path), quotes ('...' or "...", a doubled
+/// null item), a lone "/" or one closing a word ends the record (one followed by more of an
+/// unquoted word is part of the word, as in a path), quotes ('...' or "...", a doubled
 /// quote inside stands for one) may hold blanks and separators; "r*c" repeats c r times
 /// and "r*" gives r null items. Tabs, CR and LF count as blanks.
 std::vector<FreeItem> free_split(std::string_view line);

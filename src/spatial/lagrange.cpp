@@ -42,8 +42,9 @@ int plagr_fit(DiagRecord& d, std::string_view series, std::span<const real> x, r
     while (s <= n - m && X(s + m) < xi) ++s;
     // The bracket is read only for a window that exists (s + m <= n).
     if (!(s <= n - m && X(s) <= xi && xi <= X(s + m))) {
+      // Free layout: one blank, then the item; the second item has blanks of its own.
       *d.con.out << " WARNING: Problem calculating starting location in plagr_fit\n"
-                 << "  Using Bisection search\n";
+                 << " " << "  Using Bisection search\n";
       s = 0;
     }
   }

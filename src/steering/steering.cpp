@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "run/cardvalues.h"
@@ -73,7 +74,14 @@ void take_sim_file(Model& m, std::string_view) {
 }
 
 void take_interval(Model& m, std::string_view) {
-  card_read_scalar(m, m.run.card_unit, "hrs", "sec", m.steer.steer_interval);
+  real interval = 0.0f;
+  card_read_scalar(m, m.run.card_unit, "hrs", "sec", interval);
+  // A negative interval would read as "unset" and be replaced without a word; zero or
+  // infinity gives no usable wave runs.
+  if (!(interval > 0.0f) || std::isinf(interval))
+    bad_value(m, card_line_again(m.run.card_unit),
+              "  The steering interval must be a positive, finite time");
+  m.steer.steer_interval = interval;
   m.steer.steer_on = true;
 }
 

@@ -287,9 +287,11 @@ struct StepShape {
 
 hid_t values_storage(int p) { return p == 0 ? H5T_NATIVE_FLOAT : xmdf_p_double_type(); }
 
-// Checks one existing per-step dataset before anything is changed.
+// Checks one existing per-step dataset before anything is changed. A dataset of the wrong
+// rank gives `wrong_rank`: "Times" and "Active" answer XMDF_FAILURE there, the value and
+// extreme series XMDF_ERR_DATASET like any other shape that does not fit.
 xid check_step_dataset(xid g, const char* name, int rank, H5T_class_t cls, const hsize_t* fixed,
-                       hsize_t row, std::vector<hsize_t>* stored_out = nullptr) {
+                       hsize_t row, xid wrong_rank, std::vector<hsize_t>* stored_out = nullptr) {
   H5Handle d = h5_dataset(H5Dopen2(g, name, H5P_DEFAULT));
   if (!d.ok()) return XMDF_ERR_DATASET;
   H5Handle s = h5_space(H5Dget_space(d.get()));
@@ -297,7 +299,7 @@ xid check_step_dataset(xid g, const char* name, int rank, H5T_class_t cls, const
   int r = 0;
   std::vector<hsize_t> cur, max;
   if (xmdf_p_space_dims(s.get(), r, cur, max) < 0) return XMDF_ERR_DATASET;
-  if (r != rank) return rank == 1 ? XMDF_FAILURE : XMDF_ERR_DATASET;
+  if (r != rank) return wrong_rank;
   for (int i = 1; i < rank; ++i)
     if (cur[static_cast<std::size_t>(i)] != fixed[i - 1]) return XMDF_ERR_DATASET;
   if (max[0] != H5S_UNLIMITED && max[0] < row + 1) return XMDF_ERR_DATASET;
@@ -355,22 +357,22 @@ xid write_step_header(xid g, const StepShape& sh, double time, double mn, double
   hsize_t r = 0;
   if (has_times) {
     std::vector<hsize_t> stored;
-    st = check_step_dataset(g, "Times", 1, H5T_FLOAT, nullptr, 0, &stored);
+    st = check_step_dataset(g, "Times", 1, H5T_FLOAT, nullptr, 0, XMDF_FAILURE, &stored);
     if (st < 0) return st;
     r = stored[0];
     if (num_times >= 0 && static_cast<hsize_t>(num_times) <= stored[0])
       r = static_cast<hsize_t>(num_times);
-    st = check_step_dataset(g, "Times", 1, H5T_FLOAT, nullptr, r);
+    st = check_step_dataset(g, "Times", 1, H5T_FLOAT, nullptr, r, XMDF_FAILURE);
     if (st < 0) return st;
   }
   const hsize_t fixed[2] = {sh.n, sh.k};
   if (has_values) {
-    st = check_step_dataset(g, "Values", sh.rank, H5T_FLOAT, fixed, r);
-    if (st < 0) return st == XMDF_FAILURE ? XMDF_ERR_DATASET : st;
+    st = check_step_dataset(g, "Values", sh.rank, H5T_FLOAT, fixed, r, XMDF_ERR_DATASET);
+    if (st < 0) return st;
   }
   if (has_mins) {
-    st = check_step_dataset(g, "Mins", 1, H5T_FLOAT, nullptr, r);
-    if (st >= 0) st = check_step_dataset(g, "Maxs", 1, H5T_FLOAT, nullptr, r);
+    st = check_step_dataset(g, "Mins", 1, H5T_FLOAT, nullptr, r, XMDF_ERR_DATASET);
+    if (st >= 0) st = check_step_dataset(g, "Maxs", 1, H5T_FLOAT, nullptr, r, XMDF_ERR_DATASET);
     if (st < 0) return st;
   }
 
@@ -650,7 +652,7 @@ xid xmdf_activity_step_header(xid group, int n, std::int64_t& row) {
     return 1;
   }
   std::vector<hsize_t> stored;
-  st = check_step_dataset(group, "Active", 2, H5T_INTEGER, &hn, 0, &stored);
+  st = check_step_dataset(group, "Active", 2, H5T_INTEGER, &hn, 0, XMDF_FAILURE, &stored);
   if (st < 0) return st;
   // The flags belong to the last valid step when "NumTimes" is kept (the step writers
   // have already counted it); otherwise they go behind the stored rows.
@@ -658,7 +660,7 @@ xid xmdf_activity_step_header(xid group, int n, std::int64_t& row) {
   xftGetNumTimes(group, num_times);
   hsize_t r = stored[0];
   if (num_times >= 0) r = std::min<hsize_t>(static_cast<hsize_t>(std::max(num_times - 1, 0)), r);
-  st = check_step_dataset(group, "Active", 2, H5T_INTEGER, &hn, r);
+  st = check_step_dataset(group, "Active", 2, H5T_INTEGER, &hn, r, XMDF_FAILURE);
   if (st < 0) return st;
   st = ensure_row(group, "Active", r);
   if (st < 0) return st;

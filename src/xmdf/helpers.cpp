@@ -731,8 +731,9 @@ xid xmdf_p_read_indexed_double(xid loc, const std::string& name, int rank, const
   H5Handle di = h5_dataset(H5Dopen2(loc, "Indices", H5P_DEFAULT));
   st = H5Dread(di.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, idx.data());
   if (st < 0) return st;
-  // Positions outside the caller's output are skipped rather than written past its end.
-  for (hsize_t j = 0; j < icur[0] && j < raw.size(); ++j) {
+  // Positions outside the caller's output are skipped rather than written past its end;
+  // an "Indices" with an empty later extent holds no entries at all.
+  for (hsize_t j = 0; j < icur[0] && j < raw.size() && j < idx.size(); ++j) {
     const double x = idx[j];
     if (x == -1.0 || x < 0.0 || x >= static_cast<double>(values.size())) continue;
     values[static_cast<std::size_t>(x)] = raw[j];

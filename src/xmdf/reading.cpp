@@ -164,10 +164,12 @@ namespace {
 
 // One step of n locations with k components each, resolved through "Indices".
 template <class T>
-xid read_step_indexed(xid group, int step, int n, int k, T* out) {
+xid read_step_indexed(xid group, int step, int n, int k, int values_rank, T* out) {
   int rank = 0;
   std::vector<hsize_t> cur;
-  if (stored_dims(group, "Values", rank, cur) < 0) return XMDF_ERR_DATASET;
+  // The column count comes from the second extent: a "Values" of another rank (a file
+  // made elsewhere) has none to walk.
+  if (stored_dims(group, "Values", rank, cur) < 0 || rank != values_rank) return XMDF_ERR_DATASET;
   const hsize_t row = static_cast<hsize_t>(step - 1);
   const std::size_t kk = static_cast<std::size_t>(k);
   std::vector<int> idx;
@@ -209,7 +211,7 @@ bool bad_step_args(int step, int n, int k, std::size_t capacity) {
 xid xmdf_read_scalar_step_float(xid group, int step, int n, std::span<float> values) {
   if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
   if (bad_step_args(step, n, 1, values.size())) return XMDF_ERR_SIZE;
-  if (has_indices(group)) return read_step_indexed(group, step, n, 1, values.data());
+  if (has_indices(group)) return read_step_indexed(group, step, n, 1, 2, values.data());
   return xftReadDset2DFloatPortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
                                    static_cast<hsize_t>(n), values.data());
 }
@@ -217,7 +219,7 @@ xid xmdf_read_scalar_step_float(xid group, int step, int n, std::span<float> val
 xid xmdf_read_scalar_step_double(xid group, int step, int n, std::span<double> values) {
   if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
   if (bad_step_args(step, n, 1, values.size())) return XMDF_ERR_SIZE;
-  if (has_indices(group)) return read_step_indexed(group, step, n, 1, values.data());
+  if (has_indices(group)) return read_step_indexed(group, step, n, 1, 2, values.data());
   return xftReadDset2DDoublePortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
                                     static_cast<hsize_t>(n), values.data());
 }
@@ -233,7 +235,7 @@ xid xmdf_read_vector_step_float(xid group, int step, int n, int k, std::span<flo
   if (!group_is(group, Kind::Vector)) return XMDF_ERR_DATASET;
   if (bad_step_args(step, n, k, values.size())) return XMDF_ERR_SIZE;
   if (has_indices(group)) {
-    xid st = read_step_indexed(group, step, n, k, values.data());
+    xid st = read_step_indexed(group, step, n, k, 3, values.data());
     return st < 0 ? st : 1;
   }
   return xftReadDset3DFloatPortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
@@ -245,7 +247,7 @@ xid xmdf_read_vector_step_double(xid group, int step, int n, int k, std::span<do
   if (!group_is(group, Kind::Vector)) return XMDF_ERR_DATASET;
   if (bad_step_args(step, n, k, values.size())) return XMDF_ERR_SIZE;
   if (has_indices(group)) {
-    xid st = read_step_indexed(group, step, n, k, values.data());
+    xid st = read_step_indexed(group, step, n, k, 3, values.data());
     return st < 0 ? st : 1;
   }
   return xftReadDset3DDoublePortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
@@ -262,7 +264,7 @@ namespace {
 xid find_index_column(xid group, hsize_t row, int location, hsize_t& column) {
   int rank = 0;
   std::vector<hsize_t> cur;
-  if (stored_dims(group, "Values", rank, cur) < 0) return XMDF_ERR_DATASET;
+  if (stored_dims(group, "Values", rank, cur) < 0 || rank < 2) return XMDF_ERR_DATASET;
   bool found = false;
   std::vector<int> idx;
   xid st = for_each_piece(cur[1], [&](hsize_t first, hsize_t w) -> xid {

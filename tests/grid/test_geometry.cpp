@@ -196,6 +196,15 @@ TEST(CartGeometry, CoarseCellWithTwoFineEastNeighbours) {
   EXPECT_FLOAT_EQ(g.ds(ne, 4), 10.0f);
   EXPECT_FLOAT_EQ(g.ry(ne, 4), -5.0f);
   EXPECT_FLOAT_EQ(g.ry(se, 4), 5.0f);
+  // Along the face the small cell's vector reaches the coarse cell's centre line, not
+  // its own face centre: the tangential part is the offset between the two centres.
+  for (int c : {ne, se}) {
+    SCOPED_TRACE("small cell " + std::to_string(c));
+    EXPECT_FLOAT_EQ(g.rnx(c, 4), -5.0f);
+    EXPECT_FLOAT_EQ(g.rpx(c, 4), 0.0f);
+    EXPECT_FLOAT_EQ(g.rpy(c, 4), g.y[big] - g.y[c]);
+  }
+  EXPECT_FLOAT_EQ(g.rpy(big, 2), 5.0f);
   EXPECT_EQ(g.kback(big, 2), 4);
   EXPECT_EQ(g.kback(ne, 4), 2);
   EXPECT_EQ(g.kback(se, 4), 3);

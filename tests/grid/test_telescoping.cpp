@@ -282,6 +282,32 @@ TEST(TeleGrid, OneSidedNeighbourStopsTheGeometry) {
       << q.out.str();
 }
 
+TEST(TeleGrid, NeighbourListedInBothSlotsOfASideStopsTheGeometry) {
+  // Two faces of one cell toward the same neighbour, with a single face behind them: the
+  // back links cannot pair the faces one to one, and the fluxes would not balance.
+  struct Case {
+    std::string name;
+    std::array<int, 8> slots1, slots2;
+  };
+  const std::vector<Case> cases = {
+      {"east side lists the neighbour twice", {0, 0, 2, 2, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 1, 0}},
+      {"both sides list each other twice", {0, 0, 2, 2, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 1, 1}},
+      {"the neighbour lists the cell twice", {0, 0, 2, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuietModel q;
+    grid_default(q.m);
+    const auto p = test::temp_dir("twice") / "bay.tel";
+    test::write_file(p, tel_text({{5, 5, 10, 10, c.slots1}, {15, 5, 10, 10, c.slots2}}));
+    q.m.grid.tele_file = p.string();
+    EXPECT_THROW(grid_read(q.m), RunStop);
+    EXPECT_NE(q.out.str().find("ERROR: Problem is calculating backwards cell to cell connectivity"),
+              std::string::npos)
+        << q.out.str();
+  }
+}
+
 TEST(TeleGrid, BrokenFilesStop) {
   const std::string head = "telescoping test grid\n0 0 0 2\n";
   const std::string cell2 = "2 15 5 10 10 0 0 0 0 0 0 1 0 1.0\n";

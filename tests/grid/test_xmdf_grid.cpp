@@ -3,6 +3,7 @@
 // coordinate group.
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -240,6 +241,9 @@ TEST(XmdfGrid, StopsNamingFileAndPath) {
        "  Depth dataset not found: Grid/Datasets/Depth"},
       {"depth without steps", [](H5Grid& h) { h.depth_steps.clear(); }, "",
        "  Depth dataset has no time step: Grid/Datasets/Depth"},
+      {"depth of an active cell not a number",
+       [](H5Grid& h) { h.depth_steps[0][6] = std::numeric_limits<float>::quiet_NaN(); }, "",
+       "  Depth dataset Grid/Datasets/Depth holds no number for active cell 7"},
       {"depth of another grid", [](H5Grid& h) { h.depth_steps = {{1, 2, 3}}; }, "",
        "  Depth dataset Grid/Datasets/Depth has 3 values, the grid 12 cells"},
   };

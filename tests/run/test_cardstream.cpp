@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run/cardstream.h"
+#include "test_entry_support.h"
 
 using qel::CardStream;
 
@@ -27,4 +28,19 @@ TEST(CardStream, MissingFileDoesNotOpen) {
   CardStream cs;
   EXPECT_FALSE(cs.open("/nonexistent/none.qlcards"));
   EXPECT_FALSE(cs.is_open());
+}
+
+TEST(CardStream, WindowsFilesReadLikeOthers) {
+  // A byte-order mark at the start and CR LF line ends leave the card lines as typed.
+  qel::testing::ScopedTempDir tmp;
+  qel::testing::write_file("bom.qlcards", "\xEF\xBB\xBFQEL_VERSION 4.10\r\nGRID_FILE a.cart\r\n\r\n");
+  CardStream cs;
+  ASSERT_TRUE(cs.open("bom.qlcards"));
+  std::string line;
+  for (const char* expected : {"QEL_VERSION 4.10", "GRID_FILE a.cart", ""}) {
+    SCOPED_TRACE(expected);
+    ASSERT_TRUE(cs.next(line));
+    EXPECT_EQ(line, expected);
+  }
+  EXPECT_FALSE(cs.next(line));
 }

@@ -185,6 +185,15 @@ TEST_F(DiagCards, DiagnosticFileSwitchesFilesForLaterLines) {
   // A line without a name keeps the file in use.
   offer("DIAGNOSTIC_FILE\n");
   EXPECT_EQ(cm.m.diag.diag_file, "my diag.txt");
+  // So does a file that cannot be written, with a warning in the file still in use.
+  cm.out.str("");
+  offer("DIAGNOSTIC_FILE no_such_folder/diag.txt\n");
+  EXPECT_EQ(cm.m.diag.diag_file, "my diag.txt");
+  const std::string warning =
+      "\nWARNING: Could not open diagnostics file:\nno_such_folder/diag.txt\n"
+      "  Messages go on to my diag.txt\n\n";
+  EXPECT_EQ(cm.out.str(), warning);
+  EXPECT_EQ(read_file("my diag.txt"), "after\n" + warning);
 }
 
 TEST_F(DiagCards, SummaryLineOnlyInDebugMode) {

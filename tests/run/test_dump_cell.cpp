@@ -130,3 +130,17 @@ TEST(DumpCell, TriangleListsThreeNeighboursAndWavesWhenPresent) {
   EXPECT_NE(text.find("Whgt(i),Wper(i),Wlen(i)"), std::string::npos);
   EXPECT_NE(text.find("us(i),vs(i)"), std::string::npos);
 }
+
+TEST(DumpCell, FaceWithoutNeighbourKeepsItsPlaceInTheNeighbourList) {
+  Captured c;
+  one_cell(c.m, 4);
+  c.m.grid.cell2cell(1, 2) = 0;  // a face with no cell behind it
+  c.m.hydro.flow.iwet[4] = 0;
+  diag_dump_cell(c.m, 1, 1);
+  const std::string text = c.out.str();
+  // The neighbour list has one entry per face, so that face k is the k-th value.
+  EXPECT_NE(text.find("cell2cell(1:ncface(i),i)\n 2 0 4 5\n"), std::string::npos) << text;
+  // A missing neighbour has no values of its own.
+  EXPECT_NE(text.find("iwet(cell2cell(1:ncface(i),i))\n 1 0 1\n"), std::string::npos) << text;
+  EXPECT_EQ(c.file_text(), text);
+}

@@ -277,6 +277,7 @@ TEST_F(Dialogue, ScanSeesCardsAfterEndParametersButOnly1000Reads) {
 TEST_F(Dialogue, StopsEndWithNonZeroStatus) {
   write_file("CASE.QLCARDS", "END_PARAMETERS\n");
   write_file("x.flp", "");
+  write_file("c/coupled.qlcards", "WAVE_SIM_FILE bay.sim\nEND_PARAMETERS\n");
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -298,9 +299,20 @@ TEST_F(Dialogue, StopsEndWithNonZeroStatus) {
       {{}, "case.qlcards\nbay.sim\nthree\n", kAskRunFile + kAskSim + kAskInterval +
                                                 " ERROR: Could not read the steering interval: three\n"},
       {{"case.qlcards", "bay.sim", "x"}, "", " ERROR: Could not read the steering interval from argument 3: x\n"},
+      {{"case.qlcards", "bay.sim", "0"}, "",
+       " ERROR: Invalid steering interval (a positive number of hours is needed): 0\n"},
+      {{"case.qlcards", "bay.sim", "-3"}, "",
+       " ERROR: Invalid steering interval (a positive number of hours is needed): -3\n"},
+      {{}, "case.qlcards\nbay.sim\n-1\n", kAskRunFile + kAskSim + kAskInterval +
+           " ERROR: Invalid steering interval (a positive number of hours is needed): -1\n"},
       {{"case.qlcards", "bay.sim", "1", "1.5"}, "",
        " ERROR: Could not read the water level method from argument 4: 1.5\n"},
       {{"bay.sim", "waves/bay.sim"}, "", " ERROR: Two run files of the same kind given: bay.sim and waves/bay.sim\n"},
+      {{"case.qlcards", "run/case.qlcards"}, "",
+       " ERROR: Two run files of the same kind given: case.qlcards and run/case.qlcards\n"},
+      // The first card file names a simulation file: the second would still replace it.
+      {{"c/coupled.qlcards", "case.qlcards"}, "",
+       " ERROR: Two run files of the same kind given: c/coupled.qlcards and case.qlcards\n"},
       {{"x.flp"}, "", " ERROR: No QEL-Flow Card File given (a .qlcards file is needed for a flow run).\n"},
   };
   for (const Case& c : cases) {

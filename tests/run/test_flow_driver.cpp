@@ -213,7 +213,9 @@ TEST(FlowDriver, TimeLoopStepCounts) {
     flow_run(f.m, s);
     EXPECT_EQ(calls, c.steps);
     EXPECT_EQ(f.m.hydro.time.ntime, c.steps);
-    if (c.dt == 60.0 && c.duration == 3600.0) EXPECT_EQ(f.m.hydro.time.time_d, 3600.0);
+    if (c.dt == 60.0 && c.duration == 3600.0) {
+      EXPECT_EQ(f.m.hydro.time.time_d, 3600.0);
+    }
   }
 }
 
@@ -343,4 +345,124 @@ TEST(FlowDriver, StoreLevelsShiftsEachLevelBackByOne) {
   EXPECT_EQ(f.flux1(2, 3), 7.0f);
   EXPECT_EQ(f.iwet1[2], 1);
   EXPECT_EQ(m.hydro.time.timestep_prev, 12.0f);
+}
+
+TEST(FlowDriver, StoreLevelsShiftsTheSedimentLevels) {
+  struct Case {
+    const char* name;
+    bool singlesize;
+    int btk_method;
+    real implicit_weight;
+  };
+  for (const Case c : {Case{"several sizes, three levels", false, 1, 0.5f},
+                       Case{"single size, constant factor", true, 0, 0.5f},
+                       Case{"two levels", false, 2, -1.0f}}) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    const int n = 2, nsed = 2, nlayers = 3;
+    m.grid.ncells_total = n;
+    m.hydro.set.implicit_weight = c.implicit_weight;
+    FlowState& f = m.hydro.flow;
+    for (auto* a : {&f.u, &f.v, &f.p, &f.h, &f.u1, &f.v1, &f.p1, &f.h1, &f.u2, &f.v2, &f.p2, &f.h2, &f.pp,
+                    &f.dppx, &f.dppy})
+      a->assign(n, 0.0f);
+    f.iwet.assign(n, 1);
+    f.iwet1.assign(n, 1);
+    SedRecord& sd = m.sed;
+    sd.sedtrans = true;
+    sd.singlesize = c.singlesize;
+    sd.btk_method = c.btk_method;
+    sd.nsed = nsed;
+    m.grid.zb.assign(n, -4.0f);
+    sd.zb1.assign(n, -5.0f);
+    // Newest level 3, previous 2, two back 1: after the shift 3, 3, 2 (three levels).
+    for (auto* a : {&sd.Ctk, &sd.btk}) a->assign(n, nsed, 3.0f);
+    for (auto* a : {&sd.Ctk1, &sd.btk1}) a->assign(n, nsed, 2.0f);
+    for (auto* a : {&sd.Ctk2, &sd.btk2}) a->assign(n, nsed, 1.0f);
+    sd.pbk.assign(n, nsed, nlayers, 0.25f);
+    sd.pbk(2, 2, 1) = 0.75f;
+    sd.pbk1.assign(n, nsed, 0.0f);
+    sd.db.assign(n, nlayers, 0.5f);
+    sd.db1.assign(n, nlayers, 0.1f);
+    flow_store_levels(m);
+    const bool three = c.implicit_weight > 1e-4f;
+    for (int i = 1; i <= n; ++i) {
+      EXPECT_EQ(sd.zb1[i], -4.0f);
+      for (int ks = 1; ks <= nsed; ++ks) {
+        EXPECT_EQ(sd.Ctk1(i, ks), 3.0f);
+        EXPECT_EQ(sd.Ctk2(i, ks), three ? 2.0f : 1.0f);
+        EXPECT_EQ(sd.btk1(i, ks), c.btk_method > 0 ? 3.0f : 2.0f);
+        EXPECT_EQ(sd.btk2(i, ks), c.btk_method > 0 && three ? 2.0f : 1.0f);
+        const real pbk_expected = c.singlesize ? 0.0f : (i == 2 && ks == 2 ? 0.75f : 0.25f);
+        EXPECT_EQ(sd.pbk1(i, ks), pbk_expected);
+      }
+      for (int l = 1; l <= nlayers; ++l) EXPECT_EQ(sd.db1(i, l), c.singlesize ? 0.1f : 0.5f);
+    }
+  }
+}
+
+TEST(FlowDriver, StepCallsInTheirOrderAndTheInitialOutput) {
+  struct Case {
+    const char* name;
+    double duration;
+    real last_output_time;  // hours: -1 on a cold start
+    bool switches;          // steering, sediment, salinity, hot-start output, save points
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> step_all = {"steer_step", "hydro_step", "sed_step", "sal_solve",
+                                             "hotstart_write", "out_write", "stat_update"};
+  auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> r;
+    for (auto& p : parts) r.insert(r.end(), p.begin(), p.end());
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"cold start, two steps, everything on", 120.0, -1.0f, true,
+       join({{"out_write", "stat_update"}, step_all, step_all, {"savept_close", "hydro_dealloc"}})},
+      {"cold start, switches off", 120.0, -1.0f, false,
+       {"out_write", "stat_update", "hydro_step", "out_write", "stat_update", "hydro_step", "out_write",
+        "stat_update", "hydro_dealloc"}},
+      // A hot start whose start time equals the last output writes no initial output.
+      {"hot start at the last output time", 60.0, 0.0f, false,
+       {"hydro_step", "out_write", "stat_update", "hydro_dealloc"}},
+      // Output only once the time has passed the last output of the continued run.
+      {"hot start before the last output", 120.0, 1.5f / 60.0f, false,
+       {"hydro_step", "hydro_step", "out_write", "stat_update", "hydro_dealloc"}},
+      // No step at all: the initial output, the closing and the end still happen.
+      {"duration at the start time", 0.0, -1.0f, true,
+       {"out_write", "stat_update", "savept_close", "hydro_dealloc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("END_PARAMETERS\n");
+    set_clock(f.m, 60.0, c.duration);
+    f.m.out.last_output_time = c.last_output_time;
+    f.m.steer.steer_on = c.switches;
+    f.m.sed.sedtrans = c.switches;
+    f.m.sal.calc_salinity = c.switches;
+    f.m.out.hotstart_out = c.switches;
+    f.m.out.savept_on = c.switches;
+    std::vector<std::string> log;
+    bool end_before_close = false;
+    auto rec = [&log](const char* name) { return [&log, name](Model&) { log.emplace_back(name); }; };
+    FlowSteps s;
+    s.steer_step = rec("steer_step");
+    s.hydro_step = rec("hydro_step");
+    s.sed_step = rec("sed_step");
+    s.sal_solve = rec("sal_solve");
+    s.hotstart_write = rec("hotstart_write");
+    s.out_write = rec("out_write");
+    s.stat_update = rec("stat_update");
+    s.savept_close = [&](Model&) {
+      log.emplace_back("savept_close");
+      end_before_close = f.out.str().find("END OF SIMULATION") != std::string::npos;
+    };
+    s.hydro_dealloc = [&](Model&) {
+      log.emplace_back("hydro_dealloc");
+      EXPECT_NE(f.out.str().find("END OF SIMULATION"), std::string::npos);
+    };
+    flow_run(f.m, s);
+    EXPECT_EQ(log, c.expected);
+    EXPECT_FALSE(end_before_close);
+  }
 }

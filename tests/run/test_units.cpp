@@ -49,7 +49,7 @@ TEST(Units, CountsOfEachKind) {
   for (int k = 0; k <= 12; ++k) EXPECT_EQ(unit_count(k), want[k]) << "kind " << k;
 }
 
-TEST(Units, FactorsOfThePart) {
+TEST(Units, FactorsOfTheTable) {
   struct Case {
     const char* from;
     const char* to;

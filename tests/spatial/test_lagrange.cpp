@@ -121,7 +121,7 @@ TEST(Lagrange, StaleGuessWarnsAndFallsBackToBisection) {
     EXPECT_FLOAT_EQ(w[1], 0.25f);
     EXPECT_EQ(f.out.str(),
               " WARNING: Problem calculating starting location in plagr_fit\n"
-              "  Using Bisection search\n");
+              "   Using Bisection search\n");
   }
 }
 

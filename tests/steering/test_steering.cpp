@@ -224,7 +224,8 @@ TEST(SteerCards, OtherCardsChangeNothing) {
 
 TEST(SteerCards, UnreadableValuesStopTheRun) {
   for (const char* line : {"WAVE_WATER_LEVEL", "WAVE_BREAKING_SMOOTH_ITER many", "WAVE_BREAKING_SMOOTH_ITER 2.5",
-                           "STEERING_INTERVAL", "STEERING_INTERVAL 3 furlongs", "WAVE_SIM_FILE",
+                           "STEERING_INTERVAL", "STEERING_INTERVAL 3 furlongs", "STEERING_INTERVAL 0",
+                           "STEERING_INTERVAL -2 hrs", "STEERING_INTERVAL 1e38", "WAVE_SIM_FILE",
                            "WAVE_HEIGHT_DATASET g.h5"}) {
     SCOPED_TRACE(line);
     SteerModel s;

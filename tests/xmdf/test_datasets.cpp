@@ -218,6 +218,57 @@ TEST_F(XmdfDatasets, RefusedStepChangesNothing) {
   xmdf_close_group(g);
 }
 
+// A per-step series replaced by one of another rank (as other software might leave it):
+// the step is refused with the status of that series and nothing grows.
+TEST_F(XmdfDatasets, SeriesOfTheWrongRankRefuseTheStep) {
+  struct Case {
+    const char* label;
+    std::vector<const char*> replaced;
+    bool activity;  // the refused write is an activity step, not a value step
+    xid expected;
+  };
+  const Case cases[] = {
+      {"Times 2-D", {"Times"}, false, XMDF_FAILURE},
+      {"Mins and Maxs 2-D", {"Mins", "Maxs"}, false, XMDF_ERR_DATASET},
+      {"Values 1-D", {"Values"}, false, XMDF_ERR_DATASET},
+      {"Active 1-D", {"Active"}, true, XMDF_FAILURE},
+  };
+  const std::vector<float> four(4, 1.0f);
+  const std::vector<unsigned char> flags(4, 1);
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    xid g = scalar("Shape" + std::to_string(i++));
+    ASSERT_GE(xmdf_write_scalar_step_float(g, 1.0, 4, four), 0);
+    ASSERT_GE(xmdf_write_activity_step(g, 4, flags), 0);
+    for (const char* name : c.replaced) {
+      // Rank 2 for the 1-D series, rank 1 for the 2-D ones; same class as before.
+      const bool was_1d = std::string(name) != "Values" && std::string(name) != "Active";
+      const int rank = was_1d ? 2 : 1;
+      const hsize_t dims[2] = {1, 4}, maxs[2] = {H5S_UNLIMITED, 4}, chunk[2] = {1, 4};
+      ASSERT_GE(H5Ldelete(g, name, H5P_DEFAULT), 0);
+      hid_t sp = H5Screate_simple(rank, dims, maxs);
+      hid_t pl = H5Pcreate(H5P_DATASET_CREATE);
+      H5Pset_chunk(pl, rank, chunk);
+      const hid_t type = std::string(name) == "Active" ? H5T_NATIVE_UCHAR : H5T_NATIVE_FLOAT;
+      hid_t d = H5Dcreate2(g, name, type, sp, H5P_DEFAULT, pl, H5P_DEFAULT);
+      ASSERT_GE(d, 0);
+      H5Dclose(d);
+      H5Pclose(pl);
+      H5Sclose(sp);
+    }
+    const hsize_t times_before = extent0(g, "Times");
+    const xid st = c.activity ? xmdf_write_activity_step(g, 4, flags)
+                              : xmdf_write_scalar_step_float(g, 2.0, 4, four);
+    EXPECT_EQ(st, c.expected);
+    EXPECT_EQ(extent0(g, "Times"), times_before);
+    if (c.activity) {
+      EXPECT_EQ(extent0(g, "Active"), 1u);
+    }
+    xmdf_close_group(g);
+  }
+}
+
 TEST_F(XmdfDatasets, ExtremesCreatedLateLandOnTheirStep) {
   // A group whose "Mins" and "Maxs" were never written (written by other software).
   xid g = scalar("Late", -1);
@@ -414,6 +465,60 @@ TEST_F(XmdfDatasets, IndexedColumnsResolveToLocations) {
   }
   xmdf_set_piece_size(2000000);
   xmdf_close_group(g);
+}
+
+// Files made elsewhere: an "Indices" beside a "Values" of the wrong rank leaves no columns
+// to walk, so the indexed readers refuse the group instead of guessing a column count.
+TEST_F(XmdfDatasets, IndexedReadersRefuseValuesOfTheWrongRank) {
+  struct Case {
+    const char* label;
+    bool vector;
+    int values_rank;
+  };
+  const Case cases[] = {{"scalar, 1-D Values", false, 1},
+                        {"scalar, 3-D Values", false, 3},
+                        {"vector, 2-D Values", true, 2}};
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    xid g = -1;
+    const std::string name = "Odd" + std::to_string(i++);
+    if (c.vector)
+      ASSERT_GT(xmdf_create_vector_dataset(f_, name, "m/s", "Hours", -1, g), 0);
+    else
+      g = scalar(name, -1);
+    const std::vector<float> four(4 * 2, 7.0f);
+    DatasetCreationDesc v;
+    xmdf_p_dcd_init(v, c.values_rank, false, -1);
+    // (4), (1, 4) or (1, 4, 2): one step of four locations in the rank asked for.
+    const hsize_t extents[3][3] = {{4, 0, 0}, {1, 4, 0}, {1, 4, 2}};
+    for (int r = 0; r < c.values_rank; ++r) {
+      const hsize_t e = extents[c.values_rank - 1][r];
+      xmdf_p_dcd_set_dim(v, r, e, e, 0);
+    }
+    ASSERT_GE(xmdf_p_create_write_float(g, "Values", v, four.data()), 0);
+    const int idx[4] = {1, 2, 3, 4};
+    DatasetCreationDesc d;
+    xmdf_p_dcd_init(d, 2, false, -1);
+    xmdf_p_dcd_set_dim(d, 0, 1, 1, 0);
+    xmdf_p_dcd_set_dim(d, 1, 4, 4, 0);
+    ASSERT_GE(xmdf_p_create_write_int(g, "Indices", d, H5T_NATIVE_INT, idx), 0);
+    std::vector<float> out(8, -1.0f);
+    if (c.vector) {
+      EXPECT_EQ(xmdf_read_vector_step_float(g, 1, 4, 2, out), XMDF_ERR_DATASET);
+      std::vector<double> outd(8, -1.0);
+      EXPECT_EQ(xmdf_read_vector_step_double(g, 1, 4, 2, outd), XMDF_ERR_DATASET);
+    } else {
+      EXPECT_EQ(xmdf_read_scalar_step_float(g, 1, 4, out), XMDF_ERR_DATASET);
+      std::vector<double> outd(4, -1.0);
+      EXPECT_EQ(xmdf_read_scalar_step_double(g, 1, 4, outd), XMDF_ERR_DATASET);
+      EXPECT_EQ(xmdf_read_scalar_series_float(g, 2, 1, 1, out), XMDF_ERR_DATASET);
+    }
+    hsize_t column = 99;
+    EXPECT_EQ(xmdf_p_find_index_column(g, 0, 2, column), c.values_rank < 2 ? XMDF_ERR_DATASET : 1);
+    EXPECT_EQ(out[0], -1.0f);  // nothing written
+    xmdf_close_group(g);
+  }
 }
 
 TEST_F(XmdfDatasets, ValuesAtListedLocations) {

@@ -266,6 +266,20 @@ TEST_F(XmdfSide, IndexedReadSkipsPositionsOutsideTheOutput) {
   const hsize_t ext[1] = {3};
   ASSERT_GE(xmdf_p_read_indexed_double(f_, "V", 1, ext, out), 0);
   EXPECT_EQ(out, (std::vector<double>{0, 0, 10}));
+
+  // An "Indices" of shape (3, 0) (a file made elsewhere) holds no entries: nothing moves.
+  xid g = -1;
+  ASSERT_GT(xmdf_create_generic_group(f_, "Empty", g), 0);
+  ASSERT_GE(xmdf_p_create_write_double(g, "V", d, v), 0);
+  DatasetCreationDesc e;
+  xmdf_p_dcd_init(e, 2, false, -1);
+  xmdf_p_dcd_set_dim(e, 0, 3, 3, 0);
+  xmdf_p_dcd_set_dim(e, 1, 0, 0, 0);
+  ASSERT_GE(xmdf_p_create_write_double(g, "Indices", e, idx), 0);
+  std::vector<double> kept(3, -1.0);
+  EXPECT_GE(xmdf_p_read_indexed_double(g, "V", 1, ext, kept), 0);
+  EXPECT_EQ(kept, (std::vector<double>{-1, -1, -1}));
+  xmdf_close_group(g);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// Checks and balances of the hydrodynamic step.
+#include "hydro/checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "run/dump_cell.h"
+#include "run/ftext.h"
+#include "run/model.h"
+
+namespace qel {
+
+void hydro_flux_bc_check(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const HydroSettings& s = m.hydro.set;
+  const int n = g.ncells;
+  const bool clip = g.ncells_poly < 1;
+  const bool have_uv = f.uv.size() >= n;
+  const bool have_us = f.us.size() >= n;
+  for (int i = 1; i <= n; ++i) {
+    if (f.h[i] > s.hmin && f.iwet[i] == 1) {
+      if (clip) {
+        // The cell velocity may not leave the range of its face-normal velocities.
+        real xmin = 1e6f, xmax = -1e6f, ymin = 1e6f, ymax = -1e6f;
+        const int nf = g.ncface[i];
+        for (int k = 1; k <= nf; ++k) {
+          const real q = f.flux(i, k) / (f.hk(i, k) * g.ds(i, k));
+          const real qx = q * g.fnx(i, k), qy = q * g.fny(i, k);
+          xmin = std::min(xmin, qx);
+          xmax = std::max(xmax, qx);
+          ymin = std::min(ymin, qy);
+          ymax = std::max(ymax, qy);
+        }
+        f.u[i] = std::min(std::max(f.u[i], xmin), xmax);
+        f.v[i] = std::min(std::max(f.v[i], ymin), ymax);
+      }
+      f.eta[i] = f.p[i] * s.gravinv;
+      if (clip && have_uv) {
+        const real us = have_us ? f.us[i] : 0.0f, vs = have_us ? f.vs[i] : 0.0f;
+        f.uv[i] = std::sqrt((f.u[i] - us) * (f.u[i] - us) + (f.v[i] - vs) * (f.v[i] - vs));
+      }
+    } else {
+      f.h[i] = std::max(s.hmin, f.h[i]);
+      f.u[i] = 0.0f;
+      f.v[i] = 0.0f;
+      if (have_us) {
+        f.us[i] = 0.0f;
+        f.vs[i] = 0.0f;
+      }
+      if (have_uv) f.uv[i] = 0.0f;
+      f.eta[i] = -999.0f;
+    }
+  }
+  if (f.visk_transport.size1() >= n && f.visk.size1() >= n) {
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= g.ncface[i]; ++k) f.visk_transport(i, k) = f.visk(i, k);
+  }
+  // Flux strings carry a specified discharge only once their boundary kind is read; the
+  // comparison (flux_bc_mismatch, flux_bc_warning) runs over them then. Tide gates adjust
+  // their face velocities here once the structures exist.
+}
+
+bool flux_bc_mismatch(real q_spec, real q_calc) {
+  if (q_spec == 0.0f) return q_calc != 0.0f;
+  return std::fabs((q_calc - q_spec) / q_spec) > 0.001f;
+}
+
+void flux_bc_warning(Model& m, int string_id, real q_spec, real q_calc) {
+  diag_print_warning(m.diag, {"Problem distributing flow at flux boundary ",
+                              "  Flux Boundary:   " + ftext::list_field(string_id),
+                              "  Specified Flux:  " + ftext::list_field(q_spec) + " m^3/s",
+                              "  Calculated Flux: " + ftext::list_field(q_calc) + " m^3/s"});
+}
+
+void hydro_water_balance(Model& m) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  const HydroTime& t = m.hydro.time;
+  std::array<real, 6>& cum = m.hydro.iter.wb_cum;
+  const int n = g.ncells;
+  const bool three = t.time_levels == 2 && f.h2.size() >= n;
+
+  real S = 0.0f, Qc = 0.0f, Qs = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    const real dh = three ? t.tcoef_new * f.h[i] - t.tcoef_old * f.h1[i] + t.tcoef_older * f.h2[i]
+                          : f.h[i] - f.h1[i];
+    S += dh * g.areap[i];
+    real sf = 0.0f;
+    for (int k = 1; k <= g.ncface[i]; ++k) sf += f.flux(i, k);
+    Qc += sf;
+  }
+  Qc *= t.dt;
+  for (int s = 1; s <= m.bnd.bnd_cellstr.size(); ++s) {
+    const BndCellString& str = m.bnd.bnd_cellstr[s];
+    for (int j = 1; j <= str.ncells; ++j) Qs += f.flux(str.cells[j], str.faces[j]);
+  }
+  Qs *= t.dt;
+  // No precipitation or evaporation forcing exists in this model yet: P = E = 0.
+  const real P = 0.0f, E = 0.0f;
+
+  cum[0] += S;
+  cum[1] += Qs;
+  cum[2] += Qc;
+  cum[3] += P;
+  cum[4] += E;
+  cum[5] = std::max(cum[5], std::fabs(cum[0]));
+
+  const real B = S + Qc - P - E;
+  const real Bs = cum[0] + cum[1] - cum[3] - cum[4];
+  const real Bc = cum[0] + cum[2] - cum[3] - cum[4];
+  const real pc = 100.0f * (S + Qs - P - E) / std::max(std::fabs(S) + std::fabs(Qs) + P - E, 1e-10f);
+  const real pcum = 100.0f * Bs / std::max(cum[5], 1e-10f);
+
+  auto e = [](real v) { return ftext::ES(v, 10, 3); };
+  auto row = [&](const char* label, real a, real b, real c, real d, real bal) {
+    return std::string(label) + " " + e(a) + "  " + e(b) + "  " + e(c) + "    " + e(d) + "  " + e(bal);
+  };
+  diag_print_message(
+      m.diag, {" ", "              Storage, Net Efflux, Evaporation, Precipitation, Balance    ",
+               row(" Current   ", S, Qc, E, P, B), row(" Cumulative", cum[0], cum[1], cum[4], cum[3], Bs),
+               row(" Cumulative", cum[0], cum[2], cum[4], cum[3], Bc),
+               " Current Water Percent Mass Error:  " + e(pc),
+               " Cumulative Water Percent Mass Error:  " + e(pcum)});
+}
+
+void coef_nan_check(Model& m, int eq) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  std::ostream& con = *m.diag.con.out;
+  m.solver.solve_status = 1;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (std::isnan(f.su[i])) {
+      con << "su(i)=NaN\n";
+      diag_dump_cell(m, i, eq);
+      m.solver.solve_status = 0;
+    }
+    if (std::isnan(f.sp[i])) {
+      con << "sp(i)=NaN\n";
+      diag_dump_cell(m, i, eq);
+      m.solver.solve_status = 0;
+    }
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      if (std::isnan(f.acoef(i, k))) {
+        con << "acoef(k,i)=NaN\n";
+        diag_dump_cell(m, i, eq);
+        m.solver.solve_status = 0;
+      }
+    }
+  }
+}
+
+void hydro_continuity_residual(const Model& m, Array1<real>& res) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  const HydroTime& t = m.hydro.time;
+  const int n = g.ncells;
+  const bool three = t.time_levels == 2 && f.h2.size() >= n;
+  for (int i = 1; i <= n; ++i) {
+    const real dh = three ? t.tcoef_new * f.h[i] - t.tcoef_old * f.h1[i] + t.tcoef_older * f.h2[i]
+                          : f.h[i] - f.h1[i];
+    real sf = 0.0f;
+    for (int k = 1; k <= g.ncface[i]; ++k) sf += f.flux(i, k);
+    res[i] = dh * g.areap[i] + t.dt * sf;
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,37 @@
+// Checks and balances of the hydrodynamic step: the end-of-step finishing of the cell
+// values, the flux-boundary comparison, the water volume balance, the NaN check of an
+// assembled system and the continuity residual per cell.
+#pragma once
+
+#include <string>
+
+#include "run/types.h"
+
+namespace qel {
+
+struct Model;
+
+/// End of every step: clips u, v of wet cells to the range of their face velocities (not on
+/// grids with polygon cells), sets eta (m; -999 dry), uv (m/s) and the dry-cell values,
+/// copies visk to visk_transport and compares the flux-string discharges.
+void hydro_flux_bc_check(Model& m);
+
+/// True when a computed inflow qc (m^3/s) differs from the specified discharge q by more
+/// than 0.1 % of q; for q = 0 whenever qc is not 0.
+bool flux_bc_mismatch(real q_spec, real q_calc);
+
+/// The four warning lines of a flux string whose inflow does not match.
+void flux_bc_warning(Model& m, int string_id, real q_spec, real q_calc);
+
+/// Water volume balance of the step and of the run (m^3): updates wb_cum and prints a
+/// blank line and six message lines.
+void hydro_water_balance(Model& m);
+
+/// Debug check of the assembled system of equation eq (1..5, labels the cell dumps):
+/// solve_status 1, or 0 when su, sp or acoef holds a NaN at an active cell.
+void coef_nan_check(Model& m, int eq);
+
+/// res[i], i = 1..ncells: continuity residual of each active cell (m^3 per step).
+void hydro_continuity_residual(const Model& m, Array1<real>& res);
+
+}  // namespace qel

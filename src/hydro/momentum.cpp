@@ -1,0 +1,119 @@
+// Momentum equation assembly: temporal terms once per step; neighbour
+// coefficients, sources and the implicit friction once per outer iteration. The face
+// function is a template parameter of the cell loop, chosen by one switch outside it.
+#include "hydro/momentum.h"
+
+#include <string>
+
+#include "hydro/friction.h"
+#include "run/diag.h"
+#include "run/model.h"
+
+namespace qel {
+
+void hydro_temporal_coef(Model& m) {
+  const GridRecord& g = m.grid;
+  const HydroSettings& s = m.hydro.set;
+  const HydroTime& t = m.hydro.time;
+  FlowState& f = m.hydro.flow;
+  const int n = g.ncells;
+  const real rdt = 1.0f / t.dt;
+  const real rgdt = 1.0f / (s.grav * t.dt);
+
+  if (t.time_levels == 1) {
+    for (int i = 1; i <= n; ++i) {
+      const real A = g.areap[i];
+      const real mm = A * f.h1[i] * rdt;
+      f.time_coef_mom[i] = -mm;
+      f.time_src_u[i] = mm * f.u1[i];
+      f.time_src_v[i] = mm * f.v1[i];
+      f.time_coef_p[i] = -A * rgdt;
+      f.time_src_p[i] = f.p1[i] * A * rgdt;
+    }
+  } else {
+    const real w_old = t.tcoef_old, w_older = t.tcoef_older;
+    for (int i = 1; i <= n; ++i) {
+      const real A = g.areap[i];
+      const real W1 = w_old * A * f.h1[i] * rdt;
+      const real W0 = w_older * A * f.h2[i] * rdt;
+      f.time_coef_mom[i] = W0 - W1;
+      f.time_src_u[i] = W1 * f.u1[i] - W0 * f.u2[i];
+      f.time_src_v[i] = W1 * f.v1[i] - W0 * f.v2[i];
+      f.time_coef_p[i] = -A * rgdt;
+      f.time_src_p[i] = (w_old * f.p1[i] - w_older * f.p2[i]) * A * rgdt;
+    }
+  }
+
+  // 3. Wave forcing (radiation-stress gradient per unit area).
+  if (waves_present(m)) {
+    const WaveRecord& w = m.waves;
+    for (int i = 1; i <= n; ++i) {
+      const real A = g.areap[i];
+      f.time_src_u[i] += w.wavestrx[i] * A;
+      f.time_src_v[i] += w.wavestry[i] * A;
+    }
+  }
+
+  // 4. Wind stress of the Eulerian frame: zero until the meteorological forcing
+  // provides wind curves or fields; it will enter here, once per step.
+}
+
+namespace {
+
+// Steps 1-4 for every active cell with the face function Coef.
+template <class Coef>
+void momentum_cells(const GridRecord& g, FlowState& f, FricRecord& fr, Coef coef) {
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const real A = g.areap[i];
+    const real hA = f.h[i] * A;
+    f.su[i] = (f.fcor[i] * f.v[i] - f.dpx[i]) * hA + f.time_src_u[i];
+    f.sv[i] = (-f.fcor[i] * f.u[i] - f.dpy[i]) * hA + f.time_src_v[i];
+    const real bft = fr.bedslope_fric_factor[i] * fr.cfrict[i] * fr.uelwc[i] * A;
+    fr.bed_fric_term[i] = bft;
+    f.sp[i] = f.time_coef_mom[i] - bft;
+
+    const int nf = g.ncface[i];
+    const real* visk = f.visk.row(i);
+    const real* hk = f.hk.row(i);
+    const real* dsxy = g.dsxy.row(i);
+    const real* flux = f.flux.row(i);
+    real* acoef = f.acoef.row(i);
+    for (int k = 0; k < nf; ++k) acoef[k] = coef(visk[k] * hk[k] * dsxy[k], flux[k]);
+  }
+}
+
+}  // namespace
+
+void hydro_momentum_coef(Model& m, AdvectFace face) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  FricRecord& fr = m.fric;
+  const int n = g.ncells;
+  // bed_fric_term exists only for the implicit scheme (fric_init), the only one assembled here.
+  if (fr.bed_fric_term.size() < n || f.acoef.size1() < n || f.time_coef_mom.size() < n)
+    diag_print_error(m.diag, {"Momentum assembly called without the implicit-scheme arrays",
+                              "  Solution scheme: " + std::to_string(static_cast<int>(m.hydro.set.solution_scheme)),
+                              "  hydro_init and fric_init must run first"});
+
+  // Steps 1-4, per cell.
+  with_advect_face(face, [&](auto coef) { momentum_cells(g, f, fr, coef); });
+
+  // 5. Wind of the Lagrangian frame: zero until the meteorological forcing is built.
+
+  // 6. Wave mass flux: with step 3 the friction acts on u - us and v - vs.
+  if (waves_present(m) && m.hydro.set.wave_flux_on) {
+    for (int i = 1; i <= n; ++i) {
+      f.su[i] += f.us[i] * fr.bed_fric_term[i];
+      f.sv[i] += f.vs[i] * fr.bed_fric_term[i];
+    }
+  }
+
+  // 7. Atmospheric pressure gradient: none until spatially variable pressure fields exist.
+}
+
+void hydro_momentum_coef(Model& m) {
+  hydro_momentum_coef(m, momentum_face_function(static_cast<int>(m.hydro.set.advection_scheme)));
+}
+
+}  // namespace qel

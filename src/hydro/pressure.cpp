@@ -1,0 +1,560 @@
+// Pressure correction (SIMPLEC manner) with momentum interpolation of the face fluxes:
+// every face is computed once, by the cell that owns it, and stored on both sides.
+#include "hydro/pressure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "boundary/solver_terms.h"
+#include "numerics/gradient.h"
+#include "numerics/limiters.h"
+#include "run/model.h"
+#include "spatial/transfer.h"
+
+namespace qel {
+
+namespace {
+
+constexpr real kApFloor = 1e-6f;      // floor of the momentum diagonal
+constexpr real kOffsetMin = 1e-6f;    // face offsets below this are no offsets
+constexpr real kSkewSrcFactor = 0.2f; // damping of the lagged non-orthogonal source
+
+// Stores F on face k of cell i and -F on the matching face of its neighbour.
+inline void store_pair(FaceField<real>& a, int i, int k, int nb, int kb, real v) {
+  a(i, k) = v;
+  if (kb >= 1) a(nb, kb) = -v;
+}
+
+// The same for a coefficient, which is symmetric.
+inline void store_sym(FaceField<real>& a, int i, int k, int nb, int kb, real v) {
+  a(i, k) = v;
+  if (kb >= 1) a(nb, kb) = v;
+}
+
+// Face depth and Green-Gauss pressure gradient from the face pressures. The face values
+// enter as differences from the cell value: the same sum for a closed cell, but a level
+// that is uniform gives exactly no force even where the face vectors of a cell do not sum
+// to zero in single precision (triangles), so a lake at rest stays at rest.
+void face_depths_and_gradient(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const real hmin = m.hydro.set.hmin;
+  const real gravinv = m.hydro.set.gravinv;
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const int nf = g.ncface[i];
+    const real pi = f.p[i];
+    real sx = 0.0f, sy = 0.0f;
+    for (int k = 1; k <= nf; ++k) {
+      const real pk = f.pk(i, k);
+      f.hk(i, k) = std::max(hmin, pk * gravinv - g.zbk(i, k));
+      sx += g.dsx(i, k) * (pk - pi);
+      sy += g.dsy(i, k) * (pk - pi);
+    }
+    f.dpx[i] = sx / g.areap[i];
+    f.dpy[i] = sy / g.areap[i];
+  }
+}
+
+// Ghost value behind every cell of the strings of `kind`.
+template <class Fn>
+void for_string_ghosts(const GridRecord& g, const BndRecord& b, int kind, Fn fn) {
+  for (int s = 1; s <= b.bnd_cellstr.size(); ++s) {
+    const BndCellString& str = b.bnd_cellstr[s];
+    if (str.kind != kind) continue;
+    for (int j = 1; j <= str.ncells; ++j) {
+      const int i = str.cells[j];
+      const int k = str.faces[j];
+      const int nb = g.cell2cell(i, k);
+      if (nb > g.ncells) fn(i, k, nb);
+    }
+  }
+}
+
+constexpr int kFluxString = 1;
+constexpr int kCrossShoreString = 6;
+
+// Non-orthogonal source of the pressure-correction equation on joint and polygon cells:
+// a lagged, damped correction for the offset of the cell centres from the face normal.
+void skew_source(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  if (f.skew_src.size1() != g.ncells_total || f.skew_src.size2() != g.nmaxfaces)
+    f.skew_src.assign(g.ncells_total, g.nmaxfaces, 0.0f);
+  FaceField<real>& c = f.skew_src;
+  const int nf = g.nmaxfaces;
+  auto clear_row = [&](int i) {
+    real* r = c.row(i);
+    for (int k = 0; k < nf; ++k) r[k] = 0.0f;
+  };
+  for (int j = 1; j <= g.ncells_joint; ++j) clear_row(g.id_joint[j]);
+  for (int i = 1; i <= g.ncells_poly; ++i) clear_row(i);
+
+  // One owned face of a joint cell along one axis: offsets o (own), o2 (neighbour).
+  auto joint_face = [&](int i, int k, const CellField<real>& dpp, const FaceField<real>& rp) {
+    const int nb = g.cell2cell(i, k);
+    if (nb < 1 || f.iwet[nb] == 0) return;
+    const int kb = g.kback(i, k);
+    const real o = rp(i, k);
+    if (std::fabs(o) > kOffsetMin) {
+      const real e = dpp[i] * f.acoef(i, k) * o;
+      store_pair(c, i, k, nb, kb, -e);
+    } else if (kb >= 1) {
+      const real o2 = rp(nb, kb);
+      if (std::fabs(o2) > kOffsetMin) {
+        const real e = f.acoef(i, k) * dpp[nb] * o2;
+        store_pair(c, i, k, nb, kb, e);
+      }
+    }
+  };
+  for (int j = 1; j <= g.ncells_joint; ++j) {
+    const int i = g.id_joint[j];
+    if (f.iwet[i] == 0) continue;
+    for (int l = 1; l <= g.nxface[i]; ++l) joint_face(i, g.kxface(i, l), f.dppy, g.rpy);
+    for (int l = 1; l <= g.nyface[i]; ++l) joint_face(i, g.kyface(i, l), f.dppx, g.rpx);
+  }
+  for (int i = 1; i <= g.ncells_poly; ++i) {
+    if (f.iwet[i] == 0) continue;
+    for (int l = 1; l <= g.nxyface[i]; ++l) {
+      const int k = g.kxyface(i, l);
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1 || f.iwet[nb] == 0) continue;
+      const int kb = g.kback(i, k);
+      const real rbx = kb >= 1 ? g.rpx(nb, kb) : 0.0f;
+      const real rby = kb >= 1 ? g.rpy(nb, kb) : 0.0f;
+      const real e = (f.dppx[nb] * rbx + f.dppy[nb] * rby - f.dppx[i] * g.rpx(i, k) -
+                      f.dppy[i] * g.rpy(i, k)) *
+                     f.acoef(i, k);
+      store_pair(c, i, k, nb, kb, e);
+    }
+  }
+  auto add_row = [&](int i) {
+    real s = 0.0f;
+    for (int k = 1; k <= g.ncface[i]; ++k) s += c(i, k);
+    f.su[i] += kSkewSrcFactor * s;
+  };
+  for (int j = 1; j <= g.ncells_joint; ++j) add_row(g.id_joint[j]);
+  for (int i = 1; i <= g.ncells_poly; ++i) add_row(i);
+}
+
+// Wetting fronts: a dry cell next to a wet cell whose level stands higher takes in water
+// through the face, computed as the face of the wet cell towards an open boundary (its
+// own coefficients, the dry cell's level) and never out of the dry cell. Without them a
+// dry cell would be cut out of the pressure-correction equation for good and never wet.
+void wetting_fronts(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const int nown = g.nxyface[i];
+    for (int l = 1; l <= nown; ++l) {
+      const int k = g.kxyface(i, l);
+      const int nb = g.cell2cell(i, k);
+      if (!wetting_front(g, f, i, nb)) continue;
+      const int kb = g.kback(i, k);
+      if (kb < 1) continue;
+      const bool own_wet = f.iwet[i] == 1;
+      const int w = own_wet ? i : nb, kw = own_wet ? k : kb;
+      const int d = own_wet ? nb : i, kd = own_wet ? kb : k;
+      const real hk = f.hk(w, kw);
+      const real ds = g.ds(w, kw), dn = g.dn(w, kw);
+      const real den = 1.0f - f.nbsum_ratio[w];
+      const real a = f.dcoef[w] * hk * hk * ds / den / dn;
+      real F = ds * hk *
+               (f.uhat[w] * g.fnx(w, kw) + f.vhat[w] * g.fny(w, kw) -
+                f.dcoef[w] * hk * (f.p[d] - f.p[w]) / dn);
+      F = std::max(F, 0.0f);
+      store_sym(f.acoef, w, kw, d, kd, a);
+      store_pair(f.flux, w, kw, d, kd, F);
+    }
+  }
+}
+
+}  // namespace
+
+void dry_level_floor(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const real grav = m.hydro.set.grav;
+  const bool three = f.p2.size() >= g.ncells;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet[i] != 0) continue;
+    const real pb = grav * g.zb[i];
+    f.p[i] = std::max(f.p[i], pb);
+    f.p1[i] = std::max(f.p1[i], pb);
+    if (three) f.p2[i] = std::max(f.p2[i], pb);
+  }
+}
+
+void hydro_face_flux_step(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const HydroSettings& s = m.hydro.set;
+  const int n = g.ncells;
+  const real alpha = m.solver.solver_relax[2];
+
+  // 1. Interpolation coefficients from the momentum matrix, read before it is overwritten.
+  for (int i = 1; i <= n; ++i) {
+    const int nf = g.ncface[i];
+    real sum = 0.0f;
+    for (int k = 1; k <= nf; ++k) sum += f.acoef(i, k);
+    const real ap = std::max(sum - f.sp[i], kApFloor);
+    const real wet = static_cast<real>(f.iwet[i]);
+    const real r = alpha * wet / ap;
+    f.nbsum_ratio[i] = sum * r;
+    f.dcoef[i] = g.areap[i] * r;
+    f.uhat[i] = (f.dpx[i] * f.dcoef[i] * f.h[i] + f.u[i]) * wet;
+    f.vhat[i] = (f.dpy[i] * f.dcoef[i] * f.h[i] + f.v[i]) * wet;
+  }
+
+  // 2. Pressure-correction coefficients; the depth enters squared (pressure force of the
+  // water column, then the flux through the face).
+  const FaceField<real>& w = m.interp.fintp;
+  for (int i = 1; i <= n; ++i) {
+    const int nown = g.nxyface[i];
+    for (int l = 1; l <= nown; ++l) {
+      const int k = g.kxyface(i, l);
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1) continue;
+      const int kb = g.kback(i, k);
+      real a = 0.0f;
+      if (f.iwet[i] * f.iwet[nb] != 0) {
+        const real hk = f.hk(i, k);
+        const real geo = hk * hk * g.ds(i, k) / g.dn(i, k);
+        if (nb > n) {
+          a = f.dcoef[i] * geo / (1.0f - f.nbsum_ratio[i]);
+        } else {
+          const real wk = w(i, k);
+          const real dbar = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
+          const real sbar = wk * f.nbsum_ratio[nb] + (1.0f - wk) * f.nbsum_ratio[i];
+          a = geo * dbar / (1.0f - sbar);
+        }
+      }
+      store_sym(f.acoef, i, k, nb, kb, a);
+    }
+  }
+
+  // 3. Face fluxes, then the faces the flux boundaries own.
+  if (s.skewness_correction)
+    flux_mominterp_grad(m);
+  else
+    flux_mominterp(m);
+  wetting_fronts(m);
+  bnd_flux_faces(g, m.bnd, f);
+
+  // 4. Sources: su is minus the volume imbalance of the cell (m^3/s).
+  const HydroTime& t = m.hydro.time;
+  const real pfac = t.time_levels == 2 ? t.tcoef_new : 1.0f;
+  for (int i = 1; i <= n; ++i) {
+    const int nf = g.ncface[i];
+    real sflux = 0.0f;
+    for (int k = 1; k <= nf; ++k) sflux += f.flux(i, k);
+    f.sp[i] = f.time_coef_p[i];
+    f.su[i] = f.p[i] * pfac * f.time_coef_p[i] + f.time_src_p[i] - sflux;
+  }
+
+  // 5. Non-orthogonal source.
+  if (s.skewness_correction && (g.ncells_joint > 0 || g.ncells_poly > 0)) skew_source(m);
+}
+
+void flux_mominterp(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const FaceField<real>& w = m.interp.fintp;
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const int nown = g.nxyface[i];
+    for (int l = 1; l <= nown; ++l) {
+      const int k = g.kxyface(i, l);
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1) continue;
+      const int kb = g.kback(i, k);
+      real F = 0.0f;
+      if (f.iwet[i] * f.iwet[nb] != 0) {
+        const real hk = f.hk(i, k);
+        const real fnx = g.fnx(i, k), fny = g.fny(i, k);
+        const real dp = (f.p[nb] - f.p[i]) / g.dn(i, k);
+        if (nb > n) {
+          F = g.ds(i, k) * hk * (f.uhat[i] * fnx + f.vhat[i] * fny - f.dcoef[i] * hk * dp);
+        } else {
+          const real wk = w(i, k);
+          const real ub = wk * f.uhat[nb] + (1.0f - wk) * f.uhat[i];
+          const real vb = wk * f.vhat[nb] + (1.0f - wk) * f.vhat[i];
+          const real db = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
+          F = g.ds(i, k) * hk * (ub * fnx + vb * fny - hk * dp * db);
+        }
+      }
+      store_pair(f.flux, i, k, nb, kb, F);
+    }
+  }
+}
+
+void flux_mominterp_grad(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const FaceField<real>& w = m.interp.fintp;
+  const SlopeLimiter lim = m.der.slope_limiter;
+  const int n = g.ncells;
+
+  der_grad_vector(m.der, g, m.der.grad_op_wet, lim, f.uhat, f.vhat, f.duhatx, f.duhaty,
+                  f.dvhatx, f.dvhaty);
+  der_grad_limited(m.der, g, m.der.grad_op_wet, lim, f.dcoef, f.ddcoefx, f.ddcoefy);
+
+  // Simple cells: an east/west face carries only the x terms, a north/south face the y terms.
+  auto simple_face = [&](int i, int k, const CellField<real>& hat, const FaceField<real>& fn) {
+    const int nb = g.cell2cell(i, k);
+    if (nb < 1) return;
+    const int kb = g.kback(i, k);
+    real F = 0.0f;
+    if (f.iwet[i] * f.iwet[nb] != 0) {
+      const real hk = f.hk(i, k);
+      const real dp = (f.p[nb] - f.p[i]) / g.dn(i, k);
+      real ub, db;
+      if (nb > n) {
+        ub = hat[i];
+        db = f.dcoef[i];
+      } else {
+        const real wk = w(i, k);
+        ub = wk * hat[nb] + (1.0f - wk) * hat[i];
+        db = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
+      }
+      F = g.ds(i, k) * hk * (ub * fn(i, k) - hk * db * dp);
+    }
+    store_pair(f.flux, i, k, nb, kb, F);
+  };
+  for (int j = 1; j <= g.ncells_simple; ++j) {
+    const int i = g.id_simple[j];
+    for (int l = 1; l <= g.nxface[i]; ++l) simple_face(i, g.kxface(i, l), f.uhat, g.fnx);
+    for (int l = 1; l <= g.nyface[i]; ++l) simple_face(i, g.kyface(i, l), f.vhat, g.fny);
+  }
+
+  // Joint cells: one side is shifted along the face to the normal through the face centre:
+  // the own side when its offset counts, else the neighbour's.
+  auto joint_face = [&](int i, int k, const CellField<real>& hat, const CellField<real>& dhat,
+                        const CellField<real>& dpd, const CellField<real>& ddc,
+                        const FaceField<real>& rp, const FaceField<real>& fn) {
+    const int nb = g.cell2cell(i, k);
+    if (nb < 1) return;
+    const int kb = g.kback(i, k);
+    real F = 0.0f;
+    if (f.iwet[i] * f.iwet[nb] != 0) {
+      const real hk = f.hk(i, k);
+      const real dn = g.dn(i, k);
+      if (nb > n) {
+        F = g.ds(i, k) * hk * (hat[i] * fn(i, k) - f.dcoef[i] * hk * (f.p[nb] - f.p[i]) / dn);
+      } else {
+        const real wk = w(i, k);
+        const real o = rp(i, k);
+        const real o2 = kb >= 1 ? rp(nb, kb) : 0.0f;
+        real G, db, ub;
+        if (std::fabs(o) > kOffsetMin) {
+          G = (f.p[nb] - f.p[i] - dpd[i] * o) / dn;
+          db = wk * f.dcoef[nb] + (1.0f - wk) * (f.dcoef[i] + ddc[i] * o);
+          ub = wk * hat[nb] + (1.0f - wk) * (hat[i] + dhat[i] * o);
+        } else if (std::fabs(o2) > kOffsetMin) {
+          G = (f.p[nb] + dpd[nb] * o2 - f.p[i]) / dn;
+          db = wk * (f.dcoef[nb] + ddc[nb] * o2) + (1.0f - wk) * f.dcoef[i];
+          ub = wk * (hat[nb] + dhat[nb] * o2) + (1.0f - wk) * hat[i];
+        } else {
+          G = (f.p[nb] - f.p[i]) / dn;
+          db = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
+          ub = wk * hat[nb] + (1.0f - wk) * hat[i];
+        }
+        F = g.ds(i, k) * hk * (ub * fn(i, k) - hk * db * G);
+      }
+    }
+    store_pair(f.flux, i, k, nb, kb, F);
+  };
+  for (int j = 1; j <= g.ncells_joint; ++j) {
+    const int i = g.id_joint[j];
+    for (int l = 1; l <= g.nxface[i]; ++l)
+      joint_face(i, g.kxface(i, l), f.uhat, f.duhaty, f.dpy, f.ddcoefy, g.rpy, g.fnx);
+    for (int l = 1; l <= g.nyface[i]; ++l)
+      joint_face(i, g.kyface(i, l), f.vhat, f.dvhatx, f.dpx, f.ddcoefx, g.rpx, g.fny);
+  }
+
+  // Polygon cells: both sides reconstructed at the points nearest the face centre.
+  for (int i = 1; i <= g.ncells_poly; ++i) {
+    for (int l = 1; l <= g.nxyface[i]; ++l) {
+      const int k = g.kxyface(i, l);
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1) continue;
+      const int kb = g.kback(i, k);
+      real F = 0.0f;
+      if (f.iwet[i] * f.iwet[nb] != 0) {
+        const real hk = f.hk(i, k);
+        const real fnx = g.fnx(i, k), fny = g.fny(i, k);
+        const real dn = g.dn(i, k);
+        if (nb > n) {
+          F = g.ds(i, k) * hk *
+              (f.uhat[i] * fnx + f.vhat[i] * fny - f.dcoef[i] * f.h[i] * (f.p[nb] - f.p[i]) / dn);
+        } else {
+          const real wk = w(i, k);
+          const real rx = g.rpx(i, k), ry = g.rpy(i, k);
+          const real rbx = kb >= 1 ? g.rpx(nb, kb) : 0.0f;
+          const real rby = kb >= 1 ? g.rpy(nb, kb) : 0.0f;
+          const real ui = f.uhat[i] + f.duhatx[i] * rx + f.duhaty[i] * ry;
+          const real un = f.uhat[nb] + f.duhatx[nb] * rbx + f.duhaty[nb] * rby;
+          const real vi = f.vhat[i] + f.dvhatx[i] * rx + f.dvhaty[i] * ry;
+          const real vn = f.vhat[nb] + f.dvhatx[nb] * rbx + f.dvhaty[nb] * rby;
+          const real dps = (f.p[nb] + f.dpx[nb] * rbx + f.dpy[nb] * rby) -
+                           (f.p[i] + f.dpx[i] * rx + f.dpy[i] * ry);
+          const real db = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
+          F = g.ds(i, k) * hk *
+              ((wk * un + (1.0f - wk) * ui) * fnx + (wk * vn + (1.0f - wk) * vi) * fny -
+               hk * db * dps / dn);
+        }
+      }
+      store_pair(f.flux, i, k, nb, kb, F);
+    }
+  }
+}
+
+void hydro_pcorr_update(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const HydroSettings& s = m.hydro.set;
+  const BndRecord& b = m.bnd;
+  const int n = g.ncells;
+  const int nt = g.ncells_total;
+
+  // 1. Ghost pp behind walls and the cells of flux and cross-shore strings.
+  const BndWallFaces& wall = b.bnd_wall_faces;
+  for (int j = 1; j <= wall.nfaces; ++j) {
+    const int i = wall.cells[j];
+    const int nb = g.cell2cell(i, wall.faces[j]);
+    if (nb > n) f.pp[nb] = f.pp[i];
+  }
+  auto copy_pp = [&](int i, int, int nb) { f.pp[nb] = f.pp[i]; };
+  for_string_ghosts(g, b, kFluxString, copy_pp);
+  for_string_ghosts(g, b, kCrossShoreString, copy_pp);
+
+  // 2. Gradient of the correction.
+  der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, f.pp, f.dppx, f.dppy);
+
+  // 3. Velocities and fluxes; the faces between wet cells and the wetting fronts carry a
+  // coefficient, every other face has none.
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet[i] != 0) {
+      const real fac = f.h[i] * f.dcoef[i] / (1.0f - f.nbsum_ratio[i]);
+      f.u[i] -= f.dppx[i] * fac;
+      f.v[i] -= f.dppy[i] * fac;
+    }
+    const int nown = g.nxyface[i];
+    for (int l = 1; l <= nown; ++l) {
+      const int k = g.kxyface(i, l);
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1 || f.acoef(i, k) == 0.0f) continue;
+      const int kb = g.kback(i, k);
+      const real F = f.flux(i, k) - (f.pp[nb] - f.pp[i]) * f.acoef(i, k);
+      store_pair(f.flux, i, k, nb, kb, F);
+    }
+  }
+
+  // 4. Non-orthogonal part of the flux correction.
+  if (s.skewness_correction) {
+    auto joint_face = [&](int i, int k, const CellField<real>& dpp, const FaceField<real>& rp) {
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1 || nb > n || f.iwet[nb] == 0) return;
+      const int kb = g.kback(i, k);
+      const real o = rp(i, k);
+      if (std::fabs(o) > kOffsetMin) {
+        store_pair(f.flux, i, k, nb, kb, f.flux(i, k) + dpp[i] * f.acoef(i, k) * o);
+      } else if (kb >= 1 && std::fabs(rp(nb, kb)) > kOffsetMin) {
+        store_pair(f.flux, i, k, nb, kb, f.flux(i, k) - f.acoef(i, k) * dpp[nb] * rp(nb, kb));
+      }
+    };
+    for (int j = 1; j <= g.ncells_joint; ++j) {
+      const int i = g.id_joint[j];
+      if (f.iwet[i] == 0) continue;
+      for (int l = 1; l <= g.nxface[i]; ++l) joint_face(i, g.kxface(i, l), f.dppy, g.rpy);
+      for (int l = 1; l <= g.nyface[i]; ++l) joint_face(i, g.kyface(i, l), f.dppx, g.rpx);
+    }
+    for (int i = 1; i <= g.ncells_poly; ++i) {
+      if (f.iwet[i] == 0) continue;
+      for (int l = 1; l <= g.nxyface[i]; ++l) {
+        const int k = g.kxyface(i, l);
+        const int nb = g.cell2cell(i, k);
+        if (nb < 1 || nb > n || f.iwet[nb] == 0) continue;
+        const int kb = g.kback(i, k);
+        if (kb < 1) continue;
+        const real d = (f.dppx[i] * g.rpx(i, k) + f.dppy[i] * g.rpy(i, k) -
+                        f.dppx[nb] * g.rpx(nb, kb) - f.dppy[nb] * g.rpy(nb, kb)) *
+                       f.acoef(i, k);
+        store_pair(f.flux, i, k, nb, kb, f.flux(i, k) + d);
+      }
+    }
+  }
+
+  // 5. Level and depth of every cell, ghosts included; pp keeps a part of the correction
+  // as the starting value of the next solve.
+  const real relax = s.pres_relax, keep = s.pres_corr_factor;
+  const real gravinv = s.gravinv, hmin = s.hmin;
+  for (int i = 1; i <= nt; ++i) {
+    f.p[i] += relax * f.pp[i];
+    f.pp[i] *= keep;
+    f.h[i] = std::max(hmin, f.p[i] * gravinv - g.zb[i]);
+  }
+
+  // 6. Ghost levels: walls copy p; flux strings copy p and recompute h; cross-shore
+  // strings only where the water enters or stands.
+  for (int j = 1; j <= wall.nfaces; ++j) {
+    const int i = wall.cells[j];
+    const int nb = g.cell2cell(i, wall.faces[j]);
+    if (nb > n) f.p[nb] = f.p[i];
+  }
+  for_string_ghosts(g, b, kFluxString, [&](int i, int, int nb) {
+    f.p[nb] = f.p[i];
+    f.h[nb] = std::max(hmin, f.p[nb] * gravinv - g.zb[nb]);
+  });
+  for_string_ghosts(g, b, kCrossShoreString, [&](int i, int k, int nb) {
+    if (f.flux(i, k) > 0.0f) return;
+    f.p[nb] = f.p[i];
+    f.h[nb] = std::max(hmin, f.p[nb] * gravinv - g.zb[nb]);
+  });
+}
+
+void flux_init(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const FaceField<real>& w = m.interp.fintp;
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const int nown = g.nxyface[i];
+    for (int l = 1; l <= nown; ++l) {
+      const int k = g.kxyface(i, l);
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1) continue;
+      const int kb = g.kback(i, k);
+      const real fnx = g.fnx(i, k), fny = g.fny(i, k);
+      const real wk = w(i, k);
+      const real F = g.ds(i, k) * f.hk(i, k) * static_cast<real>(f.iwet[i] * f.iwet[nb]) *
+                     ((1.0f - wk) * (f.u[i] * fnx + f.v[i] * fny) +
+                      wk * (f.u[nb] * fnx + f.v[nb] * fny));
+      store_pair(f.flux, i, k, nb, kb, F);
+    }
+  }
+  bnd_flux_faces(g, m.bnd, f);
+}
+
+void hydro_refresh_gradients(Model& m, bool limit_pressure) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const SlopeLimiter lim = m.der.slope_limiter;
+  der_grad_vector(m.der, g, m.der.grad_op_wet, lim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
+  if (limit_pressure && static_cast<int>(lim) > 0) der_limit_scalar(g, m.der, f.p, lim, f.dpx, f.dpy);
+  interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, f.p, kFaceWetSide,
+                      f.pk, &f.dpx, &f.dpy);
+  face_depths_and_gradient(m);
+}
+
+void hydro_init_gradients(Model& m) {
+  FlowState& f = m.hydro.flow;
+  const GridRecord& g = m.grid;
+  // Scratch of the pressure-correction source, sized once before the first step.
+  if (g.ncells_joint > 0 || g.ncells_poly > 0)
+    f.skew_src.assign(g.ncells_total, g.nmaxfaces, 0.0f);
+  hydro_refresh_gradients(m, true);
+}
+
+}  // namespace qel

@@ -1,0 +1,53 @@
+// Pressure correction and face fluxes: momentum interpolation of the face fluxes, the
+// pressure-correction equation, the corrections of level, velocities and fluxes, and the
+// gradient/face-depth sequence shared by the start-up, the step and the step reduction.
+#pragma once
+
+#include "grid/record.h"
+#include "hydro/record.h"
+
+namespace qel {
+
+struct Model;
+
+/// True when active cells i and nb (both 1..ncells) are one wet and one dry and the wet
+/// cell's level stands above the dry cell's: a wetting front, through which water may
+/// flow into the dry cell.
+inline bool wetting_front(const GridRecord& g, const FlowState& f, int i, int nb) {
+  if (nb < 1 || nb > g.ncells || f.iwet[i] + f.iwet[nb] != 1) return false;
+  return f.iwet[i] == 1 ? f.p[i] > f.p[nb] : f.p[nb] > f.p[i];
+}
+
+/// Raises the level of every dry active cell that lies below its bed to the bed (p, p1 and
+/// p2 = grav zb): no water is added, and water that reaches the cell fills it from its bed.
+void dry_level_floor(Model& m);
+
+/// After the U and V solves: interpolation coefficients from the momentum matrix still in
+/// acoef/sp, pressure-correction coefficients into acoef (both sides of every face), face
+/// fluxes (m^3/s, out of the cell) by momentum interpolation, the flux boundaries, and the
+/// sources su (minus the volume imbalance, m^3/s) and sp of the pressure-correction equation.
+void hydro_face_flux_step(Model& m);
+
+/// Face fluxes by momentum interpolation without gradients (both sides of every face).
+void flux_mominterp(Model& m);
+
+/// Face fluxes with gradient reconstruction on joint and polygon cells.
+void flux_mominterp_grad(Model& m);
+
+/// After the pressure-correction solve: ghost pp, its gradient, corrections of u, v and
+/// flux, p += pres_relax * pp over all cells 1..ncells_total, pp *= pres_corr_factor, h,
+/// and the ghost values of p (and h) behind walls and strings.
+void hydro_pcorr_update(Model& m);
+
+/// Start-up face fluxes (m^3/s) from the cell velocities, then the flux boundaries.
+void flux_init(Model& m);
+
+/// Velocity gradients, (limited) pressure gradient, face pressures pk, face depths hk
+/// (m, at least hmin) and the Green-Gauss pressure gradient dpx, dpy of the active cells.
+void hydro_init_gradients(Model& m);
+
+/// The same sequence; `limit_pressure` false skips the slope limiting of the old pressure
+/// gradient (the step reduction refreshes without it).
+void hydro_refresh_gradients(Model& m, bool limit_pressure);
+
+}  // namespace qel

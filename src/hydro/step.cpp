@@ -1,0 +1,423 @@
+// The hydrodynamic time step with its outer iterations, convergence test, progress output
+// and the recomputation of a failed step. A failed step is recomputed by a loop (not by a
+// nested call): the remaining work of the failed attempt is skipped and the recomputed
+// step runs in full.
+#include "hydro/step.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "boundary/solver_terms.h"
+#include "hydro/checks.h"
+#include "hydro/eddy_viscosity.h"
+#include "hydro/friction.h"
+#include "hydro/momentum.h"
+#include "hydro/pressure.h"
+#include "hydro/wetdry.h"
+#include "numerics/advection_corr.h"
+#include "numerics/derivatives.h"
+#include "numerics/solver.h"
+#include "run/dump_cell.h"
+#include "run/ftext.h"
+#include "run/model.h"
+
+namespace qel {
+
+namespace {
+
+constexpr int kEqPressure = 1;
+constexpr int kEqU = 2;
+constexpr int kEqV = 3;
+
+// Writes one line to the console only.
+void console_line(Model& m, const std::string& line) { *m.diag.con.out << line << '\n'; }
+
+// Appends one line to the diagnostics file only (opened, written, closed).
+void diag_file_line(Model& m, const std::string& line) {
+  DiagRecord& d = m.diag;
+  const bool opened = diag_file_acquire(d);
+  if (d.file.is_open()) d.file << line << '\n';
+  diag_file_release(d, opened);
+}
+
+[[noreturn]] void stop_divergent(Model& m) {
+  diag_print_error(m.diag, {"Model is divergent", "  Please check model setup and restart run"});
+}
+
+std::string progress_of(const Model& m, int number) {
+  const Array1<real>& r = m.solver.solver_rms;
+  return hydro_progress_line(number, r[1], r[2], r[3]);
+}
+
+// A solve or the convergence test failed: with the variable time step the step is
+// halved and the caller recomputes it; otherwise the run stops. After a failed solve the
+// progress line and the report line come first; the convergence test's caller has printed
+// them already.
+void fail_step(Model& m, bool solve_failed) {
+  HydroRecord& h = m.hydro;
+  const int it = h.iter.hydro_iter;
+  if (h.time.variable_timestep) {
+    hydro_reduce_dt(m);
+    return;
+  }
+  if (solve_failed) {
+    if (it % std::max(h.set.iter_report_interval, 1) != 0) diag_print_message(m.diag, {progress_of(m, it)});
+    hydro_max_diag(m, 1);
+  }
+  stop_divergent(m);
+}
+
+// The step's header block.
+void step_header(Model& m) {
+  const HydroTime& t = m.hydro.time;
+  diag_print_message(m.diag, {" ",
+                              "ntime=" + ftext::I(t.ntime, 8) + ",  dt=" + ftext::F(t.dt, 8, 3) +
+                                  ", time=" + ftext::ES(t.time, 12, 5),
+                              " Flow: iter    p_res          U_res          V_res"});
+}
+
+// Higher-order advection correction of the U and V sources.
+void momentum_correction(Model& m) {
+  FlowState& f = m.hydro.flow;
+  const AdvCorrInputs in{m.grid, f.flux, f.acoef, f.iwet, m.interp.fintp};
+  hoadv_momentum(in, static_cast<int>(m.hydro.set.advection_scheme), f.u, f.v, f.dux, f.duy, f.dvx,
+                 f.dvy, f.su, f.sv);
+}
+
+// Solves equation eq into phi; false when the solver failed.
+bool solve(Model& m, CellField<real>& su, CellField<real>& sp, CellField<real>& res,
+           CellField<real>& phi, int eq) {
+  FlowState& f = m.hydro.flow;
+  solve_matrix(m.solver, m.grid, f.iwet, m.diag, f.acoef, su, sp, res, phi, eq);
+  if (m.solver.solve_status != 0) return true;
+  if (m.solver.nan_cell > 0) diag_dump_cell(m, m.solver.nan_cell, eq);
+  return false;
+}
+
+enum class Attempt { done, recompute };
+
+Attempt step_attempt(Model& m) {
+  GridRecord& g = m.grid;
+  HydroRecord& h = m.hydro;
+  FlowState& f = h.flow;
+  const HydroSettings& s = h.set;
+  const bool debug = m.diag.debug_mode;
+  const int interval = std::max(s.iter_report_interval, 1);
+
+  bnd_update(m.bnd, h.time.time_hrs);
+  wetdry_update(m);
+  dry_level_floor(m);
+  der_refresh(m);
+  step_header(m);
+  hydro_temporal_coef(m);
+
+  h.iter.hydro_iter = 1;
+  const int max_iter = s.hydro_max_iter;
+  while (h.iter.hydro_iter <= max_iter) {
+    const int it = h.iter.hydro_iter;
+    bnd_flux_distribute(g, m.bnd, f);
+    hydro_momentum_coef(m);
+    momentum_correction(m);
+    bnd_momentum(g, m.bnd, f);
+    if (debug) hydro_debug_checks(m);
+
+    if (!solve(m, f.su, f.spu, f.rsu, f.u, kEqU)) {
+      fail_step(m, true);
+      return Attempt::recompute;
+    }
+    if (!solve(m, f.sv, f.spv, f.rsv, f.v, kEqV)) {
+      fail_step(m, true);
+      return Attempt::recompute;
+    }
+
+    hydro_face_flux_step(m);
+    bnd_pressure(g, m.bnd, f);
+    if (debug) coef_nan_check(m, kEqPressure);
+    if (!solve(m, f.su, f.sp, f.rsp, f.pp, kEqPressure)) {
+      fail_step(m, true);
+      return Attempt::recompute;
+    }
+    hydro_pcorr_update(m);
+    hydro_refresh_gradients(m, true);
+
+    bnd_flux_distribute(g, m.bnd, f);
+    bnd_flux_faces(g, m.bnd, f);
+    fric_coefficients(m);
+    eddy_viscosity_update(m);
+    if (debug) hydro_max_diag(m, 0);
+    h.iter.pres_res_norm = m.solver.solver_rms[1];
+
+    // Progress: iteration 2 reports as 1, then every multiple of the interval.
+    const bool multiple = it % interval == 0;
+    if (it == 2) console_line(m, progress_of(m, 1));
+    if (multiple) console_line(m, progress_of(m, it));
+
+    hydro_convergence(m);
+    const int st = m.solver.solve_status;
+    if (st == 2) {
+      if (!multiple && !debug) console_line(m, progress_of(m, it));
+      diag_file_line(m, progress_of(m, it));
+      break;
+    }
+    if (st == 0) {
+      if (!multiple) console_line(m, progress_of(m, it));
+      diag_file_line(m, progress_of(m, it));
+      hydro_max_diag(m, 1);
+      fail_step(m, false);
+      return Attempt::recompute;
+    }
+    if (it == max_iter) {
+      if (!multiple) console_line(m, progress_of(m, it));
+      diag_file_line(m, progress_of(m, it));
+    }
+    ++h.iter.hydro_iter;
+  }
+  // The counter names the last iteration done.
+  h.iter.hydro_iter = std::min(h.iter.hydro_iter, std::max(max_iter, 1));
+
+  hydro_flux_bc_check(m);
+  fric_coefficients(m);
+  hydro_max_diag(m, 1);
+  if (s.water_balance_on) hydro_water_balance(m);
+  return Attempt::done;
+}
+
+}  // namespace
+
+std::string hydro_progress_line(int number, real rp, real ru, real rv) {
+  return " " + ftext::I(number, 8) + "   " + ftext::ES(rp, 12, 4) + "   " + ftext::ES(ru, 12, 4) +
+         "   " + ftext::ES(rv, 12, 4);
+}
+
+void hydro_step(Model& m) {
+  while (step_attempt(m) == Attempt::recompute) {
+  }
+}
+
+void hydro_convergence(Model& m) {
+  HydroRecord& h = m.hydro;
+  HydroIterState& st = h.iter;
+  const HydroSettings& s = h.set;
+  int& status = m.solver.solve_status;
+  const Array1<real>& rms = m.solver.solver_rms;
+  const real rp = rms[1], ru = rms[2], rv = rms[3];
+  const real ruv = std::max(ru, rv);
+  const real rmax = std::max(rp, ruv);
+  const int n = st.hydro_iter;
+  const int N = s.hydro_max_iter;
+  const bool debug = m.diag.debug_mode;
+  const bool variable = h.time.variable_timestep;
+
+  // Debug mode reports the rule that decided, with its code and values.
+  auto report = [&](int code, std::initializer_list<real> values) {
+    if (!debug) return;
+    std::string line = ftext::I(code, 3) + " " + ftext::I(n, 5);
+    for (real v : values) line += "   " + ftext::ES(v, 12, 5);
+    diag_print_message(m.diag, {line});
+  };
+
+  if (n <= 2) {
+    st.res_first[0] = std::max(rp, 1e-15f);
+    st.res_first[1] = std::max(ru, 1e-15f);
+    st.res_first[2] = std::max(rv, 1e-15f);
+    st.res_last = st.res_first;
+  }
+  // A NaN residual is a diverged solution too: every comparison below would let it pass.
+  if (!(rmax <= 5.0f)) {
+    status = 0;
+    return;
+  }
+  if (n <= 5) {
+    status = 1;
+    return;
+  }
+  if (debug && (rmax > 0.1f || std::fabs(st.diag_umax) > s.vel_max ||
+                std::fabs(st.diag_vmax) > s.vel_max || std::fabs(st.diag_pmax) > s.wse_max)) {
+    status = 0;
+    return;
+  }
+  st.res_ratio_p = rp / st.res_first[0];
+  st.res_ratio_uv = std::max(ru / st.res_first[1], rv / st.res_first[2]);
+  const real rat_p = st.res_ratio_p, rat_uv = st.res_ratio_uv;
+  if ((rat_p >= 10.0f * s.pres_norm_res_max || rat_uv >= 10.0f * s.vel_norm_res_max) &&
+      rp > s.pres_target_res) {
+    report(2, {rat_p, rat_uv, rp});
+    status = 0;
+    return;
+  }
+  if (n == N) {
+    if ((rat_p >= s.pres_norm_res_max || rat_uv >= s.vel_norm_res_max) && rp > s.pres_max_res) {
+      report(4, {rat_p, rat_uv, rp});
+      status = 0;
+      return;
+    }
+    if ((rat_p >= s.pres_norm_res_max / 5.0f || rat_uv >= s.vel_norm_res_max / 5.0f) &&
+        rp > s.pres_target_res) {
+      report(12, {rat_p, rat_uv, rp});
+      status = variable ? 3 : 0;
+      return;
+    }
+  }
+  if (rp <= s.pres_min_res && ruv <= s.vel_min_res) {
+    report(5, {rp, ruv});
+    status = 2;
+    return;
+  }
+  if (n == N) {
+    if (rp > s.pres_max_res || ruv > s.vel_max_res) {
+      report(8, {rp, ruv});
+      status = 0;
+      return;
+    }
+    if (rp > s.pres_target_res || ruv > s.vel_target_res) {
+      report(13, {rat_p, rat_uv, rp, ruv});
+      status = variable ? 3 : 0;
+      return;
+    }
+  }
+  if (n <= N / 2 || n % 2 == 1) {
+    status = 1;
+    return;
+  }
+  st.res_drop_p = st.res_last[0] - rp;
+  st.res_drop_uv = std::max(st.res_last[1], st.res_last[2]) - ruv;
+  if (st.res_drop_p < 0.0f || st.res_drop_uv < 0.0f) {
+    status = 1;
+    return;
+  }
+  if (st.res_drop_p <= s.pres_min_res && st.res_drop_uv <= s.vel_min_res) {
+    report(9, {st.res_drop_p, st.res_drop_uv, rp, ruv});
+    status = 2;
+    return;
+  }
+  status = 1;
+  for (int e = 0; e < 5; ++e) st.res_last[static_cast<std::size_t>(e)] = rms[e + 1];
+}
+
+void hydro_reduce_dt(Model& m) {
+  HydroTime& t = m.hydro.time;
+  FlowState& f = m.hydro.flow;
+  const GridRecord& g = m.grid;
+
+  t.dt_reduction_level += 1;
+  const int n = t.dt_reduction_level;
+  t.dt_reduction_count = 1;
+  t.time_levels = 1;
+  const dreal step = t.timestep_base / std::ldexp(1.0, n);
+  t.time_d = std::max(static_cast<dreal>(t.time_start), t.time_d - t.timestep_d) + step;
+  t.timestep_d = step;
+  t.time = static_cast<real>(t.time_d);
+  t.time_hrs = t.time / 3600.0f;
+  t.dt = static_cast<real>(step);
+  if (std::ldexp(t.timestep_base, -8) >= static_cast<dreal>(t.dt)) stop_divergent(m);
+
+  *m.diag.con.out << "\n" << "Time Step Reduced. Recalculating ..." << '\n';
+
+  // Back to the previous time level, over active and ghost cells.
+  const int nt = g.ncells_total;
+  const int nf = f.flux.size2();
+  for (int i = 1; i <= nt; ++i) {
+    for (int k = 1; k <= nf; ++k) f.flux(i, k) = f.flux1(i, k);
+    f.iwet[i] = f.iwet1[i];
+    f.dppy[i] = 0.0f;
+    f.dppx[i] = 0.0f;
+    f.pp[i] = 0.0f;
+    f.h[i] = f.h1[i];
+    f.p[i] = f.p1[i];
+    f.v[i] = f.v1[i];
+    f.u[i] = f.u1[i];
+  }
+  SedRecord& sd = m.sed;
+  if (sd.sedtrans) {
+    const int nc = std::min(nt, sd.zb1.size());
+    for (int i = 1; i <= nc; ++i) m.grid.zb[i] = sd.zb1[i];
+    const int ns = sd.Ctk.size2();
+    for (int i = 1; i <= std::min(nt, sd.Ctk1.size1()); ++i)
+      for (int k = 1; k <= ns; ++k) sd.Ctk(i, k) = sd.Ctk1(i, k);
+    if (sd.btk_method > 0)
+      for (int i = 1; i <= std::min(nt, sd.btk1.size1()); ++i)
+        for (int k = 1; k <= sd.btk.size2(); ++k) sd.btk(i, k) = sd.btk1(i, k);
+    if (!sd.singlesize) {
+      for (int i = 1; i <= std::min(nt, sd.pbk1.size1()); ++i)
+        for (int k = 1; k <= std::min(sd.pbk.size2(), sd.pbk1.size2()); ++k)
+          sd.pbk(i, k, 1) = sd.pbk1(i, k);
+      for (int i = 1; i <= std::min(nt, sd.db1.size1()); ++i)
+        for (int l = 1; l <= sd.db.size2(); ++l) sd.db(i, l) = sd.db1(i, l);
+    }
+  }
+
+  wetdry_update(m);
+  bnd_flux_faces(m.grid, m.bnd, f);
+  hydro_refresh_gradients(m, false);
+  fric_coefficients(m);
+  eddy_viscosity_update(m);
+}
+
+void hydro_max_diag(Model& m, int report) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  HydroIterState& st = m.hydro.iter;
+  const HydroSettings& s = m.hydro.set;
+  const real dt = m.hydro.time.dt;
+  real pm = 0.0f, um = 0.0f, vm = 0.0f, cm = 0.0f;
+  int ip = 1, iu = 1, iv = 1, ic = 1;
+  const bool simple = g.ncells_simple > 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet[i] != 1) continue;
+    if (std::fabs(f.p[i]) > std::fabs(pm)) { pm = f.p[i]; ip = i; }
+    if (std::fabs(f.u[i]) > std::fabs(um)) { um = f.u[i]; iu = i; }
+    if (std::fabs(f.v[i]) > std::fabs(vm)) { vm = f.v[i]; iv = i; }
+    const real c = std::sqrt(s.grav * f.h[i]);
+    const real lx = simple ? g.dxcell[i] : std::sqrt(g.areap[i]);
+    const real ly = simple ? g.dycell[i] : std::sqrt(g.areap[i]);
+    const real cr = dt * std::max((std::fabs(f.u[i]) + c) / lx, (c + std::fabs(f.v[i])) / ly);
+    if (cr > cm) { cm = cr; ic = i; }
+  }
+  st.diag_pmax = pm;
+  st.diag_umax = um;
+  st.diag_vmax = vm;
+  st.diag_crmax = cm;
+  const bool mapped = g.full_id.size() >= g.ncells && g.ncells > 0;
+  auto id = [&](int i) { return mapped ? g.full_id[i] : i; };
+  st.diag_max_cells = {id(ip), id(iu), id(iv), id(ic)};
+  if (report == 0) return;
+  const std::array<int, 4>& c = st.diag_max_cells;
+  std::string line = "  WSE(" + ftext::I(c[0], 6) + ")=" + ftext::F(pm * s.gravinv, 9, 4) + ", U(" +
+                     ftext::I(c[1], 6) + ")=" + ftext::F(um, 7, 3) + ", V(" + ftext::I(c[2], 6) +
+                     ")=" + ftext::F(vm, 7, 3);
+  if (s.solution_scheme != SolutionScheme::implicit)
+    line += ", CR(" + ftext::I(c[3], 6) + ")=" + ftext::F(cm, 6, 3);
+  diag_print_message(m.diag, {line.substr(0, 200)});
+}
+
+void hydro_debug_checks(Model& m) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  int& status = m.solver.solve_status;
+  status = 1;
+  auto fail = [&](int i, int eq, std::initializer_list<std::string> lines) {
+    diag_print_warning(m.diag, std::vector<std::string>(lines));
+    diag_dump_cell(m, i, eq);
+    status = 0;
+  };
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (std::isnan(f.su[i])) fail(i, kEqU, {"Source term su(i) = NaN", "for U velocity component"});
+    if (std::isnan(f.sv[i])) fail(i, kEqV, {"Source term sv(i) = NaN", "for V velocity component"});
+    if (std::isnan(f.spu[i])) fail(i, kEqU, {"Source term spu(i) = NaN", "for U velocity component"});
+    if (std::isnan(f.spv[i])) fail(i, kEqV, {"Source term spv(i) = NaN", "for V velocity component"});
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      if (std::isnan(f.acoef(i, k)))
+        fail(i, kEqU, {"Coefficient term acoef(k,i) = NaN", "for velocity fields"});
+      const int nb = g.cell2cell(i, k);
+      const bool dry_face = f.iwet[i] == 0 || (nb >= 1 && f.iwet[nb] == 0);
+      if (!dry_face) continue;
+      if (std::fabs(f.flux(i, k)) > 1e-15f && !wetting_front(g, f, i, nb))
+        fail(i, kEqU, {"Non-zero flux between at dry boundary"});
+      if (std::fabs(f.acoef(i, k)) >= 1e-15f)
+        fail(i, kEqU, {"Non-zero coefficient at dry boundary for velocity fields"});
+    }
+  }
+}
+
+}  // namespace qel

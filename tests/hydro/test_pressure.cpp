@@ -1,0 +1,238 @@
+// Pressure correction and face fluxes: momentum interpolation on a row of cells with hand-set
+// momentum coefficients (known answers), the storage of both sides of every face, dry cells,
+// and one full correction of a tilted basin.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "boundary/solver_terms.h"
+#include "hydro/momentum.h"
+#include "hydro/pressure.h"
+#include "test_step_model.h"
+
+namespace qel::test {
+namespace {
+
+// A row of three 100 m cells at rest, 2 m deep, walls all round. The momentum system is
+// then set by hand: no neighbour coupling, implicit source -A h / dt (A = 1e4, h = 2,
+// dt = 60 s), so that dcoef = 0.8 A / (A h / dt) = 24.
+struct Row3 {
+  HydroModel hm;
+  Model& m = hm.m;
+  FlowState& f = m.hydro.flow;
+  Row3() {
+    flow_defaults(hm, "HYDRO_TIMESTEP 60 s\n");
+    cart_grid(m, 3, 1, 100.0f, 100.0f, {-2.0f, -2.0f, -2.0f});
+    flow_initialise(m);
+    flow_start(m);
+    for (int i = 1; i <= 3; ++i) {
+      f.iwet[i] = 1;  // a row one cell wide would fail the narrow-channel rule
+      for (int k = 1; k <= 4; ++k) {
+        f.acoef(i, k) = 0.0f;
+        f.hk(i, k) = 2.0f;
+      }
+      f.sp[i] = -1e4f * 2.0f / 60.0f;
+      f.h[i] = 2.0f;
+      f.u[i] = 0.1f * i;
+      f.v[i] = 0.0f;
+      f.dpx[i] = 0.01f * i;
+      f.dpy[i] = 0.0f;
+      f.time_coef_p[i] = -1.0f;
+      f.time_src_p[i] = 0.0f;
+    }
+    f.p[1] = 1.0f;
+    f.p[2] = 2.0f;
+    f.p[3] = 4.0f;
+  }
+};
+
+constexpr int kEast = 2, kWest = 4;
+
+TEST(HydroPressure, MomentumInterpolationKnownAnswers) {
+  Row3 r;
+  hydro_face_flux_step(r.m);
+  const FlowState& f = r.f;
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FLOAT_EQ(f.dcoef[i], 24.0f);
+    EXPECT_EQ(f.nbsum_ratio[i], 0.0f);
+  }
+  EXPECT_FLOAT_EQ(f.uhat[1], 0.58f);  // 0.01 * 24 * 2 + 0.1
+  EXPECT_FLOAT_EQ(f.uhat[2], 1.16f);
+  EXPECT_FLOAT_EQ(f.uhat[3], 1.74f);
+  // F = ds hk (ubar - hk (p_nb - p_i) dbar / dn): 200 (0.87 - 0.48) and 200 (1.45 - 0.96).
+  EXPECT_NEAR(f.flux(1, kEast), 78.0f, 1e-4f);
+  EXPECT_NEAR(f.flux(2, kEast), 98.0f, 1e-4f);
+  EXPECT_EQ(f.flux(2, kWest), -f.flux(1, kEast));
+  EXPECT_EQ(f.flux(3, kWest), -f.flux(2, kEast));
+  EXPECT_EQ(f.flux(1, kWest), 0.0f);  // walls
+  EXPECT_EQ(f.flux(3, kEast), 0.0f);
+  // a = hk^2 ds dbar / dn on both sides; 0 at the walls.
+  EXPECT_FLOAT_EQ(f.acoef(1, kEast), 96.0f);
+  EXPECT_EQ(f.acoef(2, kWest), f.acoef(1, kEast));
+  EXPECT_EQ(f.acoef(1, kWest), 0.0f);
+  // su = p time_coef_p + time_src_p - sum of the cell's fluxes; sp = time_coef_p.
+  EXPECT_NEAR(f.su[1], -1.0f - 78.0f, 1e-4f);
+  EXPECT_NEAR(f.su[2], -2.0f - 20.0f, 1e-4f);
+  EXPECT_NEAR(f.su[3], -4.0f + 98.0f, 1e-4f);
+  EXPECT_EQ(f.sp[2], -1.0f);
+}
+
+TEST(HydroPressure, ThreeLevelSourceScalesOnlyTheLevel) {
+  Row3 r;
+  r.m.hydro.time.time_levels = 2;
+  r.m.hydro.time.tcoef_new = 1.5f;
+  hydro_face_flux_step(r.m);
+  EXPECT_NEAR(r.f.su[1], -1.5f - 78.0f, 1e-4f);
+  EXPECT_EQ(r.f.sp[1], -1.0f);
+}
+
+TEST(HydroPressure, DryCellAndFloorOfTheDiagonal) {
+  Row3 r;
+  r.f.iwet[3] = 0;
+  r.f.sp[1] = 0.0f;  // no diagonal at all: the floor 1e-6 applies
+  hydro_face_flux_step(r.m);
+  const FlowState& f = r.f;
+  EXPECT_EQ(f.dcoef[3], 0.0f);
+  EXPECT_EQ(f.nbsum_ratio[3], 0.0f);
+  EXPECT_EQ(f.uhat[3], 0.0f);
+  EXPECT_EQ(f.vhat[3], 0.0f);
+  EXPECT_EQ(f.acoef(2, kEast), 0.0f);
+  EXPECT_EQ(f.acoef(3, kWest), 0.0f);
+  EXPECT_EQ(f.flux(2, kEast), 0.0f);
+  EXPECT_EQ(f.flux(3, kWest), 0.0f);
+  EXPECT_FLOAT_EQ(f.dcoef[1], 0.8f * 1e4f / 1e-6f);
+}
+
+TEST(HydroPressure, WettingFrontFeedsTheDryCell) {
+  // Cell 3 dry with its level below that of cell 2: water may enter it through their face,
+  // computed from cell 2 alone (a face towards an open boundary), and never leave it.
+  struct Case {
+    real p3;
+    real uhat_shift;  // added to u of cell 2
+    real flux;        // expected flux out of cell 2
+  };
+  // uhat2 = 1.16 (+ shift); F = ds hk (uhat2 - dcoef2 hk (p3 - p2) / dn) = 200 (uhat2 - 0.48 (p3 - 2)).
+  const std::vector<Case> cases = {
+      {1.0f, 0.0f, 200.0f * (1.16f + 0.48f)},
+      {1.5f, -3.0f, 0.0f},  // the formula gives an outflow from the dry cell: none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p3);
+    Row3 r;
+    r.f.iwet[3] = 0;
+    r.f.p[3] = c.p3;
+    r.f.u[2] += c.uhat_shift;
+    hydro_face_flux_step(r.m);
+    EXPECT_NEAR(r.f.flux(2, kEast), c.flux, 1e-3f);
+    EXPECT_EQ(r.f.flux(3, kWest), -r.f.flux(2, kEast));
+    EXPECT_FLOAT_EQ(r.f.acoef(2, kEast), 24.0f * 4.0f * 100.0f / 100.0f);
+    EXPECT_EQ(r.f.acoef(3, kWest), r.f.acoef(2, kEast));
+    EXPECT_EQ(r.f.dcoef[3], 0.0f);
+  }
+}
+
+TEST(HydroPressure, DryLevelsBelowTheBedRiseToIt) {
+  Row3 r;
+  const real g = r.m.hydro.set.grav;
+  r.f.iwet[1] = 0;
+  r.f.iwet[2] = 0;
+  r.f.p[1] = -30.0f;  // about 1 m below the bed at -2 m, as is its previous level
+  r.f.p1[1] = -40.0f;
+  r.f.p[2] = -10.0f;  // a film above the bed: kept
+  r.f.p1[2] = -10.0f;
+  r.f.p[3] = -50.0f;  // wet cells are never touched
+  dry_level_floor(r.m);
+  EXPECT_EQ(r.f.p[1], g * -2.0f);
+  EXPECT_EQ(r.f.p1[1], g * -2.0f);
+  EXPECT_EQ(r.f.p[2], -10.0f);
+  EXPECT_EQ(r.f.p1[2], -10.0f);
+  EXPECT_EQ(r.f.p[3], -50.0f);
+}
+
+TEST(HydroPressure, WetGhostUsesTheOwnSideOnly) {
+  Row3 r;
+  const int ghost = r.m.grid.cell2cell(3, kEast);
+  r.f.iwet[ghost] = 1;
+  r.f.p[ghost] = 5.0f;
+  hydro_face_flux_step(r.m);
+  const real dn = r.m.grid.dn(3, kEast);
+  // F = ds hk (uhat3 - dcoef3 hk (p_g - p3) / dn); a = dcoef3 hk^2 ds / dn.
+  EXPECT_NEAR(r.f.flux(3, kEast), 100.0f * 2.0f * (1.74f - 24.0f * 2.0f * 1.0f / dn), 1e-3f);
+  EXPECT_FLOAT_EQ(r.f.acoef(3, kEast), 24.0f * 4.0f * 100.0f / dn);
+}
+
+TEST(HydroPressure, FluxInitFromCellVelocities) {
+  HydroModel hm;
+  flow_defaults(hm, "HYDRO_TIMESTEP 60 s\n");
+  Model& m = hm.m;
+  cart_grid(m, 4, 3, 100.0f, 50.0f, std::vector<float>(12, -2.0f));
+  flow_initialise(m);
+  set_level(m, [](int) { return 0.5f; });
+  flow_start(m);
+  FlowState& f = m.hydro.flow;
+  for (int i = 1; i <= m.grid.ncells_total; ++i) {
+    f.u[i] = 0.3f;
+    f.v[i] = -0.2f;
+  }
+  flux_init(m);
+  for (int i = 1; i <= m.grid.ncells; ++i)
+    for (int k = 1; k <= 4; ++k) {
+      SCOPED_TRACE(i * 10 + k);
+      const bool wall = m.grid.cell2cell(i, k) > m.grid.ncells;
+      // Cells are 100 m wide and 50 m high: the east/west faces are 50 m long.
+      const real ds = (k == 1 || k == 3) ? 100.0f : 50.0f;
+      const real vn = k == 1 ? -0.2f : k == 2 ? 0.3f : k == 3 ? 0.2f : -0.3f;
+      EXPECT_FLOAT_EQ(f.flux(i, k), wall ? 0.0f : ds * 2.5f * vn);
+    }
+  EXPECT_EQ(flux_asymmetry(m), 0.0f);
+}
+
+TEST(HydroPressure, CorrectionRestoresContinuity) {
+  HydroModel hm;
+  flow_defaults(hm, "HYDRO_TIMESTEP 60 s\n");
+  Model& m = hm.m;
+  cart_grid(m, 8, 4, 100.0f, 100.0f, std::vector<float>(32, -5.0f));
+  flow_initialise(m);
+  set_level(m, [&](int i) { return i <= m.grid.ncells ? 0.02f * m.grid.x[i] / 800.0f : 0.0f; });
+  flow_start(m);
+  FlowState& f = m.hydro.flow;
+  const GridRecord& g = m.grid;
+  // One outer iteration by hand, up to the pressure-correction solve.
+  m.hydro.time.dt = 60.0f;
+  hydro_temporal_coef(m);
+  hydro_momentum_coef(m);
+  bnd_momentum(g, m.bnd, f);
+  solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.spu, f.rsu, f.u, 2);
+  solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.sv, f.spv, f.rsv, f.v, 3);
+  hydro_face_flux_step(m);
+  real imbalance = 0.0f;
+  for (int i = 1; i <= g.ncells; ++i) imbalance = std::max(imbalance, std::fabs(f.su[i]));
+  ASSERT_GT(imbalance, 1.0f);
+  solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, f.rsp, f.pp, 1);
+  ASSERT_EQ(m.solver.solve_status, 1);
+  const CellField<real> p0 = f.p, pp = f.pp;
+  hydro_pcorr_update(m);
+  // The whole correction enters p, ghosts included; pp keeps a fifth of it.
+  for (int i = 1; i <= g.ncells; ++i) {
+    EXPECT_EQ(f.p[i], p0[i] + pp[i]);
+    EXPECT_EQ(f.pp[i], pp[i] * 0.2f);
+  }
+  for (int j = 1; j <= m.bnd.bnd_wall_faces.nfaces; ++j) {
+    const int c = m.bnd.bnd_wall_faces.cells[j];
+    EXPECT_EQ(f.p[g.cell2cell(c, m.bnd.bnd_wall_faces.faces[j])], f.p[c]);
+  }
+  // Continuity of every cell, (p - p1) A / (g dt) + sum of fluxes, down to the solver's
+  // residual: two orders below the imbalance before the correction.
+  const real c = g.areap[1] / (m.hydro.set.grav * 60.0f);
+  for (int i = 1; i <= g.ncells; ++i) {
+    real sf = 0.0f;
+    for (int k = 1; k <= 4; ++k) sf += f.flux(i, k);
+    EXPECT_LT(std::fabs((f.p[i] - f.p1[i]) * c + sf), 1e-2f * imbalance) << i;
+  }
+  EXPECT_EQ(flux_asymmetry(m), 0.0f);
+}
+
+}  // namespace
+}  // namespace qel::test

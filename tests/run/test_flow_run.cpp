@@ -1,0 +1,110 @@
+// A whole flow run through the program: a flat Cartesian text grid, the start-up's
+// console lines and summaries in order, the " not found" warning, progress reports and
+// the start and end blocks, on the console and in QEL_DIAG.txt.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "run/entry.h"
+#include "test_entry_support.h"
+
+using namespace qel;
+using namespace qel::testing;
+
+namespace {
+
+// A 3 x 2 grid of 10 m cells, 2 m deep.
+const char* const kFlatGrid =
+    "GRID_ANGLE 0.0\n"
+    "GRID_ORIGIN_X 0.0\n"
+    "GRID_ORIGIN_Y 0.0\n"
+    "GRID_NUMBER_CELLS_X 3\n"
+    "GRID_NUMBER_CELLS_Y 2\n"
+    "GRID_RESOLUTION_X 10.0 m\n"
+    "GRID_RESOLUTION_Y 10.0 m\n"
+    "GRID_DEPTHS_BEGIN\n2\n2\n2\n2\n2\n2\nGRID_DEPTHS_END\n"
+    "GRID_ACTIVITY_BEGIN\n1\n1\n1\n1\n1\n1\nGRID_ACTIVITY_END\n";
+
+std::size_t find_after(const std::string& text, const std::string& what, std::size_t from) {
+  const std::size_t p = text.find(what, from);
+  EXPECT_NE(p, std::string::npos) << "missing after position " << from << ": " << what;
+  return p == std::string::npos ? from : p;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(FlowRun, FlatBasinStartUpSummariesProgressAndEnd) {
+  ScopedTempDir tmp;
+  write_file("flat.cart", kFlatGrid);
+  write_file("flat.qlcards",
+             "QEL_VERSION 4.10\n"
+             "! the grid\n"
+             "GRID_FILE flat.cart\n"
+             "STEERING_INTERVAL 3 hrs\n"
+             "HYDRO_TIMESTEP 60 s\n"
+             "DURATION_RUN 1 hrs\n"
+             "BOGUS_CARD 1\n"
+             "END_PARAMETERS\n"
+             "NEVER_READ 1\n");
+  ConsoleModel cm("");
+  const char* argv[] = {"qel", "flat.qlcards"};
+  EXPECT_EQ(qel_main(cm.m, 2, argv), 0);
+  const std::string out = cm.out.str();
+
+  std::size_t p = find_after(out, " Setting Module Defaults\n", 0);
+  p = find_after(out, " Reading QEL-Flow Card File: flat.qlcards\n", p);
+  p = find_after(out, " BOGUS_CARD not found\n", p);
+  p = find_after(out, " Reading Grid\n", p);
+  p = find_after(out, " Initializing Modules\n", p);
+  p = find_after(out, "QEL-Flow Card File:             flat.qlcards\n", p);
+  p = find_after(out, "Input Version:                  4.10\n", p);
+  p = find_after(out, "\nGrid\n", p);
+  p = find_after(out, "Hydrodynamics\n", p);
+  p = find_after(out, "  START OF SIMULATION\n", p);
+  p = find_after(out, "Elapsed Simulation Time:  10 min", p);
+  p = find_after(out, "  END OF SIMULATION\n", p);
+  p = find_after(out, "  - CPU time:   ", p);
+  // Reports at steps 11, 20, 40 and 60 of the 60 steps.
+  EXPECT_EQ(count(out, "Elapsed Simulation Time:  "), 4);
+  EXPECT_EQ(count(out, "not found"), 1);
+
+  // The diagnostics file holds the banner, the warning, the summaries and the blocks, but
+  // not the console-only progress texts of the start-up.
+  const std::string diag = read_file("QEL_DIAG.txt");
+  EXPECT_NE(diag.find("QEL2D, Version  4.10.48 RELEASE"), std::string::npos);
+  EXPECT_NE(diag.find(" BOGUS_CARD not found\n"), std::string::npos);
+  EXPECT_NE(diag.find("\nGrid\n"), std::string::npos);
+  EXPECT_NE(diag.find("  END OF SIMULATION\n"), std::string::npos);
+  EXPECT_EQ(diag.find("Setting Module Defaults"), std::string::npos);
+  EXPECT_EQ(count(diag, "Elapsed Simulation Time:  "), 4);
+}
+
+TEST(FlowRun, UnreadableGridTypeStopsNamingTheFile) {
+  ScopedTempDir tmp;
+  write_file("g.grd", "nothing\n");
+  write_file("case.qlcards", "GRID_FILE g.grd\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\nEND_PARAMETERS\n");
+  ConsoleModel cm("");
+  const char* argv[] = {"qel", "case.qlcards"};
+  EXPECT_NE(qel_main(cm.m, 2, argv), 0);
+  const std::string out = cm.out.str();
+  EXPECT_NE(out.find("ERROR: Unsupported Input Grid Type"), std::string::npos) << out;
+  EXPECT_NE(out.find("g.grd"), std::string::npos);
+}
+
+TEST(FlowRun, MissingDefaultGridFileIsNamed) {
+  ScopedTempDir tmp;
+  write_file("case.qlcards", "HYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\nEND_PARAMETERS\n");
+  ConsoleModel cm("");
+  const char* argv[] = {"qel", "case.qlcards"};
+  EXPECT_NE(qel_main(cm.m, 2, argv), 0);
+  const std::string out = cm.out.str();
+  EXPECT_NE(out.find("ERROR: Problem reading grid file\n  File not found\n  File: case_grid.h5\n"),
+            std::string::npos)
+      << out;
+}
