@@ -86,6 +86,15 @@ void number(Model& m, const std::string& card) {
   m.hydro.set.*F = read_number(m, card);
 }
 
+// Eddy-viscosity values: a negative viscosity, coefficient or cap would give negative
+// diffusion conductances and an unsolvable momentum system.
+template <real HydroSettings::*F>
+void non_negative(Model& m, const std::string& card) {
+  const real v = read_number(m, card);
+  if (v < 0.0f) bad_value(m, card, "The value must not be negative");
+  m.hydro.set.*F = v;
+}
+
 template <bool HydroSettings::*F>
 void on_off(Model& m, const std::string&) {
   card_read_boolean(m, m.run.card_unit, m.hydro.set.*F);
@@ -213,6 +222,11 @@ void starting_jdate(Model& m, const std::string& card) {
   year += year <= 68 ? 2000 : 1900;
   HydroTime& t = m.hydro.time;
   t.start_doy = std::stoi(w.substr(2, 3));
+  // A day past the end of the year would land on a day of December that does not exist
+  // (every fourth year is a leap year in the day-of-year conversion).
+  const int ndays = year % 4 == 0 ? 366 : 365;
+  if (t.start_doy > ndays)
+    bad_value(m, card, "The day of the year is past the end of " + std::to_string(year));
   int month = 0, day = 0;
   day_of_year_to_date(m.diag, year, t.start_doy, month, day);
   t.start_date[0] = year;
@@ -223,15 +237,20 @@ void starting_jdate(Model& m, const std::string& card) {
 
 void starting_jdate_hour(Model& m, const std::string& card) {
   HydroTime& t = m.hydro.time;
-  t.start_date[3] = read_integer(m, card);
+  const int hour = read_integer(m, card);
+  if (hour < 0 || hour > 23) bad_value(m, card, "The start hour must lie in 0..23");
+  t.start_date[3] = hour;
   t.start_date[4] = 0;
   t.start_date[5] = 0;
   derive_start_times(t);
 }
 
-void duration_run(Model& m, const std::string&) {
+void duration_run(Model& m, const std::string& card) {
   HydroTime& t = m.hydro.time;
-  t.duration_hrs = read_scalar(m, "hrs", "hrs");
+  const real hrs = read_scalar(m, "hrs", "hrs");
+  // A negative duration would end the run before its first step and report success.
+  if (hrs < 0.0f) bad_value(m, card, "The duration must not be negative");
+  t.duration_hrs = hrs;
   t.duration_s = 3600.0f * t.duration_hrs;
 }
 
@@ -445,13 +464,13 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
     {{"USE_ADVECTION_TERMS"}, use_advection_terms},
     {{"USE_MIXING_TERMS"}, use_mixing_terms},
     {{"TURBULENCE_MODEL"}, turbulence_model},
-    {{"EDDY_VISCOSITY_CONSTANT"}, number<&S::visc_constant>},
-    {{"EDDY_VISCOSITY_BOTTOM"}, number<&S::visc_bottom_coef>},
-    {{"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"}, number<&S::visc_horiz_coef>},
-    {{"EDDY_VISCOSITY_WAVE"}, number<&S::visc_wave_coef>},
-    {{"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"}, number<&S::visc_breaking_coef>},
+    {{"EDDY_VISCOSITY_CONSTANT"}, non_negative<&S::visc_constant>},
+    {{"EDDY_VISCOSITY_BOTTOM"}, non_negative<&S::visc_bottom_coef>},
+    {{"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"}, non_negative<&S::visc_horiz_coef>},
+    {{"EDDY_VISCOSITY_WAVE"}, non_negative<&S::visc_wave_coef>},
+    {{"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"}, non_negative<&S::visc_breaking_coef>},
     {{"EDDY_VISCOSITY_MAX_LIMIT", "EDDY_VISCOSITY_MAX", "EDDY_VISCOSITY_MAXIMUM"},
-     number<&S::visc_max>},
+     non_negative<&S::visc_max>},
     {{"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"}, on_off<&S::cross_diffusion>},
     {{"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES", "WAVE_VOLUME_FLUX",
       "WAVE_TRANSPORT_VELOCITY"},

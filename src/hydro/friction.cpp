@@ -294,9 +294,21 @@ void read_dataset(Model& m, int method) {
   s.fric_constant = false;
 }
 
+// A negative drag, Manning, roughness or linear coefficient would turn the bed friction
+// into a source of momentum and its square roots into NaN.
+void check_not_negative(Model& m, const std::string& card, real v) {
+  if (v < 0.0f) {
+    const auto items = ftext::free_split(m.run.card_unit.current());
+    diag_print_error(m.diag, {"Invalid value for card: " + card, "  The value must not be negative",
+                              "  Value: " + (items.size() > 1 ? items[1].text : std::string()),
+                              card_location(m.run.card_unit)});
+  }
+}
+
 void read_constant(Model& m, const std::string& card, int method) {
   FricSettings& s = m.fric.set;
   s.fric_value = read_real(m, card);
+  check_not_negative(m, card, s.fric_value);
   s.fric_method = method;
   s.fric_constant = true;
 }
@@ -357,9 +369,10 @@ void h_drag_constant(Model& m, const std::string& c) { read_constant(m, c, kFric
 void h_linear_constant(Model& m, const std::string& c) { read_constant(m, c, kFricLinear); }
 void h_roughness_dataset(Model& m, const std::string&) { read_dataset(m, kFricRoughness); }
 
-void h_roughness_constant(Model& m, const std::string&) {
+void h_roughness_constant(Model& m, const std::string& c) {
   FricSettings& s = m.fric.set;
   card_read_scalar(m, m.run.card_unit, "m", "m", s.fric_value);
+  check_not_negative(m, c, s.fric_value);
   s.fric_method = kFricRoughness;
   s.fric_constant = true;
 }

@@ -1,5 +1,6 @@
 // Hydrodynamic defaults and cards: every card with its aliases, units, clamps, the start
 // date cards, the warnings of the term switches and the errors of unusable values.
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -266,6 +267,27 @@ TEST(HydroCards, ValuesAliasesUnitsAndClamps) {
          EXPECT_FLOAT_EQ(t.start_jdate, 41671.0f);
          EXPECT_FLOAT_EQ(t.start_year_hrs, 31.0f * 24.0f);
        }},
+      {"last day of a leap year", "STARTING_JDATE 16366",
+       [](const Model& m) {
+         const std::array<int, 3> want{2016, 12, 31};
+         EXPECT_EQ((std::array<int, 3>{m.hydro.time.start_date[0], m.hydro.time.start_date[1],
+                                       m.hydro.time.start_date[2]}),
+                   want);
+       }},
+      {"last day of a common year", "STARTING_JDATE 14365",
+       [](const Model& m) {
+         EXPECT_EQ(m.hydro.time.start_date[1], 12);
+         EXPECT_EQ(m.hydro.time.start_date[2], 31);
+       }},
+      {"last start hour", "STARTING_JDATE 14032\nSTARTING_JDATE_HOUR 23",
+       [](const Model& m) { EXPECT_EQ(m.hydro.time.start_date[3], 23); }},
+      {"zero duration and zero eddy viscosity are allowed",
+       "DURATION_RUN 0\nEDDY_VISCOSITY_CONSTANT 0\nEDDY_VISCOSITY_MAX 0",
+       [](const Model& m) {
+         EXPECT_EQ(m.hydro.time.duration_hrs, 0.0f);
+         EXPECT_EQ(m.hydro.set.visc_constant, 0.0f);
+         EXPECT_EQ(m.hydro.set.visc_max, 0.0f);
+       }},
       {"julian date 1995", "STARTING_JDATE 95100",
        [](const Model& m) { EXPECT_EQ(m.hydro.time.start_date[0], 1995); }},
       {"julian date 2068", "STARTING_JDATE 68001",
@@ -414,6 +436,17 @@ TEST(HydroCards, UnusableValuesStopNamingCardFileAndLine) {
       {"STARTING_JDATE 14A32", "STARTING_JDATE"},
       {"STARTING_JDATE 2014032", "STARTING_JDATE"},
       {"STARTING_JDATE 14000", "Invalid Julien Day:"},
+      {"STARTING_JDATE 14366", "past the end of 2014"},
+      {"STARTING_JDATE 16367", "past the end of 2016"},
+      {"STARTING_JDATE_HOUR 24", "STARTING_JDATE_HOUR"},
+      {"STARTING_JDATE_HOUR -1", "STARTING_JDATE_HOUR"},
+      {"DURATION_RUN -1", "DURATION_RUN"},
+      {"EDDY_VISCOSITY_CONSTANT -1e-6", "EDDY_VISCOSITY_CONSTANT"},
+      {"EDDY_VISCOSITY_BOTTOM -0.1", "EDDY_VISCOSITY_BOTTOM"},
+      {"EDDY_VISCOSITY_HORIZ -0.2", "EDDY_VISCOSITY_HORIZ"},
+      {"EDDY_VISCOSITY_WAVE -0.5", "EDDY_VISCOSITY_WAVE"},
+      {"VISCOSITY_COEF_WAVE_BREAKING -0.1", "VISCOSITY_COEF_WAVE_BREAKING"},
+      {"EDDY_VISCOSITY_MAX_LIMIT -20", "EDDY_VISCOSITY_MAX_LIMIT"},
       {"EDDY_VISCOSITY_CONSTANT", "Missing Card Value"},
       {"EDDY_VISCOSITY_CONSTANT abc", "abc"},
       {"EDDY_VISCOSITY_MAX NaN", "EDDY_VISCOSITY_MAX"},

@@ -251,6 +251,24 @@ TEST(FrictionCards, InvalidWordsStop) {
   }
 }
 
+TEST(FrictionCards, NegativeConstantsStopNamingTheCard) {
+  for (const char* text : {"BOTTOM_FRICTION_COEF_CONSTANT -0.003\n", "MANNINGS_N_CONSTANT -0.02\n",
+                           "LINEAR_FRICTION_COEF_CONSTANT -0.001\n", "ROUGHNESS_HEIGHT_CONSTANT -5 mm\n"}) {
+    SCOPED_TRACE(text);
+    FlowModel fm;
+    EXPECT_THROW(fm.flow_cards(text), RunStop);
+    const std::string out = fm.take_out();
+    const std::string card = std::string(text).substr(0, std::string(text).find(' '));
+    EXPECT_NE(out.find("ERROR: Invalid value for card: " + card), std::string::npos) << out;
+    EXPECT_NE(out.find("must not be negative"), std::string::npos) << out;
+  }
+  // Zero is a valid (frictionless) input.
+  FlowModel fm;
+  fm.flow_cards("BOTTOM_FRICTION_COEF_CONSTANT 0\n");
+  EXPECT_EQ(fm.m.fric.set.fric_value, 0.0f);
+  EXPECT_EQ(fm.m.fric.set.fric_method, kFricDrag);
+}
+
 // ---- set-up, summary and coefficients --------------------------------------------------------
 
 TEST(FrictionModule, DefaultIsDynamicAndSmooth) {
