@@ -17,59 +17,16 @@ namespace qel {
 
 namespace {
 
-constexpr std::size_t kWordWidth = 37;
-
-std::string card_location(const CardStream& cs) {
-  return "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number());
-}
-
-// The raw text of the first value item of the current card line (for messages).
-std::string value_text(const CardStream& cs) {
-  const auto items = ftext::free_split(cs.current());
-  return items.size() > 1 ? items[1].text : std::string();
-}
 
 [[noreturn]] void bad_value(Model& m, const std::string& card, const std::string& why) {
-  const CardStream& cs = m.run.card_unit;
-  diag_print_error(m.diag, {"Invalid value for card: " + card, "  " + why,
-                            "  Value: " + value_text(cs), card_location(cs)});
+  card_value_error(m, m.run.card_unit, card, why);
 }
 
-// The first value item after the card name, read with `read` into `v`; a missing or
-// unreadable value stops the run naming the card, the file and the line.
-template <class T>
-T read_value(Model& m, const std::string& card, const char* kind) {
-  const CardStream& cs = m.run.card_unit;
-  ftext::FreeReader r(cs.current());
-  std::string name;
-  r.read(name);
-  T v{};
-  const std::size_t at = r.position();
-  const int st = r.read(v);
-  if (st == ftext::kReadMissing || (st == ftext::kReadOk && r.items()[at].null))
-    diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  Missing Card Value",
-                              card_location(cs)});
-  if (st != ftext::kReadOk) bad_value(m, card, std::string("The value is not ") + kind);
-  return v;
-}
+real read_number(Model& m, const std::string& card) { return card_read_number(m, m.run.card_unit, card); }
 
-real read_number(Model& m, const std::string& card) {
-  const real v = read_value<real>(m, card, "a number");
-  if (!std::isfinite(v)) bad_value(m, card, "The value is not a finite number");
-  return v;
-}
+int read_integer(Model& m, const std::string& card) { return card_read_integer(m, m.run.card_unit, card); }
 
-int read_integer(Model& m, const std::string& card) {
-  const long long v = read_value<long long>(m, card, "an integer");
-  if (v < -2147483647LL || v > 2147483647LL) bad_value(m, card, "The value is out of range");
-  return static_cast<int>(v);
-}
-
-std::string read_word(Model& m, const std::string& card) {
-  std::string w = read_value<std::string>(m, card, "a word");
-  if (w.size() > kWordWidth) w.resize(kWordWidth);
-  return trim_trailing(w);
-}
+std::string read_word(Model& m, const std::string& card) { return card_read_word(m, m.run.card_unit, card); }
 
 real read_scalar(Model& m, std::string_view default_unit, std::string_view stored_unit) {
   real v = 0.0f;

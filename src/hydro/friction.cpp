@@ -32,6 +32,9 @@ real shear_velocity(real tau, real rhow) { return std::sqrt(tau / rhow + 1e-15f)
 
 // Linear interpolation of a four-node table at x = 2, 3, 4, 5, end segments extended.
 real table_interp(const std::array<real, 4>& t, real x) {
+  // An infinite x (a zero wave period gives log10(0)) would turn the extended end segment
+  // into inf - inf; far out on the segment the table value is effectively infinite anyway.
+  x = std::fmin(std::fmax(x, -1e6f), 1e6f);
   // Clamped in floating point first: a huge or non-finite x must not reach the int cast.
   const int k = static_cast<int>(std::fmin(std::fmax(std::trunc(x), 2.0f), 4.0f));
   const real w = x - static_cast<real>(k);
@@ -241,49 +244,9 @@ real fric_bed_shear(const FricRecord& fr, real rhow, real h, real Cd, real z0, r
 
 namespace {
 
-std::string card_location(const CardStream& cs) {
-  return "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number());
-}
+real read_real(Model& m, const std::string& card) { return card_read_number(m, m.run.card_unit, card); }
 
-[[noreturn]] void missing_value(Model& m, const std::string& card) {
-  diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  Missing Card Value",
-                            card_location(m.run.card_unit)});
-}
-
-// The first value item after the card name; a missing or unreadable value stops the run.
-template <class T>
-T read_value(Model& m, const std::string& card, const char* kind) {
-  const CardStream& cs = m.run.card_unit;
-  ftext::FreeReader r(cs.current());
-  std::string name;
-  r.read(name);
-  T v{};
-  const std::size_t at = r.position();
-  const int st = r.read(v);
-  if (st == ftext::kReadMissing || (st == ftext::kReadOk && r.items()[at].null)) missing_value(m, card);
-  if (st != ftext::kReadOk) {
-    const auto items = ftext::free_split(cs.current());
-    diag_print_error(m.diag, {"Invalid value for card: " + card, std::string("  The value is not ") + kind,
-                              "  Value: " + (items.size() > 1 ? items[1].text : std::string()),
-                              card_location(cs)});
-  }
-  return v;
-}
-
-real read_real(Model& m, const std::string& card) {
-  const real v = read_value<real>(m, card, "a number");
-  if (!std::isfinite(v)) {
-    diag_print_error(m.diag, {"Invalid value for card: " + card, "  The value is not a finite number",
-                              card_location(m.run.card_unit)});
-  }
-  return v;
-}
-
-std::string read_word(Model& m, const std::string& card) {
-  std::string w = read_value<std::string>(m, card, "a word");
-  if (w.size() > 37) w.resize(37);
-  return trim_trailing(w);
-}
+std::string read_word(Model& m, const std::string& card) { return card_read_word(m, m.run.card_unit, card); }
 
 void read_on_off(Model& m, bool& v) { card_read_boolean(m, m.run.card_unit, v); }
 
@@ -378,8 +341,7 @@ void h_roughness_constant(Model& m, const std::string& c) {
 }
 
 void h_bed_friction_coef(Model& m, const std::string& c) {
-  const long long v = read_value<long long>(m, c, "an integer");
-  m.fric.set.fric_method = static_cast<int>(std::clamp<long long>(v, -2147483647LL, 2147483647LL));
+  m.fric.set.fric_method = card_read_integer(m, m.run.card_unit, c);
 }
 
 void h_friction_input(Model& m, const std::string& c) {
@@ -550,7 +512,9 @@ void fric_init(Model& m) {
   if (s.fric_constant) {
     if (s.fric_method == kFricDrag) fr.cfrict.fill(s.fric_value);
     else if (s.fric_method == kFricManning) fr.mannings_n.fill(s.fric_value);
-    else if (s.fric_method == kFricRoughness) fr.z0.fill(s.fric_value / 30.0f);
+    // Floored like a dataset value: z0 = 0 makes the wave friction factor of the
+    // wave-current models zero and their mean stress infinite.
+    else if (s.fric_method == kFricRoughness) fr.z0.fill(std::max(s.fric_value, 1e-5f) / 30.0f);
   } else if (s.fric_method == kFricDrag || s.fric_method == kFricManning || s.fric_method == kFricRoughness) {
     CellField<real>& target = s.fric_method == kFricDrag ? fr.cfrict : s.fric_method == kFricManning ? fr.mannings_n : fr.z0;
     if (read_scalar_dataset(m, s.fric_file, s.fric_path, target) < 0) fric_dataset_error(m, s.fric_file, s.fric_path);

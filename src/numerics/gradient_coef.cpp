@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "run/ftext.h"
@@ -44,7 +45,8 @@ void check_work_size(DerRecord& der, int p, int npos, DiagRecord& diag) {
                               std::to_string(der.wk_x.size()) + ")"});
 }
 
-// Ratio |sum| / max|w| over the work weights (0 for a stencil of zeros).
+// Ratio |sum| / max|w| over the work weights (0 for a stencil of zeros). A weight that is
+// not finite (a degenerate cell or corrupt geometry) gives NaN, which fails every check.
 dreal relative_sum(const std::vector<dreal>& w, int npos, dreal& sum) {
   sum = 0.0;
   dreal big = 0.0;
@@ -52,6 +54,7 @@ dreal relative_sum(const std::vector<dreal>& w, int npos, dreal& sum) {
     sum += w[static_cast<std::size_t>(j)];
     big = std::max(big, std::fabs(w[static_cast<std::size_t>(j)]));
   }
+  if (!std::isfinite(sum)) return std::numeric_limits<dreal>::quiet_NaN();
   return big > 0.0 ? std::fabs(sum) / big : 0.0;
 }
 
@@ -144,7 +147,8 @@ void grad_coef_gg(DerRecord& der, GradOperator& op, const GradInputs& in, std::s
       sy += der.wk_y[static_cast<std::size_t>(j)];
     }
     // An absolute test (1/m): the faces of a closed cell have normals that sum to zero.
-    if (std::fabs(sx) > 1e-5 || std::fabs(sy) > 1e-5) {
+    // Written so that a sum that is not a number fails it too.
+    if (!(std::fabs(sx) <= 1e-5 && std::fabs(sy) <= 1e-5)) {
       diag_print_error(in.diag, {"Problem calculating gradient coefficients",
                                  ftext::list_field(p) + ftext::list_field(static_cast<real>(sx)) +
                                      ftext::list_field(static_cast<real>(sy)),
@@ -311,7 +315,7 @@ void grad_coef_wls(DerRecord& der, GradOperator& op, const GradInputs& in, std::
     dreal sx = 0.0, sy = 0.0;
     const dreal rx = relative_sum(der.wk_x, npos, sx);
     const dreal ry = relative_sum(der.wk_y, npos, sy);
-    if (rx > 1e-5 || ry > 1e-5) {
+    if (!(rx <= 1e-5 && ry <= 1e-5)) {
       diag_print_error(in.diag, {"Problem calculating gradient coefficients",
                                  ftext::list_field(p) + ftext::list_field(static_cast<real>(sx)) +
                                      ftext::list_field(static_cast<real>(sy)),
@@ -364,7 +368,7 @@ void grad_coef_fd(DerRecord& der, GradOperator& op, const GradInputs& in, std::s
     const int nchk = std::min(npos, g.ncface[p] + 1);
     const dreal rx = relative_sum(der.wk_x, nchk, sx);
     const dreal ry = relative_sum(der.wk_y, nchk, sy);
-    if (rx > 1e-5 || ry > 1e-5) {
+    if (!(rx <= 1e-5 && ry <= 1e-5)) {
       diag_print_error(in.diag, {"Problem calculating gradient coefficients",
                                  "Cell: " + std::to_string(p),
                                  "sumwx,sumwy: " + ftext::list_field(static_cast<real>(sx)) +

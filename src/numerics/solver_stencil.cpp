@@ -226,7 +226,8 @@ int solve_sip(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField<r
     // The ratio is that of the residual before this correction.
     const real ratio = rms / std::fmax(rms1, 1e-6f);
     if (it > n_lim / 2 && ratio < 0.001f) return it;
-    if (ratio > 10.0f) {
+    // A residual that is not a number has diverged too: report it, do not iterate on.
+    if (!(ratio <= 10.0f)) {
       s.solve_status = 0;
       return it;
     }
@@ -274,7 +275,7 @@ int solve_iccg(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField<
     }
     const real ratio = rl1 / std::fmax(r0, 1e-10f);
     if (it > n_lim / 2 && ratio < 0.001f) return it;
-    if (ratio > 10.0f) {
+    if (!(ratio <= 10.0f)) {  // not a number counts as diverged, as in SIP
       s.solve_status = 0;
       return it;
     }

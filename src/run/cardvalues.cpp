@@ -29,11 +29,6 @@ std::string reread_line(CardStream& cs) {
   return line;
 }
 
-// Where a card line stands, for error messages.
-std::string card_location(const CardStream& cs) {
-  return "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number());
-}
-
 bool file_exists(const std::string& name) {
   std::error_code ec;
   return !name.empty() && std::filesystem::exists(name, ec) &&
@@ -57,6 +52,55 @@ bool fixed_int(std::string_view s, std::size_t pos, std::size_t width, int& v) {
 }
 
 }  // namespace
+
+std::string card_location(const CardStream& cs) {
+  return "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number());
+}
+
+void card_value_error(Model& m, const CardStream& cs, const std::string& card, const std::string& why) {
+  const auto items = ftext::free_split(cs.current());
+  diag_print_error(m.diag, {"Invalid value for card: " + card, "  " + why,
+                            "  Value: " + (items.size() > 1 ? items[1].text : std::string()),
+                            card_location(cs)});
+}
+
+namespace {
+
+// The first value item after the card name; a missing or unreadable value stops the run.
+template <class T>
+T card_value(Model& m, const CardStream& cs, const std::string& card, const char* kind) {
+  ftext::FreeReader r(cs.current());
+  std::string name;
+  r.read(name);
+  T v{};
+  const std::size_t at = r.position();
+  const int st = r.read(v);
+  if (st == ftext::kReadMissing || (st == ftext::kReadOk && r.items()[at].null))
+    diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  Missing Card Value",
+                              card_location(cs)});
+  if (st != ftext::kReadOk) card_value_error(m, cs, card, std::string("The value is not ") + kind);
+  return v;
+}
+
+}  // namespace
+
+real card_read_number(Model& m, const CardStream& cs, const std::string& card) {
+  const real v = card_value<real>(m, cs, card, "a number");
+  if (!std::isfinite(v)) card_value_error(m, cs, card, "The value is not a finite number");
+  return v;
+}
+
+int card_read_integer(Model& m, const CardStream& cs, const std::string& card) {
+  const long long v = card_value<long long>(m, cs, card, "an integer");
+  if (v < -2147483647LL || v > 2147483647LL) card_value_error(m, cs, card, "The value is out of range");
+  return static_cast<int>(v);
+}
+
+std::string card_read_word(Model& m, const CardStream& cs, const std::string& card) {
+  std::string w = card_value<std::string>(m, cs, card, "a word");
+  if (w.size() > 37) w.resize(37);
+  return rtrim(w);
+}
 
 std::string card_name_of(std::string_view line) {
   ftext::FreeReader r(line);

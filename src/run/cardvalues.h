@@ -25,6 +25,20 @@ enum : int {
   kCardInvalid = -2,  ///< boolean word neither ON nor OFF (value left unchanged)
 };
 
+/// "  Card file: <name>, line N" of the current card line, the last line of card errors.
+std::string card_location(const CardStream& cs);
+/// Stops the run: "Invalid value for card: NAME", "  <why>", "  Value: <first value>", location.
+[[noreturn]] void card_value_error(Model& m, const CardStream& cs, const std::string& card,
+                                   const std::string& why);
+
+/// The first value after the card name of the current card line, as a finite number, an
+/// integer or a word (cut at 37 characters, trailing blanks removed). A missing value stops
+/// the run with "Invalid Card Specification: " and "  Missing Card Value", one that cannot be
+/// read as such through card_value_error; both name the file and the line.
+real card_read_number(Model& m, const CardStream& cs, const std::string& card);
+int card_read_integer(Model& m, const CardStream& cs, const std::string& card);
+std::string card_read_word(Model& m, const CardStream& cs, const std::string& card);
+
 /// Card name of a card line: its first free-layout item (blanks, commas or "/" end it,
 /// quotes may hold blanks), cut to 37 characters, trailing blanks removed; empty when
 /// the line holds no item.

@@ -118,6 +118,20 @@ TEST(FrictionFormulas, WaveFrictionFactorTable) {
   EXPECT_NEAR(wc_fw_soulsby(30.0f, 0.001f), 0.237f * std::pow(1000.0f, -0.52f), 1e-7f);
 }
 
+TEST(FrictionFormulas, ZeroWavePeriodGivesTheCappedFactor) {
+  // A = 0: log10(A / z0) is -infinity; the extended first segment rises without bound and
+  // the cap of 0.3 applies.
+  for (int model : {kWcHT91, kWcF84, kWcDSK88, kWcGM79}) {
+    SCOPED_TRACE(model);
+    WcCoefs c;
+    wc_model_coefs_set(model, c);
+    EXPECT_EQ(wc_fw_table(c, 0.0f, 1e-3f), 0.3f);
+    const BedStress r = wc_stress_table(c, 1025.0f, 0.003f, 1e-3f, 0.5f, 0.0f, 0.0f, 0.0f, 0.4f, 0.0f, 0.3f);
+    EXPECT_TRUE(std::isfinite(r.tau)) << r.tau;
+    EXPECT_TRUE(std::isfinite(r.Ueff)) << r.Ueff;
+  }
+}
+
 TEST(FrictionFormulas, ParametricModelsAtRestUnderWaves) {
   // tauc below 1e-15: Y = 1, taum = tauc, Ueff = U.
   for (int model : {kWcData13, kWcHT91, kWcF84, kWcDSK88, kWcGM79}) {
@@ -483,6 +497,35 @@ TEST(FrictionModule, QuadWavesRaiseTheEffectiveVelocity) {
   EXPECT_FALSE(waves_present(m));
   fric_coefficients(m);
   EXPECT_FLOAT_EQ(m.fric.uelwc[1], 0.5f);
+}
+
+TEST(FrictionModule, ZeroRoughnessHeightKeepsTheWaveModelsFinite) {
+  // ks = 0 is floored at 1e-5 m like a dataset value: z0 = 0 would put A/z0 = infinity
+  // into the wave friction factor and NaN into the parametric models.
+  for (const char* model : {"DATA2", "DATA13", "HT91", "F84", "DSK88", "GM79"}) {
+    SCOPED_TRACE(model);
+    FlowModel fm;
+    fm.build(std::string("ROUGHNESS_HEIGHT_CONSTANT 0\nWAVE_CURRENT_MEAN_STRESS ") + model + "\n", 3, 3, 10.0f);
+    Model& m = fm.m;
+    for (int i = 1; i <= m.grid.ncells_total; ++i) EXPECT_FLOAT_EQ(m.fric.z0[i], 1e-5f / 30.0f);
+    m.steer.run_mode = 3;
+    const int n = m.grid.ncells_total;
+    WaveRecord& w = m.waves;
+    for (CellField<real>* a : {&w.Whgt, &w.Wper, &w.Wang, &w.Wlen, &w.Worb, &w.Worbrep, &w.wavediss,
+                               &w.wavestrx, &w.wavestry})
+      a->assign(n, 0.0f);
+    w.Worbrep.fill(0.4f);
+    w.Wper.fill(8.0f);
+    w.Wang.fill(0.5f);
+    FlowState& f = m.hydro.flow;
+    for (int i = 1; i <= m.grid.ncells; ++i) f.u[i] = 0.5f;
+    fric_coefficients(m);
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+      EXPECT_TRUE(std::isfinite(m.fric.taub[i])) << m.fric.taub[i];
+      EXPECT_TRUE(std::isfinite(m.fric.uelwc[i])) << m.fric.uelwc[i];
+      EXPECT_GE(m.fric.uelwc[i], f.uv[i]);
+    }
+  }
 }
 
 TEST(FrictionModule, MissingDatasetStopsNamingFileAndPath) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,35 @@ TEST(DerStencils, LeastSquaresOnLargeCellsIsNotIllConditioned) {
   init(t, der, DerScheme::cbwlsfs, SlopeLimiter::none, true, 2);
   EXPECT_EQ(t.out.str(), "");
   EXPECT_LT(max_error(t, der.grad_op_full, 0.3, -0.7), 2e-5);
+}
+
+TEST(DerStencils, WeightsThatAreNotNumbersStopTheRun) {
+  // A degenerate cell or corrupt geometry gives weights that are not finite; their sums
+  // are then not "at most 1e-5" and the builder must stop rather than store them.
+  struct Case {
+    const char* name;
+    DerScheme scheme;
+    void (*spoil)(TestGrid&);
+  };
+  const Case cases[] = {
+      {"GG, cell of zero area", DerScheme::cbgg, [](TestGrid& t) { t.g.areap[13] = 0.0f; }},
+      {"GG, face weight NaN", DerScheme::cbgg,
+       [](TestGrid& t) { t.fintp(13, 2) = std::numeric_limits<real>::quiet_NaN(); }},
+      {"GGCR, face weight NaN", DerScheme::cbggcr,
+       [](TestGrid& t) { t.fintp(13, 2) = std::numeric_limits<real>::quiet_NaN(); }},
+      {"WLS, neighbour centre NaN", DerScheme::cbwlsfs,
+       [](TestGrid& t) { t.g.x[14] = std::numeric_limits<real>::quiet_NaN(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGrid t;
+    testgrid::cartesian(t, testgrid::edges(5, 10), testgrid::edges(5, 20));
+    c.spoil(t);
+    DerRecord der;
+    EXPECT_THROW(init(t, der, c.scheme), RunStop);
+    EXPECT_NE(t.out.str().find("ERROR: Problem calculating gradient coefficients"), std::string::npos)
+        << t.out.str();
+  }
 }
 
 TEST(DerStencils, StencilCapacityCoversEveryStencil) {

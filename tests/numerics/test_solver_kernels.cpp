@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -175,6 +176,24 @@ TEST(FourFaceSolvers, SipAndIccgReportDivergenceOnIndefiniteSystem) {
                          : solve_iccg(f.s, f.t.g, lim, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
     EXPECT_EQ(f.s.solve_status, 0);
     EXPECT_LT(done, lim);
+  }
+}
+
+TEST(FourFaceSolvers, SipAndIccgReportAResidualThatIsNotANumber) {
+  // A NaN or infinite source makes the residual ratio NaN: that is divergence, reported at
+  // once, not a run to the limit that ends with status 1.
+  const real bad[] = {std::numeric_limits<real>::quiet_NaN(), std::numeric_limits<real>::infinity()};
+  for (const char* name : {"SIP", "ICCG"}) {
+    for (real v : bad) {
+      SCOPED_TRACE(std::string(name) + " source " + std::to_string(v));
+      Fixture f(cartesian_grid(5, 4), Kind::symmetric);
+      f.sys.su[7] = v;
+      const int done = std::string(name) == "SIP"
+                           ? solve_sip(f.s, f.t.g, 30, f.sys.acoef, f.ap, f.sys.su, f.sys.phi)
+                           : solve_iccg(f.s, f.t.g, 30, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
+      EXPECT_EQ(f.s.solve_status, 0);
+      EXPECT_EQ(done, 1);
+    }
   }
 }
 
