@@ -17,7 +17,6 @@ namespace qel {
 
 namespace {
 
-
 [[noreturn]] void bad_value(Model& m, const std::string& card, const std::string& why) {
   card_value_error(m, m.run.card_unit, card, why);
 }
