@@ -48,16 +48,6 @@ std::string spcs_zone_code(std::string_view name) {
   return {};
 }
 
-struct FileGuard {
-  xid id = -1;
-  ~FileGuard() {
-    if (id >= 0) {
-      xid st = 0;
-      xf_close_file(id, st);
-    }
-  }
-};
-
 std::string up_to_last_slash_excl(const std::string& path) {
   const auto k = path.rfind('/');
   return k == std::string::npos ? std::string() : path.substr(0, k);
@@ -103,7 +93,7 @@ void grid_proj_from_wkt(GridRecord& g, DiagRecord& d) {
   // Every call describes only the file it reads: no text survives from an earlier file.
   std::string datum_text, system_text, zone_text, hunits_text, vdatum_text, vunits_text;
 
-  FileGuard file;
+  XfFileGuard file;
   xid st = 0;
   if (xf_open_file(g.grid_file, true, file.id, st) < 0 || file.id < 0) {
     file.id = -1;

@@ -17,18 +17,6 @@ namespace {
 
 const char* const kMsgGridFile = "Problem reading grid file";
 
-// Closes the file on every way out, the error writer's included. The file is opened with
-// strong closing, so groups and datasets still open go with it.
-struct FileGuard {
-  xid id = -1;
-  ~FileGuard() {
-    if (id >= 0) {
-      xid st = 0;
-      xf_close_file(id, st);
-    }
-  }
-};
-
 // A group path as HDF5 opens it: without its final "/", the file root when empty.
 std::string open_path(const std::string& prefix) {
   std::string p = prefix;
@@ -93,7 +81,9 @@ class GridFileReader {
     if (g.celltypes_path.empty()) stop("  No cell-type path (GRID_CELL_TYPES) given");
     if (g.bathy_dataset_path.empty()) stop("  No depth dataset path (BATHYMETRY_DATASET) given");
 
-    FileGuard file;
+    // Closes the file on every way out, the error writer's included. The file is opened with
+    // strong closing, so groups and datasets still open go with it.
+    XfFileGuard file;
     xid st = 0;
     if (xf_open_file(g.grid_file, true, file.id, st) < 0 || file.id < 0) {
       file.id = -1;

@@ -175,6 +175,9 @@ Attempt step_attempt(Model& m) {
   }
   // The counter names the last iteration done.
   h.iter.hydro_iter = std::min(h.iter.hydro_iter, std::max(max_iter, 1));
+  // Without an iteration the step is accepted as at its limit; a status left by an earlier
+  // step or by another equation's solve (a request for a shorter step) must not carry over.
+  if (max_iter < 1) m.solver.solve_status = 1;
 
   hydro_flux_bc_check(m);
   fric_coefficients(m);

@@ -97,6 +97,13 @@ struct SolverRecord {
   Array1<int> ilut_jw;       ///< 1..ncells+1 their (permuted) columns
   Array1<int> ilut_jr;       ///< 1..ncells position of a column in the work row (0: absent)
   Array1<int> ilut_iperm;    ///< 1..2 ncells column permutation (1..n) and its inverse (n+1..2n)
+  // The matrix the factors were made from: a solve of the same matrix (the V equation
+  // after the U equation) uses them again instead of factorising anew.
+  Array1<real> ilut_src_val;  ///< csr_val of the last factorisation by the Krylov solvers
+  int ilut_src_n = 0;         ///< its order; 0: the factors match no stored matrix
+  int ilut_src_fill = 0;      ///< ilut_fill, ilut_droptol, ilut_permtol of that factorisation
+  real ilut_src_droptol = 0.0f;
+  real ilut_src_permtol = 0.0f;
 };
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 // factorisation and triangular solves, restarted GMRES(3) and BiCGSTAB.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "numerics/solver_kernels.h"
 
@@ -49,6 +50,24 @@ void ilu_reserve(SolverRecord& s, int need) {
   const int cap = std::max(need, 2 * s.ilu_val.size());
   s.ilu_val.vec().resize(static_cast<std::size_t>(cap), 0.0f);
   s.ilu_col.vec().resize(static_cast<std::size_t>(cap), 0);
+}
+
+// Factorises csr_val (order n) unless the factors in store were made from the same
+// matrix bit for bit with the same settings; the factors, and so every result, are the
+// same either way.
+void ilut_refresh(SolverRecord& s, int n) {
+  const int nnz = s.csr_rowptr[n + 1] - 1;
+  if (s.ilut_src_n == n && s.ilut_src_fill == s.ilut_fill && s.ilut_src_droptol == s.ilut_droptol &&
+      s.ilut_src_permtol == s.ilut_permtol && s.ilut_src_val.size() >= nnz &&
+      std::memcmp(s.ilut_src_val.data(), s.csr_val.data(), sizeof(real) * static_cast<std::size_t>(nnz)) == 0)
+    return;
+  ilut_factor(s, n);
+  if (s.ilut_src_val.size() < nnz) return;
+  std::copy(s.csr_val.data(), s.csr_val.data() + nnz, s.ilut_src_val.data());
+  s.ilut_src_n = n;
+  s.ilut_src_fill = s.ilut_fill;
+  s.ilut_src_droptol = s.ilut_droptol;
+  s.ilut_src_permtol = s.ilut_permtol;
 }
 
 }  // namespace
@@ -171,6 +190,8 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   s.ilut_jw.assign(n + 1, 0);
   s.ilut_jr.assign(n, 0);
   s.ilut_iperm.assign(2 * n, 0);
+  s.ilut_src_val.assign(nnz, 0.0f);
+  s.ilut_src_n = 0;
   s.csr_ready = true;
 }
 
@@ -190,6 +211,7 @@ void csr_fill_values(SolverRecord& s, const GridRecord& g, const FaceField<real>
 }
 
 void ilut_factor(SolverRecord& s, int n) {
+  s.ilut_src_n = 0;  // the factors no longer match the stored matrix
   Array1<real>& w = s.ilut_w;
   Array1<int>& jw = s.ilut_jw;
   Array1<int>& jr = s.ilut_jr;
@@ -377,7 +399,7 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
   const int n = g.ncells;
   if (n < 1) return 0;
   csr_fill_values(s, g, acoef, ap);
-  ilut_factor(s, n);
+  ilut_refresh(s, n);
   if (n_lim < 1) return 0;
 
   CellField<real>* v[m + 2] = {nullptr, &s.work[0], &s.work[1], &s.work[2], &s.work[3]};
@@ -460,7 +482,7 @@ int solve_bicgstab_ilut(SolverRecord& s, const GridRecord& g, int n_lim,
     t[i] = 0.0f;
   }
   csr_fill_values(s, g, acoef, ap);
-  ilut_factor(s, n);
+  ilut_refresh(s, n);
   for (int i = 1; i <= n; ++i) y[i] = 0.0f;
   if (n_lim < 1) return 0;
 

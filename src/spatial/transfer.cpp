@@ -14,6 +14,18 @@ namespace {
 
 inline real clip(real v, real a, real b) { return std::clamp(v, std::min(a, b), std::max(a, b)); }
 
+// Visits the faces cell i owns (each face is owned by one of its two cells), giving fn the
+// face k, the neighbour nb and the neighbour's face kb. A template, so that the per-face
+// call inlines in the transfer loops.
+template <class Fn>
+inline void for_owned_faces(const GridRecord& g, int i, Fn&& fn) {
+  const int nown = g.nxyface[i];
+  for (int m = 1; m <= nown; ++m) {
+    const int k = g.kxyface(i, m);
+    fn(k, g.cell2cell(i, k), g.kback(i, k));
+  }
+}
+
 // First pass of the cell-to-face transfer for one method; the method is a template
 // parameter so that the per-face choice costs no branch on the method.
 template <int Method>
@@ -23,11 +35,7 @@ void face_values(const GridRecord& g, const FaceField<real>& fintp, const CellFi
   const int n = g.ncells;
   const int nactive = g.ncells;
   for (int i = 1; i <= n; ++i) {
-    const int nown = g.nxyface[i];
-    for (int m = 1; m <= nown; ++m) {
-      const int k = g.kxyface(i, m);
-      const int nb = g.cell2cell(i, k);
-      const int kb = g.kback(i, k);
+    for_owned_faces(g, i, [&](int k, int nb, int kb) {
       const real f = fintp(i, k);
       const real pi = phi[i], pn = phi[nb];
       const real lin = (1.0f - f) * pi + f * pn;
@@ -54,7 +62,7 @@ void face_values(const GridRecord& g, const FaceField<real>& fintp, const CellFi
       }
       phif(i, k) = val;
       phif(nb, kb) = val;
-    }
+    });
   }
 }
 
@@ -66,11 +74,7 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
   const int nj = std::min(g.ncells_joint, g.id_joint.size());
   for (int ij = 1; ij <= nj; ++ij) {
     const int c = g.id_joint[ij];
-    const int nown = g.nxyface[c];
-    for (int m = 1; m <= nown; ++m) {
-      const int k = g.kxyface(c, m);
-      const int nb = g.cell2cell(c, k);
-      const int kb = g.kback(c, k);
+    for_owned_faces(g, c, [&](int k, int nb, int kb) {
       const real f = fintp(c, k);
       const real corr = std::fabs(g.fnx(c, k)) > 0.999f
                             ? (1.0f - f) * gy[c] * g.rpy(c, k) + f * gy[nb] * g.rpy(nb, kb)
@@ -78,17 +82,13 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
       const real val = clip(phif(c, k) + corr, phi[c], phi[nb]);
       phif(c, k) = val;
       phif(nb, kb) = val;
-    }
+    });
   }
   // Polygon cells: correct for the offset of the face centre from the line of centres;
   // a face with one wet side takes the wet cell's extrapolation to the face centre.
   const int np = std::min(g.ncells_poly, g.ncells);
   for (int i = 1; i <= np; ++i) {
-    const int nown = g.nxyface[i];
-    for (int m = 1; m <= nown; ++m) {
-      const int k = g.kxyface(i, m);
-      const int nb = g.cell2cell(i, k);
-      const int kb = g.kback(i, k);
+    for_owned_faces(g, i, [&](int k, int nb, int kb) {
       const real f = fintp(i, k);
       const bool wi = iwet[i] == 1, wn = iwet[nb] == 1;
       real val = phif(i, k);
@@ -103,7 +103,7 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
       }
       phif(i, k) = val;
       phif(nb, kb) = val;
-    }
+    });
   }
 }
 
@@ -147,15 +147,12 @@ void interp_face_weights_init(const GridRecord& g, InterpRecord& in) {
   // Polygon cells: the own centre's share of the normal distance between the centres.
   const int np = std::min(g.ncells_poly, g.ncells);
   for (int i = 1; i <= np; ++i) {
-    for (int m = 1; m <= g.nxyface[i]; ++m) {
-      const int k = g.kxyface(i, m);
-      const int nb = g.cell2cell(i, k);
-      const int kb = g.kback(i, k);
+    for_owned_faces(g, i, [&](int k, int nb, int kb) {
       const real a = std::sqrt(g.rnx(i, k) * g.rnx(i, k) + g.rny(i, k) * g.rny(i, k));
       const real b = std::sqrt(g.rnx(nb, kb) * g.rnx(nb, kb) + g.rny(nb, kb) * g.rny(nb, kb));
       fintp(i, k) = a / (a + b);
       fintp(nb, kb) = 1.0f - fintp(i, k);
-    }
+    });
   }
 }
 

@@ -504,12 +504,8 @@ xid xmdf_property_type(xid loc, const std::string& name, int& code) {
 }
 
 xid xmdf_property_string_info(xid loc, const std::string& name, int& n, int& size) {
-  H5Handle d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
-  if (!d.ok()) return d.get();
-  H5Handle t = h5_type(H5Dget_type(d.get()));
-  if (!t.ok()) return t.get();
-  if (H5Tget_class(t.get()) != H5T_STRING || H5Tis_variable_str(t.get()) > 0)
-    return XMDF_ERR_TYPE_CLASS;
+  H5Handle d, t;
+  if (xid st = xmdf_p_open_fixed_string(loc, name, d, t); st < 0) return st;
   H5Handle s = h5_space(H5Dget_space(d.get()));
   if (!s.ok() || H5Sis_simple(s.get()) <= 0 || H5Sget_simple_extent_ndims(s.get()) != 1)
     return XMDF_ERR_DATASPACE;
@@ -523,12 +519,8 @@ xid xmdf_property_string_info(xid loc, const std::string& name, int& n, int& siz
 
 xid xmdf_read_property_strings(xid loc, const std::string& name, int n, int length,
                                std::vector<std::string>& strings) {
-  H5Handle d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
-  if (!d.ok()) return d.get();
-  H5Handle t = h5_type(H5Dget_type(d.get()));
-  if (!t.ok()) return t.get();
-  if (H5Tget_class(t.get()) != H5T_STRING || H5Tis_variable_str(t.get()) > 0)
-    return XMDF_ERR_TYPE_CLASS;
+  H5Handle d, t;
+  if (xid st = xmdf_p_open_fixed_string(loc, name, d, t); st < 0) return st;
   const std::size_t size = H5Tget_size(t.get());
   H5Handle s = h5_space(H5Dget_space(d.get()));
   if (!s.ok() || H5Sis_simple(s.get()) <= 0 || H5Sget_simple_extent_ndims(s.get()) != 1)

@@ -502,13 +502,19 @@ xid xmdf_p_append_rows_2d_uchar(xid loc, const std::string& name, hsize_t count,
 
 // ---- String datasets ------------------------------------------------------------------
 
-xid xmdf_p_read_string_dataset(xid loc, const std::string& name, std::string& text) {
-  H5Handle d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
+xid xmdf_p_open_fixed_string(xid loc, const std::string& name, H5Handle& d, H5Handle& t) {
+  d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
   if (!d.ok()) return d.get();
-  H5Handle t = h5_type(H5Dget_type(d.get()));
+  t = h5_type(H5Dget_type(d.get()));
   if (!t.ok()) return t.get();
   if (H5Tget_class(t.get()) != H5T_STRING || H5Tis_variable_str(t.get()) > 0)
     return XMDF_ERR_TYPE_CLASS;
+  return 1;
+}
+
+xid xmdf_p_read_string_dataset(xid loc, const std::string& name, std::string& text) {
+  H5Handle d, t;
+  if (xid st = xmdf_p_open_fixed_string(loc, name, d, t); st < 0) return st;
   H5Handle s = h5_space(H5Dget_space(d.get()));
   if (!s.ok() || H5Sis_simple(s.get()) <= 0) return XMDF_ERR_DATASPACE;
   hsize_t dim = 0;
@@ -685,16 +691,27 @@ namespace qel {
 
 // ---- Indexed and strided helpers ------------------------------------------------------
 
-xid xmdf_p_read_whole_int_dims(xid loc, const std::string& name, int rank, const hsize_t* extents,
-                               std::span<int> values) {
+namespace {
+// Whether dataset `name` stands with exactly `rank` extents equal to `extents`; their
+// product in `total`.
+xid stored_extents_are(xid loc, const std::string& name, int rank, const hsize_t* extents,
+                       hsize_t& total) {
   int r = 0;
   std::vector<hsize_t> cur, max;
   if (xmdf_p_dataset_dims(loc, name, r, cur, max) < 0 || r != rank) return XMDF_ERR_DATASET;
-  hsize_t total = 1;
+  total = 1;
   for (int i = 0; i < rank; ++i) {
     if (cur[static_cast<std::size_t>(i)] != extents[i]) return XMDF_ERR_DATASET;
     total *= extents[i];
   }
+  return 1;
+}
+}  // namespace
+
+xid xmdf_p_read_whole_int_dims(xid loc, const std::string& name, int rank, const hsize_t* extents,
+                               std::span<int> values) {
+  hsize_t total = 1;
+  if (xid st = stored_extents_are(loc, name, rank, extents, total); st < 0) return st;
   if (total > values.size()) return XMDF_ERR_SIZE;
   H5Handle d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
   H5Handle t = h5_type(H5Dget_type(d.get()));
@@ -704,14 +721,8 @@ xid xmdf_p_read_whole_int_dims(xid loc, const std::string& name, int rank, const
 
 xid xmdf_p_read_indexed_double(xid loc, const std::string& name, int rank, const hsize_t* extents,
                                std::span<double> values) {
-  int r = 0;
-  std::vector<hsize_t> cur, max;
-  if (xmdf_p_dataset_dims(loc, name, r, cur, max) < 0 || r != rank) return XMDF_ERR_DATASET;
   hsize_t total = 1;
-  for (int i = 0; i < rank; ++i) {
-    if (cur[static_cast<std::size_t>(i)] != extents[i]) return XMDF_ERR_DATASET;
-    total *= extents[i];
-  }
+  if (xid st = stored_extents_are(loc, name, rank, extents, total); st < 0) return st;
   H5Handle d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
   H5Handle t = h5_type(H5Dget_type(d.get()));
   if (!t.ok() || H5Tget_class(t.get()) != H5T_FLOAT) return XMDF_ERR_TYPE_CLASS;

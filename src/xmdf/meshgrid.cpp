@@ -160,43 +160,51 @@ xid xmdf_read_node_count(xid mesh, int& count) {
   return read_count_attr(mesh, "Nodes", "NumNodes", count);
 }
 
-xid xmdf_are_elements_same_type(xid mesh, bool& same) {
-  if (!is_mesh(mesh)) return XMDF_ERR_NOT_MESH;
+namespace {
+// The length of the one-dimensional "Elements/Types": 1 when every element has one type.
+xid element_types_length(xid mesh, hsize_t& n) {
   int rank = 0;
   std::vector<hsize_t> cur;
   xid st = mesh_dims(mesh, "Elements/Types", rank, cur);
   if (st < 0) return st;
   if (rank != 1) return XMDF_ERR_MESH_DATASET;
-  same = cur[0] == 1;
+  n = cur[0];
+  return 1;
+}
+}  // namespace
+
+xid xmdf_are_elements_same_type(xid mesh, bool& same) {
+  if (!is_mesh(mesh)) return XMDF_ERR_NOT_MESH;
+  hsize_t n = 0;
+  xid st = element_types_length(mesh, n);
+  if (st < 0) return st;
+  same = n == 1;
   return 1;
 }
 
 xid xmdf_read_element_type_all(xid mesh, int& type) {
   if (!is_mesh(mesh)) return XMDF_ERR_NOT_MESH;
-  int rank = 0;
-  std::vector<hsize_t> cur;
-  xid st = mesh_dims(mesh, "Elements/Types", rank, cur);
+  hsize_t n = 0;
+  xid st = element_types_length(mesh, n);
   if (st < 0) return st;
-  if (rank != 1 || cur[0] != 1) return XMDF_ERR_MESH_DATASET;
+  if (n != 1) return XMDF_ERR_MESH_DATASET;
   return xmdf_p_read_whole_1d(mesh, "Elements/Types", 1, H5T_INTEGER, H5T_NATIVE_INT, &type);
 }
 
 xid xmdf_read_element_types(xid mesh, int count, std::span<int> types) {
   if (!is_mesh(mesh)) return XMDF_ERR_NOT_MESH;
   if (count < 0 || static_cast<std::size_t>(count) > types.size()) return XMDF_ERR_SIZE;
-  int rank = 0;
-  std::vector<hsize_t> cur;
-  xid st = mesh_dims(mesh, "Elements/Types", rank, cur);
+  hsize_t n = 0;
+  xid st = element_types_length(mesh, n);
   if (st < 0) return st;
-  if (rank != 1 || (cur[0] != 1 && cur[0] != static_cast<hsize_t>(count)))
-    return XMDF_ERR_MESH_DATASET;
-  if (cur[0] == 1) {
+  if (n != 1 && n != static_cast<hsize_t>(count)) return XMDF_ERR_MESH_DATASET;
+  if (n == 1) {
     int one = 0;
     st = xmdf_p_read_whole_1d(mesh, "Elements/Types", 1, H5T_INTEGER, H5T_NATIVE_INT, &one);
     if (st >= 0) std::fill_n(types.begin(), count, one);
     return st;
   }
-  return xmdf_p_read_whole_1d(mesh, "Elements/Types", cur[0], H5T_INTEGER, H5T_NATIVE_INT,
+  return xmdf_p_read_whole_1d(mesh, "Elements/Types", n, H5T_INTEGER, H5T_NATIVE_INT,
                               types.data());
 }
 

@@ -188,32 +188,32 @@ xid path_dims_or_fail(xid group, int& d) {
 }
 }  // namespace
 
-xid xmdf_read_path_locations_at_time(xid group, int step, int first_path, int count,
-                                     std::span<double> values) {
+namespace {
+// The locations of `count` paths from `first_path` at one step (along_paths) or of one path
+// over `count` steps from `first_step` (1-based), all d coordinates of each.
+xid read_locations(xid group, int step, int path, int count, bool along_paths,
+                   std::span<double> values) {
   int d = 0;
   xid st = path_dims_or_fail(group, d);
   if (st < 0) return st;
-  if (step < 1 || first_path < 1 || count < 0 ||
+  if (step < 1 || path < 1 || count < 0 ||
       static_cast<std::size_t>(count) * static_cast<std::size_t>(d) > values.size())
     return XMDF_ERR_SIZE;
-  const hsize_t start[3] = {static_cast<hsize_t>(step - 1), static_cast<hsize_t>(first_path - 1),
-                            0};
-  const hsize_t cnt[3] = {1, static_cast<hsize_t>(count), static_cast<hsize_t>(d)};
+  const hsize_t n = static_cast<hsize_t>(count);
+  const hsize_t start[3] = {static_cast<hsize_t>(step - 1), static_cast<hsize_t>(path - 1), 0};
+  const hsize_t cnt[3] = {along_paths ? 1 : n, along_paths ? n : 1, static_cast<hsize_t>(d)};
   return xmdf_p_read_portion_3d_double(group, "Locations", start, cnt, values.data());
+}
+}  // namespace
+
+xid xmdf_read_path_locations_at_time(xid group, int step, int first_path, int count,
+                                     std::span<double> values) {
+  return read_locations(group, step, first_path, count, true, values);
 }
 
 xid xmdf_read_path_locations_for_path(xid group, int path, int first_step, int count,
                                       std::span<double> values) {
-  int d = 0;
-  xid st = path_dims_or_fail(group, d);
-  if (st < 0) return st;
-  if (path < 1 || first_step < 1 || count < 0 ||
-      static_cast<std::size_t>(count) * static_cast<std::size_t>(d) > values.size())
-    return XMDF_ERR_SIZE;
-  const hsize_t start[3] = {static_cast<hsize_t>(first_step - 1), static_cast<hsize_t>(path - 1),
-                            0};
-  const hsize_t cnt[3] = {static_cast<hsize_t>(count), 1, static_cast<hsize_t>(d)};
-  return xmdf_p_read_portion_3d_double(group, "Locations", start, cnt, values.data());
+  return read_locations(group, first_step, path, count, false, values);
 }
 
 xid xmdf_read_path_locations_for_paths(xid group, int m, std::span<const int> paths, int first_step,

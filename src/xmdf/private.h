@@ -230,6 +230,9 @@ xid xmdf_p_scatter_ints(std::span<const int> source, std::span<int> dest, int ru
 
 // ---- Strings and attributes -----------------------------------------------------------
 
+/// Opens dataset `name` and its type, which must be a fixed-length string: a failed open is
+/// returned as is, another type as XMDF_ERR_TYPE_CLASS; 1 when both are open.
+xid xmdf_p_open_fixed_string(xid loc, const std::string& name, H5Handle& d, H5Handle& t);
 xid xmdf_p_read_string_dataset(xid loc, const std::string& name, std::string& text);
 xid xmdf_p_write_string_dataset(xid loc, const std::string& name, const std::string& text);
 xid xmdf_p_write_string_array(xid loc, const std::string& name, int n, int length,

@@ -162,6 +162,26 @@ xid xmdf_read_maxs_double(xid group, int count, std::span<double> values) {
 
 namespace {
 
+// Portions of "Values" (rows, columns and, for vectors, components), typed by the buffer.
+template <class T>
+xid read_values_2d(xid group, hsize_t row, hsize_t rows, hsize_t col, hsize_t cols, T* out) {
+  if constexpr (std::is_same_v<T, int>)
+    return xftReadDset2DIntPortion(group, "Values", row, rows, col, cols, out);
+  else if constexpr (sizeof(T) == 8)
+    return xftReadDset2DDoublePortion(group, "Values", row, rows, col, cols, out);
+  else
+    return xftReadDset2DFloatPortion(group, "Values", row, rows, col, cols, out);
+}
+
+template <class T>
+xid read_values_3d(xid group, hsize_t row, hsize_t rows, hsize_t col, hsize_t cols, hsize_t k,
+                   T* out) {
+  if constexpr (sizeof(T) == 8)
+    return xftReadDset3DDoublePortion(group, "Values", row, rows, col, cols, 0, k, out);
+  else
+    return xftReadDset3DFloatPortion(group, "Values", row, rows, col, cols, 0, k, out);
+}
+
 // One step of n locations with k components each, resolved through "Indices".
 template <class T>
 xid read_step_indexed(xid group, int step, int n, int k, int values_rank, T* out) {
@@ -179,17 +199,10 @@ xid read_step_indexed(xid group, int step, int n, int k, int values_rank, T* out
     vals.assign(w * kk, T{});
     xid st = xftReadDset2DIntPortion(group, "Indices", row, 1, first, w, idx.data());
     if (st < 0) return st;
-    if (rank == 2) {
-      if constexpr (sizeof(T) == 8)
-        st = xftReadDset2DDoublePortion(group, "Values", row, 1, first, w, vals.data());
-      else
-        st = xftReadDset2DFloatPortion(group, "Values", row, 1, first, w, vals.data());
-    } else {
-      if constexpr (sizeof(T) == 8)
-        st = xftReadDset3DDoublePortion(group, "Values", row, 1, first, w, 0, kk, vals.data());
-      else
-        st = xftReadDset3DFloatPortion(group, "Values", row, 1, first, w, 0, kk, vals.data());
-    }
+    if (rank == 2)
+      st = read_values_2d(group, row, 1, first, w, vals.data());
+    else
+      st = read_values_3d(group, row, 1, first, w, kk, vals.data());
     if (st < 0) return st;
     for (std::size_t j = 0; j < w; ++j) {
       const int x = idx[j];
@@ -206,53 +219,49 @@ bool bad_step_args(int step, int n, int k, std::size_t capacity) {
          static_cast<std::size_t>(n) * static_cast<std::size_t>(k) > capacity;
 }
 
+// Float and double values are resolved through "Indices"; integer values are read as stored.
+template <class T>
+xid read_scalar_step(xid group, int step, int n, std::span<T> values) {
+  if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
+  if (bad_step_args(step, n, 1, values.size())) return XMDF_ERR_SIZE;
+  if constexpr (!std::is_same_v<T, int>)
+    if (has_indices(group)) return read_step_indexed(group, step, n, 1, 2, values.data());
+  return read_values_2d(group, static_cast<hsize_t>(step - 1), 1, 0, static_cast<hsize_t>(n),
+                        values.data());
+}
+
+template <class T>
+xid read_vector_step(xid group, int step, int n, int k, std::span<T> values) {
+  if (!group_is(group, Kind::Vector)) return XMDF_ERR_DATASET;
+  if (bad_step_args(step, n, k, values.size())) return XMDF_ERR_SIZE;
+  if (has_indices(group)) {
+    xid st = read_step_indexed(group, step, n, k, 3, values.data());
+    return st < 0 ? st : 1;
+  }
+  return read_values_3d(group, static_cast<hsize_t>(step - 1), 1, 0, static_cast<hsize_t>(n),
+                        static_cast<hsize_t>(k), values.data());
+}
+
 }  // namespace
 
 xid xmdf_read_scalar_step_float(xid group, int step, int n, std::span<float> values) {
-  if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
-  if (bad_step_args(step, n, 1, values.size())) return XMDF_ERR_SIZE;
-  if (has_indices(group)) return read_step_indexed(group, step, n, 1, 2, values.data());
-  return xftReadDset2DFloatPortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
-                                   static_cast<hsize_t>(n), values.data());
+  return read_scalar_step(group, step, n, values);
 }
 
 xid xmdf_read_scalar_step_double(xid group, int step, int n, std::span<double> values) {
-  if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
-  if (bad_step_args(step, n, 1, values.size())) return XMDF_ERR_SIZE;
-  if (has_indices(group)) return read_step_indexed(group, step, n, 1, 2, values.data());
-  return xftReadDset2DDoublePortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
-                                    static_cast<hsize_t>(n), values.data());
+  return read_scalar_step(group, step, n, values);
 }
 
 xid xmdf_read_scalar_step_int(xid group, int step, int n, std::span<int> values) {
-  if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
-  if (bad_step_args(step, n, 1, values.size())) return XMDF_ERR_SIZE;
-  return xftReadDset2DIntPortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
-                                 static_cast<hsize_t>(n), values.data());
+  return read_scalar_step(group, step, n, values);
 }
 
 xid xmdf_read_vector_step_float(xid group, int step, int n, int k, std::span<float> values) {
-  if (!group_is(group, Kind::Vector)) return XMDF_ERR_DATASET;
-  if (bad_step_args(step, n, k, values.size())) return XMDF_ERR_SIZE;
-  if (has_indices(group)) {
-    xid st = read_step_indexed(group, step, n, k, 3, values.data());
-    return st < 0 ? st : 1;
-  }
-  return xftReadDset3DFloatPortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
-                                   static_cast<hsize_t>(n), 0, static_cast<hsize_t>(k),
-                                   values.data());
+  return read_vector_step(group, step, n, k, values);
 }
 
 xid xmdf_read_vector_step_double(xid group, int step, int n, int k, std::span<double> values) {
-  if (!group_is(group, Kind::Vector)) return XMDF_ERR_DATASET;
-  if (bad_step_args(step, n, k, values.size())) return XMDF_ERR_SIZE;
-  if (has_indices(group)) {
-    xid st = read_step_indexed(group, step, n, k, 3, values.data());
-    return st < 0 ? st : 1;
-  }
-  return xftReadDset3DDoublePortion(group, "Values", static_cast<hsize_t>(step - 1), 1, 0,
-                                    static_cast<hsize_t>(n), 0, static_cast<hsize_t>(k),
-                                    values.data());
+  return read_vector_step(group, step, n, k, values);
 }
 
 // ---- History of one location ----------------------------------------------------------
@@ -297,6 +306,23 @@ bool bad_series_args(int location, int first, int m, int k, std::size_t capacity
          static_cast<std::size_t>(m) * static_cast<std::size_t>(k) > capacity;
 }
 
+// One location's history over m steps from step `first` (1-based); k components for a
+// vector group, k = 1 for a scalar one.
+template <class T>
+xid read_series_of(xid group, bool vector, int location, int first, int m, int k,
+                   std::span<T> values) {
+  if (!group_is(group, vector ? Kind::Vector : Kind::Scalar)) return XMDF_ERR_DATASET;
+  if (bad_series_args(location, first, m, k, values.size())) return XMDF_ERR_SIZE;
+  hsize_t c = 0;
+  xid st = series_column(group, location, first, c);
+  if (st < 0) return st;
+  const hsize_t row = static_cast<hsize_t>(first - 1), rows = static_cast<hsize_t>(m);
+  if constexpr (!std::is_same_v<T, int>)
+    if (vector)
+      return read_values_3d(group, row, rows, c, 1, static_cast<hsize_t>(k), values.data());
+  return read_values_2d(group, row, rows, c, 1, values.data());
+}
+
 }  // namespace
 
 xid xmdf_p_find_index_column(xid group, int row, int location, hsize_t& column) {
@@ -306,87 +332,42 @@ xid xmdf_p_find_index_column(xid group, int row, int location, hsize_t& column) 
 
 xid xmdf_read_scalar_series_float(xid group, int location, int first, int m,
                                   std::span<float> values) {
-  if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
-  if (bad_series_args(location, first, m, 1, values.size())) return XMDF_ERR_SIZE;
-  hsize_t c = 0;
-  xid st = series_column(group, location, first, c);
-  if (st < 0) return st;
-  return xftReadDset2DFloatPortion(group, "Values", static_cast<hsize_t>(first - 1),
-                                   static_cast<hsize_t>(m), c, 1, values.data());
+  return read_series_of(group, false, location, first, m, 1, values);
 }
 
 xid xmdf_read_scalar_series_double(xid group, int location, int first, int m,
                                    std::span<double> values) {
-  if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
-  if (bad_series_args(location, first, m, 1, values.size())) return XMDF_ERR_SIZE;
-  hsize_t c = 0;
-  xid st = series_column(group, location, first, c);
-  if (st < 0) return st;
-  return xftReadDset2DDoublePortion(group, "Values", static_cast<hsize_t>(first - 1),
-                                    static_cast<hsize_t>(m), c, 1, values.data());
+  return read_series_of(group, false, location, first, m, 1, values);
 }
 
 xid xmdf_read_scalar_series_int(xid group, int location, int first, int m, std::span<int> values) {
-  if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
-  if (bad_series_args(location, first, m, 1, values.size())) return XMDF_ERR_SIZE;
-  hsize_t c = 0;
-  xid st = series_column(group, location, first, c);
-  if (st < 0) return st;
-  return xftReadDset2DIntPortion(group, "Values", static_cast<hsize_t>(first - 1),
-                                 static_cast<hsize_t>(m), c, 1, values.data());
+  return read_series_of(group, false, location, first, m, 1, values);
 }
 
 xid xmdf_read_vector_series_float(xid group, int location, int first, int m, int k,
                                   std::span<float> values) {
-  if (!group_is(group, Kind::Vector)) return XMDF_ERR_DATASET;
-  if (bad_series_args(location, first, m, k, values.size())) return XMDF_ERR_SIZE;
-  hsize_t c = 0;
-  xid st = series_column(group, location, first, c);
-  if (st < 0) return st;
-  return xftReadDset3DFloatPortion(group, "Values", static_cast<hsize_t>(first - 1),
-                                   static_cast<hsize_t>(m), c, 1, 0, static_cast<hsize_t>(k),
-                                   values.data());
+  return read_series_of(group, true, location, first, m, k, values);
 }
 
 xid xmdf_read_vector_series_double(xid group, int location, int first, int m, int k,
                                    std::span<double> values) {
-  if (!group_is(group, Kind::Vector)) return XMDF_ERR_DATASET;
-  if (bad_series_args(location, first, m, k, values.size())) return XMDF_ERR_SIZE;
-  hsize_t c = 0;
-  xid st = series_column(group, location, first, c);
-  if (st < 0) return st;
-  return xftReadDset3DDoublePortion(group, "Values", static_cast<hsize_t>(first - 1),
-                                    static_cast<hsize_t>(m), c, 1, 0, static_cast<hsize_t>(k),
-                                    values.data());
+  return read_series_of(group, true, location, first, m, k, values);
 }
 
 // ---- Values at listed locations -------------------------------------------------------
 
-xid xmdf_read_scalar_at_indices(xid group, int m, std::span<const int> locations, int first, int t,
-                                std::span<float> values) {
-  if (!group_is(group, Kind::Scalar)) return XMDF_ERR_DATASET;
-  if (m <= 0 || t <= 0 || first < 1 || locations.size() < static_cast<std::size_t>(m) ||
-      static_cast<std::size_t>(m) * static_cast<std::size_t>(t) > values.size())
-    return XMDF_ERR_SIZE;
-  std::vector<hsize_t> coords;
-  for (int j = 0; j < t; ++j)
-    for (int i = 0; i < m; ++i) {
-      const int loc = locations[static_cast<std::size_t>(i)];
-      if (loc < 1) return XMDF_ERR_SIZE;
-      coords.push_back(static_cast<hsize_t>(first - 1 + j));
-      coords.push_back(static_cast<hsize_t>(loc - 1));
-    }
-  return xftReadWriteDsetFloatPoints(group, "Values", false, coords.size() / 2, coords.data(), 2,
-                                     values.data());
-}
+namespace {
 
-xid xmdf_read_vector_at_indices(xid group, int m, std::span<const int> locations, int first, int t,
-                                int k, std::span<float> values) {
-  if (!group_is(group, Kind::Vector)) return XMDF_ERR_DATASET;
+// Values of m listed locations (1-based) over t steps from step `first`, read as points:
+// step, location and, in a vector group, each of its k components (k = 1 for scalars).
+xid read_at_indices(xid group, bool vector, int m, std::span<const int> locations, int first,
+                    int t, int k, std::span<float> values) {
+  if (!group_is(group, vector ? Kind::Vector : Kind::Scalar)) return XMDF_ERR_DATASET;
   if (m <= 0 || t <= 0 || k <= 0 || first < 1 || locations.size() < static_cast<std::size_t>(m) ||
       static_cast<std::size_t>(m) * static_cast<std::size_t>(t) * static_cast<std::size_t>(k) >
           values.size())
     return XMDF_ERR_SIZE;
+  const int rank = vector ? 3 : 2;
   std::vector<hsize_t> coords;
   for (int j = 0; j < t; ++j)
     for (int i = 0; i < m; ++i) {
@@ -395,11 +376,24 @@ xid xmdf_read_vector_at_indices(xid group, int m, std::span<const int> locations
       for (int c = 0; c < k; ++c) {
         coords.push_back(static_cast<hsize_t>(first - 1 + j));
         coords.push_back(static_cast<hsize_t>(loc - 1));
-        coords.push_back(static_cast<hsize_t>(c));
+        if (vector) coords.push_back(static_cast<hsize_t>(c));
       }
     }
-  return xftReadWriteDsetFloatPoints(group, "Values", false, coords.size() / 3, coords.data(), 3,
+  const std::size_t points = coords.size() / static_cast<std::size_t>(rank);
+  return xftReadWriteDsetFloatPoints(group, "Values", false, points, coords.data(), rank,
                                      values.data());
+}
+
+}  // namespace
+
+xid xmdf_read_scalar_at_indices(xid group, int m, std::span<const int> locations, int first, int t,
+                                std::span<float> values) {
+  return read_at_indices(group, false, m, locations, first, t, 1, values);
+}
+
+xid xmdf_read_vector_at_indices(xid group, int m, std::span<const int> locations, int first, int t,
+                                int k, std::span<float> values) {
+  return read_at_indices(group, true, m, locations, first, t, k, values);
 }
 
 // ---- Activity flags -------------------------------------------------------------------

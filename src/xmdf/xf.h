@@ -25,6 +25,20 @@ xid xf_create_file(std::string_view name, bool overwrite, xid& file_id, xid& sta
 xid xf_create_file_in_memory(std::string_view name, xid& file_id, xid& status);
 xid xf_open_file(std::string_view name, bool read_only, xid& file_id, xid& status);
 xid xf_close_file(xid file_id, xid& status);
+/// Closes the file `id` (when >= 0) on every way out of the scope that opened it; set id to
+/// -1 after closing it by hand.
+struct XfFileGuard {
+  xid id = -1;
+  XfFileGuard() = default;
+  XfFileGuard(const XfFileGuard&) = delete;
+  XfFileGuard& operator=(const XfFileGuard&) = delete;
+  ~XfFileGuard() {
+    if (id >= 0) {
+      xid st = 0;
+      xf_close_file(id, st);
+    }
+  }
+};
 xid xf_read_file_version(xid file_id, float& version, xid& status);
 xid xf_open_object_count(xid file_id, int& count, xid& status);
 xid xf_close_all_objects(xid file_id, xid& status);

@@ -19,6 +19,14 @@ xid open_path(xid group, const std::string& path, H5Handle& out) {
   return out.get();
 }
 
+// Opens the group at path and says whether it holds prop; a failed open is returned as is.
+xid open_for(xid group, const std::string& path, const char* prop, H5Handle& g, bool& exists) {
+  exists = false;
+  xid opened = open_path(group, path, g);
+  if (opened >= 0) xmdf_property_exists(g.get(), prop, exists);
+  return opened;
+}
+
 template <class T>
 xid write_numeric(xid group, const std::string& path, const char* prop, int n,
                   std::span<const T> values, int c) {
@@ -37,11 +45,9 @@ template <class T>
 xid read_numeric(xid group, const std::string& path, const char* prop, int& count,
                  std::span<T> values) {
   H5Handle g;
-  xid opened = open_path(group, path, g);
-  if (opened < 0) return opened;
   bool exists = false;
-  xmdf_property_exists(g.get(), prop, exists);
-  if (!exists) return opened;
+  xid opened = open_for(group, path, prop, g, exists);
+  if (opened < 0 || !exists) return opened;
   int n = 0;
   xid st = xmdf_property_count(g.get(), prop, n);
   if (st < 0) return st;
@@ -63,46 +69,40 @@ xid write_texts(xid group, const std::string& path, const char* prop, int n, int
   return xmdf_write_property_strings(g.get(), prop, n, width, texts);
 }
 
-xid texts_size(xid group, const std::string& path, const char* prop, int& count, int& width) {
+// The count and width of a text property and, given texts, its texts. An absent property
+// leaves everything as it was and is not a failure.
+xid texts_of(xid group, const std::string& path, const char* prop, int& count, int& width,
+             std::vector<std::string>* texts) {
   H5Handle g;
-  xid opened = open_path(group, path, g);
-  if (opened < 0) return opened;
   bool exists = false;
-  xmdf_property_exists(g.get(), prop, exists);
-  if (!exists) return opened;
+  xid opened = open_for(group, path, prop, g, exists);
+  if (opened < 0 || !exists) return opened;
   int n = 0, w = 0;
   xid st = xmdf_property_string_info(g.get(), prop, n, w);
   if (st < 0) return st;
+  if (texts) {
+    st = xmdf_read_property_strings(g.get(), prop, n, w, *texts);
+    if (st < 0) return st;
+  }
   count = n;
   width = w;
   return opened;
+}
+
+xid texts_size(xid group, const std::string& path, const char* prop, int& count, int& width) {
+  return texts_of(group, path, prop, count, width, nullptr);
 }
 
 xid read_texts(xid group, const std::string& path, const char* prop, int& count, int& width,
                std::vector<std::string>& texts) {
-  H5Handle g;
-  xid opened = open_path(group, path, g);
-  if (opened < 0) return opened;
-  bool exists = false;
-  xmdf_property_exists(g.get(), prop, exists);
-  if (!exists) return opened;
-  int n = 0, w = 0;
-  xid st = xmdf_property_string_info(g.get(), prop, n, w);
-  if (st < 0) return st;
-  st = xmdf_read_property_strings(g.get(), prop, n, w, texts);
-  if (st < 0) return st;
-  count = n;
-  width = w;
-  return opened;
+  return texts_of(group, path, prop, count, width, &texts);
 }
 
 xid read_one(xid group, const std::string& path, const char* prop, int& value) {
   H5Handle g;
-  xid opened = open_path(group, path, g);
-  if (opened < 0) return opened;
   bool exists = false;
-  xmdf_property_exists(g.get(), prop, exists);
-  if (!exists) return opened;
+  xid opened = open_for(group, path, prop, g, exists);
+  if (opened < 0 || !exists) return opened;
   xid st = xmdf_read_property_ints(g.get(), prop, 1, {&value, 1});
   return st < 0 ? st : opened;
 }

@@ -32,6 +32,8 @@ TEST(BoundaryWalls, EveryGhostFaceIsAWallOnceInCellOrder) {
   EXPECT_EQ(g.ncells_total, 6 + 10);
   for (int n = 1; n <= w.nfaces; ++n) {
     EXPECT_GT(g.cell2cell(w.cells[n], w.faces[n]), g.ncells);
-    if (n > 1) EXPECT_LE(w.cells[n - 1], w.cells[n]);
+    if (n > 1) {
+      EXPECT_LE(w.cells[n - 1], w.cells[n]);
+    }
   }
 }

@@ -4,18 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "grid/geometry_unstructured.h"
 #include "grid/mesh2dm.h"
 #include "run/model.h"
+#include "test_temp_dir.h"
 
 namespace qel::meshtest {
 
@@ -57,32 +55,19 @@ inline const char* kTwoTriangles =
     "ND 3 1.0 1.0 1.0\n"
     "ND 4 0.0 1.0 1.0\n";
 
-/// A model with a private console and a private folder for files and dumps.
+/// A model with a private console and a private folder (see TestTempDir) for files and dumps.
 class MeshCase {
  public:
   MeshCase() {
-    static std::atomic<int> counter{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qel_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     m.diag.con.out = &out;
     m.diag.con.in = &in;
-    m.run.flow_path = dir_.string() + "/";
+    m.run.flow_path = dir_.path().string() + "/";
     m.run.project_name = "mesh";
-  }
-  ~MeshCase() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   MeshCase(const MeshCase&) = delete;
   MeshCase& operator=(const MeshCase&) = delete;
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
   std::string write(const std::string& text, const std::string& name = "mesh.2dm") const {
     std::ofstream(path(name)) << text;
     return path(name);
@@ -104,7 +89,8 @@ class MeshCase {
   Model m;
 
  private:
-  std::filesystem::path dir_;
+  // Last, so that it goes first: the folder is removed before the model.
+  testsupport::TestTempDir dir_;
 };
 
 }  // namespace qel::meshtest

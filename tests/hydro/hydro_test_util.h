@@ -16,6 +16,24 @@
 
 namespace qel::test {
 
+/// Offers every card line of `text` to `take` (true when a reader took the card name), as
+/// the card loop does: blank and comment lines are passed over, END_PARAMETERS ends the
+/// list. Returns the names of the cards not taken.
+template <class Take>
+std::vector<std::string> feed_cards(Model& m, const std::string& text, Take&& take) {
+  std::vector<std::string> not_taken;
+  CardStream& cs = m.run.card_unit;
+  cs.open_text(text, "test.qlcards");
+  std::string line;
+  while (cs.next(line)) {
+    const std::string name = card_name_of(line);
+    if (name.empty() || name[0] == '!' || name[0] == '#') continue;
+    if (name.compare(0, 14, "END_PARAMETERS") == 0) break;
+    if (!take(name)) not_taken.push_back(name);
+  }
+  return not_taken;
+}
+
 /// A model whose console writes to `out` and whose "press a key" reads an empty input.
 struct HydroModel {
   Model m;
@@ -31,17 +49,7 @@ struct HydroModel {
   /// Offers every card line of `text` to the hydrodynamic reader, as the card loop does;
   /// returns the names of the cards it did not take.
   std::vector<std::string> cards(const std::string& text) {
-    std::vector<std::string> not_taken;
-    CardStream& cs = m.run.card_unit;
-    cs.open_text(text, "test.qlcards");
-    std::string line;
-    while (cs.next(line)) {
-      const std::string name = card_name_of(line);
-      if (name.empty() || name[0] == '!' || name[0] == '#') continue;
-      if (name.compare(0, 14, "END_PARAMETERS") == 0) break;
-      if (!hydro_cards(m, name)) not_taken.push_back(name);
-    }
-    return not_taken;
+    return feed_cards(m, text, [&](const std::string& name) { return hydro_cards(m, name); });
   }
 
   /// Console text written so far, and cleared.

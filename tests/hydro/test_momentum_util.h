@@ -18,17 +18,9 @@ struct FlowModel : HydroModel {
 
   /// Offers every card line to hydro_cards, then fric_cards; returns the names not taken.
   std::vector<std::string> flow_cards(const std::string& text) {
-    std::vector<std::string> not_taken;
-    CardStream& cs = m.run.card_unit;
-    cs.open_text(text, "test.qlcards");
-    std::string line;
-    while (cs.next(line)) {
-      const std::string name = card_name_of(line);
-      if (name.empty() || name[0] == '!' || name[0] == '#') continue;
-      if (name.compare(0, 14, "END_PARAMETERS") == 0) break;
-      if (!hydro_cards(m, name) && !fric_cards(m, name)) not_taken.push_back(name);
-    }
-    return not_taken;
+    return feed_cards(m, text, [&](const std::string& name) {
+      return hydro_cards(m, name) || fric_cards(m, name);
+    });
   }
 
   /// Cards (a 60 s step is added first), an nx x ny grid of dx-sized cells with bed

@@ -234,5 +234,73 @@ TEST(HydroPressure, CorrectionRestoresContinuity) {
   EXPECT_EQ(flux_asymmetry(m), 0.0f);
 }
 
+
+// The update with a relaxation of 0.5 and a kept fraction of 0.25: the level of every cell,
+// ghosts included, takes half the correction; ghost levels behind a flux string follow
+// their cell with a new depth, behind a cross-shore string only where the water enters or
+// stands, and a ghost on no list keeps its own correction.
+TEST(HydroPressure, RelaxationAndGhostLevelsBehindStrings) {
+  struct Case {
+    const char* name;
+    real xshore_flux;  // flux through the cross-shore face of cell 1 (m^3/s, out of the cell)
+    bool copied;       // the cross-shore ghost takes the level of its cell
+  };
+  const std::vector<Case> cases = {
+      {"cross-shore outflow", 1.0f, false}, {"cross-shore inflow", -1.0f, true}, {"no flow", 0.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Row3 r;
+    Model& m = r.m;
+    FlowState& f = r.f;
+    const GridRecord& g = m.grid;
+    const int g_flux = g.cell2cell(3, kEast), g_xshore = g.cell2cell(1, kWest);
+    const int g_other = g.cell2cell(2, 1);  // north of cell 2: on no list
+    ASSERT_GT(g_flux, g.ncells);
+    ASSERT_GT(g_xshore, g.ncells);
+    ASSERT_GT(g_other, g.ncells);
+    BndRecord& b = m.bnd;
+    b.bnd_wall_faces.nfaces = 0;
+    b.bnd_cellstr.assign(2, BndCellString{});
+    auto string_of = [](int kind, int cell, int face) {
+      BndCellString str;
+      str.id = kind;
+      str.kind = kind;
+      str.ncells = 1;
+      str.cells.assign(1, cell);
+      str.faces.assign(1, face);
+      return str;
+    };
+    b.bnd_cellstr[1] = string_of(1, 3, kEast);
+    b.bnd_cellstr[2] = string_of(6, 1, kWest);
+    m.hydro.set.pres_relax = 0.5f;
+    m.hydro.set.pres_corr_factor = 0.25f;
+    for (int i = 1; i <= g.ncells_total; ++i) {
+      f.dcoef[i] = 0.0f;
+      f.nbsum_ratio[i] = 0.0f;
+      f.pp[i] = i <= g.ncells ? 0.1f * static_cast<real>(i) : 7.0f;
+      if (i > g.ncells) f.p[i] = 3.0f;
+    }
+    f.flux(1, kWest) = c.xshore_flux;
+    const CellField<real> p0 = f.p, pp0 = f.pp;
+    hydro_pcorr_update(m);
+    const real gi = m.hydro.set.gravinv, hmin = m.hydro.set.hmin;
+    auto depth = [&](int i) { return std::max(hmin, f.p[i] * gi - g.zb[i]); };
+    for (int i = 1; i <= g.ncells; ++i) {
+      EXPECT_FLOAT_EQ(f.p[i], p0[i] + 0.5f * pp0[i]) << i;
+      EXPECT_FLOAT_EQ(f.pp[i], 0.25f * pp0[i]) << i;
+      EXPECT_EQ(f.h[i], depth(i)) << i;
+    }
+    EXPECT_EQ(f.p[g_flux], f.p[3]);
+    EXPECT_EQ(f.h[g_flux], depth(g_flux));
+    // The cross-shore ghost took its cell's correction (pp copied before the update).
+    const real own = p0[g_xshore] + 0.5f * pp0[1];
+    EXPECT_FLOAT_EQ(f.p[g_xshore], c.copied ? f.p[1] : own);
+    EXPECT_EQ(f.h[g_xshore], depth(g_xshore));
+    EXPECT_FLOAT_EQ(f.p[g_other], 3.0f + 0.5f * 7.0f);
+    EXPECT_FLOAT_EQ(f.pp[g_other], 0.25f * 7.0f);
+    EXPECT_EQ(f.flux(1, kWest), c.xshore_flux);
+  }
+}
+
 }  // namespace
 }  // namespace qel::test

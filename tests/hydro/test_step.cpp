@@ -191,6 +191,11 @@ TEST(HydroStepOutput, NoIterationsStillFinishesTheStep) {
   EXPECT_TRUE(progress_numbers(out).empty()) << out;
   EXPECT_NE(out.find("  WSE("), std::string::npos);
   EXPECT_NE(out.find("ntime=       1"), std::string::npos);
+  // Without an iteration the step is accepted as at the limit: a request for a shorter
+  // step left by an earlier step or solve must not carry over.
+  m.solver.solve_status = 3;
+  flow_advance(m);
+  EXPECT_EQ(m.solver.solve_status, 1);
 }
 
 // ---- convergence rules ------------------------------------------------------------------
@@ -510,6 +515,121 @@ TEST(HydroLakeAtRest, EverySchemeAndSolverShortRun) {
     EXPECT_LT(dlev, 1e-6f);
     EXPECT_NEAR(basin_volume(m), v0, 1e-6 * v0);
   }
+}
+
+// ---- debug mode on sound runs ------------------------------------------------------------
+
+// A lake with an island, a tilted basin and water running up a beach: the debug checks of the
+// assembled systems, the NaN check of the pressure-correction system and the plausibility
+// rule of the convergence test find nothing on a sound run.
+TEST(HydroStepDebug, SoundRunsRaiseNoWarning) {
+  struct Case {
+    const char* name;
+    int kind;
+  };
+  const std::vector<Case> cases = {{"lake with an island", 0}, {"tilted basin", 1}, {"run-up on a beach", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HydroModel hm;
+    const std::string cards = "HYDRO_TIMESTEP 30 s\nDEBUG_MODE ON\nEND_PARAMETERS\n";
+    if (c.kind == 0) {
+      lake_at_rest(hm, cards);
+    } else if (c.kind == 1) {
+      flat_basin(hm, cards, 10, 3, 10.0f);
+      tilt(hm.m, 0.01f, 1000.0f);
+      flow_start(hm.m);
+    } else {
+      // Bed rising from -1 m to +1 m along x.
+      std::vector<float> zb;
+      for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 12; ++i) zb.push_back(-1.0f + 2.0f * static_cast<float>(i - 1) / 11.0f);
+      flow_defaults(hm, cards);
+      cart_grid(hm.m, 12, 3, 50.0f, 50.0f, zb);
+      flow_initialise(hm.m);
+      // Higher water at the deep end runs up the beach: wetting fronts move.
+      set_level(hm.m, [&](int i) {
+        const real x = hm.m.grid.x[i <= hm.m.grid.ncells ? i : 1];
+        return 0.3f - 0.5f * x / 600.0f;
+      });
+      flow_start(hm.m);
+    }
+    Model& m = hm.m;
+    ASSERT_TRUE(m.diag.debug_mode);
+    hm.take_out();
+    int wet0 = 0, wet1 = 0;
+    for (int i = 1; i <= m.grid.ncells; ++i) wet0 += m.hydro.flow.iwet[i];
+    for (int s = 0; s < 20; ++s) flow_advance(m);
+    for (int i = 1; i <= m.grid.ncells; ++i) wet1 += m.hydro.flow.iwet[i];
+    if (c.kind == 2) {
+      EXPECT_GT(wet1, wet0);  // the water has run up the beach
+    }
+    const std::string out = hm.take_out();
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    EXPECT_EQ(out.find("NaN"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Time Step Reduced"), std::string::npos) << out;
+  }
+}
+
+// ---- iteration report -------------------------------------------------------------------
+
+// Four cells: the largest |p|, |u|, |v| of the wet cells with their signs, ties kept at
+// the first cell, a dry cell ignored, cells named by their full-grid numbers; the Courant
+// number is reported only by the explicit and semi-implicit schemes.
+TEST(HydroMaxDiag, ReportLineLayout) {
+  HydroModel hm;
+  flat_basin(hm, kFlatCards, 4, 1, 2.0f);
+  Model& m = hm.m;
+  flow_start(m);
+  FlowState& f = m.hydro.flow;
+  const real grav = m.hydro.set.grav;
+  m.hydro.time.dt = 60.0f;
+  struct Cell {
+    int wet;
+    real eta, u, v, h;
+  };
+  const Cell cells[4] = {{1, -1.5f, 0.5f, -0.25f, 2.0f},
+                         {1, 1.5f, -0.75f, 0.25f, 2.0f},
+                         {0, 10.0f, 5.0f, 5.0f, 2.0f},
+                         {1, 1.0f, 0.0f, 0.0f, 8.0f}};
+  m.grid.full_id.assign(4, 0);
+  for (int i = 1; i <= 4; ++i) {
+    const Cell& c = cells[i - 1];
+    f.iwet[i] = c.wet;
+    f.p[i] = grav * c.eta;
+    f.u[i] = c.u;
+    f.v[i] = c.v;
+    f.h[i] = c.h;
+    m.grid.full_id[i] = 100 + i;
+  }
+  ASSERT_EQ(m.grid.dxcell[4], 100.0f);
+  const std::string base = "  WSE(   101)=  -1.5000, U(   102)= -0.750, V(   101)= -0.250";
+  struct Case {
+    SolutionScheme scheme;
+    std::string line;
+  };
+  // Cell 4: 60 s * sqrt(9.81 * 8) / 100 m = 5.315.
+  const std::vector<Case> cases = {{SolutionScheme::implicit, base},
+                                   {SolutionScheme::explicit_, base + ", CR(   104)= 5.315"},
+                                   {SolutionScheme::semi_implicit, base + ", CR(   104)= 5.315"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.scheme));
+    m.hydro.set.solution_scheme = c.scheme;
+    hm.take_out();
+    hydro_max_diag(m, 0);
+    EXPECT_EQ(hm.take_out(), "");
+    hydro_max_diag(m, 1);
+    EXPECT_EQ(hm.take_out(), c.line + "\n");
+    const HydroIterState& st = m.hydro.iter;
+    EXPECT_EQ(st.diag_pmax, f.p[1]);
+    EXPECT_EQ(st.diag_umax, -0.75f);
+    EXPECT_EQ(st.diag_vmax, -0.25f);
+    EXPECT_EQ(st.diag_max_cells, (std::array<int, 4>{101, 102, 101, 104}));
+  }
+  // Every cell dry: zeros, reported at cell 1.
+  for (int i = 1; i <= 4; ++i) f.iwet[i] = 0;
+  hydro_max_diag(m, 0);
+  EXPECT_EQ(m.hydro.iter.diag_crmax, 0.0f);
+  EXPECT_EQ(m.hydro.iter.diag_max_cells, (std::array<int, 4>{101, 101, 101, 101}));
 }
 
 }  // namespace

@@ -28,18 +28,10 @@ namespace qel::test {
 /// readers in the driver's order; returns the cards nobody took.
 inline std::vector<std::string> flow_cards(HydroModel& hm, const std::string& text) {
   Model& m = hm.m;
-  std::vector<std::string> not_taken;
-  CardStream& cs = m.run.card_unit;
-  cs.open_text(text, "test.qlcards");
-  std::string line;
-  while (cs.next(line)) {
-    const std::string name = card_name_of(line);
-    if (name.empty() || name[0] == '!' || name[0] == '#') continue;
-    if (name.compare(0, 14, "END_PARAMETERS") == 0) break;
-    if (hydro_cards(m, name) || fric_cards(m, name) || der_cards(m, name) || diag_cards(m, name)) continue;
-    not_taken.push_back(name);
-  }
-  return not_taken;
+  return feed_cards(m, text, [&](const std::string& name) {
+    return hydro_cards(m, name) || fric_cards(m, name) || der_cards(m, name) ||
+           diag_cards(m, name);
+  });
 }
 
 /// Defaults of the modules the flow step reads, then the cards (a HYDRO_TIMESTEP among

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grid/record.h"
+#include "numerics/advection.h"
 #include "numerics/derivatives.h"
 #include "run/diag.h"
 #include "run/types.h"
@@ -315,13 +316,13 @@ inline std::vector<double> edges(int n, double d, double x0 = 0.0, double stretc
   return e;
 }
 
-/// Telescoping grid: a 4 x 4 block of 10 m cells whose cells (1,1)..(2,2) (0-based column,
-/// row) are refined into 5 m cells. Cells are numbered row by row of the fine rows, west
-/// to east, so a coarse cell east of fine cells comes after them (they own the faces).
-inline void telescoping(TestGrid& t) {
+/// A 4 x 4 block of 10 m cells whose cells where refined(i, j) (0-based column, row) are
+/// refined into 5 m cells. Cells are numbered row by row of the fine rows, west to east, so
+/// a coarse cell east of fine cells comes after them (they own the faces).
+template <class Refined>
+inline void refined_block(TestGrid& t, Refined refined) {
   std::vector<Poly> cells;
   const double D = 10.0, h = 5.0;
-  auto refined = [](int i, int j) { return i >= 1 && i <= 2 && j >= 1 && j <= 2; };
   // Vertex list of a coarse cell, hanging nodes of refined neighbours included.
   auto coarse = [&](int i, int j) {
     const double x0 = i * D, y0 = j * D, x1 = x0 + D, y1 = y0 + D;
@@ -349,6 +350,21 @@ inline void telescoping(TestGrid& t) {
     }
   }
   build(t, cells, Kind::telescoping);
+}
+
+/// Telescoping grid: the block with its cells (1,1)..(2,2) refined.
+inline void telescoping(TestGrid& t) {
+  refined_block(t, [](int i, int j) { return i >= 1 && i <= 2 && j >= 1 && j <= 2; });
+}
+
+/// Fluxes (m3/s) of the uniform velocity (0.7, 0.4) m/s through every face of the active
+/// cells, and upwind advection coefficients with diffusion 0.1.
+inline void uniform_flux(const GridRecord& g, FaceField<real>& flux, FaceField<real>& acoef) {
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      flux(i, k) = (0.7f * g.fnx(i, k) + 0.4f * g.fny(i, k)) * g.ds(i, k);
+      acoef(i, k) = advect_coef_upwind(0.1f, flux(i, k));
+    }
 }
 
 /// Triangles on an nx x ny block of squares of side d, each square cut along a diagonal

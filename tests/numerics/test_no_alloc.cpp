@@ -176,11 +176,7 @@ TEST(NoAllocation, AdvectionCorrectionsOfEveryScheme) {
     const GridRecord& g = t.g;
     const int nt = g.ncells_total;
     FaceField<real> flux(nt, g.nmaxfaces, 0.0f), acoef(nt, g.nmaxfaces, 0.0f);
-    for (int i = 1; i <= g.ncells; ++i)
-      for (int k = 1; k <= g.ncface[i]; ++k) {
-        flux(i, k) = (0.7f * g.fnx(i, k) + 0.4f * g.fny(i, k)) * g.ds(i, k);
-        acoef(i, k) = advect_coef_upwind(0.1f, flux(i, k));
-      }
+    testgrid::uniform_flux(g, flux, acoef);
     const AdvCorrInputs in{g, flux, acoef, t.iwet, t.fintp};
     CellField<real> u = t.linear(0.01, 0.02, 0.5), v = t.linear(-0.03, 0.01, 0.2);
     u[g.ncells / 2] += 0.4f;

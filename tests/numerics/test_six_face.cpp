@@ -27,37 +27,9 @@ using testgrid::TestGrid;
 /// are refined into 5 m cells: the coarse cell (2,2) then has two south and two west
 /// neighbours. Cells are numbered row by row of the fine rows, west to east.
 void six_face_grid(TestGrid& t) {
-  std::vector<Poly> cells;
-  const double D = 10.0, h = 5.0;
-  auto refined = [](int i, int j) {
+  testgrid::refined_block(t, [](int i, int j) {
     return (i == 1 && j == 1) || (i == 2 && j == 1) || (i == 1 && j == 2);
-  };
-  auto coarse = [&](int i, int j) {
-    const double x0 = i * D, y0 = j * D, x1 = x0 + D, y1 = y0 + D;
-    Poly v{{x0, y0}};
-    if (j > 0 && refined(i, j - 1)) v.push_back({x0 + h, y0});
-    v.push_back({x1, y0});
-    if (i < 3 && refined(i + 1, j)) v.push_back({x1, y0 + h});
-    v.push_back({x1, y1});
-    if (j < 3 && refined(i, j + 1)) v.push_back({x0 + h, y1});
-    v.push_back({x0, y1});
-    if (i > 0 && refined(i - 1, j)) v.push_back({x0, y0 + h});
-    return v;
-  };
-  for (int jf = 0; jf < 8; ++jf) {
-    const int j = jf / 2;
-    for (int i = 0; i < 4; ++i) {
-      if (refined(i, j)) {
-        for (int s = 0; s < 2; ++s) {
-          const double x0 = i * D + s * h, y0 = jf * h;
-          cells.push_back({{x0, y0}, {x0 + h, y0}, {x0 + h, y0 + h}, {x0, y0 + h}});
-        }
-      } else if (jf % 2 == 0) {
-        cells.push_back(coarse(i, j));
-      }
-    }
-  }
-  testgrid::build(t, cells, testgrid::Kind::telescoping);
+  });
 }
 
 int six_face_cell(const TestGrid& t) {
@@ -125,11 +97,7 @@ TEST(SixFaceCells, AdvectionCorrectionsAreConservative) {
   const GridRecord& g = t.g;
   const int nt = g.ncells_total;
   FaceField<real> flux(nt, g.nmaxfaces, 0.0f), acoef(nt, g.nmaxfaces, 0.0f);
-  for (int i = 1; i <= g.ncells; ++i)
-    for (int k = 1; k <= g.ncface[i]; ++k) {
-      flux(i, k) = (0.7f * g.fnx(i, k) + 0.4f * g.fny(i, k)) * g.ds(i, k);
-      acoef(i, k) = advect_coef_upwind(0.1f, flux(i, k));
-    }
+  testgrid::uniform_flux(g, flux, acoef);
   const AdvCorrInputs in{g, flux, acoef, t.iwet, t.fintp};
   CellField<real> u(nt), v(nt), dux(nt), duy(nt), dvx(nt), dvy(nt);
   for (int i = 1; i <= nt; ++i) {

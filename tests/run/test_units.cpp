@@ -6,20 +6,13 @@
 #include <sstream>
 
 #include "run/diag.h"
+#include "test_console.h"
 #include "run/units.h"
 
 namespace qel {
 namespace {
 
-struct TestConsole {
-  std::ostringstream out;
-  std::istringstream in;
-  DiagRecord d;
-  TestConsole() {
-    d.con.out = &out;
-    d.con.in = &in;
-  }
-};
+using testsupport::TestConsole;
 
 TEST(Units, Lookup) {
   struct Case {

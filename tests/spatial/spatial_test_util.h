@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "grid/cartesian.h"
@@ -19,33 +16,22 @@
 #include "grid/mesh2dm.h"
 #include "run/model.h"
 #include "spatial/transfer.h"
+#include "test_temp_dir.h"
 
 namespace qel::spatialtest {
 
 class GridCase {
  public:
   GridCase() {
-    static std::atomic<int> counter{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qel_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
     m.diag.con.out = &out;
     m.diag.con.in = &in;
-  }
-  ~GridCase() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   GridCase(const GridCase&) = delete;
   GridCase& operator=(const GridCase&) = delete;
 
   /// A 2dm mesh from its text, with geometry and weights.
   GridCase& mesh(const std::string& text) {
-    const std::string file = (dir_ / "mesh.2dm").string();
+    const std::string file = (dir_.path() / "mesh.2dm").string();
     std::ofstream(file) << text;
     read_2dm_grid(m, file);
     grid_unstruct_geometry(m);
@@ -75,7 +61,8 @@ class GridCase {
   Model m;
 
  private:
-  std::filesystem::path dir_;
+  // Last, so that it goes first: the folder is removed before the model.
+  testsupport::TestTempDir dir_;
 };
 
 /// Nodes 1 (0,0), 2 (1,0), 3 (1,1), 4 (0,1); cell 1 = 1 2 3, cell 2 = 1 3 4.

@@ -188,6 +188,40 @@ TEST_F(XmdfDatasets, VectorStepTakesMagnitudes) {
   EXPECT_NE(d.find("CHUNKED ( 1, 2, 2 )"), std::string::npos) << d;
 }
 
+// Every typed reader of a vector group sees the same stored values: one step, one
+// location's history and listed locations, in float and double; no components is refused.
+TEST_F(XmdfDatasets, VectorReadersOfEveryShapeAgree) {
+  xid g = -1;
+  ASSERT_GT(xmdf_create_vector_dataset(f_, "Vel", "m/s", "Hours", 3, g), 0);
+  const float v[4] = {3, 4, 0, 0}, w[4] = {1, 0, 0, 2};
+  ASSERT_GE(xmdf_write_vector_step_float(g, 1.0, 2, 2, v), 0);
+  ASSERT_GE(xmdf_write_vector_step_float(g, 2.0, 2, 2, w), 0);
+  std::vector<double> step(4);
+  ASSERT_GE(xmdf_read_vector_step_double(g, 1, 2, 2, step), 0);
+  EXPECT_EQ(step, (std::vector<double>{3, 4, 0, 0}));
+  std::vector<double> series(4);
+  ASSERT_GE(xmdf_read_vector_series_double(g, 2, 1, 2, 2, series), 0);
+  EXPECT_EQ(series, (std::vector<double>{0, 0, 0, 2}));
+  std::vector<float> at(4);
+  const int loc = 1;
+  ASSERT_GE(xmdf_read_vector_at_indices(g, 1, {&loc, 1}, 1, 2, 2, at), 0);
+  EXPECT_EQ(at, (std::vector<float>{3, 4, 1, 0}));
+  EXPECT_EQ(xmdf_read_vector_series_double(g, 1, 1, 2, 0, series), XMDF_ERR_SIZE);
+  EXPECT_EQ(xmdf_read_vector_at_indices(g, 1, {&loc, 1}, 1, 2, 0, at), XMDF_ERR_SIZE);
+  // A vector group is not read as a scalar one.
+  EXPECT_EQ(xmdf_read_scalar_series_double(g, 1, 1, 2, series), XMDF_ERR_DATASET);
+  xmdf_close_group(g);
+
+  xid s = scalar("S");
+  ASSERT_GE(xmdf_write_scalar_step_float(s, 1.0, 3, std::vector<float>{1, 2, 3}), 0);
+  ASSERT_GE(xmdf_write_scalar_step_float(s, 2.0, 3, std::vector<float>{4, 5, 6}), 0);
+  std::vector<double> history(2);
+  ASSERT_GE(xmdf_read_scalar_series_double(s, 2, 1, 2, history), 0);
+  EXPECT_EQ(history, (std::vector<double>{2, 5}));
+  EXPECT_EQ(xmdf_read_vector_series_double(s, 2, 1, 2, 1, history), XMDF_ERR_DATASET);
+  xmdf_close_group(s);
+}
+
 TEST_F(XmdfDatasets, RefusedStepChangesNothing) {
   xid g = scalar("S");
   const std::vector<float> ten(10, 1.0f), eleven(11, 2.0f);
