@@ -394,24 +394,13 @@ const std::array fric_card_table = std::to_array<CardEntry>({
 
 // ---- dataset input ---------------------------------------------------------------------------
 
-// Closes the file on every way out.
-struct FileGuard {
-  xid id = -1;
-  ~FileGuard() {
-    if (id >= 0) {
-      xid st = 0;
-      xf_close_file(id, st);
-    }
-  }
-};
-
 // Reads the first time step of the scalar dataset `path` of model-data file `file` onto the
 // active cells of `act`: one value per full-grid cell
 // (mapped with the full/active map) or one per active cell. Returns a negative status, after
 // writing the reason, when the file or the dataset cannot be read.
 int read_scalar_dataset(Model& m, const std::string& file, const std::string& path, CellField<real>& act) {
   const GridRecord& g = m.grid;
-  FileGuard fg;
+  XfFileGuard fg;  // closes the file (and the group with it) on every way out
   xid st = 0;
   if (file.empty() || xf_open_file(file, true, fg.id, st) < 0 || fg.id < 0) {
     fg.id = -1;
