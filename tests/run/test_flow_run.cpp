@@ -108,3 +108,37 @@ TEST(FlowRun, MissingDefaultGridFileIsNamed) {
             std::string::npos)
       << out;
 }
+
+TEST(FlowRun, TriangleMeshRunsIntoTheTimeLoopAndWritesItsDump) {
+  ScopedTempDir tmp;
+  // A 4 x 4 block of 10 m squares, each split into two triangles, 2 m deep, with a
+  // nodestring along the west side.
+  std::ostringstream mesh;
+  mesh << "MESH2D\n";
+  const int n = 4;
+  auto node = [n](int i, int j) { return 1 + i + (n + 1) * j; };
+  int e = 0;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      mesh << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1) << " 1\n";
+      mesh << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j + 1) << ' ' << node(i, j + 1) << " 1\n";
+    }
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) mesh << "ND " << node(i, j) << ' ' << 10.0 * i << ' ' << 10.0 * j << " -2.0\n";
+  mesh << "NS " << node(0, 0) << ' ' << node(0, 1) << ' ' << node(0, 2) << ' ' << node(0, 3) << " -" << node(0, 4)
+       << "\n";
+  write_file("tri.2dm", mesh.str());
+  write_file("tri.qlcards",
+             "GRID_FILE tri.2dm\nHYDRO_TIMESTEP 10 s\nDURATION_RUN 0.1 hrs\nCELL_TO_CELL_OUTPUT ON\n"
+             "END_PARAMETERS\n");
+  ConsoleModel cm("");
+  const char* argv[] = {"qel", "tri.qlcards"};
+  EXPECT_EQ(qel_main(cm.m, 2, argv), 0) << cm.out.str();
+  const std::string out = cm.out.str();
+  EXPECT_NE(out.find("  Active cells:                     32\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  END OF SIMULATION\n"), std::string::npos);
+  EXPECT_EQ(cm.m.hydro.time.ntime, 36);
+  EXPECT_TRUE(fs::exists("tri_cell2cell.txt"));
+  // The flow arrays are freed after the run; the last progress report saw no motion.
+  EXPECT_EQ(out.find("nan"), std::string::npos);
+}
