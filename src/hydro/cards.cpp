@@ -92,8 +92,7 @@ void params_file(Model& m, const std::string& card) {
   }
   f = trim_trailing(f);
   if (f.empty() || f[0] == '!' || f[0] == '#')
-    diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  Missing Card Value",
-                              card_location(m.run.card_unit)});
+    card_missing_value(m.diag, m.run.card_unit, card);
   m.run.mp_file = path_directory(f).empty() ? m.run.flow_path + f : f;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "numerics/gradient_coef.h"
+#include "run/cardvalues.h"
 #include "run/ftext.h"
 #include "run/model.h"
 
@@ -47,10 +48,6 @@ bool scheme_has_builder(DerScheme s) {
          s == DerScheme::cbfd;
 }
 
-std::string where(const CardStream& cs) {
-  return "  File: " + cs.file_name() + "  Line: " + std::to_string(cs.line_number());
-}
-
 // Re-reads the current card line and returns its value item (cut to 37 characters);
 // false when the line has no value.
 bool card_value(CardStream& cs, std::string& value) {
@@ -61,11 +58,6 @@ bool card_value(CardStream& cs, std::string& value) {
   std::string name;
   r.read(name);
   return r.read(value, 37) == ftext::kReadOk && !value.empty();
-}
-
-[[noreturn]] void missing_value(DiagRecord& diag, const CardStream& cs, std::string_view card) {
-  diag_print_error(diag, {"Invalid Card Specification: " + std::string(card), "  Missing Card Value",
-                          where(cs)});
 }
 
 }  // namespace
@@ -92,13 +84,13 @@ bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord
   const std::string_view name = ftext::trim_right(card);
   if (std::find(std::begin(scheme_cards), std::end(scheme_cards), name) != std::end(scheme_cards)) {
     std::string value;
-    if (!card_value(cs, value)) missing_value(diag, cs, name);
+    if (!card_value(cs, value)) card_missing_value(diag, cs, name);
     const int s = der_find_scheme(value);
     // The four named schemes without an operator are refused with the unknown words: they
     // would run with every gradient 0.
     if (s == 0 || !scheme_has_builder(static_cast<DerScheme>(s))) {
       diag_print_error(diag, {"Invalid spatial derivative method or scheme",
-                              "  Card: " + std::string(name) + "  Value: " + value, where(cs)});
+                              "  Card: " + std::string(name) + "  Value: " + value, card_location(cs)});
     }
     der.deriv_scheme = static_cast<DerScheme>(s);
     return true;
@@ -112,19 +104,19 @@ bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord
     r.read(skip);
     int p = 0;
     const int st = r.read(p);
-    if (st == ftext::kReadMissing) missing_value(diag, cs, name);
+    if (st == ftext::kReadMissing) card_missing_value(diag, cs, name);
     if (st != ftext::kReadOk) {
       const auto& items = r.items();
       diag_print_error(diag, {"Invalid Card Specification: " + std::string(name),
                               "  Value must be an integer: " + (items.size() > 1 ? items[1].text : std::string()),
-                              where(cs)});
+                              card_location(cs)});
     }
     der.idw_power = std::clamp(p, 0, 2);
     return true;
   }
   if (name == "SLOPE_LIMITER") {
     std::string value;
-    if (!card_value(cs, value)) missing_value(diag, cs, name);
+    if (!card_value(cs, value)) card_missing_value(diag, cs, name);
     const int l = der_find_limiter(value);
     if (l >= 0) {
       der.slope_limiter = static_cast<SlopeLimiter>(l);
@@ -132,7 +124,7 @@ bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord
       // The card is taken and the limiter kept, but not without a word.
       diag_print_warning(diag, {"Invalid value for card: SLOPE_LIMITER  Value: " + value,
                                 "  Slope limiter left as " + std::string(slope_limiter_name(der.slope_limiter)),
-                                where(cs)});
+                                card_location(cs)});
     }
     return true;
   }

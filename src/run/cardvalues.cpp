@@ -57,6 +57,11 @@ std::string card_location(const CardStream& cs) {
   return "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number());
 }
 
+void card_missing_value(DiagRecord& d, const CardStream& cs, std::string_view card) {
+  diag_print_error(d, {"Invalid Card Specification: " + std::string(card), "  Missing Card Value",
+                       card_location(cs)});
+}
+
 void card_value_error(Model& m, const CardStream& cs, const std::string& card, const std::string& why) {
   const auto items = ftext::free_split(cs.current());
   diag_print_error(m.diag, {"Invalid value for card: " + card, "  " + why,
@@ -76,8 +81,7 @@ T card_value(Model& m, const CardStream& cs, const std::string& card, const char
   const std::size_t at = r.position();
   const int st = r.read(v);
   if (st == ftext::kReadMissing || (st == ftext::kReadOk && r.items()[at].null))
-    diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  Missing Card Value",
-                              card_location(cs)});
+    card_missing_value(m.diag, cs, card);
   if (st != ftext::kReadOk) card_value_error(m, cs, card, std::string("The value is not ") + kind);
   return v;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "run/cardstream.h"
+#include "run/diag.h"
 #include "run/types.h"
 
 namespace qel {
@@ -27,6 +28,8 @@ enum : int {
 
 /// "  Card file: <name>, line N" of the current card line, the last line of card errors.
 std::string card_location(const CardStream& cs);
+/// Stops the run: "Invalid Card Specification: NAME", "  Missing Card Value", location.
+[[noreturn]] void card_missing_value(DiagRecord& d, const CardStream& cs, std::string_view card);
 /// Stops the run: "Invalid value for card: NAME", "  <why>", "  Value: <first value>", location.
 [[noreturn]] void card_value_error(Model& m, const CardStream& cs, const std::string& card,
                                    const std::string& why);

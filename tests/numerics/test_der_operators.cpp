@@ -75,7 +75,7 @@ TEST(DerCards, DefaultsAndCardTable) {
        "ERROR: Invalid spatial derivative method or scheme"},
       {"SPATIAL_DERIVATIVE_METHOD CBGGFR", true, true, 2, 1, 0, "Value: CBGGFR"},
       {"SPATIAL_DERIVATIVE_METHOD CELL-BASED_GREEN-GAUSS_LINEAR", true, true, 2, 1, 0, "test.qlcards"},
-      {"SPATIAL_DERIVATIVE_METHOD EXTENDED_CELL-BASED_LEAST-SQUARES", true, true, 2, 1, 0, "Line: 1"},
+      {"SPATIAL_DERIVATIVE_METHOD EXTENDED_CELL-BASED_LEAST-SQUARES", true, true, 2, 1, 0, "line 1"},
       {"SPATIAL_DERIVATIVE_METHOD", true, true, 2, 1, 0, "  Missing Card Value"},
       {"INVERSE_DISTANCE_POWER -3", true, false, 2, 0, 0, ""},
       {"INVERSE_DISTANCE_POWER 7", true, false, 2, 2, 0, ""},
