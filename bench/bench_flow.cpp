@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "run/flow_driver.h"
-#include "run/model.h"
+#include "model/model.h"
 
 namespace fs = std::filesystem;
 using namespace qel;

@@ -22,7 +22,7 @@
 #include "grid/record.h"
 #include "numerics/record.h"
 #include "numerics/solver.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace {
 

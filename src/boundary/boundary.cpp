@@ -2,7 +2,7 @@
 // read yet: every string count stays 0 and the domain is closed by walls.
 #include "boundary/boundary.h"
 
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel {
 

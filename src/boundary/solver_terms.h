@@ -6,7 +6,7 @@
 #include "boundary/record.h"
 #include "grid/record.h"
 #include "hydro/record.h"
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

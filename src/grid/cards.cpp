@@ -7,10 +7,10 @@
 
 #include "grid/grid.h"
 #include "grid/proj.h"
-#include "run/cardvalues.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
+#include "core/cardvalues.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "core/strutil.h"
 
 namespace qel {
 
@@ -73,20 +73,20 @@ void card_celltypes(Model& m, CardStream& cs) { m.grid.celltypes_path = required
 
 void card_angle(Model& m, CardStream& cs) {
   real v = 0.0f;
-  card_read_scalar(m, cs, "deg", "deg", v);
+  card_read_scalar(m.diag, cs, "deg", "deg", v);
   m.grid.grid_angle = 360.0f - v;
 }
 
-void card_xorigin(Model& m, CardStream& cs) { card_read_scalar(m, cs, "m", "m", m.grid.grid_xorigin); }
-void card_yorigin(Model& m, CardStream& cs) { card_read_scalar(m, cs, "m", "m", m.grid.grid_yorigin); }
-void card_lat_avg(Model& m, CardStream& cs) { card_read_scalar(m, cs, "deg", "deg", m.grid.grid_lat_avg); }
+void card_xorigin(Model& m, CardStream& cs) { card_read_scalar(m.diag, cs, "m", "m", m.grid.grid_xorigin); }
+void card_yorigin(Model& m, CardStream& cs) { card_read_scalar(m.diag, cs, "m", "m", m.grid.grid_yorigin); }
+void card_lat_avg(Model& m, CardStream& cs) { card_read_scalar(m.diag, cs, "deg", "deg", m.grid.grid_lat_avg); }
 
 void card_cell_lat(Model& m, CardStream& cs) {
-  card_read_dataset(m, cs, m.run.mp_file, m.run.flow_path, m.grid.cell_lat_dataset.file,
+  card_read_dataset(m.diag, cs, m.run.mp_file, m.run.flow_path, m.grid.cell_lat_dataset.file,
                     m.grid.cell_lat_dataset.path);
 }
 void card_cell_lon(Model& m, CardStream& cs) {
-  card_read_dataset(m, cs, m.run.mp_file, m.run.flow_path, m.grid.cell_lon_dataset.file,
+  card_read_dataset(m.diag, cs, m.run.mp_file, m.run.flow_path, m.grid.cell_lon_dataset.file,
                     m.grid.cell_lon_dataset.path);
 }
 

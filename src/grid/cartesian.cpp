@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 

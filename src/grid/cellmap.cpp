@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "grid/record.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace qel {
 

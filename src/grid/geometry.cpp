@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "grid/proj.h"
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "run/diag.h"
-#include "run/ftext.h"
-#include "run/model.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
 #include "spatial/polygon.h"
 
 namespace qel {

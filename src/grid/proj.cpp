@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "run/cardvalues.h"
-#include "run/ftext.h"
+#include "core/cardvalues.h"
+#include "core/ftext.h"
 
 namespace qel {
 

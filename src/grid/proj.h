@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "grid/record.h"
-#include "run/cardstream.h"
-#include "run/diag.h"
+#include "core/cardstream.h"
+#include "core/diag.h"
 
 namespace qel {
 

@@ -12,9 +12,9 @@
 #include "grid/telescoping.h"
 #include "grid/textgrid.h"
 #include "grid/xmdf_grid.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "core/strutil.h"
 
 namespace qel {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 

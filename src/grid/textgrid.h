@@ -4,7 +4,7 @@
 #include <string>
 
 #include "grid/record.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace qel {
 

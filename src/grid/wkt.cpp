@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/ftext.h"
-#include "run/strutil.h"
+#include "core/ftext.h"
+#include "core/strutil.h"
 #include "xmdf/xf.h"
 
 namespace qel {

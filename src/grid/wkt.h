@@ -3,7 +3,7 @@
 #pragma once
 
 #include "grid/record.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace qel {
 

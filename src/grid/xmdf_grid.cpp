@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "grid/cartesian.h"
-#include "run/ftext.h"
+#include "core/ftext.h"
 #include "xmdf/xf.h"
 
 namespace qel {

@@ -6,30 +6,30 @@
 #include <string_view>
 
 #include "hydro/hydro.h"
-#include "run/cardvalues.h"
-#include "run/diag.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
-#include "run/timeutil.h"
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "core/strutil.h"
+#include "core/timeutil.h"
 
 namespace qel {
 
 namespace {
 
 [[noreturn]] void bad_value(Model& m, const std::string& card, const std::string& why) {
-  card_value_error(m, m.run.card_unit, card, why);
+  card_value_error(m.diag, m.run.card_unit, card, why);
 }
 
-real read_number(Model& m, const std::string& card) { return card_read_number(m, m.run.card_unit, card); }
+real read_number(Model& m, const std::string& card) { return card_read_number(m.diag, m.run.card_unit, card); }
 
-int read_integer(Model& m, const std::string& card) { return card_read_integer(m, m.run.card_unit, card); }
+int read_integer(Model& m, const std::string& card) { return card_read_integer(m.diag, m.run.card_unit, card); }
 
-std::string read_word(Model& m, const std::string& card) { return card_read_word(m, m.run.card_unit, card); }
+std::string read_word(Model& m, const std::string& card) { return card_read_word(m.diag, m.run.card_unit, card); }
 
 real read_scalar(Model& m, std::string_view default_unit, std::string_view stored_unit) {
   real v = 0.0f;
-  card_read_scalar(m, m.run.card_unit, default_unit, stored_unit, v);
+  card_read_scalar(m.diag, m.run.card_unit, default_unit, stored_unit, v);
   return v;
 }
 
@@ -53,7 +53,7 @@ void non_negative(Model& m, const std::string& card) {
 
 template <bool HydroSettings::*F>
 void on_off(Model& m, const std::string&) {
-  card_read_boolean(m, m.run.card_unit, m.hydro.set.*F);
+  card_read_boolean(m.diag, m.run.card_unit, m.hydro.set.*F);
 }
 
 void warn_no_advection(Model& m) {
@@ -156,11 +156,11 @@ void hydro_timestep(Model& m, const std::string&) {
 }
 
 void variable_timestep(Model& m, const std::string&) {
-  card_read_boolean(m, m.run.card_unit, m.hydro.time.variable_timestep);
+  card_read_boolean(m.diag, m.run.card_unit, m.hydro.time.variable_timestep);
 }
 
 void starting_date_time(Model& m, const std::string&) {
-  const CardDate d = card_read_date(m, m.run.card_unit);
+  const CardDate d = card_read_date(m.diag, m.run.card_unit);
   HydroTime& t = m.hydro.time;
   t.start_date = {d.year, d.month, d.day, d.hour, d.minute, d.second};
   derive_start_times(t);
@@ -264,11 +264,11 @@ void turbulence_model(Model& m, const std::string& card) {
 }
 
 void wave_flux(Model& m, const std::string&) {
-  card_read_boolean(m, m.run.card_unit, m.hydro.set.wave_flux_on);
+  card_read_boolean(m.diag, m.run.card_unit, m.hydro.set.wave_flux_on);
 }
 
 void roller_flux(Model& m, const std::string&) {
-  card_read_boolean(m, m.run.card_unit, m.waves.roller_flux_on);
+  card_read_boolean(m.diag, m.run.card_unit, m.waves.roller_flux_on);
 }
 
 void solution_scheme(Model& m, const std::string& card) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "run/dump_cell.h"
-#include "run/ftext.h"
-#include "run/model.h"
+#include "hydro/dump_cell.h"
+#include "core/ftext.h"
+#include "model/model.h"
 
 namespace qel {
 

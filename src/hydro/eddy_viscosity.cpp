@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "hydro/friction.h"
-#include "run/model.h"
+#include "model/model.h"
 #include "spatial/transfer.h"
 
 namespace qel {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

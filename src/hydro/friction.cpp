@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "grid/cellmap.h"
-#include "run/cardvalues.h"
-#include "run/diag.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "core/strutil.h"
 #include "xmdf/xf.h"
 
 namespace qel {
@@ -244,15 +244,15 @@ real fric_bed_shear(const FricRecord& fr, real rhow, real h, real Cd, real z0, r
 
 namespace {
 
-real read_real(Model& m, const std::string& card) { return card_read_number(m, m.run.card_unit, card); }
+real read_real(Model& m, const std::string& card) { return card_read_number(m.diag, m.run.card_unit, card); }
 
-std::string read_word(Model& m, const std::string& card) { return card_read_word(m, m.run.card_unit, card); }
+std::string read_word(Model& m, const std::string& card) { return card_read_word(m.diag, m.run.card_unit, card); }
 
-void read_on_off(Model& m, bool& v) { card_read_boolean(m, m.run.card_unit, v); }
+void read_on_off(Model& m, bool& v) { card_read_boolean(m.diag, m.run.card_unit, v); }
 
 void read_dataset(Model& m, int method) {
   FricSettings& s = m.fric.set;
-  card_read_dataset(m, m.run.card_unit, m.grid.grid_file, m.run.flow_path, s.fric_file, s.fric_path);
+  card_read_dataset(m.diag, m.run.card_unit, m.grid.grid_file, m.run.flow_path, s.fric_file, s.fric_path);
   s.fric_method = method;
   s.fric_constant = false;
 }
@@ -334,14 +334,14 @@ void h_roughness_dataset(Model& m, const std::string&) { read_dataset(m, kFricRo
 
 void h_roughness_constant(Model& m, const std::string& c) {
   FricSettings& s = m.fric.set;
-  card_read_scalar(m, m.run.card_unit, "m", "m", s.fric_value);
+  card_read_scalar(m.diag, m.run.card_unit, "m", "m", s.fric_value);
   check_not_negative(m, c, s.fric_value);
   s.fric_method = kFricRoughness;
   s.fric_constant = true;
 }
 
 void h_bed_friction_coef(Model& m, const std::string& c) {
-  m.fric.set.fric_method = card_read_integer(m, m.run.card_unit, c);
+  m.fric.set.fric_method = card_read_integer(m.diag, m.run.card_unit, c);
 }
 
 void h_friction_input(Model& m, const std::string& c) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hydro/fric_record.h"
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

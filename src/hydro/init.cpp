@@ -10,11 +10,11 @@
 #include "hydro/hydro.h"
 #include "hydro/water.h"
 #include "hydro/wetdry.h"
-#include "run/diag.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
-#include "run/timeutil.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "core/strutil.h"
+#include "core/timeutil.h"
 #include "xmdf/xf.h"
 
 namespace qel {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "hydro/friction.h"
-#include "run/diag.h"
-#include "run/model.h"
+#include "core/diag.h"
+#include "model/model.h"
 
 namespace qel {
 

@@ -8,7 +8,7 @@
 #include "boundary/solver_terms.h"
 #include "numerics/gradient.h"
 #include "numerics/limiters.h"
-#include "run/model.h"
+#include "model/model.h"
 #include "spatial/transfer.h"
 
 namespace qel {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

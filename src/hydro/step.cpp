@@ -18,9 +18,9 @@
 #include "numerics/advection_corr.h"
 #include "numerics/derivatives.h"
 #include "numerics/solver.h"
-#include "run/dump_cell.h"
-#include "run/ftext.h"
-#include "run/model.h"
+#include "hydro/dump_cell.h"
+#include "core/ftext.h"
+#include "model/model.h"
 
 namespace qel {
 

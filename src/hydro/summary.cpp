@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "hydro/hydro.h"
-#include "run/diag.h"
-#include "run/ftext.h"
-#include "run/model.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
 
 namespace qel {
 

@@ -2,7 +2,7 @@
 // Coriolis parameter and the streamline curvature of the depth-averaged flow.
 #pragma once
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

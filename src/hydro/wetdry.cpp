@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel {
 

@@ -2,7 +2,7 @@
 // rules, newly wetted cells, and the distance of each cell to the nearest dry cell.
 #pragma once
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

@@ -1,7 +1,7 @@
 // Wind and atmospheric-pressure module entry points (no forcing yet: zero wind stress).
 #include "met/met.h"
 
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

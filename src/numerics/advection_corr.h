@@ -4,7 +4,7 @@
 #pragma once
 
 #include "grid/record.h"
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

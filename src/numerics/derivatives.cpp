@@ -6,9 +6,9 @@
 #include <span>
 
 #include "numerics/gradient_coef.h"
-#include "run/cardvalues.h"
-#include "run/ftext.h"
-#include "run/model.h"
+#include "core/cardvalues.h"
+#include "core/ftext.h"
+#include "model/model.h"
 
 namespace qel {
 

@@ -10,9 +10,9 @@
 
 #include "grid/record.h"
 #include "numerics/der_record.h"
-#include "run/cardstream.h"
-#include "run/diag.h"
-#include "run/types.h"
+#include "core/cardstream.h"
+#include "core/diag.h"
+#include "core/types.h"
 
 namespace qel {
 

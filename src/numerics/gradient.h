@@ -5,7 +5,7 @@
 
 #include "grid/record.h"
 #include "numerics/der_record.h"
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

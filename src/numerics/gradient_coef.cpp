@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 

@@ -11,8 +11,8 @@
 
 #include "grid/record.h"
 #include "numerics/record.h"
-#include "run/diag.h"
-#include "run/types.h"
+#include "core/diag.h"
+#include "core/types.h"
 
 namespace qel {
 

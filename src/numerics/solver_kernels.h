@@ -6,7 +6,7 @@
 
 #include "grid/record.h"
 #include "numerics/record.h"
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

@@ -2,8 +2,8 @@
 // written yet).
 #include "output/output.h"
 
-#include "run/cardvalues.h"
-#include "run/model.h"
+#include "core/cardvalues.h"
+#include "model/model.h"
 
 namespace qel {
 
@@ -42,7 +42,7 @@ bool out_cards(Model& m, const std::string& card) {
   };
   for (const auto& s : switches) {
     if (card != s.name) continue;
-    card_read_boolean(m, m.run.card_unit, m.out.*s.flag);
+    card_read_boolean(m.diag, m.run.card_unit, m.out.*s.flag);
     return true;
   }
   return false;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

@@ -6,13 +6,13 @@
 #include <exception>
 #include <filesystem>
 
-#include "run/cardvalues.h"
-#include "run/diag.h"
+#include "core/cardvalues.h"
+#include "core/diag.h"
 #include "run/flow_driver.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
-#include "run/timeutil.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "core/strutil.h"
+#include "core/timeutil.h"
 #include "steering/steering.h"
 #include "wavemodel/run.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <filesystem>
 
-#include "run/cardvalues.h"
+#include "core/cardvalues.h"
 #include "run/entry.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
-#include "run/timeutil.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "core/strutil.h"
+#include "core/timeutil.h"
 
 namespace qel {
 

@@ -16,7 +16,7 @@
 #include "output/output.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
-#include "run/model.h"
+#include "model/model.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "spatial/transfer.h"
@@ -102,7 +102,7 @@ FlowSteps flow_steps_default() {
       {"met_cards", card_op([](Model& m, const std::string& c) { return met_cards(m, c); })},
       {"roller_cards", card_op([](Model& m, const std::string& c) { return roller_cards(m, c); })},
       {"out_cards", card_op([](Model& m, const std::string& c) { return out_cards(m, c); })},
-      {"diag_cards", card_op([](Model& m, const std::string& c) { return diag_cards(m, c); })},
+      {"diag_cards", card_op([](Model& m, const std::string& c) { return diag_cards(m.diag, m.run.card_unit, c); })},
       {"wave_const_cards", card_op([](Model& m, const std::string& c) { return wave_const_cards(m, c); })},
       {"der_cards", card_op([](Model& m, const std::string& c) { return der_cards(m, c); })},
       {"stat_cards", card_op([](Model& m, const std::string& c) { return stat_cards(m, c); })},

@@ -2,7 +2,7 @@
 // yet: calc_salinity stays off).
 #include "salinity/salinity.h"
 
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel {
 

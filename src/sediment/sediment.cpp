@@ -2,7 +2,7 @@
 // yet: sedtrans stays off).
 #include "sediment/sediment.h"
 
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace qel {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

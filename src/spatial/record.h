@@ -2,7 +2,7 @@
 // start-up by interp_coef_init and read by every module that forms face or node values.
 #pragma once
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

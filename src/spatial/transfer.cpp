@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel {
 

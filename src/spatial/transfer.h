@@ -3,7 +3,7 @@
 #pragma once
 
 #include "grid/record.h"
-#include "run/types.h"
+#include "core/types.h"
 #include "spatial/record.h"
 
 namespace qel {

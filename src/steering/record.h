@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

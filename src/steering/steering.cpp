@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "run/cardvalues.h"
-#include "run/diag.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "core/strutil.h"
 
 namespace qel {
 
@@ -75,7 +75,7 @@ void take_sim_file(Model& m, std::string_view) {
 
 void take_interval(Model& m, std::string_view) {
   real interval = 0.0f;
-  card_read_scalar(m, m.run.card_unit, "hrs", "sec", interval);
+  card_read_scalar(m.diag, m.run.card_unit, "hrs", "sec", interval);
   // A negative interval would read as "unset" and be replaced without a word; zero or
   // infinity gives no usable wave runs.
   if (!(interval > 0.0f) || std::isinf(interval))
@@ -86,7 +86,7 @@ void take_interval(Model& m, std::string_view) {
 }
 
 void take_time_interp(Model& m, std::string_view) {
-  card_read_boolean(m, m.run.card_unit, m.steer.steer_time_interp);
+  card_read_boolean(m.diag, m.run.card_unit, m.steer.steer_time_interp);
 }
 
 // Method words: only the first character counts (for the water level also the sixth).
@@ -116,12 +116,12 @@ void take_bed_method(Model& m, std::string_view) {
 }
 
 void take_flow_extrap(Model& m, std::string_view) {
-  card_read_scalar(m, m.run.card_unit, "m", "m", m.steer.flow_extrap_dist);
+  card_read_scalar(m.diag, m.run.card_unit, "m", "m", m.steer.flow_extrap_dist);
   m.steer.flow_extrap_flag = 1;
 }
 
 void take_wave_extrap(Model& m, std::string_view) {
-  card_read_scalar(m, m.run.card_unit, "m", "m", m.steer.wave_extrap_dist);
+  card_read_scalar(m.diag, m.run.card_unit, "m", "m", m.steer.wave_extrap_dist);
   m.steer.wave_extrap_flag = 1;
 }
 

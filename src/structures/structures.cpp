@@ -2,7 +2,7 @@
 // kinds yet).
 #include "structures/structures.h"
 
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel {
 

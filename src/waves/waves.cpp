@@ -2,7 +2,7 @@
 // (no wave forcing yet).
 #include "waves/waves.h"
 
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel {
 

@@ -8,7 +8,7 @@
 #include "boundary/boundary.h"
 #include "boundary/solver_terms.h"
 #include "grid/cartesian.h"
-#include "run/model.h"
+#include "model/model.h"
 
 using namespace qel;
 

@@ -5,7 +5,7 @@
 
 #include "boundary/boundary.h"
 #include "grid/cartesian.h"
-#include "run/model.h"
+#include "model/model.h"
 
 using namespace qel;
 

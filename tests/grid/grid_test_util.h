@@ -12,7 +12,7 @@
 
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel::test {
 

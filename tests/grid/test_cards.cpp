@@ -7,7 +7,7 @@
 #include "grid/grid.h"
 #include "grid/proj.h"
 #include "grid_test_util.h"
-#include "run/cardvalues.h"
+#include "core/cardvalues.h"
 
 namespace qel {
 namespace {

@@ -9,7 +9,7 @@
 #include "grid/cellmap.h"
 #include "grid/telescoping.h"
 #include "grid_test_util.h"
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "run/diag.h"
+#include "core/diag.h"
 #include "test_mesh2dm_util.h"
 
 namespace qel {

@@ -10,7 +10,7 @@
 
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
-#include "run/diag.h"
+#include "core/diag.h"
 #include "test_mesh2dm_util.h"
 
 namespace qel {

@@ -12,7 +12,7 @@
 
 #include "grid/geometry_unstructured.h"
 #include "grid/mesh2dm.h"
-#include "run/model.h"
+#include "model/model.h"
 #include "test_temp_dir.h"
 
 namespace qel::meshtest {

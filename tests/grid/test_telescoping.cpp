@@ -11,7 +11,7 @@
 #include "grid/grid.h"
 #include "grid/telescoping.h"
 #include "grid_test_util.h"
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 namespace {

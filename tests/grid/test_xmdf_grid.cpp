@@ -14,8 +14,8 @@
 #include "grid/wkt.h"
 #include "grid/xmdf_grid.h"
 #include "grid_test_util.h"
-#include "run/cardvalues.h"
-#include "run/ftext.h"
+#include "core/cardvalues.h"
+#include "core/ftext.h"
 #include "xmdf/xf.h"
 
 namespace qel {

@@ -11,8 +11,8 @@
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
 #include "hydro/hydro.h"
-#include "run/cardvalues.h"
-#include "run/model.h"
+#include "core/cardvalues.h"
+#include "model/model.h"
 
 namespace qel::test {
 

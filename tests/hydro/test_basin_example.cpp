@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "run/entry.h"
-#include "run/model.h"
+#include "model/model.h"
 
 namespace qel::test {
 namespace {

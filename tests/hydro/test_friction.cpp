@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "hydro/friction.h"
-#include "run/diag.h"
+#include "core/diag.h"
 #include "test_momentum_util.h"
 #include "xmdf/xf.h"
 

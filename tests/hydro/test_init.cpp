@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "hydro_test_util.h"
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 namespace {

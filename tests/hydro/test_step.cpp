@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "hydro/checks.h"
-#include "run/ftext.h"
+#include "core/ftext.h"
 #include "test_step_model.h"
 
 namespace qel::test {

@@ -30,7 +30,7 @@ inline std::vector<std::string> flow_cards(HydroModel& hm, const std::string& te
   Model& m = hm.m;
   return feed_cards(m, text, [&](const std::string& name) {
     return hydro_cards(m, name) || fric_cards(m, name) || der_cards(m, name) ||
-           diag_cards(m, name);
+           diag_cards(m.diag, m.run.card_unit, name);
   });
 }
 

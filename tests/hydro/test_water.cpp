@@ -9,7 +9,7 @@
 
 #include "hydro/water.h"
 #include "hydro_test_util.h"
-#include "run/ftext.h"
+#include "core/ftext.h"
 #include "xmdf/xf.h"
 
 namespace qel {

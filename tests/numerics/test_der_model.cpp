@@ -16,8 +16,8 @@
 #include "grid/mesh2dm.h"
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
-#include "run/ftext.h"
-#include "run/model.h"
+#include "core/ftext.h"
+#include "model/model.h"
 #include "spatial/transfer.h"
 
 namespace qel {

@@ -10,7 +10,7 @@
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
 #include "numerics/gradient_coef.h"
-#include "run/ftext.h"
+#include "core/ftext.h"
 #include "test_grad_grids.h"
 
 namespace qel {

@@ -14,8 +14,8 @@
 #include "grid/record.h"
 #include "numerics/advection.h"
 #include "numerics/derivatives.h"
-#include "run/diag.h"
-#include "run/types.h"
+#include "core/diag.h"
+#include "core/types.h"
 
 namespace qel::testgrid {
 

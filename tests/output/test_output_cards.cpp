@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "output/output.h"
-#include "run/cardvalues.h"
-#include "run/model.h"
+#include "core/cardvalues.h"
+#include "model/model.h"
 
 using namespace qel;
 

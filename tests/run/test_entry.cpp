@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "run/cardvalues.h"
+#include "core/cardvalues.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
 #include "steering/steering.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "run/flow_driver.h"
-#include "run/model.h"
+#include "model/model.h"
 
 namespace fs = std::filesystem;
 using namespace qel;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "run/diag.h"
+#include "core/diag.h"
 #include "spatial/lagrange.h"
 
 namespace qel {

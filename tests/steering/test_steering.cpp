@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "run/cardvalues.h"
-#include "run/model.h"
+#include "core/cardvalues.h"
+#include "model/model.h"
 #include "steering/steering.h"
 
 namespace qel {

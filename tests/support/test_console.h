@@ -3,7 +3,10 @@
 
 #include <sstream>
 
-#include "run/diag.h"
+#include <string>
+
+#include "core/diag.h"
+#include "core/run_record.h"
 
 namespace qel::testsupport {
 
@@ -15,6 +18,21 @@ struct TestConsole {
   TestConsole() {
     d.con.out = &out;
     d.con.in = &in;
+  }
+};
+
+/// The records of the common services, named as in the model object, with the console on
+/// string streams: what card-value and message tests need without the whole model.
+struct CoreConsole {
+  struct Records {
+    DiagRecord diag;
+    RunRecord run;
+  } m;
+  std::ostringstream out;
+  std::istringstream in;
+  explicit CoreConsole(const std::string& input = "") : in(input) {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
   }
 };
 

@@ -2,7 +2,7 @@
 // it, the trimming of names, flags and the reproducibility of the files.
 #include <hdf5.h>
 
-#include "run/types.h"
+#include "core/types.h"
 #include "xmdf/xf.h"
 #include "xmdf/xmdf.h"
 #include "xmdf_test_util.h"

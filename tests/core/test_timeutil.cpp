@@ -6,9 +6,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "run/diag.h"
+#include "core/diag.h"
 #include "test_console.h"
-#include "run/timeutil.h"
+#include "core/timeutil.h"
 
 namespace qel {
 namespace {

@@ -8,7 +8,7 @@
 #include <complex>
 #include <functional>
 
-#include "run/types.h"
+#include "core/types.h"
 
 namespace qel {
 

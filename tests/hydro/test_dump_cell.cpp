@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/dump_cell.h"
-#include "run/model.h"
+#include "hydro/dump_cell.h"
+#include "model/model.h"
 
 using namespace qel;
 

@@ -1,13 +1,13 @@
 // The solver-failure cell report: labelled values of a cell, its neighbours and faces, so
 // that a user can see where and why a solve failed. Values absent from the model (a field
 // not allocated, a bed layer that does not exist) are left out of their line.
-#include "run/dump_cell.h"
+#include "hydro/dump_cell.h"
 
 #include <string>
 #include <vector>
 
-#include "run/ftext.h"
-#include "run/model.h"
+#include "core/ftext.h"
+#include "model/model.h"
 
 namespace qel {
 

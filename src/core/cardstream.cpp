@@ -1,5 +1,5 @@
 // Line stream over a text file of cards, with one-line backspace.
-#include "run/cardstream.h"
+#include "core/cardstream.h"
 
 #include <fstream>
 #include <sstream>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel::ftext {
 namespace {

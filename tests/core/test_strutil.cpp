@@ -1,7 +1,7 @@
 // Table tests of the string and path utilities.
 #include <gtest/gtest.h>
 
-#include "run/strutil.h"
+#include "core/strutil.h"
 
 namespace qel {
 namespace {

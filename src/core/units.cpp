@@ -1,11 +1,11 @@
 // Unit conversion: unit table, lookup and conversion factors.
-#include "run/units.h"
+#include "core/units.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "run/strutil.h"
+#include "core/strutil.h"
 
 namespace qel {
 

@@ -16,7 +16,8 @@
 
 namespace qel {
 
-struct Model;
+class CardStream;
+
 
 /// Thrown to end the run after the final text has been written. `status` is the
 /// process exit status (non-zero for every stop on an error).
@@ -68,10 +69,10 @@ void diag_print_warning(DiagRecord& d, const std::vector<std::string>& lines);
 /// Defaults: debug mode off, the scratch lines blank. The diagnostics file name is kept.
 void diag_default(DiagRecord& d);
 /// Card reader (card name as read, trailing blanks ignored; the line is the current line
-/// of m.run.card_unit): DEBUG_MODE, DIAGNOSTIC_MODE (ON/OFF), DIAGNOSTIC_FILE (a file
+/// of the card stream `cs`): DEBUG_MODE, DIAGNOSTIC_MODE (ON/OFF), DIAGNOSTIC_FILE (a file
 /// name that replaces diag_file whole; later blocks go to the new file) and
 /// DIAGNOSTIC_LEVEL (an integer without effect). Returns true when it took the card.
-bool diag_cards(Model& m, std::string_view card);
+bool diag_cards(DiagRecord& diag, CardStream& cs, std::string_view card);
 /// Summary: "Debug Mode:                     ON" when debug mode is on, else nothing.
 void diag_print(DiagRecord& d);
 

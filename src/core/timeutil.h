@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/diag.h"
-#include "run/types.h"
+#include "core/diag.h"
+#include "core/types.h"
 
 namespace qel {
 

@@ -1,6 +1,6 @@
 // Clocks, calendar and time text. Day values are double and elapsed times
 // come from a monotonic clock; local time only for printed dates.
-#include "run/timeutil.h"
+#include "core/timeutil.h"
 
 #include <sys/resource.h>
 
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "run/ftext.h"
+#include "core/ftext.h"
 
 namespace qel {
 

@@ -1,10 +1,9 @@
 // The three message writers, the diagnostics file they append to, and the diagnostics
 // module of the flow model (defaults, cards, summary line).
-#include "run/diag.h"
+#include "core/diag.h"
 
-#include "run/cardvalues.h"
-#include "run/ftext.h"
-#include "run/model.h"
+#include "core/cardvalues.h"
+#include "core/ftext.h"
 
 namespace qel {
 
@@ -106,11 +105,10 @@ void diag_default(DiagRecord& d) {
   d.msg_lines.fill(std::string());
 }
 
-bool diag_cards(Model& m, std::string_view card) {
+bool diag_cards(DiagRecord& diag, CardStream& cs, std::string_view card) {
   card = ftext::trim_right(card);
-  CardStream& cs = m.run.card_unit;
   if (card == "DEBUG_MODE" || card == "DIAGNOSTIC_MODE") {
-    card_read_boolean(m, cs, m.diag.debug_mode);
+    card_read_boolean(diag, cs, diag.debug_mode);
     return true;
   }
   if (card == "DIAGNOSTIC_FILE" || card == "DIAGNOSTIC_LEVEL") {
@@ -129,10 +127,10 @@ bool diag_cards(Model& m, std::string_view card) {
         // A file that cannot be written (say, in a folder that does not exist) would
         // swallow every later message: say so and keep the file in use.
         if (std::ofstream(file, std::ios::out | std::ios::app)) {
-          m.diag.diag_file = file;
+          diag.diag_file = file;
         } else {
-          diag_print_warning(m.diag, {"Could not open diagnostics file: ", file,
-                                      "  Messages go on to " + m.diag.diag_file});
+          diag_print_warning(diag, {"Could not open diagnostics file: ", file,
+                                      "  Messages go on to " + diag.diag_file});
         }
       }
     } else {

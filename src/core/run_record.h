@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "run/cardstream.h"
-#include "run/types.h"
+#include "core/cardstream.h"
+#include "core/types.h"
 
 namespace qel {
 

@@ -3,14 +3,15 @@
 
 #include <vector>
 
-#include "run/cardvalues.h"
-#include "run/diag.h"
-#include "test_entry_support.h"
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "test_console.h"
+#include "test_files.h"
 
 namespace qel {
 namespace {
 
-using testing::ConsoleModel;
+using ConsoleModel = testsupport::CoreConsole;
 using testing::read_file;
 using testing::ScopedTempDir;
 
@@ -148,7 +149,7 @@ class DiagCards : public ::testing::Test {
     CardStream& cs = cm.m.run.card_unit;
     cs.open_text(text, "case.qlcards");
     std::string line;
-    while (cs.next(line)) taken.push_back(diag_cards(cm.m, card_name_of(line)));
+    while (cs.next(line)) taken.push_back(diag_cards(cm.m.diag, cs, card_name_of(line)));
     return taken;
   }
   ScopedTempDir tmp;

@@ -1,6 +1,6 @@
 // Fortran-style text layer: edit-descriptor writers matching gfortran's output, and the
 // free-layout (list-directed) reader of one line.
-#include "ftext.h"
+#include "core/ftext.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,15 +1,14 @@
 // Card-value readers: each re-reads the current card line in the free layout and
 // turns its values into model values, stopping the run on a value it cannot use.
-#include "run/cardvalues.h"
+#include "core/cardvalues.h"
 
 #include <cmath>
 #include <filesystem>
 
-#include "run/diag.h"
-#include "run/ftext.h"
-#include "run/model.h"
-#include "run/strutil.h"
-#include "run/units.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "core/strutil.h"
+#include "core/units.h"
 
 namespace qel {
 
@@ -62,9 +61,9 @@ void card_missing_value(DiagRecord& d, const CardStream& cs, std::string_view ca
                        card_location(cs)});
 }
 
-void card_value_error(Model& m, const CardStream& cs, const std::string& card, const std::string& why) {
+void card_value_error(DiagRecord& diag, const CardStream& cs, const std::string& card, const std::string& why) {
   const auto items = ftext::free_split(cs.current());
-  diag_print_error(m.diag, {"Invalid value for card: " + card, "  " + why,
+  diag_print_error(diag, {"Invalid value for card: " + card, "  " + why,
                             "  Value: " + (items.size() > 1 ? items[1].text : std::string()),
                             card_location(cs)});
 }
@@ -73,7 +72,7 @@ namespace {
 
 // The first value item after the card name; a missing or unreadable value stops the run.
 template <class T>
-T card_value(Model& m, const CardStream& cs, const std::string& card, const char* kind) {
+T card_value(DiagRecord& diag, const CardStream& cs, const std::string& card, const char* kind) {
   ftext::FreeReader r(cs.current());
   std::string name;
   r.read(name);
@@ -81,27 +80,27 @@ T card_value(Model& m, const CardStream& cs, const std::string& card, const char
   const std::size_t at = r.position();
   const int st = r.read(v);
   if (st == ftext::kReadMissing || (st == ftext::kReadOk && r.items()[at].null))
-    card_missing_value(m.diag, cs, card);
-  if (st != ftext::kReadOk) card_value_error(m, cs, card, std::string("The value is not ") + kind);
+    card_missing_value(diag, cs, card);
+  if (st != ftext::kReadOk) card_value_error(diag, cs, card, std::string("The value is not ") + kind);
   return v;
 }
 
 }  // namespace
 
-real card_read_number(Model& m, const CardStream& cs, const std::string& card) {
-  const real v = card_value<real>(m, cs, card, "a number");
-  if (!std::isfinite(v)) card_value_error(m, cs, card, "The value is not a finite number");
+real card_read_number(DiagRecord& diag, const CardStream& cs, const std::string& card) {
+  const real v = card_value<real>(diag, cs, card, "a number");
+  if (!std::isfinite(v)) card_value_error(diag, cs, card, "The value is not a finite number");
   return v;
 }
 
-int card_read_integer(Model& m, const CardStream& cs, const std::string& card) {
-  const long long v = card_value<long long>(m, cs, card, "an integer");
-  if (v < -2147483647LL || v > 2147483647LL) card_value_error(m, cs, card, "The value is out of range");
+int card_read_integer(DiagRecord& diag, const CardStream& cs, const std::string& card) {
+  const long long v = card_value<long long>(diag, cs, card, "an integer");
+  if (v < -2147483647LL || v > 2147483647LL) card_value_error(diag, cs, card, "The value is out of range");
   return static_cast<int>(v);
 }
 
-std::string card_read_word(Model& m, const CardStream& cs, const std::string& card) {
-  std::string w = card_value<std::string>(m, cs, card, "a word");
+std::string card_read_word(DiagRecord& diag, const CardStream& cs, const std::string& card) {
+  std::string w = card_value<std::string>(diag, cs, card, "a word");
   if (w.size() > 37) w.resize(37);
   return rtrim(w);
 }
@@ -113,7 +112,7 @@ std::string card_name_of(std::string_view line) {
   return rtrim(name);
 }
 
-int card_read_scalar(Model& m, CardStream& cs, std::string_view default_unit,
+int card_read_scalar(DiagRecord& diag, CardStream& cs, std::string_view default_unit,
                      std::string_view target_unit, real& value) {
   const std::string line = reread_line(cs);
   ftext::FreeReader r(line);
@@ -127,7 +126,7 @@ int card_read_scalar(Model& m, CardStream& cs, std::string_view default_unit,
     status = r.read(v);
     if (status > 0) {
       const std::string item = at < r.items().size() ? r.items()[at].text : std::string();
-      diag_print_error(m.diag, {"Invalid Card Specification: ", line,
+      diag_print_error(diag, {"Invalid Card Specification: ", line,
                                 "  Card value is not a number: " + item, card_location(cs)});
     }
     // A null item (",,") or a "/" leaves no value behind.
@@ -136,18 +135,18 @@ int card_read_scalar(Model& m, CardStream& cs, std::string_view default_unit,
   }
   if (!have_value) status = kCardMissing;
   if (status == kCardMissing && std::fabs(v - kMissingValue) < 1e-5f) {
-    diag_print_error(m.diag, {"Invalid Card Specification: ", line, "  Missing Card Value",
+    diag_print_error(diag, {"Invalid Card Specification: ", line, "  Missing Card Value",
                               card_location(cs)});
   }
   // No unit word, or a comment where the unit would stand: the caller's default unit.
   if (status != kCardOk || unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
     unit = std::string(default_unit);
   value = v;
-  unit_convert_value(m.diag, unit, target_unit, value);
+  unit_convert_value(diag, unit, target_unit, value);
   return status == kCardOk ? kCardOk : kCardMissing;
 }
 
-int card_read_boolean(Model& m, CardStream& cs, bool& value) {
+int card_read_boolean(DiagRecord& diag, CardStream& cs, bool& value) {
   const std::string line = reread_line(cs);
   ftext::FreeReader r(line);
   std::string name;
@@ -157,7 +156,7 @@ int card_read_boolean(Model& m, CardStream& cs, bool& value) {
   const int st = r.read(word, kCardNameWidth);
   // Only the card's own line is read: a word missing here is not taken from the next card.
   if (st != ftext::kReadOk || r.items()[r.position() - 1].null) {
-    diag_print_warning(m.diag, {"Could not read QEL-Flow Control file card: ", name});
+    diag_print_warning(diag, {"Could not read QEL-Flow Control file card: ", name});
     return kCardMissing;
   }
   word = to_upper(word);
@@ -166,14 +165,14 @@ int card_read_boolean(Model& m, CardStream& cs, bool& value) {
   } else if (word.rfind("OFF", 0) == 0) {
     value = false;
   } else {
-    diag_print_warning(m.diag,
+    diag_print_warning(diag,
                        {"Invalid value for card: ", name, "  Value must be either ON or OFF"});
     return kCardInvalid;
   }
   return kCardOk;
 }
 
-void card_read_dataset(Model& m, CardStream& cs, std::string_view default_file,
+void card_read_dataset(DiagRecord& diag, CardStream& cs, std::string_view default_file,
                        std::string_view folder_prefix, std::string& file, std::string& path) {
   const std::string line = reread_line(cs);
   std::string name;
@@ -185,7 +184,7 @@ void card_read_dataset(Model& m, CardStream& cs, std::string_view default_file,
     name = rtrim(name);
     item = rtrim(item);
     if (st2 != ftext::kReadOk || item.empty())
-      diag_print_error(m.diag, {"Could not read dataset card: ", name, card_location(cs)});
+      diag_print_error(diag, {"Could not read dataset card: ", name, card_location(cs)});
   }
   const PathParts parts = path_split(item);
   if (parts.extension.empty()) {
@@ -205,7 +204,7 @@ void card_read_dataset(Model& m, CardStream& cs, std::string_view default_file,
     if (st == ftext::kReadOk && !r.items()[at].null && !rtrim(p).empty()) {
       path = rtrim(p);
     } else if (name.substr(0, 20) != "INITIAL_STARTUP_FILE") {
-      diag_print_warning(m.diag, {"Path not specified for dataset card: ", name});
+      diag_print_warning(diag, {"Path not specified for dataset card: ", name});
     }
   }
   // The working folder first, then beside the card file.
@@ -218,10 +217,10 @@ void card_read_dataset(Model& m, CardStream& cs, std::string_view default_file,
     file = prefixed;
     return;
   }
-  diag_print_error(m.diag, {"Could not find file: ", prefixed, card_location(cs)});
+  diag_print_error(diag, {"Could not find file: ", prefixed, card_location(cs)});
 }
 
-CardDate card_read_date(Model& m, CardStream& cs) {
+CardDate card_read_date(DiagRecord& diag, CardStream& cs) {
   const std::string line = reread_line(cs);
   CardDate d;
   // The date "yyyy-mm-dd" stands around a "-", the time "hh:mm:ss" around a ":"; the
@@ -235,7 +234,7 @@ CardDate card_read_date(Model& m, CardStream& cs) {
     date_ok = fixed_int(line, p, 4, d.year) && fixed_int(line, p + 5, 2, d.month) &&
               fixed_int(line, p + 8, 2, d.day);
   }
-  if (!date_ok) diag_print_error(m.diag, {"Could not read date: ", line, card_location(cs)});
+  if (!date_ok) diag_print_error(diag, {"Could not read date: ", line, card_location(cs)});
   bool time_ok = false;
   for (std::size_t j = line.find(':'); j != std::string::npos && !time_ok;
        j = line.find(':', j + 1)) {
@@ -244,12 +243,11 @@ CardDate card_read_date(Model& m, CardStream& cs) {
     time_ok = fixed_int(line, p, 2, d.hour) && fixed_int(line, p + 3, 2, d.minute) &&
               fixed_int(line, p + 6, 2, d.second);
   }
-  if (!time_ok) diag_print_error(m.diag, {"Could not read date: ", line, card_location(cs)});
+  if (!time_ok) diag_print_error(diag, {"Could not read date: ", line, card_location(cs)});
   return d;
 }
 
-BidCard card_read_bid_file(Model& m, std::string_view folder_prefix) {
-  CardStream& cs = m.run.card_unit;
+BidCard card_read_bid_file(DiagRecord& diag, CardStream& cs, std::string_view folder_prefix) {
   const std::string line = reread_line(cs);
   ftext::FreeReader r(line);
   std::string name;
@@ -257,7 +255,7 @@ BidCard card_read_bid_file(Model& m, std::string_view folder_prefix) {
   BidCard bc;
   r.read(name, kCardNameWidth);
   if (r.read(item) != ftext::kReadOk || rtrim(item).empty()) {
-    diag_print_error(m.diag, {"Invalid Card Specification: ", line,
+    diag_print_error(diag, {"Invalid Card Specification: ", line,
                               "  Missing Boundary ID file", card_location(cs)});
   }
   item = rtrim(item);
@@ -269,34 +267,34 @@ BidCard card_read_bid_file(Model& m, std::string_view folder_prefix) {
     bc.file = item;
   } else if (!parts.folder.empty()) {
     // A name with a folder is taken as written: it is not looked for beside the card file.
-    diag_print_error(m.diag, {"Could not find Boundary ID file: ", item, card_location(cs)});
+    diag_print_error(diag, {"Could not find Boundary ID file: ", item, card_location(cs)});
   } else {
     const std::string prefixed = rtrim(folder_prefix) + item;
     if (!file_exists(prefixed))
-      diag_print_error(m.diag,
+      diag_print_error(diag,
                        {"Could not find Boundary ID file: ", prefixed, card_location(cs)});
     bc.file = prefixed;
   }
 
   const std::string ext = to_lower(parts.extension);
   if (ext == "h5") {
-    bc.id = bnd_cellstring_id(m, bc.id_text);
+    bc.id = bnd_cellstring_id(diag, bc.id_text);
   } else if (ext == "2dm" || ext == "bid") {
     long long id = 0;
     if (!ftext::parse_int(bc.id_text, id) || id < -2147483647LL || id > 2147483647LL) {
-      diag_print_error(m.diag, {"Invalid Card Specification: ", line,
+      diag_print_error(diag, {"Invalid Card Specification: ", line,
                                 "  Boundary string ID is not an integer: " + bc.id_text,
                                 card_location(cs)});
     }
     bc.id = static_cast<int>(id);
   } else {
-    diag_print_error(m.diag, {"Unsupported Boundary ID File type: ", bc.file,
+    diag_print_error(diag, {"Unsupported Boundary ID File type: ", bc.file,
                               "  File must be *.h5, *.2dm, or *.bid"});
   }
   return bc;
 }
 
-int bnd_cellstring_id(Model& m, std::string_view id_text) {
+int bnd_cellstring_id(DiagRecord& diag, std::string_view id_text) {
   const std::string t = rtrim(id_text);
   const int n = static_cast<int>(t.size());
   // Reads the number of a reference; an empty number leaves the default 1.
@@ -306,7 +304,7 @@ int bnd_cellstring_id(Model& m, std::string_view id_text) {
     const int st = r.read(v);
     if (st == ftext::kReadMissing) return 1;
     if (st != ftext::kReadOk || v < -2147483647LL || v > 2147483647LL) {
-      diag_print_error(m.diag, {"Could not read boundary string ID: ", t,
+      diag_print_error(diag, {"Could not read boundary string ID: ", t,
                                 "  The ID must be an integer after \"#\" or inside \"( )\""});
     }
     return static_cast<int>(v);

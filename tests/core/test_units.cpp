@@ -5,9 +5,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "run/diag.h"
+#include "core/diag.h"
 #include "test_console.h"
-#include "run/units.h"
+#include "core/units.h"
 
 namespace qel {
 namespace {

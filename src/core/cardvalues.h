@@ -11,13 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "run/cardstream.h"
-#include "run/diag.h"
-#include "run/types.h"
+#include "core/cardstream.h"
+#include "core/diag.h"
+#include "core/types.h"
 
 namespace qel {
 
-struct Model;
 
 /// Status of card_read_scalar and card_read_boolean.
 enum : int {
@@ -31,16 +30,16 @@ std::string card_location(const CardStream& cs);
 /// Stops the run: "Invalid Card Specification: NAME", "  Missing Card Value", location.
 [[noreturn]] void card_missing_value(DiagRecord& d, const CardStream& cs, std::string_view card);
 /// Stops the run: "Invalid value for card: NAME", "  <why>", "  Value: <first value>", location.
-[[noreturn]] void card_value_error(Model& m, const CardStream& cs, const std::string& card,
+[[noreturn]] void card_value_error(DiagRecord& diag, const CardStream& cs, const std::string& card,
                                    const std::string& why);
 
 /// The first value after the card name of the current card line, as a finite number, an
 /// integer or a word (cut at 37 characters, trailing blanks removed). A missing value stops
 /// the run with "Invalid Card Specification: " and "  Missing Card Value", one that cannot be
 /// read as such through card_value_error; both name the file and the line.
-real card_read_number(Model& m, const CardStream& cs, const std::string& card);
-int card_read_integer(Model& m, const CardStream& cs, const std::string& card);
-std::string card_read_word(Model& m, const CardStream& cs, const std::string& card);
+real card_read_number(DiagRecord& diag, const CardStream& cs, const std::string& card);
+int card_read_integer(DiagRecord& diag, const CardStream& cs, const std::string& card);
+std::string card_read_word(DiagRecord& diag, const CardStream& cs, const std::string& card);
 
 /// Card name of a card line: its first free-layout item (blanks, commas or "/" end it,
 /// quotes may hold blanks), cut to 37 characters, trailing blanks removed; empty when
@@ -53,13 +52,13 @@ std::string card_name_of(std::string_view line);
 /// unit word, stops the run with "Invalid Card Specification: "; so does a value that is
 /// not a number, and an unknown or mismatched unit stops it in the unit conversion.
 /// Returns kCardOk, or kCardMissing when the default unit was used for a missing word.
-int card_read_scalar(Model& m, CardStream& cs, std::string_view default_unit,
+int card_read_scalar(DiagRecord& diag, CardStream& cs, std::string_view default_unit,
                      std::string_view target_unit, real& value);
 
 /// Reads "NAME word" from the current card line: a word beginning with ON (any case)
 /// sets `value` true, one beginning with OFF sets it false. No word: warning, value
 /// unchanged, kCardMissing; any other word: warning, value unchanged, kCardInvalid.
-int card_read_boolean(Model& m, CardStream& cs, bool& value);
+int card_read_boolean(DiagRecord& diag, CardStream& cs, bool& value);
 
 /// Reads "NAME file [path]" from the current card line.
 /// - An item without extension is a dataset path inside `default_file`: file =
@@ -68,8 +67,8 @@ int card_read_boolean(Model& m, CardStream& cs, bool& value);
 ///   path (a warning when it is absent, except for INITIAL_STARTUP_FILE).
 /// - Any other extension: only the file is taken, `path` is left as it was.
 /// The file is looked for as named (working folder first), then behind `folder_prefix`
-/// (normally m.run.flow_path); neither stops the run with "Could not find file: ".
-void card_read_dataset(Model& m, CardStream& cs, std::string_view default_file,
+/// (normally the card file's folder); neither stops the run with "Could not find file: ".
+void card_read_dataset(DiagRecord& diag, CardStream& cs, std::string_view default_file,
                        std::string_view folder_prefix, std::string& file, std::string& path);
 
 /// Calendar date and time read from a card line (fields as written, not checked).
@@ -80,9 +79,9 @@ struct CardDate {
 /// Finds the date "yyyy-mm-dd" around the first "-" and the time "hh:mm:ss" around the
 /// first ":" of the current card line, wherever they stand after the card name. A date or
 /// time that is absent or unreadable stops the run with "Could not read date: ".
-CardDate card_read_date(Model& m, CardStream& cs);
+CardDate card_read_date(DiagRecord& diag, CardStream& cs);
 
-/// Boundary ID file card "NAME file id" on the card file m.run.card_unit. The file is
+/// Boundary ID file card "NAME file id" on the current line of the card stream `cs`. The file is
 /// looked for as named, then (only when the name has no folder) behind `folder_prefix`;
 /// neither stops the run. By the lower-cased extension: "h5" takes the string ID from
 /// the ID text through bnd_cellstring_id; "2dm" and "bid" read the ID text as an
@@ -92,11 +91,11 @@ struct BidCard {
   std::string id_text;  ///< the third item of the card (dataset path for "h5")
   int id = 1;           ///< boundary string ID (1-based)
 };
-BidCard card_read_bid_file(Model& m, std::string_view folder_prefix);
+BidCard card_read_bid_file(DiagRecord& diag, CardStream& cs, std::string_view folder_prefix);
 
 /// String ID at the end of a cell-string reference: the integer after the last "#", or
 /// between "(" and ")", scanning from the end; a "/" met first, or none of them, gives 1.
 /// A text after "#" or inside the parentheses that is not an integer stops the run.
-int bnd_cellstring_id(Model& m, std::string_view id_text);
+int bnd_cellstring_id(DiagRecord& diag, std::string_view id_text);
 
 }  // namespace qel

@@ -1,5 +1,5 @@
 // String and path utilities.
-#include "run/strutil.h"
+#include "core/strutil.h"
 
 namespace qel {
 

@@ -1,8 +1,9 @@
 // Card stream: one-line backspace and re-read.
 #include <gtest/gtest.h>
 
-#include "run/cardstream.h"
-#include "test_entry_support.h"
+#include "core/cardstream.h"
+#include "test_console.h"
+#include "test_files.h"
 
 using qel::CardStream;
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "run/diag.h"
-#include "run/types.h"
+#include "core/diag.h"
+#include "core/types.h"
 
 namespace qel {
 

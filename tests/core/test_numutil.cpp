@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "run/numutil.h"
+#include "core/numutil.h"
 
 namespace qel {
 namespace {

@@ -1,5 +1,5 @@
 // Numerical utilities, in the model's 32-bit arithmetic.
-#include "run/numutil.h"
+#include "core/numutil.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,13 +5,14 @@
 #include <cmath>
 #include <vector>
 
-#include "run/cardvalues.h"
-#include "test_entry_support.h"
+#include "core/cardvalues.h"
+#include "test_console.h"
+#include "test_files.h"
 
 namespace qel {
 namespace {
 
-using testing::ConsoleModel;
+using ConsoleModel = testsupport::CoreConsole;
 using testing::ScopedTempDir;
 using testing::write_file;
 
@@ -62,7 +63,7 @@ TEST(CardScalar, ValuesAndUnits) {
     SCOPED_TRACE(c.line);
     CardModel cm(c.line + "\nNEXT_CARD 1\n");
     real v = 0.0f;
-    EXPECT_EQ(card_read_scalar(cm.m, cm.cs(), c.default_unit, c.target_unit, v), c.status);
+    EXPECT_EQ(card_read_scalar(cm.m.diag, cm.cs(), c.default_unit, c.target_unit, v), c.status);
     EXPECT_NEAR(v, c.expected, 1e-5f * std::fabs(c.expected) + 1e-6f);
     std::string next;
     ASSERT_TRUE(cm.cs().next(next));
@@ -93,7 +94,7 @@ TEST(CardScalar, UnusableValuesStopTheRunNamingTheLine) {
     SCOPED_TRACE(c.line);
     CardModel cm(c.line + "\n");
     real v = 5.0f;
-    EXPECT_THROW(card_read_scalar(cm.m, cm.cs(), "sec", "sec", v), RunStop);
+    EXPECT_THROW(card_read_scalar(cm.m.diag, cm.cs(), "sec", "sec", v), RunStop);
     EXPECT_EQ(cm.out.str(), c.console);
   }
   // Units the conversion does not know, or of another kind, stop there.
@@ -101,7 +102,7 @@ TEST(CardScalar, UnusableValuesStopTheRunNamingTheLine) {
     SCOPED_TRACE(line);
     CardModel cm(std::string(line) + "\n");
     real v = 0.0f;
-    EXPECT_THROW(card_read_scalar(cm.m, cm.cs(), "sec", "sec", v), RunStop);
+    EXPECT_THROW(card_read_scalar(cm.m.diag, cm.cs(), "sec", "sec", v), RunStop);
     EXPECT_NE(cm.out.str().find("ERROR: Unit conversion error"), std::string::npos);
   }
 }
@@ -136,7 +137,7 @@ TEST(CardBoolean, OnOffWordsAnyCase) {
     // The card after a bare DEBUG_MODE is not eaten as its value.
     CardModel cm(std::string(c.line) + "\nON\n");
     bool v = c.before;
-    EXPECT_EQ(card_read_boolean(cm.m, cm.cs(), v), c.status);
+    EXPECT_EQ(card_read_boolean(cm.m.diag, cm.cs(), v), c.status);
     EXPECT_EQ(v, c.after);
     EXPECT_EQ(cm.out.str(), c.warning);
     std::string next;
@@ -183,7 +184,7 @@ TEST_F(CardDataset, FileAndPathLookup) {
     CardModel cm(c.line + "\n");
     std::string file = "old";
     std::string path = "old";
-    card_read_dataset(cm.m, cm.cs(), "cases/bay/bay_mp.h5", "cases/bay/", file, path);
+    card_read_dataset(cm.m.diag, cm.cs(), "cases/bay/bay_mp.h5", "cases/bay/", file, path);
     EXPECT_EQ(file, c.file);
     EXPECT_EQ(path, c.path);
     EXPECT_EQ(cm.out.str(), c.console);
@@ -194,7 +195,7 @@ TEST_F(CardDataset, MissingFileOrValueStops) {
   {
     CardModel cm("BATHYMETRY_DATASET nowhere.h5 'D/D'\n");
     std::string file, path;
-    EXPECT_THROW(card_read_dataset(cm.m, cm.cs(), "x_mp.h5", "cases/bay/", file, path), RunStop);
+    EXPECT_THROW(card_read_dataset(cm.m.diag, cm.cs(), "x_mp.h5", "cases/bay/", file, path), RunStop);
     EXPECT_EQ(cm.out.str(),
               "\nERROR: Could not find file:\ncases/bay/nowhere.h5\n  Card file: case.qlcards, line 1\n"
               "   Press any key to continue.\n");
@@ -202,7 +203,7 @@ TEST_F(CardDataset, MissingFileOrValueStops) {
   {
     CardModel cm("BATHYMETRY_DATASET\n");
     std::string file, path;
-    EXPECT_THROW(card_read_dataset(cm.m, cm.cs(), "x_mp.h5", "", file, path), RunStop);
+    EXPECT_THROW(card_read_dataset(cm.m.diag, cm.cs(), "x_mp.h5", "", file, path), RunStop);
     EXPECT_EQ(cm.out.str(),
               "\nERROR: Could not read dataset card:\nBATHYMETRY_DATASET\n  Card file: case.qlcards, line 1\n"
               "   Press any key to continue.\n");
@@ -224,7 +225,7 @@ TEST(CardDate, DateAndTimeWhereverTheyStand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     CardModel cm(std::string(c.line) + "\n");
-    const CardDate d = card_read_date(cm.m, cm.cs());
+    const CardDate d = card_read_date(cm.m.diag, cm.cs());
     EXPECT_EQ(d.year, c.expected.year);
     EXPECT_EQ(d.month, c.expected.month);
     EXPECT_EQ(d.day, c.expected.day);
@@ -240,7 +241,7 @@ TEST(CardDate, AbsentDateOrTimeStops) {
                            "STARTING_DATE_TIME 2014-AB-31 12:00:00"}) {
     SCOPED_TRACE(line);
     CardModel cm(std::string(line) + "\n");
-    EXPECT_THROW(card_read_date(cm.m, cm.cs()), RunStop);
+    EXPECT_THROW(card_read_date(cm.m.diag, cm.cs()), RunStop);
     EXPECT_EQ(cm.out.str().rfind("\nERROR: Could not read date:\n" + std::string(line) + "\n", 0), 0u);
   }
 }
@@ -255,12 +256,12 @@ TEST(CellStringId, NumberAtTheEndOfTheReference) {
   for (const auto& [text, id] : cases) {
     SCOPED_TRACE("'" + text + "'");
     ConsoleModel cm;
-    EXPECT_EQ(bnd_cellstring_id(cm.m, text), id);
+    EXPECT_EQ(bnd_cellstring_id(cm.m.diag, text), id);
   }
   for (const char* bad : {"s#x", "s(1.5)"}) {
     SCOPED_TRACE(bad);
     ConsoleModel cm;
-    EXPECT_THROW(bnd_cellstring_id(cm.m, bad), RunStop);
+    EXPECT_THROW(bnd_cellstring_id(cm.m.diag, bad), RunStop);
   }
 }
 
@@ -291,7 +292,7 @@ TEST_F(CardBid, FileTypeDecidesTheId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     CardModel cm(std::string(c.line) + "\n");
-    const BidCard bc = card_read_bid_file(cm.m, "cases/bay/");
+    const BidCard bc = card_read_bid_file(cm.m.diag, cm.cs(), "cases/bay/");
     EXPECT_EQ(bc.file, c.file);
     EXPECT_EQ(bc.id, c.id);
     EXPECT_EQ(cm.out.str(), "");
@@ -320,7 +321,7 @@ TEST_F(CardBid, FailuresStop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     CardModel cm(std::string(c.line) + "\n");
-    EXPECT_THROW(card_read_bid_file(cm.m, "cases/bay/"), RunStop);
+    EXPECT_THROW(card_read_bid_file(cm.m.diag, cm.cs(), "cases/bay/"), RunStop);
     EXPECT_EQ(cm.out.str().rfind(c.first_lines, 0), 0u) << cm.out.str();
   }
 }
