@@ -1,16 +1,21 @@
-// Boundary module entry points: defaults, cards, set-up and summary. No boundary kind is
-// read yet: every string count stays 0 and the domain is closed by walls.
+// Boundary module entry points: defaults, set-up and summary (the cards are in cards.cpp).
+// The strings are not set up yet: every face towards a ghost cell is a closed wall.
 #include "boundary/boundary.h"
 
+#include "boundary/input.h"
 #include "model/model.h"
 
 namespace qel {
 
-void bnd_default(Model& m) { m.bnd = BndRecord{}; }
-
-bool bnd_cards(Model&, const std::string&) { return false; }
+void bnd_default(Model& m) {
+  m.bnd = BndRecord{};
+  // The grid reader fills the nodestrings of a 2dm mesh after the cards.
+  m.grid.nnodestrings = 0;
+  m.grid.nodestrings.clear();
+}
 
 void bnd_init(Model& m) {
+  bnd_check_start_dates(m);
   // With no boundary strings every face towards a ghost cell is a closed wall.
   const GridRecord& g = m.grid;
   BndWallFaces& w = m.bnd.bnd_wall_faces;

@@ -1,5 +1,4 @@
-// Boundary module entry points: defaults, cards, set-up and summary. No boundary kind is read
-// yet: every string count stays 0 and the domain is closed by walls.
+// Boundary module entry points: defaults, cards, set-up and summary.
 #pragma once
 
 #include <string>
@@ -8,9 +7,10 @@ namespace qel {
 
 struct Model;
 
-/// Every boundary string count to 0.
+/// Every boundary record count to 0, the damping to 0, no tidal pairing open.
 void bnd_default(Model& m);
-/// Card reader of the boundary cards; true when the card was taken.
+/// Card reader of the boundary cards and blocks (the line is the current line of
+/// m.run.card_unit); true when the card was taken.
 bool bnd_cards(Model& m, const std::string& card);
 /// Sets up every boundary string (none yet).
 void bnd_init(Model& m);

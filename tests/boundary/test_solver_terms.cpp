@@ -113,7 +113,6 @@ TEST(BoundarySolverTerms, GhostCopyAlongStringsOnly) {
   const GridRecord& g = m.grid;
   // A string over the west faces of cells 1 and 4; every other open face stays a wall.
   BndCellString s;
-  s.id = 7;
   s.kind = 2;
   s.ncells = 2;
   s.cells.assign(2, 0);

@@ -113,11 +113,10 @@ inline void close_walls(Model& m) {
 }
 
 /// Adds a boundary string over the given (cell, face) pairs.
-inline void add_string(Model& m, int id, int kind, const std::vector<std::pair<int, int>>& cf) {
+inline void add_string(Model& m, int /*id*/, int kind, const std::vector<std::pair<int, int>>& cf) {
   Array1<BndCellString>& all = m.bnd.bnd_cellstr;
   std::vector<BndCellString> keep(all.begin(), all.end());
   BndCellString s;
-  s.id = id;
   s.kind = kind;
   s.ncells = static_cast<int>(cf.size());
   s.cells.assign(s.ncells, 0);
@@ -129,6 +128,7 @@ inline void add_string(Model& m, int id, int kind, const std::vector<std::pair<i
   keep.push_back(s);
   all.assign(static_cast<int>(keep.size()));
   for (int j = 1; j <= all.size(); ++j) all[j] = keep[static_cast<std::size_t>(j - 1)];
+  m.bnd.nbnd_cellstr = all.size();
 }
 
 /// Active cell number of column i, row j (1-based) on an all-active nx-wide grid.

@@ -263,7 +263,6 @@ TEST(HydroPressure, RelaxationAndGhostLevelsBehindStrings) {
     b.bnd_cellstr.assign(2, BndCellString{});
     auto string_of = [](int kind, int cell, int face) {
       BndCellString str;
-      str.id = kind;
       str.kind = kind;
       str.ncells = 1;
       str.cells.assign(1, cell);

@@ -1,0 +1,329 @@
+// The BOUNDARY_BEGIN block: its lines and sub-blocks, the kind they decide, the checks
+// between them, the parent simulation it shares with other nested strings, and the record
+// it appends.
+#include <algorithm>
+#include <filesystem>
+
+#include "boundary/input.h"
+#include "core/cardvalues.h"
+#include "core/ftext.h"
+#include "core/strutil.h"
+
+namespace qel {
+
+namespace {
+
+bool file_exists(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::exists(name, ec);
+}
+
+bool is_one_of(const std::string& card, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (card == n) return true;
+  return false;
+}
+
+bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+// Output file of a nested string: the given name, or "Nest_bnd_<what><id>.tsd"; a name
+// with no file of that name in the working folder is put beside the card file. The whole
+// ID is written so that every string has a file of its own.
+std::string nest_out_file(const BndInput& in, const std::string& given, const char* what, int id) {
+  std::string f = given.empty() ? std::string("Nest_bnd_") + what + std::to_string(id) + ".tsd" : given;
+  if (!file_exists(f)) f = in.flow_path + f;
+  return f;
+}
+
+// Where the block began, for the messages given after its end.
+struct BlockPlace {
+  std::string file;
+  int line = 0;
+  std::string text() const { return "  Card file: " + file + ", line " + std::to_string(line); }
+};
+
+}  // namespace
+
+void bnd_parent_check(BndInput& in, std::string& grid_file, std::string& ctl_file) {
+  if (grid_file.empty() && ctl_file.empty())
+    diag_print_error(in.diag, {"Must specify at the parent grid or control file"});
+  if (grid_file.empty()) {
+    const PathParts c = path_split(ctl_file);
+    const std::string base = c.folder + c.name;
+    const bool adcirc = starts_with(c.extension, "15") || starts_with(c.extension, "ctl");
+    if (adcirc)
+      grid_file = base + ".14";
+    else if (starts_with(c.extension, "qlcards"))
+      grid_file = base + "_grid.h5";
+    else
+      diag_print_error(in.diag, {"Invalid Parent Control File Name: ", ctl_file});
+    if (adcirc && !file_exists(grid_file)) grid_file = base + ".grd";
+  }
+  if (!file_exists(grid_file)) diag_print_error(in.diag, {"Could not find Parent Grid File:", grid_file});
+  if (ctl_file.empty()) {
+    const PathParts g = path_split(grid_file);
+    const std::string base = g.folder + g.name;
+    const bool adcirc = starts_with(g.extension, "14") || starts_with(g.extension, "grd");
+    if (adcirc)
+      ctl_file = base + ".15";
+    else if (starts_with(g.extension, "h5"))
+      ctl_file = base + ".qlcards";
+    else
+      diag_print_error(in.diag, {"Invalid Parent Grid File Name", grid_file});
+    if (adcirc && !file_exists(ctl_file)) ctl_file = base + ".ctl";
+  }
+  if (!file_exists(ctl_file)) diag_print_error(in.diag, {"Could not find Parent Control File:", ctl_file});
+}
+
+void bnd_block_read(BndInput& in) {
+  BndRecord& b = in.bnd;
+  BndBlockValues bv;
+  const BlockPlace place{in.cs.file_name(), in.cs.line_number()};
+  bool has_flux = false, has_wse = false, has_vel = false, has_parent = false, has_tdb = false;
+
+  int nread = 0;
+  bool ended = false;
+  std::string line;
+  while (!ended) {
+    if (nread >= 60) {
+      diag_print_warning(in.diag, {"Boundary input reached its line limit without an end card",
+                                   "  Block: BOUNDARY_BEGIN", "  Lines read: " + std::to_string(nread),
+                                   place.text()});
+      break;
+    }
+    if (!in.cs.next(line)) break;
+    const std::string card = card_name_of(line);
+    if (card.empty()) continue;
+    ++nread;
+    if (card[0] == '!' || card[0] == '#') continue;
+    if (card == "NAME") {
+      const auto items = ftext::free_split(line);
+      if (items.size() > 1) bv.name = items[1].text.substr(0, 100);
+    } else if (card == "CELLSTRING" || card == "NODESTRING") {
+      const BidCard bc = card_read_bid_file(in.diag, in.cs, in.flow_path);
+      bv.bid_file = bc.file;
+      bv.bid_path = bc.id_text;
+      bv.id = bc.id;
+      bv.strtype = card == "CELLSTRING" ? 1 : 2;
+    } else if (is_one_of(card, {"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN"})) {
+      bnd_flux_block(in, bv);
+      bv.bnd_kind = 1;
+      has_flux = true;
+    } else if (is_one_of(card, {"WSE_BEGIN", "WSE_BOUNDARY_BEGIN", "WSE_FORCING_BEGIN"})) {
+      bnd_wse_block(in, bv);
+      has_wse = true;
+    } else if (card == "VEL_BEGIN") {
+      bnd_vel_block(in, bv);
+      has_vel = true;
+    } else if (is_one_of(card, {"TIDAL_CONSTITUENTS_BEGIN", "TIDAL_BEGIN"})) {
+      bnd_tidal_block(in, bv);
+      bv.nodal_corr = true;
+    } else if (is_one_of(card, {"HARMONIC_CONSTITUENTS_BEGIN", "HARMONIC_BEGIN"})) {
+      bnd_harmonic_block(in, bv);
+      bv.nodal_corr = false;
+    } else if (is_one_of(card, {"TIDAL_STATION_BEGIN", "STATION_BEGIN"})) {
+      bnd_station_block(in, bv);
+      bv.nodal_corr = true;
+    } else if (is_one_of(card, {"PARENT_BEGIN", "PARENT_SIMULATION_BEGIN"})) {
+      if (bv.bnd_kind == 0) bv.bnd_kind = 7;
+      if (bv.bnd_kind != 7 && bv.bnd_kind != 8) {
+        diag_print_error(in.diag, {"Found conflicing boundary specifications",
+                                   "  Parent block specification conflicts with the boundary type",
+                                   card_location(in.cs)});
+      }
+      bnd_parent_block(in, bv);
+      has_parent = true;
+    } else if (is_one_of(card, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
+      bnd_tdb_block(in, bv);
+      has_tdb = true;
+    } else if (card == "BOUNDARY_END" || card == "END") {
+      ended = true;
+    }
+    // SALINITY_BLOCK and every other word: passed over (other modules read them).
+  }
+
+  // ---- completion
+  if (bv.bid_file.empty()) diag_print_error(in.diag, {"Missing Boundary ID file", place.text()});
+  if (has_flux && (has_wse || has_vel)) {
+    diag_print_error(in.diag, {"Invalid boundary specification", "  Cannot specify both flux and wse/vel conditions",
+                               "  at the same boundary", place.text()});
+  }
+  int parent = 0;
+  if (has_parent) {
+    if (!has_wse) diag_print_warning(in.diag, {"WSE block not specified for nested BC", place.text()});
+    bv.bnd_kind = has_vel ? 8 : 7;
+    bnd_parent_check(in, bv.par_grid_file, bv.par_ctl_file);
+    for (int p = 1; p <= b.nbnd_parent && parent == 0; ++p)
+      if (b.bnd_parent_sim[p].grid_file == bv.par_grid_file) parent = p;
+    if (parent == 0) {
+      bnd_add_parent(b);
+      parent = b.nbnd_parent;
+    }
+    BndParentSim& ps = b.bnd_parent_sim[parent];
+    ps.ctl_file = bv.par_ctl_file;
+    ps.grid_file = bv.par_grid_file;
+    ps.proj = bv.par_proj;
+    ps.start_jday = bv.par_start_day;
+    ps.start_hrs = bv.par_start_hrs;
+    ps.start_jdate_used = bv.par_start_jdate_used;
+    ps.wse_file = bv.par_wse_file;
+    ps.wse_path = bv.par_wse_path;
+    ps.wse_order = std::max(ps.wse_order, bv.interp_order);
+    if (bv.bnd_kind == 8) {
+      ps.vel_on = true;
+      ps.vel_order = std::max(ps.vel_order, bv.vel_order);
+      ps.vel_file = bv.par_vel_file;
+      ps.vel_path = bv.par_vel_path;
+    }
+  }
+  if (has_tdb) {
+    if (!has_wse) diag_print_warning(in.diag, {"WSE block not specified for tidal database BC", place.text()});
+    bv.bnd_kind = has_vel ? 10 : 9;
+  }
+
+  auto head = [&](BndStrHead& h) {
+    h.id = bv.id;
+    h.strtype = bv.strtype;
+    h.bid_file = bv.bid_file;
+    h.bid_path = bv.bid_path;
+  };
+  // A data file left blank is the boundary ID file itself.
+  auto data_or_bid = [&](const std::string& file, const std::string& path, std::string& to_file,
+                         std::string& to_path) {
+    to_file = file.empty() ? bv.bid_file : file;
+    to_path = file.empty() ? bv.bid_path : path;
+  };
+
+  switch (bv.bnd_kind) {
+    case 1: {
+      BndFluxStr& r = bnd_add_flux(b);
+      head(r);
+      r.flux_input = bv.flux_input;
+      if (bv.flux_input == 1) r.flux_value = bv.flux_value;
+      if (bv.flux_input == 2 || bv.flux_input == 3) data_or_bid(bv.flux_file, bv.flux_path, r.data_file, r.data_path);
+      r.conveyance = bv.conveyance;
+      r.direction = bv.flux_dir;
+      r.flux_units = bv.flux_units;
+      r.interp_order = bv.flux_order;
+      r.smooth_iter = bv.flux_smooth_iter;
+      r.smooth_width = bv.flux_smooth_width;
+      break;
+    }
+    case 2: {
+      BndTideStr& r = bnd_add_tidal(b);
+      head(r);
+      r.station = bv.station_name;
+      r.inc_angle = bv.inc_angle;
+      r.wse_offset = bv.wse_offset;
+      r.wse_grad_x = bv.grad_x;
+      r.wse_grad_y = bv.grad_y;
+      r.forcing_corr = bv.wse_corr;
+      r.ncons = bv.ncons;
+      if (bv.ncons >= 1) {
+        const int n = bv.ncons;
+        r.tidal_corr = bv.nodal_corr;
+        r.amp = bv.cons.amp;
+        r.speed = bv.cons.speed;
+        r.phase = bv.cons.phase;
+        r.nodal_f.assign(n, 0.0f);
+        r.eq_arg.assign(n, 0.0f);
+        r.con_name.assign(n);
+        if (bv.nodal_corr && bv.cons.nodal_f.size() == n) {
+          r.nodal_f = bv.cons.nodal_f;
+          r.eq_arg = bv.cons.eq_arg;
+          r.con_name = bv.cons.con_name;
+        }
+      }
+      r.table_used = bv.table_used;
+      r.start_used = bv.table_start;
+      break;
+    }
+    case 3: {
+      BndWseStr& r = bnd_add_wse(b);
+      head(r);
+      r.wse_value = bv.wse_value;
+      r.wse_offset = bv.wse_offset;
+      r.wse_grad_x = bv.grad_x;
+      r.wse_grad_y = bv.grad_y;
+      r.interp_method = bv.interp_method;
+      r.interp_order = bv.interp_order;
+      r.smooth_iter = bv.smooth_iter;
+      r.smooth_width = bv.smooth_width;
+      r.data_file = bv.wse_file;
+      r.data_path = bv.wse_path;
+      r.forcing_corr = bv.wse_corr;
+      break;
+    }
+    case 4: {
+      BndMultiWseStr& r = bnd_add_multiwse(b);
+      head(r);
+      data_or_bid(bv.wse_file, bv.wse_path, r.data_file, r.data_path);
+      r.wse_offset = bv.wse_offset;
+      r.interp_order = bv.interp_order;
+      r.smooth_iter = bv.smooth_iter;
+      r.smooth_width = bv.smooth_width;
+      r.space_iter = bv.space_iter;
+      r.space_width = bv.space_width;
+      break;
+    }
+    case 5: {
+      BndMultiWseVelStr& r = bnd_add_multiwsevel(b);
+      head(r);
+      data_or_bid(bv.wse_file, bv.wse_path, r.wse_file, r.wse_path);
+      data_or_bid(bv.vel_file, bv.vel_path, r.vel_file, r.vel_path);
+      r.wse_offset = bv.wse_offset;
+      r.wse_order = bv.interp_order;
+      r.smooth_iter = bv.smooth_iter;
+      r.smooth_width = bv.smooth_width;
+      r.space_iter = bv.space_iter;
+      r.space_width = bv.space_width;
+      r.vsmooth_iter = bv.vel_smooth_iter;
+      r.vsmooth_width = bv.vel_smooth_width;
+      r.vspace_iter = bv.vel_space_iter;
+      r.vspace_width = bv.vel_space_width;
+      break;
+    }
+    case 7:
+    case 8: {
+      BndNestWseStr& r = bv.bnd_kind == 7 ? bnd_add_nest_wse(b) : bnd_add_nest_wsevel(b);
+      head(r);
+      r.wse_offset = bv.wse_offset;
+      r.wse_order = bv.interp_order;
+      r.wse_out = bv.out_wse;
+      if (bv.out_wse) r.wse_out_file = nest_out_file(in, bv.wse_file, "wse", bv.id);
+      r.parent = parent;
+      if (bv.bnd_kind == 8) {
+        BndNestWseVelStr& rv = b.bnd_nest_wsevel_str[b.nbnd_nest_wsevel];
+        rv.vel_order = bv.vel_order;
+        rv.vel_out = bv.out_vel;
+        if (bv.out_vel) rv.vel_out_file = nest_out_file(in, bv.vel_file, "vel", bv.id);
+      }
+      break;
+    }
+    case 9:
+    case 10: {
+      BndTdbWseStr& r = bv.bnd_kind == 9 ? bnd_add_tdb_wse(b) : bnd_add_tdb_wsevel(b);
+      head(r);
+      r.tdb_name = bv.tdb_name;
+      r.tdb_path = bv.tdb_path;
+      r.wse_offset = bv.wse_offset;
+      r.nreq = bv.tdb_ncons;
+      if (bv.tdb_ncons >= 1) r.req_name = bv.tdb_con_name;
+      r.proj = bv.tdb_proj;
+      r.wse_out = bv.out_wse;
+      r.space_iter = bv.tdb_space_iter;
+      r.space_width = bv.tdb_space_width;
+      r.forcing_corr = bv.wse_corr;
+      if (bv.bnd_kind == 10) b.bnd_tdb_wsevel_str[b.nbnd_tdb_wsevel].vel_out = bv.out_vel;
+      break;
+    }
+    default:
+      // Nothing would force this string: it would silently become a wall.
+      diag_print_warning(in.diag, {"Boundary block defines no boundary condition",
+                                   "  Boundary ID file: " + bv.bid_file, "  String: " + bv.bid_path,
+                                   place.text()});
+      break;
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,225 @@
+// The boundary cards of the card file: velocity damping, the single-line cell-string cards
+// of every kind, the constituent and harmonic card blocks that pair with a tidal cell
+// string, and the opener of a boundary block.
+#include <vector>
+
+#include "boundary/boundary.h"
+#include "boundary/input.h"
+#include "core/cardvalues.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "tides/constituents.h"
+
+namespace qel {
+
+namespace {
+
+constexpr real kDegToRad = 0.017453292f;
+
+bool is_one_of(const std::string& card, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (card == n) return true;
+  return false;
+}
+
+// File and ID of a single-line cell-string card into a record head.
+void read_head(BndInput& in, BndStrHead& h) {
+  const BidCard bc = card_read_bid_file(in.diag, in.cs, in.flow_path);
+  h.bid_file = bc.file;
+  h.bid_path = bc.id_text;
+  h.id = bc.id;
+  h.strtype = 1;
+}
+
+// TIDAL_CELLSTRING / HARMONIC_CELLSTRING: completes the record of a constituent block that
+// waits for its string, or appends one that waits for its constituents.
+void tidal_cellstring(BndInput& in, bool harmonic) {
+  BndRecord& b = in.bnd;
+  if (!b.bnd_tide_wait_str) bnd_add_tidal(b);
+  BndTideStr& r = b.bnd_tide_str[b.nbnd_tide];
+  read_head(in, r);
+  b.bnd_tide_wait_cons = !b.bnd_tide_wait_str;
+  b.bnd_tide_wait_str = false;
+  if (harmonic) r.tidal_corr = false;
+}
+
+// The record a constituent card block fills: the waiting one, or a new one.
+BndTideStr& block_record(BndRecord& b) {
+  if (!b.bnd_tide_wait_cons) bnd_add_tidal(b);
+  return b.bnd_tide_str[b.nbnd_tide];
+}
+
+void close_pairing(BndRecord& b, bool was_waiting) {
+  if (was_waiting) {
+    b.bnd_tide_wait_cons = false;
+    b.bnd_tide_wait_str = false;
+  }
+}
+
+[[noreturn]] void bad_constituent_line(BndInput& in) {
+  diag_print_error(in.diag, {"Could not read tidal constituent line: ", in.cs.current(), card_location(in.cs)});
+}
+
+// TIDAL_CONSTITUENTS_BEGIN: lines "<word> amplitude phase", the constituent named by the
+// word's characters 19 on; "_END" there ends the block, and the end line is left to the
+// card loop.
+void tidal_card_block(BndInput& in) {
+  BndRecord& b = in.bnd;
+  const bool wait_str_before = b.bnd_tide_wait_str;
+  b.bnd_tide_wait_str = true;
+  TideConstituentTable t;
+  tide_constituent_table(in.start_date[0], t);
+  Array1<int> pos;
+  Array1<real> amp(kTideNcons, 0.0f), phase(kTideNcons, 0.0f);
+  std::string line;
+  for (int k = 0; k < kTideNcons; ++k) {
+    if (!in.cs.next(line)) {
+      // The file ends inside the block: nothing is filled.
+      b.bnd_tide_wait_str = wait_str_before;
+      return;
+    }
+    ftext::FreeReader r(line);
+    std::string word;
+    r.read(word, 32);
+    word = std::string(ftext::trim_right(word));
+    std::string name = word.size() > 18 ? word.substr(18, 6) : std::string();
+    name = std::string(ftext::trim_right(name));
+    if (name.rfind("_END", 0) == 0) {
+      in.cs.backspace();
+      break;
+    }
+    float a = 0.0f, p = 0.0f;
+    if (r.read(a) != ftext::kReadOk || r.read(p) != ftext::kReadOk) bad_constituent_line(in);
+    const int j = tide_constituent_index(t, name);
+    if (j == 0) continue;
+    bnd_note_constituent(in.diag, in.cs, pos, j, name);
+    amp[j] = a;
+    phase[j] = p;
+  }
+  const bool was_waiting = b.bnd_tide_wait_cons;
+  BndTideStr& rec = block_record(b);
+  BndConstituents c;
+  bnd_constituents_from_table(t, pos, amp, phase, 1.0f, kDegToRad, c);
+  rec.ncons = pos.size();
+  rec.amp = std::move(c.amp);
+  rec.speed = std::move(c.speed);
+  rec.phase = std::move(c.phase);
+  rec.nodal_f = std::move(c.nodal_f);
+  rec.eq_arg = std::move(c.eq_arg);
+  rec.con_name = std::move(c.con_name);
+  rec.table_used = true;
+  rec.start_used = in.start_date;
+  *in.diag.con.out << "Tidal Constituents read\n";
+  close_pairing(b, was_waiting);
+}
+
+// HARMONIC_BEGIN: "HARM..." lines give amplitude, phase and s (speed 180 s deg/h); other
+// lines speed, amplitude and phase.
+void harmonic_card_block(BndInput& in) {
+  BndRecord& b = in.bnd;
+  b.bnd_tide_wait_str = true;
+  struct Comp {
+    float speed, amp, phase;
+  };
+  std::vector<Comp> comps;
+  std::string line;
+  for (int k = 0; k < kTideNcons; ++k) {
+    if (!in.cs.next(line)) break;
+    ftext::FreeReader r(line);
+    std::string word;
+    r.read(word, 32);
+    word = std::string(ftext::trim_right(word));
+    if (!word.empty() && (word[0] == '!' || word[0] == '#')) continue;
+    if (word == "HARMONIC_END" || word == "HARMONICS_END" || word == "HARMONIC_COMPONENTS_END" || word == "END") {
+      in.cs.backspace();
+      break;
+    }
+    Comp c{0.0f, 0.0f, 0.0f};
+    bool ok;
+    if (word.rfind("HARM", 0) == 0) {
+      float s = 0.0f;
+      ok = r.read(c.amp) == ftext::kReadOk && r.read(c.phase) == ftext::kReadOk && r.read(s) == ftext::kReadOk;
+      c.speed = 180.0f * s;
+    } else {
+      ok = r.read(c.speed) == ftext::kReadOk && r.read(c.amp) == ftext::kReadOk && r.read(c.phase) == ftext::kReadOk;
+    }
+    if (!ok) break;
+    comps.push_back(c);
+  }
+  const bool was_waiting = b.bnd_tide_wait_cons;
+  BndTideStr& rec = block_record(b);
+  const int n = static_cast<int>(comps.size());
+  rec.tidal_corr = false;
+  rec.ncons = n;
+  rec.amp.assign(n);
+  rec.speed.assign(n);
+  rec.phase.assign(n);
+  rec.nodal_f.clear();
+  rec.eq_arg.clear();
+  rec.con_name.clear();
+  for (int i = 1; i <= n; ++i) {
+    const Comp& c = comps[static_cast<std::size_t>(i - 1)];
+    rec.amp[i] = c.amp;
+    rec.speed[i] = c.speed * kDegToRad;
+    rec.phase[i] = c.phase * kDegToRad;
+  }
+  *in.diag.con.out << "Harmonic components read\n";
+  close_pairing(b, was_waiting);
+}
+
+}  // namespace
+
+bool bnd_cards(Model& m, const std::string& card) {
+  BndInput in = bnd_input_of(m);
+  BndRecord& b = m.bnd;
+  if (is_one_of(card, {"BOUNDARY_VELOCITY_DAMPING", "VELOCITY_DAMPING"})) {
+    real v = card_read_number(in.diag, in.cs, card);
+    b.bnd_vel_damping = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
+  } else if (card == "BOUNDARY_BEGIN") {
+    bnd_block_read(in);
+  } else if (card == "QDRIVER_CELLSTRING") {
+    BndFluxStr& r = bnd_add_flux(b);
+    read_head(in, r);
+    r.data_file = r.bid_file;
+    r.data_path = r.bid_path;
+  } else if (card == "TIDAL_CELLSTRING") {
+    tidal_cellstring(in, false);
+  } else if (card == "TIDAL_CONSTITUENTS_BEGIN") {
+    tidal_card_block(in);
+  } else if (is_one_of(card, {"TIDAL_CONSTITUENTS_END", "END", "HARMONIC_END", "HARMONICS_END",
+                              "HARMONIC_COMPONENTS_END"})) {
+    // The end line of a card block, left for the card loop: nothing to do.
+  } else if (card == "HARMONIC_CELLSTRING") {
+    tidal_cellstring(in, true);
+  } else if (is_one_of(card, {"HARMONIC_BEGIN", "HARMONICS_BEGIN", "HARMONIC_COMPONENTS_BEGIN"})) {
+    harmonic_card_block(in);
+  } else if (card == "TIDAL_CORRECTIONS") {
+    if (b.nbnd_tide == 0) {
+      diag_print_warning(in.diag, {"No tidal boundary for card TIDAL_CORRECTIONS", card_location(in.cs)});
+    } else {
+      card_read_boolean(in.diag, in.cs, b.bnd_tide_str[b.nbnd_tide].tidal_corr);
+    }
+  } else if (card == "HDRIVER_CELLSTRING") {
+    BndWseStr& r = bnd_add_wse(b);
+    read_head(in, r);
+    r.data_file = r.bid_file;
+    r.data_path = r.bid_path;
+  } else if (card == "MULTI_HDRIVER_CELLSTRING") {
+    BndMultiWseStr& r = bnd_add_multiwse(b);
+    read_head(in, r);
+    r.data_file = r.bid_file;
+    r.data_path = r.bid_path;
+  } else if (is_one_of(card, {"MULTI_VDRIVER_CELLSTRING", "MULTI_HVDRIVER_CELLSTRING"})) {
+    BndMultiWseVelStr& r = bnd_add_multiwsevel(b);
+    read_head(in, r);
+    r.wse_file = r.vel_file = r.bid_file;
+    r.wse_path = r.vel_path = r.bid_path;
+  } else if (is_one_of(card, {"CROSS-SHORE_CELLSTRING", "CROSS_SHORE_CELLSTRING"})) {
+    read_head(in, bnd_add_crossshore(b));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qel

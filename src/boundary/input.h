@@ -1,0 +1,149 @@
+// Boundary input from the card file: the record appends, the boundary cards and card
+// blocks, the BOUNDARY_BEGIN block with its sub-blocks, and a text dump of every record.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "boundary/record.h"
+#include "core/cardstream.h"
+#include "core/diag.h"
+#include "core/types.h"
+#include "grid/record.h"
+#include "tides/constituents.h"
+
+namespace qel {
+
+struct Model;
+
+// ---- appends: each grows its array by one default record and returns that record.
+BndFluxStr& bnd_add_flux(BndRecord& b);
+BndTideStr& bnd_add_tidal(BndRecord& b);
+BndWseStr& bnd_add_wse(BndRecord& b);
+BndMultiWseStr& bnd_add_multiwse(BndRecord& b);
+BndMultiWseVelStr& bnd_add_multiwsevel(BndRecord& b);
+BndXshoreStr& bnd_add_crossshore(BndRecord& b);
+BndNestWseStr& bnd_add_nest_wse(BndRecord& b);
+BndNestWseVelStr& bnd_add_nest_wsevel(BndRecord& b);
+BndTdbWseStr& bnd_add_tdb_wse(BndRecord& b);
+BndTdbWseVelStr& bnd_add_tdb_wsevel(BndRecord& b);
+BndParentSim& bnd_add_parent(BndRecord& b);
+
+/// What the boundary readers need of the rest of the model while the cards are read.
+struct BndInput {
+  DiagRecord& diag;
+  CardStream& cs;                ///< the card file, at the line just read
+  BndRecord& bnd;
+  std::string flow_path;         ///< folder of the card file, with its separator
+  std::string mp_file;           ///< default model-data file of dataset cards
+  real grid_angle = 0.0f;        ///< deg, 360 - GRID_ANGLE
+  std::array<int, 6> start_date{};  ///< run start as read so far
+  real start_jdate = 0.0f;       ///< run start, day number
+};
+BndInput bnd_input_of(Model& m);
+
+/// Constituent arrays, 1..ncons: amplitude m, speed rad/h, phase rad, and for tidal
+/// constituents the nodal factor, the equilibrium argument (rad) and the name.
+struct BndConstituents {
+  Array1<real> amp, speed, phase, nodal_f, eq_arg;
+  Array1<std::string> con_name;
+};
+
+/// Appends table position j to the list of a constituent block, or warns "Repeated tidal
+/// constituent: " when the list holds it (its values are then replaced, not added).
+void bnd_note_constituent(DiagRecord& diag, const CardStream& cs, Array1<int>& pos, int j,
+                          const std::string& name);
+/// The constituents at table positions pos(1..n): amplitudes and phases (indexed by table
+/// position) times famp and fphase, speeds and equilibrium arguments in radians.
+void bnd_constituents_from_table(const TideConstituentTable& t, const Array1<int>& pos, const Array1<real>& amp,
+                                 const Array1<real>& phase, real famp, real fphase, BndConstituents& c);
+
+/// The working values of one BOUNDARY_BEGIN block: set by its lines and sub-blocks,
+/// copied into the record of the decided kind at its end.
+struct BndBlockValues {
+  int bnd_kind = -999;
+  int id = -999;
+  int strtype = -999;
+  std::string bid_file;
+  std::string bid_path;
+  std::string name;
+  // discharge
+  int flux_input = 2;
+  std::string flux_file, flux_path;
+  real flux_value = 0.0f;
+  int flux_units = 0;
+  real flux_dir = -999.0f;
+  real conveyance = 0.667f;
+  int flux_order = 1;
+  int flux_smooth_iter = 0, flux_smooth_width = 0;
+  // water level
+  bool nodal_corr = true;  ///< constituents are tidal (not harmonic)
+  std::string wse_file, wse_path;
+  real wse_value = 0.0f;
+  real wse_offset = 0.0f;
+  real grad_x = 0.0f, grad_y = 0.0f;
+  int interp_method = 1;
+  int interp_order = 2;  ///< level order, also set by the parent sub-block
+  int smooth_iter = 0, smooth_width = 0;
+  int space_iter = 0, space_width = 0;
+  bool out_wse = false;
+  bool wse_corr = true;  ///< forcing correction along the string
+  // velocity
+  std::string vel_file, vel_path;
+  int vel_order = 1;
+  int vel_smooth_iter = 0, vel_smooth_width = 0;
+  int vel_space_iter = 0, vel_space_width = 0;
+  bool out_vel = false;
+  // constituents
+  int ncons = 0;
+  BndConstituents cons;
+  real inc_angle = -999.0f;
+  std::string station_name;
+  bool table_used = false;          ///< the constituent table of start_date was used
+  std::array<int, 6> table_start{};
+  // parent simulation
+  std::string par_ctl_file, par_grid_file;
+  ProjRecord par_proj;
+  std::string par_wse_file, par_wse_path, par_vel_file, par_vel_path;
+  real par_start_day = -999.0f;
+  real par_start_hrs = -999.0f;
+  real par_start_jdate_used = -999.0f;
+  // tidal database
+  int tdb_ncons = 0;
+  Array1<std::string> tdb_con_name;
+  std::string tdb_name, tdb_path;
+  ProjRecord tdb_proj;
+  int tdb_space_iter = -999, tdb_space_width = -999;
+};
+
+// ---- sub-block readers: each reads the lines after its opener from in.cs up to its end
+// card (or its line limit, with a warning, or the end of the file).
+void bnd_flux_block(BndInput& in, BndBlockValues& bv);
+void bnd_wse_block(BndInput& in, BndBlockValues& bv);
+void bnd_vel_block(BndInput& in, BndBlockValues& bv);
+void bnd_tidal_block(BndInput& in, BndBlockValues& bv);
+void bnd_harmonic_block(BndInput& in, BndBlockValues& bv);
+void bnd_station_block(BndInput& in, BndBlockValues& bv);
+void bnd_parent_block(BndInput& in, BndBlockValues& bv);
+void bnd_tdb_block(BndInput& in, BndBlockValues& bv);
+
+/// Reads the BOUNDARY_BEGIN block after the current line and appends the record of its
+/// kind (and finds or appends its parent simulation).
+void bnd_block_read(BndInput& in);
+
+/// Fills in the parent grid file from the control file or the reverse, and stops the run
+/// when either cannot be found.
+void bnd_parent_check(BndInput& in, std::string& grid_file, std::string& ctl_file);
+
+/// Direction d (deg clockwise from north) as deg counter-clockwise from the grid x axis:
+/// 90 - grid_angle - d, brought towards 0..360 by one correction of 360.
+real bnd_grid_direction(real grid_angle, real d);
+
+/// Warns "Start date card read after boundary input that used it" when a constituent table
+/// or a parent start was taken with another start than the run's final one.
+void bnd_check_start_dates(Model& m);
+
+/// Every record of every kind, field by field, as text (debug dumps and tests).
+std::string bnd_dump_records(const BndRecord& b);
+
+}  // namespace qel
