@@ -38,8 +38,10 @@ class GridCase {
     interp_coef_init(m);
     return *this;
   }
-  /// A Cartesian grid of all-active cells with column edges xe and row edges ye (m).
-  GridCase& cart(const std::vector<double>& xe, const std::vector<double>& ye) {
+  /// A Cartesian grid with column edges xe and row edges ye (m); cells whose full-grid
+  /// number (column fastest) is listed in `inactive` are land, all others active.
+  GridCase& cart(const std::vector<double>& xe, const std::vector<double>& ye,
+                 const std::vector<int>& inactive = {}) {
     GridRecord& g = m.grid;
     g.ncol = static_cast<int>(xe.size()) - 1;
     g.nrow = static_cast<int>(ye.size()) - 1;
@@ -50,6 +52,7 @@ class GridCase {
     for (int j = 1; j <= g.nrow; ++j) g.coords_j[j] = static_cast<real>(ye[static_cast<std::size_t>(j)]);
     g.depth_full.assign(g.ncells_full, 1.0f);
     g.celltype_full.assign(g.ncells_full, 1);
+    for (int f : inactive) g.celltype_full[f] = 0;
     build_cart_grid(g, m.diag);
     grid_cart_geometry(g, m.diag);
     interp_coef_init(m);
