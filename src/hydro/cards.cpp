@@ -64,9 +64,9 @@ void warn_no_advection(Model& m) {
 // The start-date values that follow from start_date (year .. second).
 void derive_start_times(HydroTime& t) {
   const auto& d = t.start_date;
-  t.start_jdate = static_cast<real>(julian_day_fraction(d[0], d[1], d[2], d[3], d[4], d[5]));
-  t.start_jdate_hrs = 24.0f * t.start_jdate;
-  t.start_year_hrs = t.start_jdate_hrs - 24.0f * static_cast<real>(julian_day(d[0], 1, 1));
+  t.start_jdate = julian_day_fraction(d[0], d[1], d[2], d[3], d[4], d[5]);
+  t.start_jdate_hrs = 24.0 * t.start_jdate;
+  t.start_year_hrs = static_cast<real>(t.start_jdate_hrs - 24.0 * julian_day(d[0], 1, 1));
 }
 
 // ---- handlers of the cards that are more than a number or a switch ----------------------

@@ -148,8 +148,10 @@ struct HydroTime {
   real time_start = 0.0f;       ///< s; a hot start replaces it
   std::array<int, 6> start_date{};  ///< year, month, day, hour, minute, second
   int start_doy = 0;            ///< day of the year of the start
-  real start_jdate = 0.0f;      ///< days, in the model's day count
-  real start_jdate_hrs = 0.0f;  ///< h, 24 * start_jdate
+  /// Day value of the start, days in the model's day count (day 0 = 1899-12-30). Held in
+  /// double: a 32-bit present-day value resolves only about 5.6 minutes.
+  dreal start_jdate = 0.0;
+  dreal start_jdate_hrs = 0.0;  ///< h, 24 * start_jdate
   real start_year_hrs = 0.0f;   ///< h from 1 January of the start year to the start
   int progress_interval = 20;   ///< steps between progress reports
 

@@ -21,6 +21,15 @@ struct OutRecord {
   bool write_ascii_input_files = true;
   real last_output_time = -1.0f;  ///< hours; output is written only when time_hrs is greater
   std::string grid_text_out_file;  ///< output prefix + "_grid.cart"
+  std::string simulation_label = "Simulation";  ///< SIMULATION_LABEL: group of the solution datasets
+  int xmdf_compression = 0;        ///< XMDF_COMPRESSION: 1 on, 0 off; level of new datasets
+  std::string output_path;         ///< OUTPUT_PATH: folder put before every output file name
+  /// Reference time of every solution dataset: the true Julian day of the start date and
+  /// time (2000-01-01 12:00 is 2451545.0), not the model's day count.
+  dreal output_reftime = 0.0;
+  // Scratch of the dataset writers: full-grid or node values of one step, sized once.
+  Array1<real> xmdf_scalar_buf;
+  Array2<real> xmdf_vector_buf;
   // Grid dumps.
   bool geometry_output = false;
   bool cell_to_node_output = false;

@@ -252,9 +252,9 @@ TEST(HydroCards, ValuesAliasesUnitsAndClamps) {
          const std::array<int, 6> want{2014, 2, 1, 12, 30, 0};
          EXPECT_EQ(t.start_date, want);
          // 2014-02-01 is day 41671 counted from 1899-12-30.
-         EXPECT_FLOAT_EQ(t.start_jdate, 41671.0f + 12.5f / 24.0f);
-         EXPECT_FLOAT_EQ(t.start_jdate_hrs, 24.0f * t.start_jdate);
-         EXPECT_NEAR(t.start_year_hrs, 31 * 24 + 12.5, 0.07);
+         EXPECT_DOUBLE_EQ(t.start_jdate, 41671.0 + 12.5 / 24.0);
+         EXPECT_DOUBLE_EQ(t.start_jdate_hrs, 24.0 * t.start_jdate);
+         EXPECT_FLOAT_EQ(t.start_year_hrs, 31 * 24 + 12.5f);
          EXPECT_EQ(t.start_doy, 31);
        }},
       {"julian date", "STARTING_JDATE 14032",
@@ -264,7 +264,7 @@ TEST(HydroCards, ValuesAliasesUnitsAndClamps) {
          EXPECT_EQ(t.start_date[1], 2);
          EXPECT_EQ(t.start_date[2], 1);
          EXPECT_EQ(t.start_doy, 32);
-         EXPECT_FLOAT_EQ(t.start_jdate, 41671.0f);
+         EXPECT_DOUBLE_EQ(t.start_jdate, 41671.0);
          EXPECT_FLOAT_EQ(t.start_year_hrs, 31.0f * 24.0f);
        }},
       {"last day of a leap year", "STARTING_JDATE 16366",
@@ -305,7 +305,7 @@ TEST(HydroCards, ValuesAliasesUnitsAndClamps) {
          const HydroTime& t = m.hydro.time;
          EXPECT_EQ(t.start_date[3], 6);
          EXPECT_EQ(t.start_date[4], 0);
-         EXPECT_FLOAT_EQ(t.start_jdate, 41671.25f);
+         EXPECT_DOUBLE_EQ(t.start_jdate, 41671.25);
          EXPECT_FLOAT_EQ(t.start_year_hrs, 31.0f * 24.0f + 6.0f);
          EXPECT_EQ(t.start_doy, 32);
        }},
@@ -315,7 +315,7 @@ TEST(HydroCards, ValuesAliasesUnitsAndClamps) {
          EXPECT_EQ(t.start_date[3], 3);
          EXPECT_EQ(t.start_date[4], 0);
          EXPECT_EQ(t.start_date[5], 0);
-         EXPECT_FLOAT_EQ(t.start_jdate, 41671.125f);
+         EXPECT_DOUBLE_EQ(t.start_jdate, 41671.125);
        }},
   };
   for (const CardCase& c : cases) {

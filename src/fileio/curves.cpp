@@ -1,0 +1,273 @@
+// XYS curve files and TSD time-series files.
+#include "fileio/curves.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/ftext.h"
+#include "core/strutil.h"
+#include "core/timeutil.h"
+#include "fileio/listread.h"
+
+namespace qel {
+
+namespace {
+
+bool file_exists(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+// Size of the file in bytes (0 when unknown): a list needs at least one byte per item,
+// so a count beyond it cannot be read and must not size an array.
+std::uintmax_t file_bytes(const std::string& name) {
+  std::error_code ec;
+  const std::uintmax_t n = std::filesystem::file_size(name, ec);
+  return ec ? 0 : n;
+}
+
+// The lines of a reader's error: its text, the file and, when known, the line.
+std::vector<std::string> error_lines(const char* text, const std::string& file, int line) {
+  std::vector<std::string> lines = {text, file};
+  if (line > 0) lines.push_back("  at line " + std::to_string(line));
+  return lines;
+}
+
+// ---- XYS
+
+int read_xys(DiagRecord& d, const std::string& name, Array1<real>& x, Array1<real>& y) {
+  ListReader rd;
+  auto header_error = [&] {
+    diag_print_error(d, error_lines("Problem reading header of XYS file: ", name, rd.line()));
+  };
+  auto data_error = [&](int line) {
+    diag_print_error(d, error_lines("Problem reading data in XYS file: ", name, line));
+  };
+  if (!rd.open(name)) header_error();
+
+  // The word before the curve number plays no part; only its first 3 characters are kept.
+  std::string word;
+  int curve = 0;
+  int n = 0;
+  if (rd.begin() != ftext::kReadOk) header_error();
+  if (rd.read(word, 3) != ftext::kReadOk || rd.read(curve) != ftext::kReadOk ||
+      rd.read(n) != ftext::kReadOk)
+    header_error();
+
+  const int npts = n > 0 ? n : 0;
+  // The point list starts on the next line, also when it is empty.
+  if (rd.begin() != ftext::kReadOk) data_error(rd.line() + 1);
+  if (static_cast<std::uintmax_t>(npts) > file_bytes(name)) data_error(rd.start_line());
+  x.assign(npts, 0.0f);
+  y.assign(npts, 0.0f);
+  for (int i = 1; i <= npts; ++i) {
+    if (rd.read(x[i]) != ftext::kReadOk || rd.read(y[i]) != ftext::kReadOk) data_error(rd.line());
+  }
+  return n;
+}
+
+// ---- TSD
+
+constexpr std::string_view kSeriesLine = "TIME_SERIES";
+
+// One field of the fixed-column date text: blanks inside are ignored, an all-blank field
+// is 0; false when the rest is no integer.
+bool date_field(const std::string& date, std::size_t first, std::size_t width, int& v) {
+  std::string digits;
+  for (std::size_t i = first; i < first + width && i < date.size(); ++i)
+    if (date[i] != ' ') digits += date[i];
+  v = 0;
+  if (digits.empty()) return true;
+  long long r = 0;
+  if (!ftext::parse_int(digits, r) || r < -100000 || r > 100000) return false;
+  v = static_cast<int>(r);
+  return true;
+}
+
+// The date text MM/DD/YYYY HH:MM:SS read by fixed columns (the characters in columns 3,
+// 6, 11, 14 and 17 are skipped whatever they are). A date outside the calendar would
+// shift every forcing time, so it is refused.
+bool parse_tsd_date(const std::string& date, dreal& day_value) {
+  int mo = 0, dd = 0, yy = 0, hh = 0, mi = 0, ss = 0;
+  if (!date_field(date, 0, 2, mo) || !date_field(date, 3, 2, dd) || !date_field(date, 6, 4, yy) ||
+      !date_field(date, 11, 2, hh) || !date_field(date, 14, 2, mi) || !date_field(date, 17, 2, ss))
+    return false;
+  if (mo < 1 || mo > 12 || dd < 1 || dd > 31 || yy < 1 || hh < 0 || hh > 23 || mi < 0 || mi > 59 ||
+      ss < 0 || ss > 59)
+    return false;
+  day_value = julian_day_fraction(yy, mo, dd, hh, mi, ss);
+  return true;
+}
+
+// An item of the form hh:mm:ss (digits around two colons).
+bool looks_like_clock(const ftext::FreeItem& item) {
+  if (item.quoted || item.null) return false;
+  int colons = 0;
+  bool digit_run = false;
+  for (char c : item.text) {
+    if (c == ':') {
+      if (!digit_run) return false;
+      ++colons;
+      digit_run = false;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      digit_run = true;
+    } else {
+      return false;
+    }
+  }
+  return colons == 2 && digit_run;
+}
+
+class TsdReader {
+ public:
+  TsdReader(DiagRecord& d, std::string name) : d_(d), name_(std::move(name)) {}
+
+  TsdTable read() {
+    if (!file_exists(name_)) diag_print_error(d_, {" Could not find file: " + name_});
+    if (!rd_.open(name_)) unreadable();
+    TsdTable t;
+    int ncol = 0;
+    int nrows = 0;
+    std::string date;
+    read_header(t, ncol, nrows, date);
+    if (nrows < 1) {
+      // Count the lines after the header, then read the header again from the start.
+      int count = 0;
+      while (rd_.skip_line()) ++count;
+      rd_.rewind();
+      read_header(t, ncol, nrows, date);
+      nrows = count;
+    }
+    if (ncol < 2) {
+      diag_print_error(d_, {"Invalid Number of Colums in TSD File: ", name_,
+                            "  Must be equal or greater than 2"});
+    }
+    if (!parse_tsd_date(date, t.reftime)) header_error();
+    t.nvals = ncol - 1;
+    read_rows(t, nrows);
+    t.nrows = nrows;
+    return t;
+  }
+
+ private:
+  [[noreturn]] void unreadable() { diag_print_error(d_, {"Problem reading file: ", name_}); }
+  [[noreturn]] void header_error() {
+    diag_print_error(d_, error_lines("Problem reading header in TSD file: ", name_, rd_.line()));
+  }
+  [[noreturn]] void data_error(int line) {
+    diag_print_error(d_, error_lines("Problem reading data in TSD file: ", name_, line));
+  }
+
+  // The series line (when there is one) and the header: name, second word, column count,
+  // row count and the date text.
+  void read_header(TsdTable& t, int& ncol, int& nrows, std::string& date) {
+    if (rd_.begin() != ftext::kReadOk) unreadable();
+    std::string first;
+    if (rd_.read(first) != ftext::kReadOk) unreadable();
+    const bool series = first.compare(0, kSeriesLine.size(), kSeriesLine) == 0;
+    // Without the series line the item just read opens the header.
+    if (series ? rd_.begin() != ftext::kReadOk : rd_.restart_line() != ftext::kReadOk) header_error();
+    date.clear();
+    if (rd_.read(t.name) != ftext::kReadOk || rd_.read(t.word) != ftext::kReadOk ||
+        rd_.read(ncol) != ftext::kReadOk || rd_.read(nrows) != ftext::kReadOk ||
+        rd_.read(date, 19) != ftext::kReadOk)
+      header_error();
+    // The free layout keeps an unquoted 01/02/2015 whole but ends it at the blank before
+    // its time, which would then be lost without a word.
+    if (!rd_.last_quoted()) {
+      const ftext::FreeItem* next = rd_.peek_on_line();
+      if (next && looks_like_clock(*next)) header_error();
+    }
+  }
+
+  void read_rows(TsdTable& t, int nrows) {
+    const int nvals = t.nvals;
+    // A row needs at least one byte per value: a longer one cannot be in the file and
+    // must not size an array.
+    if (nrows > 0 && static_cast<std::uintmax_t>(nvals) + 1 > file_bytes(name_)) data_error(rd_.line() + 1);
+    std::vector<real> times;
+    std::vector<real> vals;
+    std::vector<real> row(static_cast<std::size_t>(nrows > 0 ? nvals : 0));
+    for (int r = 1; r <= nrows; ++r) {
+      if (rd_.begin() != ftext::kReadOk) data_error(rd_.line() + 1);
+      real time = 0.0f;
+      if (rd_.read(time) != ftext::kReadOk) data_error(rd_.start_line());
+      for (real& v : row)
+        if (rd_.read(v) != ftext::kReadOk) data_error(rd_.start_line());
+      times.push_back(time);
+      vals.insert(vals.end(), row.begin(), row.end());
+    }
+    t.times.assign(nrows, 0.0f);
+    t.values.assign(nrows, nvals, 0.0f);
+    for (int r = 1; r <= nrows; ++r) {
+      t.times[r] = times[static_cast<std::size_t>(r - 1)];
+      for (int c = 1; c <= nvals; ++c)
+        t.values(r, c) = vals[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(nvals) +
+                              static_cast<std::size_t>(c - 1)];
+    }
+  }
+
+  DiagRecord& d_;
+  std::string name_;
+  ListReader rd_;
+};
+
+// A value in F11.4, or, where that text would touch the previous field or overflow, one
+// blank and the value in ES10.3, so that every value keeps a separator and reads back.
+std::string tsd_value(real v) {
+  std::string s = ftext::F(v, 11, 4);
+  if (s[0] != ' ') s = " " + ftext::ES(v, 10, 3);
+  return s;
+}
+
+[[noreturn]] void write_error(DiagRecord& d, const std::string& name) {
+  diag_print_error(d, {"Could not write output file: ", name});
+}
+
+}  // namespace
+
+int read_xys_file(DiagRecord& d, std::string_view file, Array1<real>& x, Array1<real>& y) {
+  const std::string name = trim_trailing(file);
+  if (!file_exists(name)) diag_print_error(d, {" Could not find file: " + name});
+  return read_xys(d, name, x, y);
+}
+
+TsdTable read_tsd_file(DiagRecord& d, std::string_view file) {
+  return TsdReader(d, trim_trailing(file)).read();
+}
+
+void write_tsd_header(DiagRecord& d, std::string_view file, std::string_view name,
+                      std::string_view word, int nvals, int nrows, dreal reftime) {
+  const std::string fname = trim_trailing(file);
+  const CalendarTime c = calendar_from_julian(reftime);
+  const std::string date = ftext::I(c.month, 2, 2) + "/" + ftext::I(c.day, 2, 2) + "/" +
+                           ftext::I(c.year, 4, 4) + " " + ftext::I(c.hour, 2, 2) + ":" +
+                           ftext::I(c.minute, 2, 2) + ":" + ftext::I(c.second, 2, 2);
+  std::ofstream out(fname, std::ios::out | std::ios::trunc);
+  out << "TIME_SERIES\n"
+      << '"' << name << "\"  \"" << word << "\"  " << ftext::I(nvals + 1, 6) << "  " << ftext::I(nrows, 6)
+      << "  \"" << date << "\"\n";
+  out.close();
+  if (!out) write_error(d, fname);
+}
+
+void write_tsd_record(DiagRecord& d, std::string_view file, real time, std::span<const real> values) {
+  const std::string fname = trim_trailing(file);
+  if (!file_exists(fname)) diag_print_error(d, {"Could not find output file: ", fname});
+  // At most 10,000 values to a line; further values go on the following lines.
+  constexpr std::size_t kPerLine = 10000;
+  std::string text = ftext::F(time, 13, 3) + " ";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0 && i % kPerLine == 0) text += '\n';
+    text += tsd_value(values[i]);
+  }
+  text += '\n';
+  std::ofstream out(fname, std::ios::out | std::ios::app);
+  out << text;
+  out.close();
+  if (!out) write_error(d, fname);
+}
+
+}  // namespace qel

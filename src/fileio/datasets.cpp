@@ -1,0 +1,401 @@
+// Dataset readers and writers of model-data files: one open and close per call, one step
+// per call, mapped between the file's full-grid (or node) values and the cells.
+#include "fileio/datasets.h"
+
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/ftext.h"
+#include "core/strutil.h"
+#include "grid/cellmap.h"
+#include "model/model.h"
+#include "spatial/transfer.h"
+#include "xmdf/xf.h"
+
+namespace qel {
+
+namespace {
+
+// At-time readers: a step further than this from the requested time is reported.
+constexpr double kTimeTolerance = 0.001;  // hours
+constexpr double kNoTime = -999.0;
+
+std::span<float> span_of(Array1<real>& a) { return {a.data(), static_cast<std::size_t>(a.size())}; }
+
+// Closes a group on every way out (the file guard, declared first, closes the file after).
+struct GroupGuard {
+  xid id = -1;
+  GroupGuard() = default;
+  GroupGuard(const GroupGuard&) = delete;
+  GroupGuard& operator=(const GroupGuard&) = delete;
+  ~GroupGuard() {
+    if (id >= 0) {
+      xid st = 0;
+      xf_close_group(id, st);
+    }
+  }
+};
+
+// What every dataset reader shares: the names for its messages, the open file and group,
+// and the step read onto the cells.
+class DatasetReader {
+ public:
+  DatasetReader(const GridRecord& g, DiagRecord& d, std::string_view file, std::string_view path)
+      : g_(g), d_(d), file_(trim_trailing(file)), path_(trim_trailing(path)) {}
+
+  // Opens the file read-only; a file that cannot be opened stops the run.
+  void open_file() {
+    xid st = 0;
+    if (xf_open_file(file_, true, file_guard_.id, st) < 0 || file_guard_.id < 0) {
+      file_guard_.id = -1;
+      diag_print_error(d_, {"Could not open file: ", file_});
+    }
+  }
+  // Opens the dataset group; false (status kDatasetMissing) when it is not there.
+  bool open_group() {
+    xid st = 0;
+    if (xf_open_group(file_guard_.id, path_, group_.id, st) < 0 || group_.id < 0) {
+      group_.id = -1;
+      return false;
+    }
+    return true;
+  }
+  [[noreturn]] void stop_no_group() { error({"Could not open dataset from"}); }
+
+  // The number of steps; a count that cannot be read stops the run.
+  int num_times(const char* text) {
+    int n = 0;
+    xid st = 0;
+    if (xf_dataset_num_times(group_.id, n, st) < 0) error({text});
+    return n;
+  }
+  // All n times; false when they cannot be read.
+  bool read_times(int n, std::vector<double>& times) {
+    times.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0.0);
+    xid st = 0;
+    return n > 0 && xf_read_times(group_.id, n, times, st) >= 0;
+  }
+  // Time of step k (from 1), or -999 after `warning` when the times cannot be read.
+  real step_time(int k, const std::vector<std::string>& warning) {
+    int n = 0;
+    xid st = 0;
+    std::vector<double> times;
+    if (xf_dataset_num_times(group_.id, n, st) < 0 || k < 1 || k > n || !read_times(n, times)) {
+      warn(warning);
+      return static_cast<real>(kNoTime);
+    }
+    return static_cast<real>(times[static_cast<std::size_t>(k - 1)]);
+  }
+  // The reference time, or -999 with a warning.
+  dreal reftime() {
+    double j = 0.0;
+    xid st = 0;
+    if (xf_read_reftime(group_.id, j, st) < 0) {
+      warn({"Could not read reference time from"});
+      return kNoTime;
+    }
+    return j;
+  }
+  // The step nearest to `time`: ties keep the earlier step; step 1 when the times cannot
+  // be read or there are none.
+  int nearest_step(real time, const char* times_warning) {
+    const int n = num_times("Could not read number of times from");
+    std::vector<double> times;
+    if (n > 0 && !read_times(n, times)) {
+      warn({times_warning, step_line(n)});
+      return 1;
+    }
+    double best = 1e9;
+    int k = 1;
+    for (int i = 1; i <= n; ++i) {
+      const double diff = std::fabs(times[static_cast<std::size_t>(i - 1)] - static_cast<double>(time));
+      if (diff < best) {
+        best = diff;
+        k = i;
+      }
+    }
+    if (!(best <= kTimeTolerance)) warn({"Could not find time: ", "  Time: " + ftext::F(time, 12, 3) + " hrs"});
+    return k;
+  }
+
+  // Step k onto the cells; the library's status (negative: cells unchanged).
+  int read_scalar(int k, CellField<real>& values) {
+    const int n = g_.ncells_full;
+    xid st = fits();
+    if (st < 0) return st;
+    buf_.assign(n, 0.0f);
+    xf_read_scalar_step_float(group_.id, k, n, span_of(buf_), st);
+    if (st < 0) return st;
+    if (g_.ncells_poly > 0) {
+      interp_node_to_cell(g_, buf_, values);
+    } else {
+      map_scal_full2act(g_, buf_, values);
+    }
+    return st;
+  }
+  int read_vector(int k, CellField<real>& u, CellField<real>& v) {
+    const int n = g_.ncells_full;
+    xid st = fits();
+    if (st < 0) return st;
+    vbuf_.assign(n, 2, 0.0f);
+    xf_read_vector_step_float(group_.id, k, n, 2,
+                              std::span<float>(vbuf_.data(), 2 * static_cast<std::size_t>(n)), st);
+    if (st < 0) return st;
+    if (g_.ncells_poly > 0) {
+      // The node-to-cell transfer sets every active cell; ghost cells keep their values.
+      interp_node_to_cell_vector(g_, vbuf_, u, v);
+    } else {
+      map_vec_full2act(g_, vbuf_, u, v);
+    }
+    return st;
+  }
+
+  std::string step_line(int k, const char* label = "  Time step: ") const { return label + std::to_string(k); }
+  void warn(const std::vector<std::string>& head) { diag_print_warning(d_, with_names(head)); }
+  [[noreturn]] void error(const std::vector<std::string>& head) { diag_print_error(d_, with_names(head)); }
+
+ private:
+  // The message's first line, "  File: ", "  Path: ", then the rest of `head`.
+  std::vector<std::string> with_names(const std::vector<std::string>& head) const {
+    std::vector<std::string> lines = {head.front(), "  File: " + file_, "  Path: " + path_};
+    lines.insert(lines.end(), head.begin() + 1, head.end());
+    return lines;
+  }
+  // A dataset holding more values a step than the grid has full cells belongs to another
+  // grid: reading only its first values would go on silently with a wrong field.
+  xid fits() const {
+    int nvalues = 0;
+    xid st = 0;
+    if (xf_dataset_num_values(group_.id, nvalues, st) < 0) return st;
+    return nvalues > g_.ncells_full ? -1 : 0;
+  }
+
+  const GridRecord& g_;
+  DiagRecord& d_;
+  std::string file_;
+  std::string path_;
+  XfFileGuard file_guard_;
+  GroupGuard group_;
+  Array1<real> buf_;
+  Array2<real> vbuf_;
+};
+
+}  // namespace
+
+int read_xmdf_real_property(std::string_view file, std::string_view group, std::string_view name,
+                            Array1<real>& values) {
+  values.clear();
+  XfFileGuard fg;
+  xid st = 0;
+  if (xf_open_file(trim_trailing(file), true, fg.id, st) < 0 || fg.id < 0) {
+    fg.id = -1;
+    return st < 0 ? st : -1;
+  }
+  GroupGuard gg;
+  if (xf_open_group(fg.id, trim_trailing(group), gg.id, st) < 0 || gg.id < 0) {
+    gg.id = -1;
+    return st < 0 ? st : -1;
+  }
+  int n = 0;
+  if (xf_property_count(gg.id, name, n, st) < 0) return st;
+  values.assign(n, 0.0f);
+  if (n > 0 && xf_read_property_floats(gg.id, name, n, span_of(values), st) < 0) {
+    values.clear();
+    return st;
+  }
+  return st;
+}
+
+// ---- scalar readers
+
+int read_xmdf_scalar_dataset(const GridRecord& g, DiagRecord& d, std::string_view file,
+                             std::string_view path, CellField<real>& values) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_group()) r.stop_no_group();
+  return r.read_scalar(1, values);
+}
+
+int read_xmdf_scalar_timestep(const GridRecord& g, DiagRecord& d, std::string_view file,
+                              std::string_view path, int k, real& time, CellField<real>& values) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_group()) return kDatasetMissing;
+  time = r.step_time(k, {"Could not read time stamp from"});
+  const int st = r.read_scalar(k, values);
+  if (st < 0) {
+    r.warn({"Could not read scalar time step", r.step_line(k, "  Time Step: ")});
+    return kStepUnreadable;
+  }
+  return st;
+}
+
+int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view file,
+                          std::string_view path, int& ntimes, CellField<real>& values,
+                          dreal& reftime, real& time) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_group()) return kDatasetMissing;
+  const int n = r.num_times("Could not read number of times from");
+  ntimes = n;
+  time = r.step_time(n, {"Could not read times from", r.step_line(n)});
+  reftime = r.reftime();
+  const int st = r.read_scalar(n, values);
+  if (st < 0) r.error({"Could not read last time step scalar values from", r.step_line(n)});
+  return st;
+}
+
+int read_xmdf_scalar_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
+                             std::string_view path, real time, CellField<real>& values,
+                             dreal& reftime) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_group()) return kDatasetMissing;
+  const int k = r.nearest_step(time, "Could not read times from");
+  reftime = r.reftime();
+  const int st = r.read_scalar(k, values);
+  if (st < 0) r.error({"Could not read last time step scalar values from", r.step_line(k)});
+  return st;
+}
+
+// ---- vector readers
+
+int read_xmdf_vector_dataset(const GridRecord& g, DiagRecord& d, std::string_view file,
+                             std::string_view path, CellField<real>& u, CellField<real>& v) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_group()) r.stop_no_group();
+  const int st = r.read_vector(1, u, v);
+  if (st < 0) r.error({"Could not read vector dataset from"});
+  return st;
+}
+
+int read_xmdf_vector_timestep(const GridRecord& g, DiagRecord& d, std::string_view file,
+                              std::string_view path, int k, real& time, CellField<real>& u,
+                              CellField<real>& v) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_group()) return kDatasetMissing;
+  time = r.step_time(k, {"Could not read time stamp from", r.step_line(k)});
+  const int st = r.read_vector(k, u, v);
+  if (st < 0) {
+    r.warn({"Could not vector time step values", r.step_line(k)});
+    return kStepUnreadable;
+  }
+  return st;
+}
+
+int read_xmdf_vector_last(const GridRecord& g, DiagRecord& d, std::string_view file,
+                          std::string_view path, int& ntimes, CellField<real>& u,
+                          CellField<real>& v, dreal& reftime, real& time) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_group()) return kDatasetMissing;
+  const int n = r.num_times("Could not read number of times from ");
+  ntimes = n;
+  time = r.step_time(n, {"Could not read times from ", r.step_line(n)});
+  reftime = r.reftime();
+  return r.read_vector(n, u, v);
+}
+
+int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
+                             std::string_view path, real time, CellField<real>& u,
+                             CellField<real>& v, dreal& reftime) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_group()) return kDatasetMissing;
+  const int k = r.nearest_step(time, "Could not read times from ");
+  reftime = r.reftime();
+  return r.read_vector(k, u, v);
+}
+
+// ---- writers
+
+namespace {
+
+enum class DatasetKind { scalar, vector };
+
+// Opens (or creates) the file and the dataset group at `path`, creating the dataset with
+// its reference time, null value and location attributes when it is new, and appends the
+// step the buffer holds. Every failure to create or write stops the run.
+void append_step(Model& m, const std::string& file, const std::string& path, std::string_view units,
+                 real time, DatasetKind kind) {
+  const bool scalar = kind == DatasetKind::scalar;
+  const int n = m.grid.ncells_full;
+  XfFileGuard fg;
+  xid st = 0;
+  if (xf_open_file(file, false, fg.id, st) < 0 || fg.id < 0) {
+    fg.id = -1;
+    // A file that can be neither opened nor created shows as the creation failure below.
+    if (xf_create_file(file, false, fg.id, st) < 0 || fg.id < 0) fg.id = -1;
+  }
+  GroupGuard gg;
+  if (fg.id < 0 || xf_open_group(fg.id, path, gg.id, st) < 0 || gg.id < 0) {
+    gg.id = -1;
+    // The creation status is the new group's id: 0 or less is a failure.
+    const xid created = fg.id < 0 ? -1
+                        : scalar  ? xf_create_scalar_dataset(fg.id, path, units, "Hours", m.out.xmdf_compression, gg.id, st)
+                                  : xf_create_vector_dataset(fg.id, path, units, "Hours", m.out.xmdf_compression, gg.id, st);
+    if (created <= 0 || gg.id < 0) {
+      gg.id = -1;
+      diag_print_error(m.diag, {scalar ? "Could not create scalar dataset: " : "Could not create vector dataset: ", path});
+    }
+    xf_write_reftime(gg.id, m.out.output_reftime, st);
+    GroupGuard props;
+    xf_create_property_group(gg.id, props.id, st);
+    const float null_value = kDatasetNull;
+    // The null value is one number: never compressed.
+    xf_write_property_floats(props.id, "nullvalue", 1, std::span<const float>(&null_value, 1), -1, st);
+    if (scalar) {
+      xf_write_dataset_location(gg.id, 0, st);
+    } else {
+      xf_write_local_coords(gg.id, st);
+      xf_write_dataset_location_ij(gg.id, 0, 0, st);
+    }
+  }
+  if (scalar) {
+    xf_write_scalar_step_float(gg.id, static_cast<double>(time), n, span_of(m.out.xmdf_scalar_buf), st);
+  } else {
+    Array2<real>& b = m.out.xmdf_vector_buf;
+    xf_write_vector_step_float(gg.id, static_cast<double>(time), n, 2,
+                               std::span<const float>(b.data(), 2 * static_cast<std::size_t>(n)), st);
+  }
+  // A step that is not written would be lost without a word.
+  if (st < 0) diag_print_error(m.diag, {scalar ? "Could not write scalar dataset: " : "Could not write vector dataset: ", path});
+}
+
+}  // namespace
+
+void write_xmdf_scalar_step(Model& m, std::string_view file, std::string_view prefix,
+                            std::string_view name, const CellField<real>& values,
+                            std::string_view units, real time, int mode) {
+  const GridRecord& g = m.grid;
+  Array1<real>& buf = m.out.xmdf_scalar_buf;
+  if (g.ncells_poly > 0) {
+    buf.assign(g.ncells_full, kDatasetNull);
+    interp_cell_to_node_scalar(g, m.interp, m.hydro.flow.iwet, values, buf, mode);
+  } else {
+    map_scal_act2full(g, values, buf, mode, m.hydro.flow.iwet);
+  }
+  append_step(m, trim_trailing(file), trim_trailing(prefix) + trim_trailing(name), units, time,
+              DatasetKind::scalar);
+}
+
+void write_xmdf_vector_step(Model& m, std::string_view file, std::string_view prefix,
+                            std::string_view name, const CellField<real>& u,
+                            const CellField<real>& v, std::string_view units, real time, int mode) {
+  const GridRecord& g = m.grid;
+  Array2<real>& buf = m.out.xmdf_vector_buf;
+  if (g.ncells_poly > 0) {
+    buf.assign(g.ncells_full, 2, kDatasetNull);
+    interp_cell_to_node_vector(g, m.interp, m.hydro.flow.iwet, u, v, buf, mode);
+  } else {
+    map_vec_act2full(g, u, v, buf, mode, m.hydro.flow.iwet);
+  }
+  append_step(m, trim_trailing(file), trim_trailing(prefix) + trim_trailing(name), units, time,
+              DatasetKind::vector);
+}
+
+}  // namespace qel
