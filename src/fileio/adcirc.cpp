@@ -17,9 +17,11 @@ constexpr real kLargeVelocity = 5.0f;
 // Read statuses as the messages show them: -1 the end of the file, 1 an unreadable item.
 int ierr_of(int st) { return st == kListEnd ? -1 : st; }
 
-// Where in the file the read failed: the file and the line, after the reader's own lines.
-std::string where(const ListReader& in) {
-  return "  File: " + in.file_name() + ", line " + std::to_string(in.line() > 0 ? in.line() : 1);
+// Where in the file the read failed (the file and the line, or its end), after the
+// reader's own lines.
+std::string where(const ListReader& in, int st) {
+  if (st == kListEnd) return "  File: " + in.file_name() + ", end of file";
+  return "  File: " + in.file_name() + ", line " + std::to_string(in.line());
 }
 
 // The time line: its first value; the step number after it is passed over.
@@ -29,7 +31,7 @@ void read_time(DiagRecord& d, ListReader& in, const char* kind, real& time) {
   if (st != ftext::kReadOk) {
     diag_print_error(d, {"Could not read time stamp information in", kind,
                          "  timesec=" + ftext::G(time), "  ierr=" + std::to_string(ierr_of(st)),
-                         where(in)});
+                         where(in, st)});
   }
 }
 
@@ -44,7 +46,7 @@ int read_fort63_step(DiagRecord& d, ListReader& in, int nnodes, real& time, std:
     st = in.read(node);
     if (st == ftext::kReadOk) st = in.read(eta[static_cast<std::size_t>(k - 1)]);
   }
-  if (st != ftext::kReadOk) diag_print_error(d, {"Could not read water level data in", kind, where(in)});
+  if (st != ftext::kReadOk) diag_print_error(d, {"Could not read water level data in", kind, where(in, st)});
   return st;
 }
 
@@ -61,7 +63,7 @@ int read_fort64_step(DiagRecord& d, ListReader& in, int nnodes, real& time, std:
     if (st == ftext::kReadOk) st = in.read(v[i]);
     if (st != ftext::kReadOk) {
       diag_print_error(d, {"Could not read velocity data in", kind, "  k=" + std::to_string(k),
-                           "  ierr=" + std::to_string(ierr_of(st)), where(in)});
+                           "  ierr=" + std::to_string(ierr_of(st)), where(in, st)});
     }
     if (std::fabs(u[i]) > kLargeVelocity || std::fabs(v[i]) > kLargeVelocity) {
       diag_print_warning(d, {"Large velocities found in ", kind, "  k=" + std::to_string(k),

@@ -113,4 +113,18 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+/// An error block as the console shows it: an empty line, then the lines with every "@"
+/// replaced by `file`.
+inline std::string error_block(const std::vector<std::string>& lines, const std::string& file) {
+  std::string text = "\n";
+  for (std::string l : lines) {
+    for (auto at = l.find('@'); at != std::string::npos; at = l.find('@', at + file.size())) l.replace(at, 1, file);
+    text += l + "\n";
+  }
+  return text;
+}
+
+/// The line the error writer adds on the console after its block.
+inline const std::string kPressKey = "   Press any key to continue.\n";
+
 }  // namespace qel::fileiotest

@@ -83,14 +83,8 @@ TEST(XysRead, Stops) {
     const std::string f = k.text ? c.write("c.xys", k.text) : c.path("none.xys");
     Array1<real> x, y;
     const std::string text = c.stop_text([&] { read_xys_file(c.m.diag, f, x, y); });
-    std::string want = "\n";
-    for (std::string l : k.lines) {
-      if (l == "@") l = f;
-      const auto at = l.find('@');
-      if (at != std::string::npos) l.replace(at, 1, f);
-      want += l + "\n";
-    }
-    EXPECT_EQ(text, want + "   Press any key to continue.\n");
+    const std::string want = fileiotest::error_block(k.lines, f);
+    EXPECT_EQ(text, want + fileiotest::kPressKey);
     EXPECT_EQ(c.diag_text(), want);
   }
 }
@@ -206,13 +200,8 @@ TEST(TsdRead, Stops) {
     FileCase c;
     const std::string f = k.text ? c.write("s.tsd", k.text) : c.path("none.tsd");
     const std::string text = c.stop_text([&] { read_tsd_file(c.m.diag, f); });
-    std::string want = "\n";
-    for (std::string l : k.lines) {
-      const auto at = l.find('@');
-      if (at != std::string::npos) l.replace(at, 1, f);
-      want += l + "\n";
-    }
-    EXPECT_EQ(text, want + "   Press any key to continue.\n");
+    const std::string want = fileiotest::error_block(k.lines, f);
+    EXPECT_EQ(text, want + fileiotest::kPressKey);
     EXPECT_EQ(c.diag_text(), want);
   }
 }
