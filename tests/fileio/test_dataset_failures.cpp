@@ -244,8 +244,12 @@ TEST(DatasetFailures, TableOfReadersAndDefects) {
       // Active cells got the step's value; ghost cells kept theirs.
       for (int i = 1; i <= c.m.grid.ncells_total; ++i) EXPECT_EQ(r.a[i] == kMark, i > c.m.grid.ncells) << i;
     }
-    if (k.no_time) EXPECT_EQ(r.time, -999.0f);
-    if (k.no_reftime) EXPECT_EQ(r.reftime, -999.0);
+    if (k.no_time) {
+      EXPECT_EQ(r.time, -999.0f);
+    }
+    if (k.no_reftime) {
+      EXPECT_EQ(r.reftime, -999.0);
+    }
   }
 }
 
