@@ -79,7 +79,10 @@ void card_angle(Model& m, CardStream& cs) {
 
 void card_xorigin(Model& m, CardStream& cs) { card_read_scalar(m.diag, cs, "m", "m", m.grid.grid_xorigin); }
 void card_yorigin(Model& m, CardStream& cs) { card_read_scalar(m.diag, cs, "m", "m", m.grid.grid_yorigin); }
-void card_lat_avg(Model& m, CardStream& cs) { card_read_scalar(m.diag, cs, "deg", "deg", m.grid.grid_lat_avg); }
+void card_lat_avg(Model& m, CardStream& cs) {
+  card_read_scalar(m.diag, cs, "deg", "deg", m.grid.grid_lat_avg);
+  m.grid.grid_lat_avg_set = true;
+}
 
 void card_cell_lat(Model& m, CardStream& cs) {
   card_read_dataset(m.diag, cs, m.run.mp_file, m.run.flow_path, m.grid.cell_lat_dataset.file,
@@ -134,6 +137,7 @@ void grid_default(Model& m) {
   g.nmaxcells_node = 4;
   g.igridtype = GridType::cartesian;
   g.grid_lat_avg = 0.0f;
+  g.grid_lat_avg_set = false;
   g.grid_angle = 0.0f;
   g.grid_xorigin = 0.0f;
   g.grid_yorigin = 0.0f;

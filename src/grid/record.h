@@ -112,6 +112,7 @@ struct GridRecord {
   real grid_xorigin = 0.0f;  ///< global x of the local origin, m
   real grid_yorigin = 0.0f;  ///< global y of the local origin, m
   real grid_lat_avg = 0.0f;  ///< average latitude of the grid, deg
+  bool grid_lat_avg_set = false;  ///< grid_lat_avg was given (AVERAGE_LATITUDE) or taken from the cell latitudes
   int grid_mod_number = 0;   ///< GRID_MODIFICATION_NUMBER
 
   // -- area statistics

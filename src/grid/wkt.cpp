@@ -1,6 +1,6 @@
 // Projection of a model-data grid from its coordinate group: unit and datum codes, and the
 // coordinate system, zone and datum taken out of the WKT text; state plane zone names are
-// turned into their four-digit codes through a small zone table.
+// turned into their four-digit codes.
 #include "grid/wkt.h"
 
 #include <array>
@@ -10,6 +10,7 @@
 
 #include "core/ftext.h"
 #include "core/strutil.h"
+#include "grid/spcs_names.h"
 #include "xmdf/xf.h"
 
 namespace qel {
@@ -20,33 +21,6 @@ namespace {
 constexpr std::size_t kMaxWkt = 1000;
 // Length of the zone text cut from the WKT text after the system name.
 constexpr std::size_t kZoneText = 100;
-
-struct SpcsZone {
-  std::string_view code;  // four digits, as the zone tables of the projection routines
-  std::string_view name;  // upper case, words separated by single blanks
-};
-
-// A short table of state plane zones; a zone name not in it leaves the zone at 0.
-constexpr std::array<SpcsZone, 10> kSpcsZones = {{
-    {"0101", "ALABAMA EAST ZONE"},
-    {"0405", "CALIFORNIA ZONE V"},
-    {"0901", "FLORIDA EAST ZONE"},
-    {"0902", "FLORIDA WEST ZONE"},
-    {"0903", "FLORIDA NORTH ZONE"},
-    {"1702", "LOUISIANA SOUTH ZONE"},
-    {"3104", "NEW YORK LONG ISLAND ZONE"},
-    {"3900", "SOUTH CAROLINA"},
-    {"4204", "TEXAS SOUTH CENTRAL ZONE"},
-    {"5001", "ALASKA ZONE 1"},
-}};
-
-// Four-digit code of a zone name (underscores count as blanks, any case); empty when unknown.
-std::string spcs_zone_code(std::string_view name) {
-  const std::string key = trim_trailing(to_upper(underscores_to_blanks(name)));
-  for (const SpcsZone& z : kSpcsZones)
-    if (z.name == key) return std::string(z.code);
-  return {};
-}
 
 std::string up_to_last_slash_excl(const std::string& path) {
   const auto k = path.rfind('/');
@@ -169,8 +143,11 @@ void grid_proj_from_wkt(GridRecord& g, DiagRecord& d) {
         } else if (system_text.substr(0, 5) == "NAD83" || system_text.substr(0, 5) == "NAD27") {
           system_text = "State Plane";
           p.hsystem = 2;
+          // A zone name that no zone has gives zone 0, which the projection set-up refuses.
+          std::string code;
+          spcs_zone_lookup(zone_text, code);
           int zone = 0;
-          read_i4(spcs_zone_code(zone_text), zone);
+          read_i4(code, zone);
           p.hzone = zone;
         }
       }

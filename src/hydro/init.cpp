@@ -265,6 +265,7 @@ void hydro_init(Model& m) {
     real sum = 0.0f;
     for (int i = 1; i <= g.ncells; ++i) sum += cell_lat[i];
     g.grid_lat_avg = sum / static_cast<real>(g.ncells);
+    g.grid_lat_avg_set = true;
   }
 
   // 12. Coriolis.

@@ -31,6 +31,7 @@ struct Model {
   SolverRecord solver;
   DerRecord der;
   InterpRecord interp;
+  ProjConvRecord proj_conv;
   BndRecord bnd;
   StructRecord structs;
   OutRecord out;

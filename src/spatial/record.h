@@ -17,4 +17,11 @@ struct InterpRecord {
   Array2<real> node_wgt;
 };
 
+/// State of the projection conversions that lasts for the run.
+struct ProjConvRecord {
+  /// The warning that UTM coordinates are taken as northern without an average latitude
+  /// has been given.
+  bool hemisphere_warned = false;
+};
+
 }  // namespace qel
