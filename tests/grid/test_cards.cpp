@@ -273,8 +273,10 @@ TEST(GridSummary, CartesianLocalGrid) {
 
 TEST(GridSummary, TelescopingUtmGridAndFileWithoutExtension) {
   CardsModel q;
+  EXPECT_FALSE(q.m.grid.grid_lat_avg_set);
   read_cards(q.m, "GRID_FILE bay\nAVERAGE_LATITUDE 27.25\nHORIZ_PROJ_BEGIN\nDATUM NAD83\nSYSTEM UTM\nZONE 17\nEND\n");
   GridRecord& g = q.m.grid;
+  EXPECT_TRUE(g.grid_lat_avg_set);  // the projection conversions take the hemisphere from it
   g.igridtype = GridType::telescoping;
   g.ncells = 100;
   g.ncells_total = 140;

@@ -1,6 +1,7 @@
 // Cartesian grids from model-data files: the same grid as a text grid, the stops on
 // missing or inconsistent parts of the file, and the projection read from the file's
 // coordinate group.
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/grid.h"
+#include "grid/spcs_names.h"
 #include "grid/wkt.h"
 #include "grid/xmdf_grid.h"
 #include "grid_test_util.h"
@@ -364,6 +366,55 @@ TEST(GridProjFromWkt, CodesAndWktText) {
     EXPECT_EQ(q.m.grid.proj_text[1], c.text1);
     EXPECT_EQ(q.m.grid.proj_text[2], c.text2);
   }
+}
+
+// Every state plane zone name, spelled as WKT texts spell it (words joined by "_", any
+// case), gives its zone code.
+TEST(GridProjFromWkt, EveryStatePlaneZoneName) {
+  const auto dir = test::temp_dir("wktzones");
+  for (const SpcsZoneName& z : spcs_zone_names) {
+    SCOPED_TRACE(std::string(z.name));
+    std::string wkt_name;
+    bool start = true;
+    for (char ch : z.name) {
+      // Title case, as "Florida_East_Zone".
+      wkt_name += ch == ' ' ? '_' : start ? ch : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      start = ch == ' ';
+    }
+    H5Grid h = bay_grid();
+    h.coords = H5Grid::Coords{2, 2, 2, "PROJCS[\"NAD83_" + wkt_name + "\",GEOGCS[\"x\",DATUM[\"NAD83\",SPHEROID[\"GRS_1980\"]]]]"};
+    write_h5_grid(dir / "bay_grid.h5", h);
+    GridModel q(dir);
+    read_cards(q.m, kBayCards);
+    grid_proj_from_wkt(q.m.grid, q.m.diag);
+    EXPECT_EQ(q.m.grid.grid_proj.hsystem, 2);
+    EXPECT_EQ(q.m.grid.grid_proj.hzone, std::stoi(std::string(z.code)));
+  }
+}
+
+TEST(SpcsZoneLookup, NamesAndMisses) {
+  struct Case {
+    std::string name, expect;
+  };
+  const std::vector<Case> cases = {
+      {"ALABAMA EAST ZONE", "0101"},
+      {"new_york_long_island_zone", "3104"},
+      {"Alaska_Zone_10   ", "5010"},
+      {"SOUTH CAROLINA NORTH ZONE (NAD27)", "3901"},
+      {"WYOMING WEST ZONE", "4904"},
+      {"ALABAMA  EAST ZONE", "keep"},  // two blanks: no zone of that name
+      {"ATLANTIS", "keep"},
+      {"", "keep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string code = "keep";
+    spcs_zone_lookup(c.name, code);
+    EXPECT_EQ(code, c.expect);
+  }
+  EXPECT_EQ(spcs_zone_names.front().utm, "7 & 8 & 9");
+  EXPECT_EQ(spcs_zone_names[8].utm, "");  // Alaska zone 9
+  for (const SpcsZoneName& z : spcs_zone_names) EXPECT_LE(z.utm.size(), 10u) << z.name;
 }
 
 TEST(GridProjFromWkt, Stops) {

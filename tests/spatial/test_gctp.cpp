@@ -14,6 +14,7 @@
 #include "spatial/gctp.h"
 #include "spatial/gctp_files.h"
 #include "spatial/proj_convert.h"
+#include "proj_test_util.h"
 #include "test_temp_dir.h"
 
 namespace qel {
@@ -21,27 +22,10 @@ namespace {
 
 using testsupport::TestTempDir;
 
-ProjRecord rec(int hsystem, int hzone, int hunits) {
-  ProjRecord p;
-  p.hdatum = 0;
-  p.hsystem = hsystem;
-  p.hzone = hzone;
-  p.hunits = hunits;
-  return p;
-}
+using namespace projtest;
 
-constexpr int kGeo = 0, kUtm = 1, kSpcs = 2;
-constexpr int kFeet = 1, kMeters = 2, kSeconds = 3, kDegrees = 4;
-
-struct ConvModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n"};
-  ConvModel() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
-};
+// A NAD27 record.
+ProjRecord rec(int hsystem, int hzone, int hunits) { return projtest::rec(kNad27, hsystem, hzone, hunits); }
 
 std::vector<unsigned char> read_all(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);

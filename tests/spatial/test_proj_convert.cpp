@@ -9,32 +9,15 @@
 #include "grid/proj.h"
 #include "model/model.h"
 #include "spatial/proj_convert.h"
+#include "proj_test_util.h"
 
 namespace qel {
 namespace {
 
-ProjRecord rec(int hdatum, int hsystem, int hzone, int hunits) {
-  ProjRecord p;
-  p.hdatum = hdatum;
-  p.hsystem = hsystem;
-  p.hzone = hzone;
-  p.hunits = hunits;
-  return p;
-}
+using namespace projtest;
 
-constexpr int kNad27 = 0, kNad83 = 1, kLocal = 2;
-constexpr int kGeo = 0, kUtm = 1, kSpcs = 2, kMercator = 5;
-constexpr int kRadians = 0, kFeet = 1, kMeters = 2, kSeconds = 3, kDegrees = 4;
-
-struct ConvModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n"};
-  ConvModel() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
-  // Converts copies of the points; returns them.
+struct Conv : ConvModel {
+  // Converts copies of the points; returns them as x1, y1, x2, y2, ...
   std::vector<float> run(const ProjRecord& from, const ProjRecord& to, std::vector<float> x, std::vector<float> y) {
     proj_convert_points(m, from, to, static_cast<int>(x.size()), x.data(), y.data());
     std::vector<float> xy;
@@ -79,7 +62,7 @@ TEST(ProjConvert, Nad83Routes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ConvModel q;
+    Conv q;
     q.m.grid.grid_lat_avg = c.name.find("zone 32") != std::string::npos ? 60.0f : 30.0f;
     q.m.grid.grid_lat_avg_set = true;
     const auto xy = q.run(c.from, c.to, {c.x}, {c.y});
@@ -91,7 +74,7 @@ TEST(ProjConvert, Nad83Routes) {
 
 // The same system and zone: nothing moves unless the units differ.
 TEST(ProjConvert, SameSystemAndZone) {
-  ConvModel q;
+  Conv q;
   EXPECT_EQ(q.run(rec(kNad83, kUtm, 17, kMeters), rec(kNad83, kUtm, 17, kMeters), {1.5f}, {2.5f}),
             (std::vector<float>{1.5f, 2.5f}));
   const auto feet = q.run(rec(kNad83, kUtm, 17, kFeet), rec(kNad83, kUtm, 17, kMeters), {3937.0f}, {-3937.0f});
@@ -107,7 +90,7 @@ TEST(ProjConvert, SameSystemAndZone) {
 }
 
 TEST(ProjConvert, LeftAlone) {
-  ConvModel q;
+  Conv q;
   // Mercator on NAD83: not converted, nothing said.
   EXPECT_EQ(q.run(rec(kNad83, kMercator, 0, kMeters), rec(kNad83, kGeo, 0, kDegrees), {1e5f}, {2e5f}),
             (std::vector<float>{1e5f, 2e5f}));
@@ -159,7 +142,7 @@ TEST(ProjConvert, Refusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ConvModel q;
+    Conv q;
     std::vector<float> x{1.0f, 2.0f}, y{3.0f, 4.0f};
     EXPECT_THROW(proj_convert_points(q.m, c.from, c.to, 2, x.data(), y.data()), RunStop);
     EXPECT_NE(q.out.str().find(c.text), std::string::npos) << q.out.str();
@@ -170,7 +153,7 @@ TEST(ProjConvert, Refusals) {
 }
 
 TEST(ProjConvert, StatePlaneLongitudes) {
-  ConvModel q;
+  Conv q;
   // Both signs of a longitude give the same state plane point.
   const auto xy = q.run(rec(kNad83, kGeo, 0, kDegrees), rec(kNad83, kSpcs, 901, kMeters), {-80.5f, 80.5f},
                         {27.0f, 27.0f});
@@ -194,7 +177,7 @@ TEST(ProjConvert, StatePlaneLongitudes) {
 TEST(ProjConvert, UtmHemisphere) {
   const ProjRecord geo = rec(kNad83, kGeo, 0, kDegrees), utm = rec(kNad83, kUtm, 17, kMeters);
   {
-    ConvModel q;
+    Conv q;
     q.m.grid.grid_lat_avg = -2.0f;
     q.m.grid.grid_lat_avg_set = true;
     const auto fwd = q.run(geo, utm, {-81.5f, -80.0f}, {-2.0f, -3.5f});
@@ -206,7 +189,7 @@ TEST(ProjConvert, UtmHemisphere) {
     EXPECT_EQ(q.out.str(), "");
   }
   {
-    ConvModel q;
+    Conv q;
     const auto fwd = q.run(geo, utm, {-81.0f}, {30.0f});
     const auto back1 = q.run(utm, geo, {fwd[0]}, {fwd[1]});
     const auto back2 = q.run(utm, geo, {fwd[0]}, {fwd[1]});

@@ -1,0 +1,35 @@
+// Projection records and a quiet model for the projection conversion tests.
+#pragma once
+
+#include <sstream>
+
+#include "grid/record.h"
+#include "model/model.h"
+
+namespace qel::projtest {
+
+inline ProjRecord rec(int hdatum, int hsystem, int hzone, int hunits) {
+  ProjRecord p;
+  p.hdatum = hdatum;
+  p.hsystem = hsystem;
+  p.hzone = hzone;
+  p.hunits = hunits;
+  return p;
+}
+
+inline constexpr int kNad27 = 0, kNad83 = 1, kLocal = 2;
+inline constexpr int kGeo = 0, kUtm = 1, kSpcs = 2, kMercator = 5;
+inline constexpr int kRadians = 0, kFeet = 1, kMeters = 2, kSeconds = 3, kDegrees = 4;
+
+/// A model whose console writes to `out` and answers an error's key press.
+struct ConvModel {
+  Model m;
+  std::ostringstream out;
+  std::istringstream in{"\n"};
+  ConvModel() {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+  }
+};
+
+}  // namespace qel::projtest
