@@ -2,31 +2,17 @@
 #include "fileio/curves.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "core/timeutil.h"
 #include "fileio/listread.h"
+#include "fileio/textfile.h"
 
 namespace qel {
 
 namespace {
-
-bool file_exists(const std::string& name) {
-  std::error_code ec;
-  return !name.empty() && std::filesystem::is_regular_file(name, ec);
-}
-
-// Size of the file in bytes (0 when unknown): a list needs at least one byte per item,
-// so a count beyond it cannot be read and must not size an array.
-std::uintmax_t file_bytes(const std::string& name) {
-  std::error_code ec;
-  const std::uintmax_t n = std::filesystem::file_size(name, ec);
-  return ec ? 0 : n;
-}
 
 // The lines of a reader's error: its text, the file and, when known, the line.
 std::vector<std::string> error_lines(const char* text, const std::string& file, int line) {
@@ -222,10 +208,6 @@ std::string tsd_value(real v) {
   return s;
 }
 
-[[noreturn]] void write_error(DiagRecord& d, const std::string& name) {
-  diag_print_error(d, {"Could not write output file: ", name});
-}
-
 }  // namespace
 
 int read_xys_file(DiagRecord& d, std::string_view file, Array1<real>& x, Array1<real>& y) {
@@ -245,12 +227,10 @@ void write_tsd_header(DiagRecord& d, std::string_view file, std::string_view nam
   const std::string date = ftext::I(c.month, 2, 2) + "/" + ftext::I(c.day, 2, 2) + "/" +
                            ftext::I(c.year, 4, 4) + " " + ftext::I(c.hour, 2, 2) + ":" +
                            ftext::I(c.minute, 2, 2) + ":" + ftext::I(c.second, 2, 2);
-  std::ofstream out(fname, std::ios::out | std::ios::trunc);
-  out << "TIME_SERIES\n"
-      << '"' << name << "\"  \"" << word << "\"  " << ftext::I(nvals + 1, 6) << "  " << ftext::I(nrows, 6)
-      << "  \"" << date << "\"\n";
-  out.close();
-  if (!out) write_error(d, fname);
+  write_text_file(d, fname,
+                  "TIME_SERIES\n\"" + std::string(name) + "\"  \"" + std::string(word) + "\"  " +
+                      ftext::I(nvals + 1, 6) + "  " + ftext::I(nrows, 6) + "  \"" + date + "\"\n",
+                  false);
 }
 
 void write_tsd_record(DiagRecord& d, std::string_view file, real time, std::span<const real> values) {
@@ -264,10 +244,7 @@ void write_tsd_record(DiagRecord& d, std::string_view file, real time, std::span
     text += tsd_value(values[i]);
   }
   text += '\n';
-  std::ofstream out(fname, std::ios::out | std::ios::app);
-  out << text;
-  out.close();
-  if (!out) write_error(d, fname);
+  write_text_file(d, fname, text, true);
 }
 
 }  // namespace qel

@@ -1,6 +1,8 @@
 // Output, statistics, initial condition and hot start settings.
 #pragma once
 
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "core/types.h"
@@ -30,6 +32,10 @@ struct OutRecord {
   // Scratch of the dataset writers: full-grid or node values of one step, sized once.
   Array1<real> xmdf_scalar_buf;
   Array2<real> xmdf_vector_buf;
+  /// ASCII dataset files written in this run: file name -> the dataset written into it.
+  std::map<std::string, std::string> ascii_dataset_files;
+  std::ofstream tecplot_his;     ///< Tecplot history file, open from its first entry to the run's end
+  std::string tecplot_his_file;  ///< its name
   // Grid dumps.
   bool geometry_output = false;
   bool cell_to_node_output = false;

@@ -16,6 +16,7 @@ struct SedRecord {
 
   // Per cell (1..ncells_total) and, where two-index, per size class (i, ks).
   CellField<real> alphat, dzb, zb1;
+  CellField<real> Ct;   ///< total sediment concentration per cell (allocated with sediment transport)
   Array1<real> wsfall;  ///< fall velocity per size class, m/s
   Array2<real> varsigma, Sb, btk, btk1, btk2, CtstarP, Ctkstar, Ctk, Ctk1, Ctk2, dzbk, rsk, pbk1;
   Array3<real> pbk;     ///< bed fraction (i, ks, layer)

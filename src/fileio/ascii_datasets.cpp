@@ -1,0 +1,195 @@
+// Reader of ASCII dataset files: a file-level loop that passes over everything but the
+// dataset blocks, and one block reader for scalar and vector blocks.
+#include "fileio/ascii_datasets.h"
+
+#include "core/strutil.h"
+#include "fileio/textfile.h"
+
+namespace qel {
+
+namespace {
+
+// Cards are compared whole and case-sensitively; a card name has at most 37 characters.
+constexpr std::size_t kCardWidth = 37;
+constexpr std::size_t kNameWidth = 50;
+constexpr std::size_t kUnitsWidth = 10;
+
+class BlockReader {
+ public:
+  // `where`: whether a stop names the file and the line after the dataset's name.
+  BlockReader(DiagRecord& d, ListReader& in, AsciiDataset& rec, const char* message, bool where)
+      : d_(d), in_(in), rec_(rec), message_(message), where_(where) {}
+
+  void read() {
+    for (;;) {
+      std::string card;
+      ok(in_.begin());
+      ok(in_.read(card, kCardWidth));
+      if (card == "ENDDS") {
+        // The steps hold nd_ points: a later ND would point past them.
+        if (rec_.ntimes > 0 && rec_.nd != nd_) stop(ftext::kReadError);
+        return;
+      }
+      if (card == "OBJTYPE") {
+        value(rec_.objtype);
+      } else if (card == "ND") {
+        value(rec_.nd);
+      } else if (card == "NC") {
+        value(rec_.nc);
+      } else if (card == "NAME") {
+        value(rec_.name, kNameWidth);
+      } else if (card == "RT_JULIAN") {
+        value(rec_.reftime);
+        rec_.has_reftime = true;
+      } else if (card == "TIMEUNITS") {
+        value(rec_.timeunits, kUnitsWidth);
+      } else if (card == "TS") {
+        step();
+      }
+    }
+  }
+
+ private:
+  [[noreturn]] void stop(int st) {
+    std::vector<std::string> lines = {message_, rec_.name};
+    if (where_) {
+      lines.push_back("  File: " + in_.file_name());
+      lines.push_back(st == kListEnd ? "  Line: end of file after line " + std::to_string(in_.line())
+                                     : "  Line: " + std::to_string(in_.line()));
+    }
+    diag_print_error(d_, lines);
+  }
+  void ok(int st) {
+    if (st != ftext::kReadOk) stop(st);
+  }
+  // The card's line read again from its start: the card, then its value.
+  template <class T>
+  void value(T& v) {
+    std::string card;
+    ok(in_.restart_line());
+    ok(in_.read(card, kCardWidth));
+    ok(in_.read(v));
+  }
+  void value(std::string& v, std::size_t width) {
+    std::string card;
+    ok(in_.restart_line());
+    ok(in_.read(card, kCardWidth));
+    ok(in_.read(v, width));
+  }
+
+  // One step: the TS line (flag and time), the status flags when the flag is 1, then the
+  // values, each list starting on a new line.
+  void step() {
+    AsciiDataset& r = rec_;
+    const int k = ++r.ntimes;
+    int flag = 0;
+    real time = 0.0f;
+    std::string card;
+    ok(in_.restart_line());
+    ok(in_.read(card, kCardWidth));
+    ok(in_.read(flag));
+    ok(in_.read(time));
+    r.istat = flag;
+    r.times.push_back(time);
+    // The arrays hold nd points a step: an ND that changes between steps cannot be held.
+    if (k == 1) {
+      nd_ = r.nd;
+    } else if (r.nd != nd_) {
+      stop(ftext::kReadError);
+    }
+    const std::size_t nd = static_cast<std::size_t>(nd_ > 0 ? nd_ : 0);
+    // Each value takes at least one byte of the file: a count beyond its size cannot be
+    // read and must not size the arrays.
+    if (nd * static_cast<std::size_t>(r.ncomp) > file_bytes(in_.file_name())) stop(kListEnd);
+    if (flag == 1) {
+      // Steps before the first flagged one hold flags of 0.
+      if (r.stat.empty()) r.stat.assign(nd * static_cast<std::size_t>(k - 1), 0);
+      ok(in_.begin());
+      for (std::size_t p = 0; p < nd; ++p) {
+        int f = 0;
+        ok(in_.read(f));
+        r.stat.push_back(f);
+      }
+    } else if (!r.stat.empty()) {
+      r.stat.resize(r.stat.size() + nd, 0);
+    }
+    // Points come x1 y1 x2 y2 ...; within the step all x components go before all y.
+    const std::size_t nc = static_cast<std::size_t>(r.ncomp);
+    const std::size_t first = r.values.size();
+    r.values.resize(first + nd * nc, 0.0f);
+    ok(in_.begin());
+    for (std::size_t p = 0; p < nd; ++p)
+      for (std::size_t c = 0; c < nc; ++c) ok(in_.read(r.values[first + c * nd + p]));
+  }
+
+  DiagRecord& d_;
+  ListReader& in_;
+  AsciiDataset& rec_;
+  const char* message_;
+  bool where_;
+  int nd_ = 0;
+};
+
+void read_block(DiagRecord& d, ListReader& in, int ncomp, const char* message, bool where,
+                std::vector<AsciiDataset>& list) {
+  list.emplace_back();
+  list.back().ncomp = ncomp;
+  BlockReader(d, in, list.back(), message, where).read();
+}
+
+// The file-level loop: blocks are read by `block` (given the opener's component count);
+// the end of the file, or a line that cannot be read, ends the reading in silence.
+template <class Block>
+void read_file(std::string_view file, Block&& block) {
+  const std::string name = trim_trailing(file);
+  ListReader in;
+  if (!file_exists(name) || !in.open(name)) return;
+  for (;;) {
+    std::string card;
+    if (in.begin() != ftext::kReadOk || in.read(card, kCardWidth) != ftext::kReadOk) return;
+    if (card == "BEGSCL") {
+      block(in, 1);
+    } else if (card == "BEGVEC") {
+      block(in, 2);
+    } else if (card == "OBJTYPE") {
+      std::string word;
+      if (in.restart_line() != ftext::kReadOk || in.read(card, kCardWidth) != ftext::kReadOk ||
+          in.read(word, kCardWidth) != ftext::kReadOk)
+        return;
+    }
+  }
+}
+
+}  // namespace
+
+void read_ascii_scalar_dataset(DiagRecord& d, ListReader& in, std::vector<AsciiDataset>& list) {
+  read_block(d, in, 1, "Problem reading scalar dataset: ", true, list);
+}
+
+void read_ascii_vector_dataset(DiagRecord& d, ListReader& in, std::vector<AsciiDataset>& list) {
+  read_block(d, in, 2, "Problem reading vector dataset: ", true, list);
+}
+
+AsciiDatasetFile read_ascii_dataset_file(DiagRecord& d, std::string_view file) {
+  AsciiDatasetFile f;
+  read_file(file, [&](ListReader& in, int ncomp) {
+    if (ncomp == 1) {
+      read_ascii_scalar_dataset(d, in, f.scalars);
+    } else {
+      read_ascii_vector_dataset(d, in, f.vectors);
+    }
+  });
+  return f;
+}
+
+void read_ascii_dataset_block(DiagRecord& d, ListReader& in, int ncomp, std::vector<AsciiDataset>& list) {
+  read_block(d, in, ncomp, "Problem reading dataset: ", false, list);
+}
+
+std::vector<AsciiDataset> read_ascii_dataset_ncomp(DiagRecord& d, std::string_view file) {
+  std::vector<AsciiDataset> list;
+  read_file(file, [&](ListReader& in, int ncomp) { read_ascii_dataset_block(d, in, ncomp, list); });
+  return list;
+}
+
+}  // namespace qel

@@ -1,0 +1,172 @@
+// Tecplot snapshot and history files: one header and one block-format zone per entry,
+// the optional variables chosen afresh at every call from the switches of their modules.
+#include "fileio/tecplot.h"
+
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "core/ftext.h"
+#include "model/model.h"
+
+namespace qel {
+
+namespace {
+
+// Values a line: reals in ES14.6 (seven significant digits), wet flags in I3. Every line
+// begins with a blank.
+constexpr int kRealsPerLine = 5;
+constexpr int kIntsPerLine = 20;
+
+enum class TecplotKind { snapshot, history };
+
+// Writes one variable as a list of ncells_total values starting on a new line.
+class BlockWriter {
+ public:
+  BlockWriter(std::ostream& out, int n) : out_(out), n_(n) {}
+
+  template <class Value>
+  void reals(Value&& value) {
+    std::string line;
+    for (int i = 1; i <= n_; ++i) {
+      line += ftext::ES(value(i), 14, 6);
+      if (i % kRealsPerLine == 0 || i == n_) {
+        out_ << line << '\n';
+        line.clear();
+      }
+    }
+  }
+  void field(const CellField<real>& f) {
+    reals([&](int i) { return i <= f.size() ? f[i] : 0.0f; });
+  }
+  void constant(real c) {
+    reals([c](int) { return c; });
+  }
+  void flags(const CellField<int>& f) {
+    std::string line;
+    for (int i = 1; i <= n_; ++i) {
+      line += ftext::I(i <= f.size() ? f[i] : 0, 3);
+      if (i % kIntsPerLine == 0 || i == n_) {
+        out_ << line << '\n';
+        line.clear();
+      }
+    }
+  }
+
+ private:
+  std::ostream& out_;
+  int n_;
+};
+
+// The time of the history zone title, in hours, as a short real.
+std::string hours_text(real t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(t));
+  return buf;
+}
+
+// One entry: title, variable lines, zone line, count and the blocks.
+void write_entry(Model& m, std::ostream& out, TecplotKind kind) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  const bool snapshot = kind == TecplotKind::snapshot;
+  const bool sed = m.sed.sedtrans;
+  const bool sal = m.sal.calc_salinity;
+  const bool waves = m.steer.run_mode == 3;
+  const bool wind = m.met.wind_curve_on || m.met.wind_field_on;
+  const bool pres = m.met.pres_field_on;
+  const int n = g.ncells_total;
+
+  out << " title= \"QEL2D Results\"\n"
+      << " variables = \"x\",\"y\",\"u\",\"v\",\n"
+      << " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
+  if (sed) out << " ,\"sed\"\n";
+  if (sal) out << " ,\"sal\"\n";
+  if (waves) {
+    out << (snapshot ? " ,\"wavestrx\",\"wavestry\", \"waveh\",\"wavet\",\"waveob\",\"waveangle\",\"wavediss\"\n"
+                     : " ,\"wavestrx\",\"wavestry\",  \"waveh\",\"wavet\",\"waveob\",\"wavangle\",\"wavediss\"\n");
+  }
+  if (wind) out << " ,\"tauwindx\",\"tauwindy\"\n";
+  if (pres) out << " ,\"pressatm\"\n";
+  if (snapshot) {
+    out << " zone f=block,\n";
+  } else {
+    out << " zone t=\"" << hours_text(m.hydro.time.time / 3600.0f) << "\",    f=block,\n";
+  }
+  out << " i = " << n << '\n';
+
+  BlockWriter b(out, n);
+  b.field(g.x);
+  b.field(g.y);
+  b.field(f.u);
+  b.field(f.v);
+  b.field(f.uv);
+  b.field(f.h);
+  const real gravinv = m.hydro.set.gravinv;
+  b.reals([&](int i) { return i <= f.p.size() ? f.p[i] * gravinv : 0.0f; });
+  b.field(g.zb);
+  b.field(m.fric.taub);
+  b.field(f.vis);
+  b.flags(f.iwet);
+  if (sed) b.field(m.sed.Ct);
+  if (sal) b.field(m.sal.sal);
+  if (waves) {
+    const WaveRecord& w = m.waves;
+    for (const CellField<real>* a : {&w.wavestrx, &w.wavestry, &w.Whgt, &w.Wper, &w.Worb, &w.Wang, &w.wavediss})
+      b.field(*a);
+  }
+  if (wind) {
+    // Wind from curves alone has no per-cell stress: its one value stands for every cell.
+    const MetRecord& met = m.met;
+    if (met.tauwindx.size() >= n && met.tauwindy.size() >= n) {
+      b.field(met.tauwindx);
+      b.field(met.tauwindy);
+    } else {
+      b.constant(met.tauwindx_curve);
+      b.constant(met.tauwindy_curve);
+    }
+  }
+  if (pres) b.field(m.met.pressatm);
+}
+
+[[noreturn]] void tecplot_error(Model& m, const std::string& file) {
+  diag_print_error(m.diag, {"Could not write Tecplot file: ", file});
+}
+
+}  // namespace
+
+void write_tecplot_snapshot(Model& m, const std::string& file) {
+  std::ofstream out(file, std::ios::out | std::ios::trunc);
+  if (!out) tecplot_error(m, file);
+  write_entry(m, out, TecplotKind::snapshot);
+  out.close();
+  if (!out) tecplot_error(m, file);
+}
+
+void open_tecplot_history(Model& m, const std::string& file, bool append) {
+  OutRecord& o = m.out;
+  if (o.tecplot_his.is_open()) o.tecplot_his.close();
+  o.tecplot_his.clear();
+  o.tecplot_his_file = file;
+  o.tecplot_his.open(file, std::ios::out | (append ? std::ios::app : std::ios::trunc));
+  if (!o.tecplot_his) tecplot_error(m, file);
+}
+
+void write_tecplot_history(Model& m) {
+  OutRecord& o = m.out;
+  if (!o.tecplot_his.is_open()) tecplot_error(m, o.tecplot_his_file);
+  write_entry(m, o.tecplot_his, TecplotKind::history);
+  // The file stays open: push the entry out so that it is complete on disk.
+  o.tecplot_his.flush();
+  if (!o.tecplot_his) tecplot_error(m, o.tecplot_his_file);
+}
+
+void close_tecplot_history(Model& m) {
+  OutRecord& o = m.out;
+  if (!o.tecplot_his.is_open()) return;
+  o.tecplot_his.close();
+  if (!o.tecplot_his) tecplot_error(m, o.tecplot_his_file);
+}
+
+}  // namespace qel
