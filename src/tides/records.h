@@ -1,0 +1,104 @@
+// Reading numbers record by record from the text files of grids and tidal databases: a
+// record starts on a new line, takes further lines while it holds too few numbers and
+// ignores what is left of its last line. Numbers are separated by blanks or commas and
+// parsed with from_chars (a global database holds millions of them). A short or
+// unreadable record stops the run naming the file, the line and its text.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "core/diag.h"
+#include "core/types.h"
+
+namespace qel {
+
+class NumberLines {
+ public:
+  NumberLines(DiagRecord& d, std::string file, std::string what)
+      : d_(d), file_(std::move(file)), what_(std::move(what)), in_(file_) {}
+  bool is_open() const { return static_cast<bool>(in_); }
+  const std::string& file() const { return file_; }
+  long line_number() const { return line_no_; }
+
+  /// Skips one line (a title, or the rest of a record).
+  void skip_line() {
+    if (!next_line()) fail("  Unexpected end of file");
+  }
+
+  /// Reads a record of n numbers into v[0..n-1].
+  template <class T>
+  void read(T* v, int n) {
+    int got = 0;
+    while (got < n) {
+      if (!next_line()) fail("  Unexpected end of file");
+      std::string_view s = line_;
+      while (got < n) {
+        std::size_t i = s.find_first_not_of(" \t\r,");
+        if (i == std::string_view::npos) break;
+        s.remove_prefix(i);
+        std::size_t j = s.find_first_of(" \t\r,");
+        const std::string_view tok = s.substr(0, j);
+        if (!parse(tok, v[got])) fail("  Not a number: " + std::string(tok));
+        ++got;
+        s.remove_prefix(j == std::string_view::npos ? s.size() : j);
+      }
+    }
+  }
+  template <class T>
+  T read1() {
+    T v{};
+    read(&v, 1);
+    return v;
+  }
+
+  /// The next line whole (for records that mix numbers and words).
+  const std::string& read_line() {
+    if (!next_line()) fail("  Unexpected end of file");
+    return line_;
+  }
+
+  [[noreturn]] void fail(const std::string& why) {
+    diag_print_error(d_, {"Problem reading " + what_ + ": " + file_, why,
+                          "  Line " + std::to_string(line_no_) + ": " + line_});
+  }
+
+ private:
+  bool next_line() {
+    if (!std::getline(in_, line_)) {
+      line_.clear();
+      return false;
+    }
+    ++line_no_;
+    return true;
+  }
+  static bool parse(std::string_view t, int& v) {
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+  }
+  template <class F>
+  static bool parse_real(std::string_view t, F& v) {
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return true;
+    // Fortran writes "1.5D+02" for double precision.
+    std::string s(t);
+    for (char& c : s)
+      if (c == 'd' || c == 'D') c = 'e';
+    r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  }
+  static bool parse(std::string_view t, float& v) { return parse_real(t, v) && std::isfinite(v); }
+  static bool parse(std::string_view t, double& v) { return parse_real(t, v) && std::isfinite(v); }
+
+  DiagRecord& d_;
+  std::string file_, what_;
+  std::ifstream in_;
+  std::string line_;
+  long line_no_ = 0;
+};
+
+}  // namespace qel
