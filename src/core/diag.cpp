@@ -100,6 +100,16 @@ void diag_print_warning(DiagRecord& d, const std::vector<std::string>& lines) {
 void diag_print_error(DiagRecord& d, Lines lines) { error_stop(d, lines); }
 void diag_print_error(DiagRecord& d, const std::vector<std::string>& lines) { error_stop(d, lines); }
 
+void diag_console_stop(DiagRecord& d, const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) *d.con.out << l << '\n';
+  d.con.out->flush();
+  if (d.con.in && d.con.in->good()) {
+    std::string key;
+    std::getline(*d.con.in, key);
+  }
+  throw RunStop{1};
+}
+
 void diag_default(DiagRecord& d) {
   d.debug_mode = false;
   d.msg_lines.fill(std::string());

@@ -63,6 +63,10 @@ void diag_write_block(DiagRecord& d, const std::vector<std::string>& lines);
 void diag_print_message(DiagRecord& d, const std::vector<std::string>& lines);
 void diag_print_warning(DiagRecord& d, const std::vector<std::string>& lines);
 [[noreturn]] void diag_print_error(DiagRecord& d, const std::vector<std::string>& lines);
+/// Stops the run with lines written to the console only (not to the diagnostics file),
+/// as the interpolation builders and tidal-database readers report: the lines as given,
+/// then a wait for one line (end of input counts as the key), then RunStop.
+[[noreturn]] void diag_console_stop(DiagRecord& d, const std::vector<std::string>& lines);
 
 // ---- the diagnostics module of the flow model
 

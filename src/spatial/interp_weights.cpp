@@ -20,16 +20,10 @@ std::string values(std::span<const real> v) {
 }
 
 // A failed weight computation: its lines go to the console only, the run waits for a
-// line (end of input counts as the key) and ends with a non-zero status.
-[[noreturn]] void weights_stop(DiagRecord& d, const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) *d.con.out << l << '\n';
-  *d.con.out << "  Press any key to continue.\n";
-  d.con.out->flush();
-  if (d.con.in) {
-    std::string key;
-    std::getline(*d.con.in, key);
-  }
-  throw RunStop{1};
+// line and ends with a non-zero status.
+[[noreturn]] void weights_stop(DiagRecord& d, std::vector<std::string> lines) {
+  lines.push_back("  Press any key to continue.");
+  diag_console_stop(d, lines);
 }
 
 // Bounding-box normalisation of n corners and a point.

@@ -20,17 +20,6 @@ namespace {
 constexpr real kDeg = 0.017453292f;
 constexpr real kRad = 57.295776f;
 
-// A stop whose lines go to the console only, after which the run waits for a key.
-[[noreturn]] void console_stop(DiagRecord& d, std::initializer_list<std::string> lines) {
-  for (const std::string& l : lines) *d.con.out << l << '\n';
-  d.con.out->flush();
-  if (d.con.in) {
-    std::string key;
-    std::getline(*d.con.in, key);
-  }
-  throw RunStop{1};
-}
-
 std::string rtrim(std::string_view s) { return std::string(ftext::trim_right(s)); }
 
 // Amplitude and phase (deg, 0..360) of a weighted sum of harmonic terms.
@@ -69,7 +58,7 @@ void read_tdb_file(DiagRecord& d, const std::string& file, const Array1<int>& no
   NumberLines in(d, file, "tidal database file");
   const int nc = in.read1<int>();
   if (nc > 38) {
-    console_stop(d, {" ERROR: Maximum number of constituents exceeded in", " Tidal Database File: " + file,
+    diag_console_stop(d, {" ERROR: Maximum number of constituents exceeded in", " Tidal Database File: " + file,
                      " Press any key to continue."});
   }
   if (nc < 0) in.fail("  Negative number of constituents");
@@ -249,7 +238,7 @@ void read_global_grid(DiagRecord& d, const std::string& file, bool fes2004, Glob
   g.nlon = n[0], g.nlat = n[1];
   real u[2];
   in.read(u, 2);
-  if (std::fabs(u[0] - u[1]) > 1e-5f) console_stop(d, {" FATAL ERROR: UNDEFa <> UNDEFp "});
+  if (std::fabs(u[0] - u[1]) > 1e-5f) diag_console_stop(d, {" FATAL ERROR: UNDEFa <> UNDEFp "});
   if (!(g.dlon > 0.0) || !(g.dlat > 0.0) || g.nlon < 1 || g.nlat < 1 ||
       static_cast<long long>(g.nlon) * g.nlat > 100000000LL)
     in.fail("  Grid spacing must be positive and the counts 1 or more");
@@ -306,7 +295,7 @@ void read_global_tidal_db(DiagRecord& d, const std::string& name, const std::str
   } else if (name.rfind("LEPROVOST", 0) == 0) {
     list = leprovost;
   } else {
-    console_stop(d, {" ERROR: Invalid Tidal Database Name ", " Press any key to continue."});
+    diag_console_stop(d, {" ERROR: Invalid Tidal Database Name ", " Press any key to continue."});
   }
   const int nc = static_cast<int>(list.size()), n = static_cast<int>(xp.size());
   out.ncon = nc;
@@ -328,7 +317,7 @@ void read_global_tidal_db(DiagRecord& d, const std::string& name, const std::str
     const std::string file = global_tidal_db_file(name, folder, out.names[k]);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-      console_stop(d, {" Could not find tidal database file: " + file, "   Press any key to continue."});
+      diag_console_stop(d, {" Could not find tidal database file: " + file, "   Press any key to continue."});
     con << "   " << file << '\n';
     read_global_grid(d, file, is_fes2004, g);
 
