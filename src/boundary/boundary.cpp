@@ -1,8 +1,7 @@
-// Boundary module entry points: defaults, set-up and summary (the cards are in cards.cpp).
-// The strings are not set up yet: every face towards a ghost cell is a closed wall.
+// Boundary module defaults. The cards are read in cards.cpp, the set-up is in setup.cpp,
+// the summary in summary.cpp.
 #include "boundary/boundary.h"
 
-#include "boundary/input.h"
 #include "model/model.h"
 
 namespace qel {
@@ -13,29 +12,5 @@ void bnd_default(Model& m) {
   m.grid.nnodestrings = 0;
   m.grid.nodestrings.clear();
 }
-
-void bnd_init(Model& m) {
-  bnd_check_start_dates(m);
-  // With no boundary strings every face towards a ghost cell is a closed wall.
-  const GridRecord& g = m.grid;
-  BndWallFaces& w = m.bnd.bnd_wall_faces;
-  int n = 0;
-  for (int i = 1; i <= g.ncells; ++i)
-    for (int k = 1; k <= g.ncface[i]; ++k)
-      if (g.cell2cell(i, k) > g.ncells) ++n;
-  w.nfaces = n;
-  w.cells.assign(n, 0);
-  w.faces.assign(n, 0);
-  n = 0;
-  for (int i = 1; i <= g.ncells; ++i)
-    for (int k = 1; k <= g.ncface[i]; ++k)
-      if (g.cell2cell(i, k) > g.ncells) {
-        ++n;
-        w.cells[n] = i;
-        w.faces[n] = k;
-      }
-}
-
-void bnd_print(Model&) {}
 
 }  // namespace qel

@@ -12,9 +12,10 @@ void bnd_default(Model& m);
 /// Card reader of the boundary cards and blocks (the line is the current line of
 /// m.run.card_unit); true when the card was taken.
 bool bnd_cards(Model& m, const std::string& card);
-/// Sets up every boundary string (none yet).
+/// Sets up every boundary string: cells and faces, forcing series, per-cell arrays, the
+/// list of all strings and the wall faces.
 void bnd_init(Model& m);
-/// One summary section per boundary string (none yet).
+/// The "  Boundaries" section of the model summary, console then diagnostics file.
 void bnd_print(Model& m);
 
 }  // namespace qel

@@ -13,6 +13,8 @@
 #include "boundary/boundary.h"
 #include "boundary/input.h"
 #include "core/cardvalues.h"
+#include "grid/cartesian.h"
+#include "xmdf/xf.h"
 #include "model/model.h"
 #include "test_temp_dir.h"
 
@@ -73,6 +75,46 @@ struct BndCardModel {
     return s;
   }
 };
+
+/// An all-active nx x ny Cartesian grid of square cells of side dx and still depth `depth`
+/// (bed at -depth); cell (i, j) is active cell i + nx (j - 1), row 1 the southern one.
+inline void cart_grid(Model& m, int nx, int ny, real dx, real depth) {
+  GridRecord& g = m.grid;
+  g.ncol = nx;
+  g.nrow = ny;
+  g.ncells_full = nx * ny;
+  g.coords_i = Array1<real>(nx);
+  g.coords_j = Array1<real>(ny);
+  for (int i = 1; i <= nx; ++i) g.coords_i[i] = dx * static_cast<real>(i);
+  for (int j = 1; j <= ny; ++j) g.coords_j[j] = dx * static_cast<real>(j);
+  g.celltype_full = Array1<int>(nx * ny, 1);
+  g.depth_full = Array1<real>(nx * ny, depth);
+  build_cart_grid(g, m.diag);
+}
+
+/// Writes a model-data file with one group per entry: integer "Cells" or real properties.
+struct H5Prop {
+  std::string group, name;
+  std::vector<int> ints;
+  std::vector<float> reals;
+};
+inline void write_h5(const std::string& file, const std::vector<H5Prop>& props) {
+  xid st = 0;
+  XfFileGuard f;
+  ASSERT_GE(xf_create_file(file, true, f.id, st), 0);
+  for (const H5Prop& p : props) {
+    xid g = -1;
+    if (xf_open_group(f.id, p.group, g, st) < 0 || g < 0) {
+      ASSERT_GE(xf_create_generic_group(f.id, p.group, g, st), 0);
+    }
+    if (!p.name.empty() && p.reals.empty()) {
+      ASSERT_GE(xf_write_property_ints(g, p.name, static_cast<int>(p.ints.size()), p.ints, 0, st), 0);
+    } else if (!p.name.empty()) {
+      ASSERT_GE(xf_write_property_floats(g, p.name, static_cast<int>(p.reals.size()), p.reals, 0, st), 0);
+    }
+    xf_close_group(g, st);
+  }
+}
 
 /// A one-string block "BOUNDARY_BEGIN / CELLSTRING chan.bid 1 / <body> / BOUNDARY_END".
 inline std::string block(const std::string& body) {

@@ -1,0 +1,222 @@
+// Forcing series of boundary strings from model-data files, XYS curves and TSD tables,
+// with every time brought to hours after the run start.
+#include <vector>
+
+#include "boundary/setup.h"
+#include "core/ftext.h"
+#include "core/strutil.h"
+#include "model/model.h"
+#include "xmdf/xf.h"
+
+namespace qel {
+
+namespace {
+
+struct TsdTable { int nvals = 0, nrows = 0; dreal reftime = 0; Array1<real> times; Array2<real> values; };
+
+enum class SeriesFile { h5, xys, tsd };
+
+SeriesFile file_kind(Model& m, const std::string& file, bool xys_allowed) {
+  const std::string ext = to_lower(path_extension(file));
+  if (ext.rfind("h5", 0) == 0) return SeriesFile::h5;
+  if (xys_allowed && ext.rfind("xys", 0) == 0) return SeriesFile::xys;
+  if (ext.rfind("tsd", 0) == 0) return SeriesFile::tsd;
+  diag_print_error(m.diag, {"Unsupported boundary forcing file type: ", file,
+                            xys_allowed ? "  File must be *.h5, *.xys or *.tsd" : "  File must be *.h5 or *.tsd"});
+}
+
+[[noreturn]] void invalid(Model& m, const std::string& file, const std::string& path, const std::string& why) {
+  diag_print_error(m.diag, {"Invalid boundary forcing series: ", "  File: " + file, "  Path: " + path, "  " + why});
+}
+
+// At least one point, strictly increasing times.
+void check_times(Model& m, const std::string& file, const std::string& path, const Array1<real>& t,
+                 const char* what) {
+  if (t.size() < 1) invalid(m, file, path, "The series has no points");
+  for (int i = 2; i <= t.size(); ++i)
+    if (!(t[i] > t[i - 1]))
+      invalid(m, file, path, std::string("The ") + what + " must increase: point " + std::to_string(i) + " (" +
+                                 ftext::G(t[i]) + ") follows " + ftext::G(t[i - 1]));
+}
+
+// TSD times are seconds after the file's reference date; the day difference is taken in
+// double so that a late reference date loses nothing before the one rounding.
+Array1<real> tsd_hours(Model& m, const TsdTable& t) {
+  const dreal shift = (t.reftime - static_cast<dreal>(m.hydro.time.start_jdate)) * 24.0;
+  Array1<real> h(t.nrows);
+  for (int i = 1; i <= t.nrows; ++i) h[i] = static_cast<real>(static_cast<dreal>(t.times[i]) / 3600.0 + shift);
+  return h;
+}
+
+// An open model-data file and group of a series; closes both when it goes.
+struct H5Group {
+  Model& m;
+  const std::string& file;
+  const std::string& path;
+  XfFileGuard f;
+  xid grp = -1;
+  H5Group(Model& mm, const std::string& fi, const std::string& pa) : m(mm), file(fi), path(pa) {
+    xid st = 0;
+    if (xf_open_file(file, true, f.id, st) < 0 || f.id < 0) bnd_dataset_not_found_error(m.diag, file, path, "");
+    if (xf_open_group(f.id, path, grp, st) < 0 || grp < 0) bnd_dataset_not_found_error(m.diag, file, path, "");
+  }
+  ~H5Group() {
+    xid st = 0;
+    if (grp >= 0) xf_close_group(grp, st);
+  }
+  // A float property of the group (or of its subgroup `sub`); false when missing.
+  bool read(const std::string& sub, const std::string& name, std::vector<float>& v) {
+    xid st = 0, g = grp;
+    if (!sub.empty() && (xf_open_group(grp, sub, g, st) < 0 || g < 0)) return false;
+    bool exists = false;
+    int n = 0;
+    bool ok = xf_property_exists(g, name, exists, st) >= 0 && exists && xf_property_count(g, name, n, st) >= 0;
+    if (ok) {
+      v.assign(static_cast<std::size_t>(n), 0.0f);
+      ok = n == 0 || xf_read_property_floats(g, name, n, v, st) >= 0;
+    }
+    if (g != grp) xf_close_group(g, st);
+    return ok;
+  }
+  std::vector<float> need(const std::string& name) {
+    std::vector<float> v;
+    if (!read("", name, v)) bnd_dataset_not_found_error(m.diag, file, path, name);
+    return v;
+  }
+};
+
+Array1<real> to_array(const std::vector<float>& v) {
+  Array1<real> a(static_cast<int>(v.size()));
+  for (int i = 1; i <= a.size(); ++i) a[i] = v[static_cast<std::size_t>(i - 1)];
+  return a;
+}
+
+int full_number(const GridRecord& g, int c) { return g.full_id.size() >= c && g.ncells_poly == 0 ? g.full_id[c] : c; }
+
+}  // namespace
+
+BndSeries read_bc_series(Model& m, const std::string& file, const std::string& path, std::string_view value_name,
+                         bool times_are_times) {
+  BndSeries s;
+  switch (file_kind(m, file, true)) {
+    case SeriesFile::h5: {
+      H5Group h(m, file, path);
+      s.times = to_array(h.need("Times"));
+      s.values = to_array(h.need(std::string(value_name)));
+      break;
+    }
+    case SeriesFile::xys:
+      diag_print_error(m.diag, {"TMP"});
+    case SeriesFile::tsd: {
+      diag_print_error(m.diag, {"TMP"});
+      TsdTable t;
+      if (t.nvals < 1) invalid(m, file, path, "The table has no value column");
+      // A rating curve's first column is a depth, not a time.
+      if (times_are_times) {
+        s.times = tsd_hours(m, t);
+      } else {
+        s.times = t.times;
+      }
+      s.values.assign(t.nrows);
+      for (int i = 1; i <= t.nrows; ++i) s.values[i] = t.values(i, 1);
+      break;
+    }
+  }
+  if (s.times.size() != s.values.size())
+    invalid(m, file, path, "The series has " + std::to_string(s.times.size()) + " times and " +
+                               std::to_string(s.values.size()) + " values");
+  check_times(m, file, path, s.times, times_are_times ? "times" : "depths");
+  return s;
+}
+
+BndSeries read_bc_flux_series(Model& m, const std::string& file, const std::string& path, bool rating) {
+  return read_bc_series(m, file, path, "Flow", !rating);
+}
+
+BndSeries read_bc_wse_series(Model& m, const std::string& file, const std::string& path) {
+  return read_bc_series(m, file, path, "WaterLevel");
+}
+
+BndCellSeries read_bc_multi_wse(Model& m, const std::string& file, const std::string& path, const BndStrHead& hd) {
+  BndCellSeries s;
+  const int nc = hd.ncells;
+  if (file_kind(m, file, false) == SeriesFile::h5) {
+    H5Group h(m, file, path);
+    s.times = to_array(h.need("Times"));
+    const int nt = s.times.size();
+    s.a.assign(nc, nt, 0.0f);
+    std::vector<float> v;
+    for (int k = 1; k <= nc; ++k) {
+      const std::string name = "WaterLevel_" + std::to_string(full_number(m.grid, hd.cells[k]));
+      if (!h.read("WSE", name, v)) bnd_dataset_not_found_error(m.diag, file, path, name);
+      if (static_cast<int>(v.size()) != nt)
+        invalid(m, file, path, name + " has " + std::to_string(v.size()) + " values for " + std::to_string(nt) + " times");
+      for (int t = 1; t <= nt; ++t) s.a(k, t) = v[static_cast<std::size_t>(t - 1)];
+    }
+  } else {
+    diag_print_error(m.diag, {"TMP"});
+    TsdTable t;
+    if (t.nvals != nc) {
+      diag_print_error(m.diag, {"Problem reading multiple wse data",
+                                "  Number of time-series curves must be equal to the number of boundary cells",
+                                "  File: " + file, "  Curves: " + std::to_string(t.nvals) + ", boundary cells: " +
+                                                       std::to_string(nc)});
+    }
+    s.times = tsd_hours(m, t);
+    s.a.assign(nc, t.nrows, 0.0f);
+    for (int r = 1; r <= t.nrows; ++r)
+      for (int k = 1; k <= nc; ++k) s.a(k, r) = t.values(r, k);
+  }
+  check_times(m, file, path, s.times, "times");
+  return s;
+}
+
+BndCellSeries read_bc_multi_wse_vel(Model& m, const std::string& file, const std::string& path,
+                                    const BndStrHead& hd) {
+  BndCellSeries s;
+  const int nc = hd.ncells;
+  if (file_kind(m, file, false) == SeriesFile::h5) {
+    H5Group h(m, file, path);
+    s.times = to_array(h.need("Times"));
+    const int nt = s.times.size();
+    s.a.assign(nc, nt, 0.0f);
+    s.b.assign(nc, nt, 0.0f);
+    std::vector<float> left, right, top, bottom;
+    for (int k = 1; k <= nc; ++k) {
+      const std::string name = "Velocity_" + std::to_string(full_number(m.grid, hd.cells[k]));
+      if (!h.read("Left", name, left)) bnd_dataset_not_found_error(m.diag, file, path, name);
+      if (!h.read("Right", name, right) || !h.read("Top", name, top) || !h.read("Bottom", name, bottom))
+        diag_print_error(m.diag, {"Problem reading Multiple WSE-Vel BC", "  File: " + file, "  Path: " + path,
+                                  "  Property: " + name});
+      for (const auto* p : {&left, &right, &top, &bottom})
+        if (static_cast<int>(p->size()) != nt)
+          invalid(m, file, path, name + " has " + std::to_string(p->size()) + " values for " + std::to_string(nt) + " times");
+      for (int t = 1; t <= nt; ++t) {
+        const std::size_t i = static_cast<std::size_t>(t - 1);
+        s.a(k, t) = (left[i] + right[i]) / 2.0f;
+        s.b(k, t) = (top[i] + bottom[i]) / 2.0f;
+      }
+    }
+  } else {
+    diag_print_error(m.diag, {"TMP"});
+    TsdTable t;
+    if (t.nvals / 2 != nc) {
+      diag_print_error(m.diag, {"Problem reading multiple velocity data",
+                                "  Number of time-series curves must be equal to the number of boundary cells",
+                                "  File: " + file, "  Curves: " + std::to_string(t.nvals) + ", boundary cells: " +
+                                                       std::to_string(nc)});
+    }
+    s.times = tsd_hours(m, t);
+    s.a.assign(nc, t.nrows, 0.0f);
+    s.b.assign(nc, t.nrows, 0.0f);
+    for (int r = 1; r <= t.nrows; ++r)
+      for (int k = 1; k <= nc; ++k) {
+        s.a(k, r) = t.values(r, 2 * k - 1);
+        s.b(k, r) = t.values(r, 2 * k);
+      }
+  }
+  check_times(m, file, path, s.times, "times");
+  return s;
+}
+
+}  // namespace qel

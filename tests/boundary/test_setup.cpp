@@ -1,0 +1,380 @@
+// Boundary set-up: boundary ID files, the strings of kinds 1 to 6, the all-strings list and
+// the wall faces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <utility>
+
+#include "bnd_test_util.h"
+#include "boundary/setup.h"
+#include "../grid/test_mesh2dm_util.h"
+
+namespace qel {
+namespace {
+
+using test::BndCardModel;
+using test::cart_grid;
+using test::H5Prop;
+using test::write_h5;
+
+using Pairs = std::vector<std::pair<int, int>>;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+Pairs pairs_of_walls(const BndWallFaces& w) {
+  Pairs p;
+  for (int j = 1; j <= w.nfaces; ++j) p.emplace_back(w.cells[j], w.faces[j]);
+  return p;
+}
+
+Pairs pairs_of(const BndStrHead& h) {
+  Pairs p;
+  for (int j = 1; j <= h.ncells; ++j) p.emplace_back(h.cells[j], h.faces[j]);
+  return p;
+}
+
+std::string bid_list(const std::vector<int>& cells) {
+  std::string s = "1\n" + std::to_string(cells.size()) + "\n";
+  for (int c : cells) s += std::to_string(c) + " ";
+  return s + "\n";
+}
+
+// A 4 x 4 grid: row 1 (cells 1..4) is the south row, column 1 (1, 5, 9, 13) the west.
+TEST(BoundaryIdFiles, CellStringPairs) {
+  const struct {
+    const char* name;
+    std::vector<int> cells;
+    Pairs want;
+  } cases[] = {
+      {"west edge", {1, 5, 9, 13}, {{1, 4}, {5, 4}, {9, 4}, {13, 4}}},
+      {"corner in the middle", {14, 13, 9}, {{14, 1}, {13, 1}, {13, 4}, {9, 4}}},
+      {"corner first, running south", {13, 9, 5, 1}, {{13, 4}, {9, 4}, {5, 4}, {1, 4}}},
+      {"inner middle cell drops out", {1, 2, 6, 3, 4}, {{1, 3}, {2, 3}, {3, 3}, {4, 3}}},
+      {"one cell", {1}, {{1, 3}, {1, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BndCardModel t;
+    cart_grid(t.m, 4, 4, 10.0f, 2.0f);
+    t.write("s.bid", bid_list(c.cells));
+    BndStrHead h;
+    h.bid_file = t.dir + "s.bid";
+    h.strtype = 1;
+    h.id = 1;
+    read_bnd_string(t.m.grid, t.m.diag, h);
+    EXPECT_EQ(pairs_of(h), c.want);
+  }
+}
+
+TEST(BoundaryIdFiles, BidListsAndModelDataStrings) {
+  BndCardModel t;
+  cart_grid(t.m, 4, 4, 10.0f, 2.0f);
+  // List 2 after a list 1 spread over lines; an upper-case extension; the ID from the path.
+  t.write("CELLS.BID", "2 lists\n4\n1 5\n9\n13\n3 east edge\n4 8\n12\n");
+  BndStrHead h;
+  h.bid_file = t.dir + "CELLS.BID";
+  h.bid_path = "2";
+  h.strtype = 1;
+  read_bnd_string(t.m.grid, t.m.diag, h);
+  EXPECT_EQ(pairs_of(h), (Pairs{{4, 2}, {8, 2}, {12, 2}}));
+
+  write_h5(t.dir + "strings.h5", {{"Strings", "", {}, {}}, {"Strings/North", "Cells", {13, 14, 15, 16}, {}},
+                                  {"Strings/Empty", "", {}, {}},
+                                  {"Strings/Big", "Cells", std::vector<int>(17, 1), {}}});
+  BndStrHead n;
+  n.bid_file = t.dir + "strings.h5";
+  n.bid_path = "Strings/North";
+  n.strtype = 1;
+  read_bnd_string(t.m.grid, t.m.diag, n);
+  EXPECT_EQ(pairs_of(n), (Pairs{{13, 1}, {14, 1}, {15, 1}, {16, 1}}));
+
+  const struct {
+    const char* name;
+    std::string file, path;
+    int strtype, id;
+    std::string text;
+    std::string bid;  // contents of the .bid file, when one is written
+  } errors[] = {
+      {"list beyond the last", "e.bid", "", 1, 3, "ERROR: Boundary ID number is larger than the number of", "1\n1\n1\n"},
+      {"more lists than it holds", "e.bid", "", 1, 1, "ERROR: Boundary ID number is larger than the number of", "0\n"},
+      {"list number below 1", "e.bid", "-1", 1, 0, "ERROR: Could not read Boundary ID File:", "1\n1\n1\n"},
+      {"not an integer", "e.bid", "", 1, 1, "ERROR: Could not read Boundary ID File:\n", "1\n2\n1 x5\n"},
+      {"ends inside a list", "e.bid", "", 1, 1, "  The file ends inside a list", "1\n3\n1 5\n"},
+      {"missing file", "none.bid", "", 1, 1, "ERROR: Could not find the Boundary ID file:", ""},
+      {"inactive cell number", "e.bid", "", 1, 1, "ERROR: Problem mapping cell from full grid to active", "1\n2\n1 99\n"},
+      {"nodestring in h5", "strings.h5", "Strings/North", 2, 1, "ERROR: Only cellstrings allowed in *.h5 files", ""},
+      {"wrong path", "strings.h5", "Strings/South", 1, 1, "ERROR: Incorrect Boundary ID Path", ""},
+      {"no Cells", "strings.h5", "Strings/Empty", 1, 1, "ERROR: Dataset not found:\nCells\n   File:", ""},
+      {"too many cells", "strings.h5", "Strings/Big", 1, 1, "ERROR: Too many cells in boundary string", ""},
+      {"no cells left", "e.bid", "", 1, 1, "ERROR: Boundary string has no cells", "1\n2\n6 7\n"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.name);
+    BndCardModel q;
+    cart_grid(q.m, 4, 4, 10.0f, 2.0f);
+    if (!e.bid.empty()) q.write(e.file, e.bid);
+    if (e.file == "strings.h5") std::filesystem::copy_file(t.dir + "strings.h5", q.dir + "strings.h5");
+    BndStrHead h;
+    h.bid_file = q.dir + e.file;
+    h.bid_path = e.path;
+    h.strtype = e.strtype;
+    h.id = e.id;
+    EXPECT_THROW(read_bnd_string(q.m.grid, q.m.diag, h), RunStop);
+    EXPECT_TRUE(has(q.out.str(), e.text)) << q.out.str();
+  }
+}
+
+// ---- the set-up through the cards
+
+struct SetupModel : BndCardModel {
+  explicit SetupModel(int nx = 10, int ny = 4, real dx = 10.0f, real depth = 2.0f) {
+    cart_grid(m, nx, ny, dx, depth);
+    std::string west = "1\n" + std::to_string(ny) + "\n", north = "1\n" + std::to_string(nx) + "\n";
+    for (int j = 1; j <= ny; ++j) west += std::to_string(1 + nx * (j - 1)) + " ";
+    for (int i = 1; i <= nx; ++i) north += std::to_string(i + nx * (ny - 1)) + " ";
+    write("west.bid", west + "\n");
+    write("north.bid", north + "\n");
+  }
+  void init(const std::string& cards) {
+    read(cards);
+    bnd_init(m);
+  }
+};
+
+TEST(BoundarySetup, FluxStrings) {
+  const struct {
+    const char* name;
+    std::string body;
+    const char* bid;
+    real value;
+    real dir;
+  } cases[] = {
+      {"per cell", "FLUX_VALUE 2\n", "north.bid", 20.0f, 270.0f},
+      {"cubic feet per cell", "FLUX_VALUE 2 ft^3/s/cell\n", "north.bid", 0.5663369f, 270.0f},
+      {"whole string", "FLUX_VALUE 2 m^3/s\n", "north.bid", 2.0f, 270.0f},
+      {"cubic feet", "FLUX_VALUE 2 ft^3/s\n", "west.bid", 0.05663369f, 0.0f},
+      {"direction given", "FLUX_VALUE 2 m^3/s\nDIRECTION 0\n", "west.bid", 2.0f, 90.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupModel t;
+    t.init("BOUNDARY_BEGIN\nCELLSTRING " + std::string(c.bid) + " 1\nFLUX_BEGIN\n" + c.body +
+           "FLUX_END\nBOUNDARY_END\n");
+    const BndFluxStr& s = t.m.bnd.bnd_flux_str[1];
+    EXPECT_NEAR(s.flux_value, c.value, 1e-6f * c.value);
+    EXPECT_EQ(s.direction, c.dir);
+  }
+}
+
+TEST(BoundarySetup, SeriesOrderAndSmoothing) {
+  SetupModel t;
+  write_h5(t.dir + "q.h5", {{"Q2", "Times", {}, {0.0f, 1.0f}}, {"Q2", "Flow", {}, {1.0f, 2.0f}},
+                            {"W5", "Times", {}, {0, 1, 2, 3, 4}}, {"W5", "WaterLevel", {}, {0, 0, 5, 0, 0}},
+                            {"Bad", "Times", {}, {0, 2, 1}}, {"Bad", "Flow", {}, {1, 1, 1}}});
+  t.init("BOUNDARY_BEGIN\nCELLSTRING west.bid 1\nFLUX_BEGIN\nFLUX_CURVE q.h5 Q2\nORDER 3\nFLUX_END\nBOUNDARY_END\n"
+         "BOUNDARY_BEGIN\nCELLSTRING north.bid 1\nWSE_BEGIN\nWSE_CURVE q.h5 W5\nTIME_SMOOTH_ITER 1\n"
+         "TIME_SMOOTH_WIDTH 4\nTIME_INTERP_ORDER 3\nWSE_END\nBOUNDARY_END\n");
+  const BndFluxStr& f = t.m.bnd.bnd_flux_str[1];
+  EXPECT_EQ(f.npts, 2);
+  EXPECT_EQ(f.interp_order, 1);
+  EXPECT_EQ(f.values[2], 8.0f);  // 2 per cell over the 4 cells of the west edge
+  const BndWseStr& w = t.m.bnd.bnd_wse_str[1];
+  EXPECT_EQ(w.smooth_width, 5);
+  EXPECT_EQ(w.interp_order, 3);
+  EXPECT_FLOAT_EQ(w.values[3], 1.0f);  // a five-point mean
+  EXPECT_EQ(w.wse_corr.size(), 10);
+
+  SetupModel u;
+  write_h5(u.dir + "q.h5", {{"Bad", "Times", {}, {0, 2, 1}}, {"Bad", "Flow", {}, {1, 1, 1}}});
+  EXPECT_THROW(u.init("BOUNDARY_BEGIN\nCELLSTRING west.bid 1\nFLUX_BEGIN\nFLUX_CURVE q.h5 Bad\nFLUX_END\n"
+                      "BOUNDARY_END\n"),
+               RunStop);
+  EXPECT_TRUE(has(u.out.str(), "ERROR: Invalid boundary forcing series:\n  File: ")) << u.out.str();
+  SetupModel v;
+  write_h5(v.dir + "q.h5", {{"NoFlow", "Times", {}, {0, 1}}});
+  EXPECT_THROW(v.init("BOUNDARY_BEGIN\nCELLSTRING west.bid 1\nFLUX_BEGIN\nFLUX_CURVE q.h5 NoFlow\nFLUX_END\n"
+                      "BOUNDARY_END\n"),
+               RunStop);
+  EXPECT_TRUE(has(v.out.str(), "ERROR: Dataset not found:\nFlow\n   File:")) << v.out.str();
+}
+
+TEST(BoundarySetup, TidalStrings) {
+  // Cells every 500 m along the south edge, 10 m deep; the tide comes from the west
+  // (incident direction 90 deg is the grid x axis), 30 deg/h.
+  SetupModel t(9, 2, 500.0f, 10.0f);
+  t.write("south.bid", "1\n9\n1 2 3 4 5 6 7 8 9\n");
+  t.write("two.bid", "1\n2\n1 2\n");
+  t.init("BOUNDARY_BEGIN\nCELLSTRING south.bid 1\nHARMONIC_BEGIN\nINCIDENT_ANGLE 90\nHARMONIC 30 0.5 0\n"
+         "HARMONIC_END\nBOUNDARY_END\n"
+         "BOUNDARY_BEGIN\nCELLSTRING two.bid 1\nWSE_BEGIN\nWSE_GRADIENTS 0.001 0\nWSE_END\n"
+         "HARMONIC_BEGIN\nHARMONIC 30 0.5 0\nHARMONIC_END\nBOUNDARY_END\n");
+  const BndTideStr& s = t.m.bnd.bnd_tide_str[1];
+  ASSERT_EQ(s.ncells, 9);
+  const int mid = 4;
+  for (int j = 1; j <= 9; ++j) EXPECT_NEAR(s.lag(j, 1) - s.lag(mid, 1), 0.0073423 * (j - mid), 1e-6) << j;
+  EXPECT_TRUE(s.forcing_corr);
+  EXPECT_EQ(s.wse_corr.size(), 9);
+  const BndTideStr& two = t.m.bnd.bnd_tide_str[2];
+  EXPECT_FALSE(two.forcing_corr);
+  EXPECT_TRUE(two.wse_corr.empty());
+  EXPECT_FLOAT_EQ(two.wse_add[2] - two.wse_add[1], 0.5f);  // 500 m at 0.001
+  EXPECT_EQ(two.lag(2, 1), 0.0f);
+
+  SetupModel dry(9, 2, 500.0f, 10.0f);
+  dry.write("south.bid", "1\n3\n1 2 3\n");
+  EXPECT_THROW(dry.init("BOUNDARY_BEGIN\nCELLSTRING south.bid 1\nWSE_BEGIN\nWSE_OFFSET -20\nWSE_END\n"
+                        "HARMONIC_BEGIN\nINCIDENT_ANGLE 90\nHARMONIC 30 0.5 0\nHARMONIC_END\nBOUNDARY_END\n"),
+               RunStop);
+  EXPECT_TRUE(has(dry.out.str(), "ERROR: Invalid mean depth for tidal incident angle"));
+}
+
+TEST(BoundarySetup, TidalCardPairingAtSetup) {
+  const std::string cons = "TIDAL_CONSTITUENTS_BEGIN\nTIDAL_CONSTITUENT_M2 0.5 120\nTIDAL_CONSTITUENTS_END\n";
+  {
+    SetupModel t;
+    EXPECT_THROW(t.init("TIDAL_CELLSTRING west.bid 1\n"), RunStop);
+    EXPECT_TRUE(has(t.out.str(), "ERROR: Missing tidal constituents for cell string\nTread= T  Tide_read=F"))
+        << t.out.str();
+  }
+  {
+    SetupModel t;
+    t.init("TIDAL_CELLSTRING west.bid 1\n" + cons + cons);
+    EXPECT_TRUE(has(t.out.str(), "WARNING: Missing cell string for tidal constituents\n"
+                                 "  Tidal constituents will be ignored"));
+    ASSERT_EQ(t.m.bnd.nbnd_tide, 1);  // the complete pair stays
+    EXPECT_EQ(t.m.bnd.bnd_tide_str[1].ncells, 4);
+    EXPECT_EQ(t.m.bnd.nbnd_cellstr, 1);
+  }
+}
+
+TEST(BoundarySetup, RepeatedMultiWseReversedCrossShoreAndLists) {
+  SetupModel t(10, 4, 10.0f, 2.0f);
+  // Deeper towards the east: a cross-shore string along the north edge given west to east
+  // is turned round to start at its deeper (eastern) end.
+  for (int c = 1; c <= t.m.grid.ncells; ++c) t.m.grid.zb[c] = -static_cast<real>(1 + (c - 1) % 10);
+  write_h5(t.dir + "cells.h5", {{"S", "", {}, {}}, {"S/W", "Cells", {1, 11, 21, 31}, {}}});
+  std::vector<H5Prop> series = {{"D", "Times", {}, {0, 1}}, {"D/WSE", "", {}, {}}, {"D/Left", "", {}, {}},
+                                {"D/Right", "", {}, {}}, {"D/Top", "", {}, {}}, {"D/Bottom", "", {}, {}}};
+  for (int c : {1, 11, 21, 31}) {
+    series.push_back({"D/WSE", "WaterLevel_" + std::to_string(c), {}, {0.1f, 0.2f}});
+    series.push_back({"D/Left", "Velocity_" + std::to_string(c), {}, {1.0f, 1.0f}});
+    series.push_back({"D/Right", "Velocity_" + std::to_string(c), {}, {3.0f, 3.0f}});
+    series.push_back({"D/Top", "Velocity_" + std::to_string(c), {}, {0.5f, 0.5f}});
+    series.push_back({"D/Bottom", "Velocity_" + std::to_string(c), {}, {0.5f, 0.5f}});
+  }
+  write_h5(t.dir + "data.h5", series);
+  t.write("north_fwd.bid", "1\n10\n31 32 33 34 35 36 37 38 39 40\n");
+  t.init("MULTI_HDRIVER_CELLSTRING cells.h5 S/W\n"
+         "BOUNDARY_BEGIN\nCELLSTRING cells.h5 S/W\nWSE_BEGIN\nWSE_DATA data.h5 D\nWSE_END\n"
+         "VEL_BEGIN\nVEL_DATA data.h5 D\nVEL_END\nBOUNDARY_END\n"
+         "CROSS-SHORE_CELLSTRING north_fwd.bid 1\n"
+         "BOUNDARY_BEGIN\nCELLSTRING west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 1\nWSE_END\nBOUNDARY_END\n");
+  const BndRecord& b = t.m.bnd;
+  EXPECT_EQ(b.nbnd_mwse, 0);
+  EXPECT_TRUE(has(t.out.str(), "WARNING: Multiple water level boundary replaced by a water level and velocity "
+                               "boundary: S/W"));
+  const BndMultiWseVelStr& v = b.bnd_mwsevel_str[1];
+  ASSERT_EQ(v.nvtimes, 2);
+  EXPECT_EQ(v.u(2, 1), 2.0f);
+  EXPECT_EQ(v.v(3, 2), 0.5f);
+  EXPECT_FLOAT_EQ(v.wse(4, 2), 0.2f);
+  const BndXshoreStr& x = b.bnd_xshore_str[1];
+  EXPECT_EQ(x.cells[1], 40);  // -1 m at the west end is higher than -10 m at the east end
+  EXPECT_EQ(x.cells[10], 31);
+  ASSERT_EQ(b.nbnd_cellstr, 3);
+  EXPECT_EQ(b.bnd_cellstr[1].kind, 3);
+  EXPECT_EQ(b.bnd_cellstr[2].kind, 5);
+  EXPECT_EQ(b.bnd_cellstr[3].kind, 6);
+  EXPECT_EQ(b.bnd_cellstr[3].cells[1], 40);
+  // Walls: every open face of the grid but the west and north strings' faces. The west
+  // edge appears in two strings; its faces are not walls.
+  const BndWallFaces& w = b.bnd_wall_faces;
+  EXPECT_EQ(w.nfaces, 2 * 10 + 2 * 4 - 4 - 10);
+  for (int j = 1; j <= w.nfaces; ++j) {
+    EXPECT_NE(w.faces[j], 4);
+    if (j > 1) {
+      EXPECT_TRUE(w.cells[j - 1] < w.cells[j] || (w.cells[j - 1] == w.cells[j] && w.faces[j - 1] < w.faces[j]));
+    }
+  }
+}
+
+TEST(BoundarySetup, WallFacesOfACornerCellAndStringFacesOnActiveCells) {
+  BndCardModel t;
+  cart_grid(t.m, 2, 1, 10.0f, 2.0f);
+  bnd_init(t.m);
+  const BndWallFaces& w = t.m.bnd.bnd_wall_faces;
+  EXPECT_EQ(pairs_of_walls(w), (Pairs{{1, 1}, {1, 3}, {1, 4}, {2, 1}, {2, 2}, {2, 3}}));
+
+  BndCardModel q;
+  cart_grid(q.m, 3, 3, 10.0f, 2.0f);
+  BndXshoreStr& s = bnd_add_crossshore(q.m.bnd);
+  s.ncells = 1;
+  s.cells.assign(1, 5);  // the centre cell: no face of it is open
+  s.faces.assign(1, 1);
+  EXPECT_THROW(bnd_build_lists(q.m), RunStop);
+  EXPECT_TRUE(has(q.out.str(), "ERROR:  Problem at boundary cell: 5"));
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(BoundaryIdFiles, NodestringsBothWays) {
+  using meshtest::MeshCase;
+  using meshtest::mesh_text;
+  // Two quadrilaterals on nodes 1..3 (south) and 4..6 (north).
+  std::vector<meshtest::Node> nodes;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) nodes.push_back({10.0 * i, 10.0 * j, 1.0});
+  // The pairs of nodestring 1 of a mesh whose only nodestring is `ns` (strtype and ID as given).
+  auto pairs = [&](const std::vector<int>& ns, int strtype, int id, std::string* out, bool skip_edge = false) {
+    MeshCase c;
+    Pairs p;
+    try {
+      c.build(mesh_text(nodes, {{1, 2, 5, 4}, {2, 3, 6, 5}}, {ns}));
+      // The mesh reader takes no nodestring that misses an edge: make one after it.
+      if (skip_edge) {
+        c.m.grid.nodestrings[1].nodes.assign(2, 1);
+        c.m.grid.nodestrings[1].nodes[2] = 3;
+      }
+    } catch (const RunStop&) {
+      ADD_FAILURE() << c.out.str();
+      return p;
+    }
+    BndStrHead h;
+    h.bid_file = c.path("mesh.2dm");
+    h.strtype = strtype;
+    h.id = id;
+    try {
+      read_bnd_string(c.m.grid, c.m.diag, h);
+    } catch (const RunStop&) {
+      *out = c.out.str();
+      return p;
+    }
+    for (int j = 1; j <= h.ncells; ++j) {
+      p.emplace_back(h.cells[j], h.faces[j]);
+      const int n1 = c.m.grid.cell2node(h.cells[j], h.faces[j]);
+      const int n2 = c.m.grid.cell2node(h.cells[j], h.faces[j] == c.m.grid.ncface[h.cells[j]] ? 1 : h.faces[j] + 1);
+      EXPECT_LE(std::max(n1, n2), 3);  // an edge of the south row of nodes
+    }
+    return p;
+  };
+  std::string out;
+  const Pairs fwd = pairs({1, 2, 3}, 2, 1, &out);
+  Pairs back = pairs({3, 2, 1}, 2, 1, &out);
+  ASSERT_EQ(fwd.size(), 2u);
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(fwd, back);
+  EXPECT_TRUE(pairs({1, 2, 3}, 2, 1, &out, true).empty());  // 1 and 3 are two edges apart
+  EXPECT_TRUE(has(out, "ERROR: Nodestring segment is not a grid edge\n  Nodes: 1 3")) << out;
+  pairs({1, 2, 3}, 1, 1, &out);
+  EXPECT_TRUE(has(out, "ERROR: Only nodestrings allowed in *.2dm files")) << out;
+  pairs({1, 2, 3}, 2, 2, &out);
+  EXPECT_TRUE(has(out, "ERROR: Boundary ID does not exist")) << out;
+}
+
+}  // namespace
+}  // namespace qel
