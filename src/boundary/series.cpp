@@ -5,14 +5,13 @@
 #include "boundary/setup.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
+#include "fileio/curves.h"
 #include "model/model.h"
 #include "xmdf/xf.h"
 
 namespace qel {
 
 namespace {
-
-struct TsdTable { int nvals = 0, nrows = 0; dreal reftime = 0; Array1<real> times; Array2<real> values; };
 
 enum class SeriesFile { h5, xys, tsd };
 
@@ -106,10 +105,10 @@ BndSeries read_bc_series(Model& m, const std::string& file, const std::string& p
       break;
     }
     case SeriesFile::xys:
-      diag_print_error(m.diag, {"TMP"});
+      read_xys_file(m.diag, file, s.times, s.values);
+      break;
     case SeriesFile::tsd: {
-      diag_print_error(m.diag, {"TMP"});
-      TsdTable t;
+      const TsdTable t = read_tsd_file(m.diag, file);
       if (t.nvals < 1) invalid(m, file, path, "The table has no value column");
       // A rating curve's first column is a depth, not a time.
       if (times_are_times) {
@@ -154,8 +153,7 @@ BndCellSeries read_bc_multi_wse(Model& m, const std::string& file, const std::st
       for (int t = 1; t <= nt; ++t) s.a(k, t) = v[static_cast<std::size_t>(t - 1)];
     }
   } else {
-    diag_print_error(m.diag, {"TMP"});
-    TsdTable t;
+    const TsdTable t = read_tsd_file(m.diag, file);
     if (t.nvals != nc) {
       diag_print_error(m.diag, {"Problem reading multiple wse data",
                                 "  Number of time-series curves must be equal to the number of boundary cells",
@@ -198,8 +196,7 @@ BndCellSeries read_bc_multi_wse_vel(Model& m, const std::string& file, const std
       }
     }
   } else {
-    diag_print_error(m.diag, {"TMP"});
-    TsdTable t;
+    const TsdTable t = read_tsd_file(m.diag, file);
     if (t.nvals / 2 != nc) {
       diag_print_error(m.diag, {"Problem reading multiple velocity data",
                                 "  Number of time-series curves must be equal to the number of boundary cells",
