@@ -10,6 +10,7 @@
 #include "core/ftext.h"
 #include "core/numutil.h"
 #include "model/model.h"
+#include "tides/tidaldb_setup.h"
 
 namespace qel {
 
@@ -251,10 +252,48 @@ void bnd_setup_nested(Model& m) {
   for (int i = 1; i <= b.nbnd_nest_wsevel; ++i) read_bnd_string(m.grid, m.diag, b.bnd_nest_wsevel_str[i]);
 }
 
+namespace {
+
+// The string's cells, their global centres and the zeroed per-cell levels of a
+// tidal-database string; a string that asks for no constituent gets one placeholder name.
+void tdb_string_cells(Model& m, BndTdbWseStr& s) {
+  const GridRecord& g = m.grid;
+  read_bnd_string(g, m.diag, s);
+  const int n = std::max(0, s.ncells);
+  const bool global = g.x_global.size() >= g.ncells_total && g.ncells_total > 0;
+  s.cell_x.assign(n), s.cell_y.assign(n);
+  for (int j = 1; j <= n; ++j) {
+    const int c = s.cells[j];
+    s.cell_x[j] = global ? g.x_global[c] : g.x[c];
+    s.cell_y[j] = global ? g.y_global[c] : g.y[c];
+  }
+  s.wse_bc.assign(n, 0.0f), s.wse_corr.assign(n, 0.0f), s.wse_init.assign(n, 0.0f);
+  if (s.nreq <= 0 && s.req_name.empty()) s.req_name.assign(1);
+}
+
+}  // namespace
+
 void bnd_setup_tidal_db(Model& m) {
   BndRecord& b = m.bnd;
-  for (int i = 1; i <= b.nbnd_tdb_wse; ++i) read_bnd_string(m.grid, m.diag, b.bnd_tdb_wse_str[i]);
-  for (int i = 1; i <= b.nbnd_tdb_wsevel; ++i) read_bnd_string(m.grid, m.diag, b.bnd_tdb_wsevel_str[i]);
+  for (int i = 1; i <= b.nbnd_tdb_wse; ++i) {
+    BndTdbWseStr& s = b.bnd_tdb_wse_str[i];
+    tdb_string_cells(m, s);
+    setup_tidal_db_bc(m, s);
+  }
+  for (int i = 1; i <= b.nbnd_tdb_wsevel; ++i) {
+    BndTdbWseVelStr& s = b.bnd_tdb_wsevel_str[i];
+    tdb_string_cells(m, s);
+    const int n = std::max(0, s.ncells);
+    s.u_bc.assign(n, 0.0f), s.u_init.assign(n, 0.0f), s.v_bc.assign(n, 0.0f), s.v_init.assign(n, 0.0f);
+    if (s.tdb_name.rfind("LEPROVOST", 0) == 0 || s.tdb_name.rfind("FES", 0) == 0) {
+      diag_print_error(m.diag, {"Invalid Boundary Specified", "  Cannot use the LEPROVOST, FES952 or FES2004 tidal databases",
+                                "  These databases do not contain velocities.",
+                                "  Either change the boundary condition or select",
+                                "  a the tidal database which contains current velocities",
+                                "  such as EC2001 or ENPAC2003"});
+    }
+    setup_tidal_db_bc(m, s);
+  }
 }
 
 void bnd_cells_append(BndRecord& b, int& running, int kind, int ncells, const Array1<int>& cells,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <algorithm>
 #include <utility>
 
@@ -437,6 +438,49 @@ TEST(BoundarySeries, TimesInHoursAfterTheStartAndColumnChecks) {
       EXPECT_THROW(read_bc_multi_wse(q.m, q.dir + e.file, "", h), RunStop);
     EXPECT_TRUE(has(q.out.str(), e.error)) << q.out.str();
   }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// Tidal-database strings on a grid in geographic NAD83 degrees: the database is read at
+// the string cells; the velocity kind refuses databases without currents.
+TEST(BoundarySetup, TidalDatabaseStringsReadTheirDatabase) {
+  const std::string grd = "g\n2 4\n1 -1 -1 1\n2 2 -1 1\n3 2 2 1\n4 -1 2 1\n1 3 1 2 3\n2 3 1 3 4\n";
+  const std::string tdb = "1\n1.405189e-4 1 0 M2\n4\n"
+                          "1 1.0 0\n0.2 0\n0.3 0\n2 1.0 0\n0.2 0\n0.3 0\n3 1.0 0\n0.2 0\n0.3 0\n"
+                          "4 1.0 0\n0.2 0\n0.3 0\n";
+  auto cards = [](const std::string& dir, const char* name, bool vel) {
+    return std::string("BOUNDARY_BEGIN\nCELLSTRING west.bid 1\nWSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nWSE_END\n") +
+           (vel ? "VEL_BEGIN\nVEL_CONSTITUENTS TIDAL_DATABASE\nVEL_END\n" : "") + "TIDAL_DATABASE_BEGIN\nNAME " + name +
+           "\nPATH " + dir + "db\nTIDAL_DATABASE_END\nBOUNDARY_END\n";
+  };
+  for (bool vel : {false, true}) {
+    SCOPED_TRACE(vel);
+    SetupModel t(4, 2, 0.1f, 10.0f);
+    t.m.grid.grid_proj.hdatum = 1, t.m.grid.grid_proj.hsystem = 0, t.m.grid.grid_proj.hunits = 4;
+    t.m.hydro.time.start_date = {2000, 1, 1, 0, 0, 0};
+    std::filesystem::create_directories(t.dir + "db");
+    t.write("db/ec2001.grd", grd);
+    t.write("db/ec2001.tdb", tdb);
+    t.init(cards(t.dir, "EC2001", vel));
+    const BndTdbWseStr& s = vel ? static_cast<const BndTdbWseStr&>(t.m.bnd.bnd_tdb_wsevel_str[1])
+                                : t.m.bnd.bnd_tdb_wse_str[1];
+    ASSERT_EQ(s.ncells, 2);
+    ASSERT_EQ(s.ncons, 1);
+    EXPECT_NEAR(s.speed[1], 0.505868f, 1e-6f);
+    EXPECT_NEAR(s.nodal_f[1], 1.022f, 1e-6f);
+    for (int j = 1; j <= 2; ++j) EXPECT_NEAR(s.amp(j, 1), 1.0f, 1e-5f);
+    EXPECT_EQ(s.wse_bc.size(), 2);
+    if (vel) EXPECT_NEAR(t.m.bnd.bnd_tdb_wsevel_str[1].v_amp(2, 1), 0.3f, 1e-5f);
+  }
+  SetupModel t(4, 2, 0.1f, 10.0f);
+  EXPECT_THROW(t.init(cards(t.dir, "LEPROVOST", true)), RunStop);
+  EXPECT_TRUE(has(t.out.str(), "ERROR: Invalid Boundary Specified\n  Cannot use the LEPROVOST, FES952 or FES2004 tidal databases\n"))
+      << t.out.str();
 }
 
 }  // namespace
