@@ -3,7 +3,9 @@
 #include "core/cardvalues.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -81,6 +83,7 @@ T card_value(DiagRecord& diag, const CardStream& cs, const std::string& card, co
   const int st = r.read(v);
   if (st == ftext::kReadMissing || (st == ftext::kReadOk && r.items()[at].null))
     card_missing_value(diag, cs, card);
+  if (st == ftext::kReadNotFinite) card_value_error(diag, cs, card, "The value is not a finite number");
   if (st != ftext::kReadOk) card_value_error(diag, cs, card, std::string("The value is not ") + kind);
   return v;
 }
@@ -105,6 +108,26 @@ std::string card_read_word(DiagRecord& diag, const CardStream& cs, const std::st
   return rtrim(w);
 }
 
+void card_check_range(DiagRecord& diag, const CardStream& cs, const std::string& card, double v,
+                      const CardRange& range) {
+  const bool above = range.lo_open ? v > range.lo : v >= range.lo;
+  const bool below = range.hi_open ? v < range.hi : v <= range.hi;
+  if (above && below) return;
+  auto num = [](double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", x);
+    return std::string(buf);
+  };
+  std::string why = std::string("The value must lie in ") + (range.lo_open ? "(" : "[") + num(range.lo) + ", " +
+                    num(range.hi) + (range.hi_open ? ")" : "]");
+  // With a unit, the value as stored beside the one written: a unit word may have scaled it.
+  if (!range.unit.empty()) {
+    const std::string u(range.unit);
+    why += " " + u + " (read as " + num(v) + " " + u + ")";
+  }
+  card_value_error(diag, cs, card, why);
+}
+
 std::string card_name_of(std::string_view line) {
   ftext::FreeReader r(line);
   std::string name;
@@ -126,8 +149,9 @@ int card_read_scalar(DiagRecord& diag, CardStream& cs, std::string_view default_
     status = r.read(v);
     if (status > 0) {
       const std::string item = at < r.items().size() ? r.items()[at].text : std::string();
-      diag_print_error(diag, {"Invalid Card Specification: ", line,
-                                "  Card value is not a number: " + item, card_location(cs)});
+      const char* why = status == ftext::kReadNotFinite ? "  Card value is not a finite number: "
+                                                        : "  Card value is not a number: ";
+      diag_print_error(diag, {"Invalid Card Specification: ", line, why + item, card_location(cs)});
     }
     // A null item (",,") or a "/" leaves no value behind.
     have_value = status == ftext::kReadOk && at < r.items().size() && !r.items()[at].null;
@@ -141,8 +165,16 @@ int card_read_scalar(DiagRecord& diag, CardStream& cs, std::string_view default_
   // No unit word, or a comment where the unit would stand: the caller's default unit.
   if (status != kCardOk || unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
     unit = std::string(default_unit);
+  const std::vector<std::string> where = {"  Card: " + rtrim(line), card_location(cs)};
   value = v;
-  unit_convert_value(diag, unit, target_unit, value);
+  unit_convert_value(diag, unit, target_unit, value, where);
+  // A huge value times a unit factor can leave the range of the working real.
+  if (!std::isfinite(value)) {
+    diag_print_error(diag, {"Invalid Card Specification: ", line,
+                            "  Card value is too large in " + rtrim(target_unit) + ": " + ftext::G(v) + " " +
+                                rtrim(unit),
+                            card_location(cs)});
+  }
   return status == kCardOk ? kCardOk : kCardMissing;
 }
 

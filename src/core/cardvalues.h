@@ -41,6 +41,21 @@ real card_read_number(DiagRecord& diag, const CardStream& cs, const std::string&
 int card_read_integer(DiagRecord& diag, const CardStream& cs, const std::string& card);
 std::string card_read_word(DiagRecord& diag, const CardStream& cs, const std::string& card);
 
+/// Valid range of a card value in the unit it is stored in: [lo, hi], with an open end
+/// where lo_open or hi_open is set ("positive" is lo 0, lo_open).
+struct CardRange {
+  double lo = 0.0;
+  double hi = 0.0;
+  bool lo_open = false;
+  bool hi_open = false;
+  std::string_view unit;  ///< the stored unit, for the message; empty for a plain number
+};
+/// Stops the run through card_value_error, naming the range, unless `v` lies in it. Every
+/// card that feeds the model a physical quantity or a count checks its value here, so
+/// that a value the model cannot run with stops on its card instead of in a step.
+void card_check_range(DiagRecord& diag, const CardStream& cs, const std::string& card, double v,
+                      const CardRange& range);
+
 /// Card name of a card line: its first free-layout item (blanks, commas or "/" end it,
 /// quotes may hold blanks), cut to 37 characters, trailing blanks removed; empty when
 /// the line holds no item.

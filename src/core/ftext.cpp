@@ -478,6 +478,7 @@ int FreeReader::read(float& v) {
   if (it.null) return kReadOk;
   float r = 0;
   if (it.quoted || !parse_real(it.text, r)) return kReadError;
+  if (!std::isfinite(r)) return kReadNotFinite;
   v = r;
   return kReadOk;
 }
@@ -488,6 +489,7 @@ int FreeReader::read(double& v) {
   if (it.null) return kReadOk;
   double r = 0;
   if (it.quoted || !parse_real(it.text, r)) return kReadError;
+  if (!std::isfinite(r)) return kReadNotFinite;
   v = r;
   return kReadOk;
 }

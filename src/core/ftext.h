@@ -55,13 +55,17 @@ std::vector<FreeItem> free_split(std::string_view line);
 /// As free_split, and tells whether a "/" ended the record.
 std::vector<FreeItem> free_split(std::string_view line, bool& slash);
 
-/// Status of reading one item: 0 read, -1 missing (end of the line reached), > 0 a read error.
-enum : int { kReadOk = 0, kReadMissing = -1, kReadError = 1 };
+/// Status of reading one item: 0 read, -1 missing (end of the line reached), > 0 a read error:
+/// 1 not a value of the target's kind, 2 a null item where a value is required
+/// (read_required), 3 a real that is NaN or infinite.
+enum : int { kReadOk = 0, kReadMissing = -1, kReadError = 1, kReadNull = 2, kReadNotFinite = 3 };
 
 /// Sequential reader over the items of one line. A null item reads as kReadOk and leaves
 /// the target unchanged (as Fortran). Past the last item every read is kReadMissing; when a
 /// "/" ended the record, ended_by_slash() is true (Fortran then leaves the remaining
 /// targets unchanged with status 0). A failed read leaves the target unchanged.
+/// A real item that reads as NaN or infinity ("nan", "Inf") is kReadNotFinite: no
+/// quantity of the model can take it, so every reader refuses it in one place.
 class FreeReader {
  public:
   explicit FreeReader(std::string_view line);
@@ -71,6 +75,17 @@ class FreeReader {
   int read(float& v);
   int read(double& v);
   int read(bool& v);  ///< logical: optional ".", then T or F (anything may follow)
+  /// As read(), for a value the line must hold: a null item (",," or "r*") is kReadNull
+  /// instead of leaving the target unchanged. File readers use it, so that an empty item
+  /// stops the read rather than keeping whatever the target held.
+  template <class T>
+  int read_required(T& v) {
+    if (pos_ < items_.size() && items_[pos_].null) {
+      ++pos_;
+      return kReadNull;
+    }
+    return read(v);
+  }
   bool at_end() const { return pos_ >= items_.size(); }
   bool ended_by_slash() const { return slash_; }
   std::size_t position() const { return pos_; }

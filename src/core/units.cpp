@@ -166,7 +166,11 @@ void temperature_factor(int from, int to, double& factor, double& offset) {
   offset = (b[from] - b[to]) / a[to];
 }
 
-[[noreturn]] void unit_error(DiagRecord& d, Lines lines) { diag_print_error(d, lines); }
+[[noreturn]] void unit_error(DiagRecord& d, Lines lines, const std::vector<std::string>& where) {
+  std::vector<std::string> all(lines);
+  all.insert(all.end(), where.begin(), where.end());
+  diag_print_error(d, all);
+}
 
 /// A line holding a name is built in a 100-character message line: a blank, the text and
 /// the name, cut at 100 characters.
@@ -209,17 +213,19 @@ float unit_factor(int kind, int from_index, int to_index, float* offset) {
   return static_cast<float>(factor);
 }
 
-float unit_convert(DiagRecord& d, std::string_view from_name, std::string_view to_name, float* offset) {
+float unit_convert(DiagRecord& d, std::string_view from_name, std::string_view to_name, float* offset,
+                   const std::vector<std::string>& where) {
   const UnitId from = unit_lookup(from_name);
   if (from.status == -1)
-    unit_error(d, {"Unit conversion error", name_line("   Unknown \"from\" unit type: ", from_name)});
+    unit_error(d, {"Unit conversion error", name_line("   Unknown \"from\" unit type: ", from_name)}, where);
   const UnitId to = unit_lookup(to_name);
   if (to.status == -1)
-    unit_error(d, {"Unit conversion error", name_line("   Unknown \"to\" unit type: ", to_name)});
+    unit_error(d, {"Unit conversion error", name_line("   Unknown \"to\" unit type: ", to_name)}, where);
   if (from.kind != to.kind)
     unit_error(d, {"Unit conversion error", "   \"To\" and \"from\" units do not match ",
                    name_line("   \"To\" Units: ", to_name),
-                   name_line("   \"From\" Units: ", from_name)});
+                   name_line("   \"From\" Units: ", from_name)},
+               where);
   return unit_factor(from.kind, from.index, to.index, offset);
 }
 
@@ -227,16 +233,17 @@ float unit_convert_entry(DiagRecord& d, std::string_view from_name, std::string_
   return unit_convert(d, from_name, to_name, offset);
 }
 
-void unit_convert_value(DiagRecord& d, std::string_view from_name, std::string_view to_name, real& value) {
+void unit_convert_value(DiagRecord& d, std::string_view from_name, std::string_view to_name, real& value,
+                        const std::vector<std::string>& where) {
   float offset = 0.0f;
-  const float factor = unit_convert(d, from_name, to_name, &offset);
+  const float factor = unit_convert(d, from_name, to_name, &offset, where);
   value = value * factor + offset;
 }
 
 void unit_convert_array(DiagRecord& d, std::string_view from_name, std::string_view to_name, int n,
                         real* values) {
   float offset = 0.0f;
-  const float factor = unit_convert(d, from_name, to_name, &offset);
+  const float factor = unit_convert(d, from_name, to_name, &offset, {});
   for (int i = 0; i < n; ++i) values[i] = values[i] * factor + offset;
 }
 

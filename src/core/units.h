@@ -3,7 +3,9 @@
 // (to = from * factor + offset). Failures stop the run through diag_print_error.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/diag.h"
 #include "core/types.h"
@@ -45,15 +47,16 @@ int unit_count(int kind);
 float unit_factor(int kind, int from_index, int to_index, float* offset = nullptr);
 
 /// Factor from from_name to to_name; `offset` (when given) receives the offset.
-/// Stops the run on an unknown name or a mismatch of kinds.
+/// Stops the run on an unknown name or a mismatch of kinds; the lines of `where` (the
+/// card or file and line the unit came from) follow the message.
 float unit_convert(DiagRecord& d, std::string_view from_name, std::string_view to_name,
-                   float* offset = nullptr);
+                   float* offset = nullptr, const std::vector<std::string>& where = {});
 /// unit_convert under the name the time-list readers and constituent blocks call.
 float unit_convert_entry(DiagRecord& d, std::string_view from_name, std::string_view to_name,
                          float* offset = nullptr);
-/// value = value * factor + offset (32-bit arithmetic).
+/// value = value * factor + offset (32-bit arithmetic); `where` as for unit_convert.
 void unit_convert_value(DiagRecord& d, std::string_view from_name, std::string_view to_name,
-                        real& value);
+                        real& value, const std::vector<std::string>& where = {});
 /// values[0..n-1] converted in place; the names are looked up and
 /// checked even when n <= 0.
 void unit_convert_array(DiagRecord& d, std::string_view from_name, std::string_view to_name,

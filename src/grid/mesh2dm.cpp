@@ -23,6 +23,14 @@ constexpr int kMaxStringNodes = 1000;
 
 std::string num(long long v) { return std::to_string(v); }
 
+// Why an item of a mesh line could not be taken, for the message.
+std::string read_problem(int status) {
+  if (status == ftext::kReadNull) return "  An item is empty";
+  if (status == ftext::kReadNotFinite) return "  Coordinates and depth must be finite numbers";
+  if (status == ftext::kReadMissing) return "  Too few values";
+  return "  A value is not a number of its kind";
+}
+
 // Card name of a 2dm line: its first item cut to 10 characters; empty for a blank line.
 std::string card_of(ftext::FreeReader& r) {
   std::string card;
@@ -60,9 +68,13 @@ int read_nodestring(const MeshFile& f, int li, std::vector<int>& ids) {
     int taken = 0;
     while (taken < 10) {
       int v = 0;
-      const int st = r.read(v);
+      const int st = r.read_required(v);
       if (st == ftext::kReadMissing) break;
-      if (st != ftext::kReadOk) f.fail("Could not read nodestring of 2dm file: ", li + 1);
+      if (st != ftext::kReadOk) f.fail("Could not read nodestring of 2dm file: ", li + 1, {read_problem(st)});
+      // Checked before the sign is taken off: no node has the id 0, and the most negative
+      // integer has no positive counterpart.
+      if (v == 0 || v < -2147483647)
+        f.fail("Node id out of range in nodestring of 2dm file: ", li + 1, {"  Node: " + num(v)});
       ++taken;
       if (static_cast<int>(ids.size()) == kMaxStringNodes)
         f.fail("Nodestring of more than 1000 nodes in 2dm file: ", li + 1);
@@ -241,9 +253,9 @@ void read_2dm_grid(Model& m, const std::string& file) {
     if (nc > 0) {
       int id = 0;
       int nodes[4] = {0, 0, 0, 0};
-      bool ok = r.read(id) == ftext::kReadOk;
-      for (int j = 0; j < nc && ok; ++j) ok = r.read(nodes[j]) == ftext::kReadOk;
-      if (!ok) f.fail("Could not read element of 2dm file: ", li + 1);
+      int st = r.read_required(id);
+      for (int j = 0; j < nc && st == ftext::kReadOk; ++j) st = r.read_required(nodes[j]);
+      if (st != ftext::kReadOk) f.fail("Could not read element of 2dm file: ", li + 1, {read_problem(st)});
       if (id < 1 || id > g.ncells)
         f.fail("Cell id out of range in 2dm file: ", li + 1,
                {"  Cell: " + num(id), "  Number of cells: " + num(g.ncells)});
@@ -258,12 +270,13 @@ void read_2dm_grid(Model& m, const std::string& file) {
     } else if (card == "ND") {
       int id = 0;
       real x = 0, y = 0, depth = 0;
-      if (r.read(id) != ftext::kReadOk || r.read(x) != ftext::kReadOk ||
-          r.read(y) != ftext::kReadOk || r.read(depth) != ftext::kReadOk)
-        f.fail("Could not read node of 2dm file: ", li + 1);
-      // "nan" or "inf" read as numbers, but would spread into every metric of the mesh.
-      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth))
-        f.fail("Could not read node of 2dm file: ", li + 1, {"  Coordinates and depth must be finite numbers"});
+      // An empty item (",,") is a missing value, not a zero; "nan" or "inf" would spread
+      // into every metric of the mesh.
+      int st = r.read_required(id);
+      if (st == ftext::kReadOk) st = r.read_required(x);
+      if (st == ftext::kReadOk) st = r.read_required(y);
+      if (st == ftext::kReadOk) st = r.read_required(depth);
+      if (st != ftext::kReadOk) f.fail("Could not read node of 2dm file: ", li + 1, {read_problem(st)});
       if (id < 1 || id > g.nnodes)
         f.fail("Node id out of range in 2dm file: ", li + 1,
                {"  Node: " + num(id), "  Number of nodes: " + num(g.nnodes)});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ struct TeleCell {
   std::array<int, kSlots> slot{};
   int line = 0;  // line of the file the record starts on, for messages
 };
+
+// A number in the shortest form that shows it to six digits, for messages.
+std::string short_num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
 
 // The file marks an inactive cell by the depth -999.
 bool inactive_depth(real depth) { return std::fabs(depth + 999.0f) < 1e-15f; }
@@ -90,12 +98,17 @@ class TeleReader {
       }
       cells_.push_back(parse_record(c, items));
     }
+    // A record beyond the count would be dropped without a word, and the count is then
+    // likely wrong for the records before it too.
+    if (next_items(items)) {
+      stop(line_, "  More cell records than the " + std::to_string(nfull_) + " cells of line 2");
+    }
   }
 
   TeleCell parse_record(int c, const std::vector<ftext::FreeItem>& items) {
     TeleCell t;
     t.line = line_;
-    if (items.size() < 14) {
+    if (items.size() != 14) {
       stop_cell(line_, c, "  Record holds " + std::to_string(items.size()) + " values, 14 expected");
     }
     auto text = [&](std::size_t i) -> const std::string& {
@@ -223,6 +236,7 @@ class TeleReader {
       }
     }
     if (gh != nt) stop(line_, "  " + std::to_string(gh - n) + " ghost cells numbered, " + std::to_string(nghost) + " counted");
+    check_centres();
 
     // A cell that meets only ghost cells can carry no flow.
     const real a = g.grid_angle * 0.017453292f;
@@ -235,6 +249,47 @@ class TeleReader {
       diag_print_error(d_, {"Invalid ocean cell ", "  id=" + ftext::I(g.full_id[ic], 6),
                             "   Coordinates: " + ftext::list_field(xg) + ftext::list_field(yg),
                             "  File: " + g.tele_file});
+    }
+  }
+
+  // Two cells that list each other across a side must lie side by side: their centres
+  // half their summed sizes apart along the face direction (a tenth of a percent of slack
+  // for the rounding of the written coordinates, plus a millimetre). A centre that
+  // contradicts the neighbour lists would give faces of the wrong length and distance.
+  void check_centres() {
+    const GridRecord& g = g_;
+    const int n = g.ncells;
+    static constexpr std::array<const char*, 5> side = {"", "north", "east", "south", "west"};
+    for (int ic = 1; ic <= n; ++ic) {
+      for (int k = 1; k <= g.ncface[ic]; ++k) {
+        const int nb = g.cell2cell(ic, k);
+        const int dir = g.idirface(ic, k);
+        if (nb > n || nb < ic) continue;  // ghosts, and each pair once
+        bool mutual = false;
+        for (int kb = 1; kb <= g.ncface[nb]; ++kb)
+          mutual = mutual || (g.cell2cell(nb, kb) == ic && g.idirface(nb, kb) == face_opposite(dir));
+        if (!mutual) continue;  // a one-sided listing is the geometry's back-link error
+        const bool along_x = dir == 2 || dir == 4;
+        const double sign = (dir == 1 || dir == 2) ? 1.0 : -1.0;
+        const double gap = sign * (along_x ? static_cast<double>(g.x[nb]) - g.x[ic]
+                                           : static_cast<double>(g.y[nb]) - g.y[ic]);
+        const double want = 0.5 * (along_x ? static_cast<double>(g.dxcell[ic]) + g.dxcell[nb]
+                                           : static_cast<double>(g.dycell[ic]) + g.dycell[nb]);
+        if (std::fabs(gap - want) <= 1e-3 * want + 1e-3) continue;
+        const TeleCell& t = cells_[static_cast<std::size_t>(g.full_id[ic] - 1)];
+        const TeleCell& u = cells_[static_cast<std::size_t>(g.full_id[nb] - 1)];
+        diag_print_error(
+            d_, {kMsgTele, "  File: " + g_.tele_file + ", lines " + std::to_string(t.line) + " and " +
+                               std::to_string(u.line),
+                 "  Cells " + std::to_string(g.full_id[ic]) + " and " + std::to_string(g.full_id[nb]) +
+                     " are neighbors across the " + side[static_cast<std::size_t>(dir)] + " side of cell " +
+                     std::to_string(g.full_id[ic]),
+                 "  Their centres lie " + short_num(gap) + " m apart in " +
+                     (along_x ? "x" : "y") + "; the cell sizes give " + short_num(want) +
+                     " m",
+                 "  Centres: (" + short_num(t.x) + ", " + short_num(t.y) + ") and (" + short_num(u.x) + ", " +
+                     short_num(u.y) + ")"});
+      }
     }
   }
 

@@ -32,49 +32,95 @@ std::string at_line(const CardStream& cs) {
   diag_print_error(d, {what, line1, line2});
 }
 
-// First item of the next non-blank line (a block value); false at the end of the file.
-bool next_value(CardStream& cs, std::string& item) {
-  std::string line;
+// Next line that holds any item, split into its items; false at the end of the file.
+bool next_items(CardStream& cs, std::vector<ftext::FreeItem>& items, std::string& line) {
   while (cs.next(line)) {
-    const auto items = ftext::free_split(line);
-    if (items.empty()) continue;
-    item = items[0].null ? std::string() : items[0].text;
-    return true;
+    items = ftext::free_split(line);
+    if (!items.empty()) return true;
   }
   return false;
 }
 
-// A block of `count` reals, one per line, then the end line (skipped whatever it holds).
-// `positive` asks for widths: finite and above zero.
-void read_real_block(DiagRecord& d, CardStream& cs, int count, const char* what, bool positive,
-                     Array1<real>& out) {
-  if (count > kMaxLines) stop(d, what, at_line(cs), "  Block of " + std::to_string(count) + " values is too long");
-  out.assign(count > 0 ? count : 0, 0.0f);
-  std::string item;
-  for (int i = 1; i <= out.size(); ++i) {
-    if (!next_value(cs, item)) stop(d, what, at_line(cs), "  End of file after " + std::to_string(i - 1) + " values");
-    real v = 0.0f;
-    const bool ok = ftext::parse_real(item, v) && std::isfinite(v) && (!positive || v > 0.0f);
-    if (!ok) stop(d, what, at_line(cs), "  Value: " + item);
-    out[i] = v;
-  }
-  std::string skipped;
-  cs.next(skipped);
+// A line that holds one number and nothing else: a further value of a block.
+bool is_value_line(const std::vector<ftext::FreeItem>& items) {
+  double v = 0.0;
+  return items.size() == 1 && !items[0].null && ftext::parse_real(items[0].text, v);
 }
 
-void read_int_block(DiagRecord& d, CardStream& cs, int count, const char* what, Array1<int>& out) {
-  if (count > kMaxLines) stop(d, what, at_line(cs), "  Block of " + std::to_string(count) + " values is too long");
-  out.assign(count > 0 ? count : 0, 0);
-  std::string item;
-  for (int i = 1; i <= out.size(); ++i) {
-    if (!next_value(cs, item)) stop(d, what, at_line(cs), "  End of file after " + std::to_string(i - 1) + " values");
-    long long v = 0;
-    if (!ftext::parse_int(item, v) || v < -2147483647LL || v > 2147483647LL)
-      stop(d, what, at_line(cs), "  Value: " + item);
-    out[i] = static_cast<int>(v);
+// The cards of the file; a block cut short by one of them ends there.
+bool is_grid_card(const std::string& word) {
+  static const char* const cards[] = {"GRID_TYPE", "GRID_VERSION", "GRID_MODIFICATION_NUMBER", "GRID_ANGLE",
+                                      "GRID_ORIGIN_X", "GRID_ORIGIN_Y", "GRID_NUMBER_CELLS_X",
+                                      "GRID_NUMBER_CELLS_Y", "GRID_RESOLUTION_X_BEGIN", "GRID_RESOLUTION_Y_BEGIN",
+                                      "GRID_RESOLUTION_X", "GRID_RESOLUTION_Y", "GRID_DEPTHS_BEGIN",
+                                      "GRID_ACTIVITY_BEGIN", "GRID_ACTIVE_BEGIN"};
+  for (const char* c : cards)
+    if (word == c) return true;
+  return false;
+}
+
+// What a block must hold and how the message names it.
+struct BlockSpec {
+  const char* what;   ///< the reader's "Problem reading ..." line
+  const char* card;   ///< the block's card
+  std::string count;  ///< where the expected count comes from, e.g. "GRID_NUMBER_CELLS_X 20"
+};
+
+[[noreturn]] void count_mismatch(DiagRecord& d, const CardStream& cs, const BlockSpec& b, long long found,
+                                 int expected) {
+  stop(d, b.what, at_line(cs),
+       "  Block " + std::string(b.card) + " holds " + std::to_string(found) + " values; " + b.count + " gives " +
+           std::to_string(expected));
+}
+
+// A block of `count` values, one per line, then the end line. A line with more than one
+// item (a decimal comma splits "5,7895" in two), a block that ends early at a card of the
+// file and one with values beyond its count all stop the read: the grid would otherwise be
+// cut or shifted without a word. The end line is skipped whatever word it holds.
+// `parse` turns one item into a value and says whether it is valid.
+template <class T, class Parse>
+void read_block(DiagRecord& d, CardStream& cs, int count, const BlockSpec& b, Parse parse, Array1<T>& out) {
+  if (count > kMaxLines)
+    stop(d, b.what, at_line(cs), "  Block of " + std::to_string(count) + " values is too long");
+  out.assign(count > 0 ? count : 0, T());
+  std::vector<ftext::FreeItem> items;
+  std::string line;
+  // Before its count card a block reads no values; the check after the file names the gap.
+  if (count < 1) {
+    cs.next(line);
+    return;
   }
-  std::string skipped;
-  cs.next(skipped);
+  for (int i = 1; i <= out.size(); ++i) {
+    if (!next_items(cs, items, line))
+      stop(d, b.what, at_line(cs), "  End of file after " + std::to_string(i - 1) + " values");
+    // A card of the file (the block's end card among them) cuts the block short.
+    if (card_name_of(line).rfind("GRID_", 0) == 0) count_mismatch(d, cs, b, i - 1, count);
+    if (items[0].null) stop(d, b.what, at_line(cs), "  Empty value: " + std::string(ftext::trim_right(line)));
+    const std::string& item = items[0].text;
+    if (items.size() > 1)
+      stop(d, b.what, at_line(cs), "  One value a line; the line holds more: " + std::string(ftext::trim_right(line)));
+    if (!parse(item, out[i])) stop(d, b.what, at_line(cs), "  Value: " + item);
+  }
+  if (!next_items(cs, items, line)) return;
+  if (is_value_line(items)) {
+    // Count the values beyond the block's size, for the message.
+    long long found = out.size() + 1;
+    while (next_items(cs, items, line) && is_value_line(items)) ++found;
+    count_mismatch(d, cs, b, found, count);
+  }
+  // A card of the file where the end line should be: the block had no end line.
+  if (is_grid_card(card_name_of(line))) cs.backspace();
+}
+
+bool parse_width(const std::string& item, real& v) {
+  return ftext::parse_real(item, v) && std::isfinite(v) && v > 0.0f;
+}
+bool parse_depth(const std::string& item, real& v) { return ftext::parse_real(item, v) && std::isfinite(v); }
+bool parse_type(const std::string& item, int& v) {
+  long long x = 0;
+  if (!ftext::parse_int(item, x) || x < -2147483647LL || x > 2147483647LL) return false;
+  v = static_cast<int>(x);
+  return true;
 }
 
 // Second item of a count card as an integer; an unreadable value leaves `count` as it was.
@@ -92,6 +138,10 @@ void widths_to_edges(Array1<real>& a) {
 }
 
 long long full_count(const GridRecord& g) { return static_cast<long long>(g.ncol) * g.nrow; }
+
+std::string cells_count(const GridRecord& g) {
+  return "GRID_NUMBER_CELLS_X " + std::to_string(g.ncol) + " x GRID_NUMBER_CELLS_Y " + std::to_string(g.nrow);
+}
 
 }  // namespace
 
@@ -123,11 +173,13 @@ void grid_read_text_file(Model& m) {
     } else if (word == "GRID_NUMBER_CELLS_Y") {
       read_count(line, g.nrow);
     } else if (word == "GRID_RESOLUTION_X_BEGIN") {
-      read_real_block(d, cs, g.ncol, kMsgResX, true, g.coords_i);
+      read_block(d, cs, g.ncol, {kMsgResX, "GRID_RESOLUTION_X_BEGIN", "GRID_NUMBER_CELLS_X"}, parse_width,
+                 g.coords_i);
       widths_to_edges(g.coords_i);
       have_x = true;
     } else if (word == "GRID_RESOLUTION_Y_BEGIN") {
-      read_real_block(d, cs, g.nrow, kMsgResY, true, g.coords_j);
+      read_block(d, cs, g.nrow, {kMsgResY, "GRID_RESOLUTION_Y_BEGIN", "GRID_NUMBER_CELLS_Y"}, parse_width,
+                 g.coords_j);
       widths_to_edges(g.coords_j);
       have_y = true;
     } else if (word == "GRID_RESOLUTION_X" || word == "GRID_RESOLUTION_Y") {
@@ -141,13 +193,15 @@ void grid_read_text_file(Model& m) {
       const long long nfull = full_count(g);
       if (nfull > kMaxLines) stop(d, kMsgDepths, at_line(cs), "  Grid too large for a text grid file");
       g.ncells_full = static_cast<int>(nfull);
-      read_real_block(d, cs, g.ncells_full, kMsgDepths, false, g.depth_full);
+      read_block(d, cs, g.ncells_full, {kMsgDepths, "GRID_DEPTHS_BEGIN", cells_count(g)}, parse_depth,
+                 g.depth_full);
       have_depth = true;
     } else if (word == "GRID_ACTIVITY_BEGIN" || word == "GRID_ACTIVE_BEGIN") {
       const long long nfull = full_count(g);
       if (nfull > kMaxLines) stop(d, kMsgActivity, at_line(cs), "  Grid too large for a text grid file");
       g.ncells_full = static_cast<int>(nfull);
-      read_int_block(d, cs, g.ncells_full, kMsgActivity, g.celltype_full);
+      read_block(d, cs, g.ncells_full, {kMsgActivity, word.c_str(), cells_count(g)}, parse_type,
+                 g.celltype_full);
       have_type = true;
     }
     // Any other word (GRID_TYPE, GRID_VERSION, GRID_MODIFICATION_NUMBER, comments, the

@@ -33,21 +33,50 @@ real read_scalar(Model& m, std::string_view default_unit, std::string_view store
   return v;
 }
 
+void check(Model& m, const std::string& card, double v, const CardRange& r) {
+  card_check_range(m.diag, m.run.card_unit, card, v, r);
+}
+
+// ---- valid ranges of the numeric cards, in the units the values are stored in -----------
+// Where no rule of the model fixes a range, the physical one: a value outside it cannot
+// describe coastal water, and the step would only turn it into NaN or an endless run.
+
+constexpr CardRange kGravityRange{0.0, 100.0, true, false, "m/s^2"};
+// Fresh water to dense brine; the salinity derived from it stays within the equation of state.
+constexpr CardRange kDensityRange{900.0, 1300.0, false, false, "kg/m^3"};
+// Where the one-atmosphere equation of state of sea water holds.
+constexpr CardRange kTemperatureRange{-2.0, 40.0, false, false, "C"};
+constexpr CardRange kViscosityRange{0.0, 1e-3, true, false, "m^2/s"};
+// Wetting and drying depths: a threshold above 10 m would dry whole estuaries.
+constexpr CardRange kDepthRange{0.0, 10.0, true, false, "m"};
+// At least the smallest step the time loop handles, at most a day.
+constexpr CardRange kTimestepRange{1e-6, 86400.0, false, false, "sec"};
+// A century of simulated time: far beyond any flow run, and the time stays countable.
+constexpr CardRange kDurationRange{0.0, 876600.0, false, false, "hrs"};
+constexpr CardRange kEddyViscosityRange{0.0, 1000.0, false, false, "m^2/s"};
+constexpr CardRange kEddyCoefRange{0.0, 100.0, false, false, ""};
+// Outer iterations of a step and linear-solver iterations of a solve: the defaults lie
+// between 3 and 100, and the solver may raise a count fourfold on a hard step.
+constexpr CardRange kIterationRange{0.0, 1000.0, false, false, ""};
+constexpr CardRange kFractionRange{0.0, 1.0, false, false, ""};
+constexpr CardRange kPresRelaxRange{0.0, 2.0, true, false, ""};
+constexpr CardRange kVelRelaxRange{0.0, 1.0, true, false, ""};
+// Successive over-relaxation converges only for factors strictly between 0 and 2.
+constexpr CardRange kSorRange{0.0, 2.0, true, true, ""};
+constexpr CardRange kResidualRange{0.0, 1e10, true, false, ""};
+constexpr CardRange kVelMaxRange{0.0, 1000.0, true, false, "m/s"};
+constexpr CardRange kWseMaxRange{0.0, 10000.0, true, false, "m"};
+
 // ---- value kinds of the table ----------------------------------------------------------
 
 using Handler = void (*)(Model&, const std::string&);
 
-template <real HydroSettings::*F>
+// A number within its range. Eddy-viscosity values: a negative viscosity, coefficient or
+// cap would give negative diffusion conductances and an unsolvable momentum system.
+template <real HydroSettings::*F, const CardRange& R>
 void number(Model& m, const std::string& card) {
-  m.hydro.set.*F = read_number(m, card);
-}
-
-// Eddy-viscosity values: a negative viscosity, coefficient or cap would give negative
-// diffusion conductances and an unsolvable momentum system.
-template <real HydroSettings::*F>
-void non_negative(Model& m, const std::string& card) {
   const real v = read_number(m, card);
-  if (v < 0.0f) bad_value(m, card, "The value must not be negative");
+  check(m, card, v, R);
   m.hydro.set.*F = v;
 }
 
@@ -97,43 +126,38 @@ void params_file(Model& m, const std::string& card) {
 }
 
 void gravity(Model& m, const std::string& card) {
-  const real g = read_number(m, card);
   // Gravity divides the pressure into water levels everywhere.
-  if (!(g > 0.0f)) bad_value(m, card, "Gravity must be positive");
+  const real g = read_number(m, card);
+  check(m, card, g, kGravityRange);
   m.hydro.set.grav = g;
 }
 
 void water_density(Model& m, const std::string& card) {
   const real rho = read_scalar(m, "kg/m^3", "kg/m^3");
-  if (!(rho > 0.0f)) bad_value(m, card, "The water density must be positive");
+  check(m, card, rho, kDensityRange);
   m.hydro.set.rhow = rho;
   m.hydro.set.density_method = 0;
 }
 
-void water_temperature(Model& m, const std::string&) {
-  m.hydro.set.water_temperature = read_scalar(m, "C", "C");
+void water_temperature(Model& m, const std::string& card) {
+  const real t = read_scalar(m, "C", "C");
+  check(m, card, t, kTemperatureRange);
+  m.hydro.set.water_temperature = t;
 }
 
 void water_viscosity(Model& m, const std::string& card) {
-  m.hydro.set.viscos = read_number(m, card);
+  const real v = read_number(m, card);
+  check(m, card, v, kViscosityRange);
+  m.hydro.set.viscos = v;
   m.hydro.set.viscosity_method = 0;
 }
 
-void min_depth(Model& m, const std::string&) { m.hydro.set.hmin = read_scalar(m, "m", "m"); }
-
-void drying_depth(Model& m, const std::string& card) {
+// A depth card: hdry = 0 would count every cell as wet and no longer keep depths positive.
+template <real HydroSettings::*F>
+void depth(Model& m, const std::string& card) {
   const real h = read_scalar(m, "m", "m");
-  // Every cell would count as wet, and hmin (= hdry) would no longer keep depths positive.
-  if (!(h > 0.0f)) bad_value(m, card, "The drying depth must be positive");
-  m.hydro.set.hdry = h;
-}
-
-void drying_depth_one(Model& m, const std::string&) {
-  m.hydro.set.hdry_one_cell = read_scalar(m, "m", "m");
-}
-
-void drying_depth_two(Model& m, const std::string&) {
-  m.hydro.set.hdry_two_cell = read_scalar(m, "m", "m");
+  check(m, card, h, kDepthRange);
+  m.hydro.set.*F = h;
 }
 
 void coriolis(Model& m, const std::string& card) {
@@ -142,12 +166,13 @@ void coriolis(Model& m, const std::string& card) {
       (!w.empty() && w[0] == 'b') ? CoriolisPlane::beta_plane : CoriolisPlane::f_plane;
 }
 
-void hydro_timestep(Model& m, const std::string&) {
+void hydro_timestep(Model& m, const std::string& card) {
   const real dt = read_scalar(m, "sec", "sec");
   if (!(dt >= 1e-6f)) {
     diag_print_error(m.diag, {"Invalid time step: ", ftext::list_field(dt),
                               card_location(m.run.card_unit)});
   }
+  check(m, card, dt, kTimestepRange);
   HydroTime& t = m.hydro.time;
   t.dt = dt;
   t.timestep_base = dt;
@@ -204,13 +229,15 @@ void duration_run(Model& m, const std::string& card) {
   HydroTime& t = m.hydro.time;
   const real hrs = read_scalar(m, "hrs", "hrs");
   // A negative duration would end the run before its first step and report success.
-  if (hrs < 0.0f) bad_value(m, card, "The duration must not be negative");
+  check(m, card, hrs, kDurationRange);
   t.duration_hrs = hrs;
   t.duration_s = 3600.0f * t.duration_hrs;
 }
 
-void duration_ramp(Model& m, const std::string&) {
-  m.hydro.time.ramp_duration = read_scalar(m, "days", "hrs");
+void duration_ramp(Model& m, const std::string& card) {
+  const real hrs = read_scalar(m, "days", "hrs");
+  check(m, card, hrs, kDurationRange);
+  m.hydro.time.ramp_duration = hrs;
 }
 
 void spinup_iterations(Model& m, const std::string& card) {
@@ -298,7 +325,7 @@ void explicit_order(Model& m, const std::string& card) {
 
 void hydro_max_iter(Model& m, const std::string& card) {
   const int n = read_integer(m, card);
-  if (n < 0) bad_value(m, card, "The iteration count must not be negative");
+  check(m, card, n, kIterationRange);
   m.hydro.set.hydro_max_iter = n;
   m.hydro.set.hydro_max_iter_set = true;
 }
@@ -309,46 +336,48 @@ void matrix_solver(Model& m, const std::string& card) {
     if (w == solver_names[i]) m.solver.solver_type = static_cast<SolverType>(i);
 }
 
-void pressure_relaxation(Model& m, const std::string& card) {
-  const real r = read_number(m, card);
-  if (!(r > 0.0f)) bad_value(m, card, "The pressure relaxation must be positive");
-  m.hydro.set.pres_relax = r;
-}
-
 void velocity_relaxation(Model& m, const std::string& card) {
   const real r = read_number(m, card);
   // The solver front end divides the diagonal by this factor.
-  if (!(r > 0.0f && r <= 1.0f)) bad_value(m, card, "The relaxation factor must lie in (0, 1]");
+  check(m, card, r, kVelRelaxRange);
   m.solver.solver_relax[2] = r;
   m.solver.solver_relax[3] = r;
 }
 
-void sor_constant(Model& m, const std::string& card) { m.solver.sor_const = read_number(m, card); }
+void sor_constant(Model& m, const std::string& card) {
+  const real w = read_number(m, card);
+  check(m, card, w, kSorRange);
+  m.solver.sor_const = w;
+}
 
 void pressure_iterations(Model& m, const std::string& card) {
   const int n = read_integer(m, card);
-  if (n < 0) bad_value(m, card, "The iteration count must not be negative");
+  check(m, card, n, kIterationRange);
   m.solver.solver_iters[1] = n;
   m.solver.solver_iters_base[1] = n;
 }
 
 void velocity_iterations(Model& m, const std::string& card) {
   const int n = read_integer(m, card);
-  if (n < 0) bad_value(m, card, "The iteration count must not be negative");
+  check(m, card, n, kIterationRange);
   for (int e = 2; e <= 3; ++e) {
     m.solver.solver_iters[e] = n;
     m.solver.solver_iters_base[e] = n;
   }
 }
 
-void velocity_max(Model& m, const std::string&) {
-  m.hydro.set.vel_max = std::fabs(read_scalar(m, "m/s", "m/s"));
+// The divergence limits are taken by their size; a limit of 0 would call every step divergent.
+void velocity_max(Model& m, const std::string& card) {
+  const real v = std::fabs(read_scalar(m, "m/s", "m/s"));
+  check(m, card, v, kVelMaxRange);
+  m.hydro.set.vel_max = v;
 }
 
-void wse_max(Model& m, const std::string&) {
+void wse_max(Model& m, const std::string& card) {
   // Stored in pressure units with the gravity known when the card is read.
-  const real v = read_scalar(m, "m", "m");
-  m.hydro.set.wse_max = std::fabs(v * m.hydro.set.grav);
+  const real v = std::fabs(read_scalar(m, "m", "m"));
+  check(m, card, v, kWseMaxRange);
+  m.hydro.set.wse_max = v * m.hydro.set.grav;
 }
 
 void advection_scheme(Model& m, const std::string& card) {
@@ -397,10 +426,10 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
     {{"WATER_TEMPERATURE"}, water_temperature},
     {{"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"}, water_viscosity},
     // Wetting and drying.
-    {{"MIN_DEPTH", "MINIMUM_DEPTH", "MINIMUM_WATER_DEPTH"}, min_depth},
-    {{"DRYING_DEPTH"}, drying_depth},
-    {{"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"}, drying_depth_one},
-    {{"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"}, drying_depth_two},
+    {{"MIN_DEPTH", "MINIMUM_DEPTH", "MINIMUM_WATER_DEPTH"}, depth<&S::hmin>},
+    {{"DRYING_DEPTH"}, depth<&S::hdry>},
+    {{"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"}, depth<&S::hdry_one_cell>},
+    {{"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"}, depth<&S::hdry_two_cell>},
     {{"WATER_PONDING"}, on_off<&S::water_ponding>},
     {{"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"},
      on_off<&S::narrow_channels>},
@@ -419,13 +448,14 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
     {{"USE_ADVECTION_TERMS"}, use_advection_terms},
     {{"USE_MIXING_TERMS"}, use_mixing_terms},
     {{"TURBULENCE_MODEL"}, turbulence_model},
-    {{"EDDY_VISCOSITY_CONSTANT"}, non_negative<&S::visc_constant>},
-    {{"EDDY_VISCOSITY_BOTTOM"}, non_negative<&S::visc_bottom_coef>},
-    {{"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"}, non_negative<&S::visc_horiz_coef>},
-    {{"EDDY_VISCOSITY_WAVE"}, non_negative<&S::visc_wave_coef>},
-    {{"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"}, non_negative<&S::visc_breaking_coef>},
+    {{"EDDY_VISCOSITY_CONSTANT"}, number<&S::visc_constant, kEddyViscosityRange>},
+    {{"EDDY_VISCOSITY_BOTTOM"}, number<&S::visc_bottom_coef, kEddyCoefRange>},
+    {{"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"}, number<&S::visc_horiz_coef, kEddyCoefRange>},
+    {{"EDDY_VISCOSITY_WAVE"}, number<&S::visc_wave_coef, kEddyCoefRange>},
+    {{"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"},
+     number<&S::visc_breaking_coef, kEddyCoefRange>},
     {{"EDDY_VISCOSITY_MAX_LIMIT", "EDDY_VISCOSITY_MAX", "EDDY_VISCOSITY_MAXIMUM"},
-     non_negative<&S::visc_max>},
+     number<&S::visc_max, kEddyViscosityRange>},
     {{"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"}, on_off<&S::cross_diffusion>},
     {{"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES", "WAVE_VOLUME_FLUX",
       "WAVE_TRANSPORT_VELOCITY"},
@@ -437,18 +467,19 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
     {{"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"}, explicit_order},
     {{"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"}, hydro_max_iter},
     {{"MATRIX_SOLVER", "SOLVER_TYPE"}, matrix_solver},
-    {{"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"}, number<&S::pres_corr_factor>},
-    {{"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"}, pressure_relaxation},
+    {{"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"},
+     number<&S::pres_corr_factor, kFractionRange>},
+    {{"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"}, number<&S::pres_relax, kPresRelaxRange>},
     {{"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"}, velocity_relaxation},
     {{"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"}, sor_constant},
     {{"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"}, pressure_iterations},
     {{"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"}, velocity_iterations},
-    {{"PRESSURE_MAX_RESIDUAL", "PRES_MAX_RES"}, number<&S::pres_max_res>},
-    {{"PRESSURE_TARGET_RESIDUAL", "PRES_TARGET_RES"}, number<&S::pres_target_res>},
-    {{"PRESSURE_MIN_RESIDUAL", "PRES_MIN_RES"}, number<&S::pres_min_res>},
-    {{"VELOCITY_MAX_RESIDUAL", "VEL_MAX_RES"}, number<&S::vel_max_res>},
-    {{"VELOCITY_TARGET_RESIDUAL", "VEL_TARGET_RES"}, number<&S::vel_target_res>},
-    {{"VELOCITY_MIN_RESIDUAL", "VEL_MIN_RES"}, number<&S::vel_min_res>},
+    {{"PRESSURE_MAX_RESIDUAL", "PRES_MAX_RES"}, number<&S::pres_max_res, kResidualRange>},
+    {{"PRESSURE_TARGET_RESIDUAL", "PRES_TARGET_RES"}, number<&S::pres_target_res, kResidualRange>},
+    {{"PRESSURE_MIN_RESIDUAL", "PRES_MIN_RES"}, number<&S::pres_min_res, kResidualRange>},
+    {{"VELOCITY_MAX_RESIDUAL", "VEL_MAX_RES"}, number<&S::vel_max_res, kResidualRange>},
+    {{"VELOCITY_TARGET_RESIDUAL", "VEL_TARGET_RES"}, number<&S::vel_target_res, kResidualRange>},
+    {{"VELOCITY_MIN_RESIDUAL", "VEL_MIN_RES"}, number<&S::vel_min_res, kResidualRange>},
     {{"VELOCITY_MAX", "VELOCITY_MAXIMUM"}, velocity_max},
     {{"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX", "WATER_LEVEL_MAXIMUM"},
      wse_max},

@@ -189,6 +189,13 @@ void hydro_init(Model& m) {
     diag_print_error(m.diag, {"Invalid time step: ", ftext::list_field(t.dt),
                               "  Set HYDRO_TIMESTEP in the card file " + m.run.card_file});
   }
+  // The step counter is a 32-bit integer: a run of more steps than it can count never ends.
+  const double nsteps = static_cast<double>(t.duration_s) / static_cast<double>(t.dt);
+  if (nsteps > 2147483647.0) {
+    diag_print_error(m.diag, {"Too many time steps: DURATION_RUN / HYDRO_TIMESTEP = " + ftext::list_field(nsteps),
+                              "  A run takes at most 2147483647 steps",
+                              "  Check the card file " + m.run.card_file});
+  }
 
   // 1-3. Gravity and water properties.
   s.gravinv = 1.0f / s.grav;

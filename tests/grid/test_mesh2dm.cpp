@@ -245,6 +245,17 @@ TEST(Mesh2dmRead, BadInputStopsNamingTheFileLineAndValue) {
         "  Coordinates and depth must be finite numbers"}},
       {"node coordinate that is no finite number", base + "ND 5 inf 1.0 2.0\n",
        {"ERROR: Could not read node of 2dm file: ", "  Line 8: ND 5 inf 1.0 2.0"}},
+      // An empty item is a missing value: the depth would otherwise stay 0.
+      {"node line with an empty item", base + "ND 5 100.000 100.000,,\n",
+       {"ERROR: Could not read node of 2dm file: ", "  Line 8: ND 5 100.000 100.000,,", "  An item is empty"}},
+      {"element line with an empty node", base + "E3T 3 1,,3\n",
+       {"ERROR: Could not read element of 2dm file: ", "  Line 8: E3T 3 1,,3", "  An item is empty"}},
+      // Refused before its sign is taken off (the negation would overflow).
+      {"nodestring id of the most negative integer", base + "NS 1 -2147483648\n",
+       {"ERROR: Node id out of range in nodestring of 2dm file: ", "  Line 8: NS 1 -2147483648",
+        "  Node: -2147483648"}},
+      {"nodestring id 0", base + "NS 1 0 -2\n",
+       {"ERROR: Node id out of range in nodestring of 2dm file: ", "  Line 8: NS 1 0 -2", "  Node: 0"}},
       {"nodestring node beyond the nodes", base + "NS 1 -9\n",
        {"ERROR: Node id out of range in nodestring of 2dm file:\n", "  Nodestring: 1", "  Node: 9"}},
       {"nodestring of more than 1000 nodes", base + long_string,

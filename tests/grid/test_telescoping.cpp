@@ -332,6 +332,22 @@ TEST(TeleGrid, BrokenFilesStop) {
        "line 3\n  Cell: 1\n  Neighbor E1 is not an integer: 2.0\n"},
       {"fewer records than cells", head + "1 5 5 10 10 0 0 2 0 0 0 0 0 1.0\n\n",
        "line 4\n  Cell: 2\n  End of file after 1 of 2 cell records\n"},
+      {"text after the 14 values", head + "1 5 5 10 10 0 0 2 0 0 0 0 0 1.0 2.0\n" + cell2,
+       "line 3\n  Cell: 1\n  Record holds 15 values, 14 expected\n"},
+      {"more records than cells", head + "1 5 5 10 10 0 0 2 0 0 0 0 0 1.0\n" + cell2 + "3 25 5 10 10 0 0 0 0 0 0 2 0 1.0\n",
+       "line 5\n  More cell records than the 2 cells of line 2\n"},
+      {"empty value", head + "1 5 5 10 10 0 0 2 0 0 0 0 0,,\n" + cell2, "line 3\n  Cell: 1\n  Value 14 is empty\n"},
+      {"depth not finite", head + "1 5 5 10 10 0 0 2 0 0 0 0 0 nan\n" + cell2,
+       "line 3\n  Cell: 1\n  depth is not a number: nan\n"},
+      // The neighbour lists agree, but cell 2 does not stand between cells 1 and 3.
+      {"centre that contradicts the neighbours",
+       "t\n0 0 0 3\n1 25 5 10 10 0 0 2 0 0 0 0 0 1.0\n2 3500 5 10 10 0 0 3 0 0 0 1 0 1.0\n"
+       "3 45 5 10 10 0 0 0 0 0 0 2 0 1.0\n",
+       "lines 3 and 4\n  Cells 1 and 2 are neighbors across the east side of cell 1\n"
+       "  Their centres lie 3475 m apart in x; the cell sizes give 10 m\n  Centres: (25, 5) and (3500, 5)\n"},
+      {"north neighbour beside instead of above", head + "1 5 5 10 10 2 0 0 0 0 0 0 0 1.0\n2 15 5 10 10 0 0 0 0 1 0 0 0 1.0\n",
+       "lines 3 and 4\n  Cells 1 and 2 are neighbors across the north side of cell 1\n"
+       "  Their centres lie 0 m apart in y; the cell sizes give 10 m\n"},
       {"seven faces", "t\n0 0 0 3\n1 10 10 20 20 2 3 2 3 2 3 2 0 1.0\n2 0 0 10 10 1 0 0 0 0 0 0 0 1.0\n"
                       "3 0 0 10 10 1 0 0 0 0 0 0 0 1.0\n",
        "line 3\n  Cell: 1\n  7 faces; a cell has room for 6 (two neighbors on at most two sides)\n"},

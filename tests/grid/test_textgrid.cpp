@@ -71,10 +71,6 @@ TEST(TextGridRead, BlockEndLineAndCountCards) {
   const std::string tail =
       "GRID_RESOLUTION_Y_BEGIN\n5\nEND\nGRID_DEPTHS_BEGIN\n1\n1\nEND\nGRID_ACTIVE_BEGIN\n1\n1\nEND\n";
   const std::vector<Case> cases = {
-      // A value beyond the block's last is taken as its end line; the real end line is
-      // then an unknown word and passed over.
-      {"extra value", "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X_BEGIN\n3\n4\n5\nEND\n" + tail,
-       {3, 7}},
       // An unreadable count leaves the count read before.
       {"bad count", "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_X two\nGRID_NUMBER_CELLS_Y 1\n"
                     "GRID_RESOLUTION_X_BEGIN\n3\n4\nEND\n" + tail,
@@ -123,6 +119,22 @@ TEST(TextGridRead, MissingOrMalformedBlocksStop) {
        "GRID_NUMBER_CELLS_X missing"},
       {"count changed after the block", counts + x + y + depth + act + "GRID_NUMBER_CELLS_X 3\n",
        "Problem reading grid resolution in x-direction", "No column widths"},
+      // Every block holds exactly the values its counts give: a value beyond them would
+      // otherwise be taken as the end line and the rest of the block passed over.
+      {"value beyond the count", counts + "GRID_RESOLUTION_X_BEGIN\n3\n4\n5\nEND\n" + y + depth + act,
+       "Problem reading grid resolution in x-direction", "  Block GRID_RESOLUTION_X_BEGIN holds 3 values; "
+                                                         "GRID_NUMBER_CELLS_X gives 2"},
+      {"depths of a wider grid", counts + x + y + "GRID_DEPTHS_BEGIN\n1\n1\n1\n1\nGRID_DEPTHS_END\n" + act,
+       "Problem reading water depths", "holds 4 values; GRID_NUMBER_CELLS_X 2 x GRID_NUMBER_CELLS_Y 1 gives 2"},
+      {"activity block cut short", counts + x + y + depth + "GRID_ACTIVITY_BEGIN\n1\nGRID_ACTIVITY_END\n",
+       "Problem reading cell activity", "  Block GRID_ACTIVITY_BEGIN holds 1 values; GRID_NUMBER_CELLS_X 2 x"},
+      {"y block cut by the next block", counts + x + "GRID_RESOLUTION_Y_BEGIN\n" + depth + act,
+       "Problem reading grid resolution in y-direction", "holds 0 values; GRID_NUMBER_CELLS_Y gives 1"},
+      // A decimal comma splits the number in two: one value a line.
+      {"decimal comma", counts + x + y + "GRID_DEPTHS_BEGIN\n5,7895\n1\nEND\n" + act, "Problem reading water depths",
+       "line 11\n  One value a line; the line holds more: 5,7895"},
+      {"empty item", counts + x + y + depth + "GRID_ACTIVITY_BEGIN\n,\n1\nEND\n", "Problem reading cell activity",
+       "line 15\n  Empty value: ,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
