@@ -110,16 +110,23 @@ std::string card_read_word(DiagRecord& diag, const CardStream& cs, const std::st
 
 void card_check_range(DiagRecord& diag, const CardStream& cs, const std::string& card, double v,
                       const CardRange& range) {
-  const bool above = range.lo_open ? v > range.lo : v >= range.lo;
-  const bool below = range.hi_open ? v < range.hi : v <= range.hi;
+  // The ends as the working real holds them: "1e-6" on a card is 9.99999997e-07 as a real.
+  const double lo = static_cast<real>(range.lo), hi = static_cast<real>(range.hi);
+  const bool above = range.lo_open ? v > lo : v >= lo;
+  const bool below = range.hi_open ? v < hi : v <= hi;
   if (above && below) return;
   auto num = [](double x) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", x);
     return std::string(buf);
   };
-  std::string why = std::string("The value must lie in ") + (range.lo_open ? "(" : "[") + num(range.lo) + ", " +
-                    num(range.hi) + (range.hi_open ? ")" : "]");
+  // The common cases in plain words first.
+  std::string plain;
+  if (range.lo == 0.0 && !range.lo_open && v < 0.0) plain = "The value must not be negative; ";
+  if (range.lo == 0.0 && range.lo_open && v <= 0.0) plain = "The value must be positive; ";
+  std::string why = plain + (plain.empty() ? "The value must lie in " : "it must lie in ") +
+                    (range.lo_open ? "(" : "[") + num(range.lo) + ", " + num(range.hi) +
+                    (range.hi_open ? ")" : "]");
   // With a unit, the value as stored beside the one written: a unit word may have scaled it.
   if (!range.unit.empty()) {
     const std::string u(range.unit);
@@ -144,8 +151,10 @@ int card_read_scalar(DiagRecord& diag, CardStream& cs, std::string_view default_
   std::string unit;
   int status = r.read(name, kCardNameWidth);
   bool have_value = false;
+  std::string value_text;
   if (status == ftext::kReadOk) {
     const std::size_t at = r.position();
+    if (at < r.items().size()) value_text = r.items()[at].text;
     status = r.read(v);
     if (status > 0) {
       const std::string item = at < r.items().size() ? r.items()[at].text : std::string();
@@ -171,7 +180,7 @@ int card_read_scalar(DiagRecord& diag, CardStream& cs, std::string_view default_
   // A huge value times a unit factor can leave the range of the working real.
   if (!std::isfinite(value)) {
     diag_print_error(diag, {"Invalid Card Specification: ", line,
-                            "  Card value is too large in " + rtrim(target_unit) + ": " + ftext::G(v) + " " +
+                            "  Card value is too large in " + rtrim(target_unit) + ": " + value_text + " " +
                                 rtrim(unit),
                             card_location(cs)});
   }

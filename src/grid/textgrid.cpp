@@ -66,9 +66,9 @@ struct BlockSpec {
   std::string count;  ///< where the expected count comes from, e.g. "GRID_NUMBER_CELLS_X 20"
 };
 
-[[noreturn]] void count_mismatch(DiagRecord& d, const CardStream& cs, const BlockSpec& b, long long found,
+[[noreturn]] void count_mismatch(DiagRecord& d, const std::string& where, const BlockSpec& b, long long found,
                                  int expected) {
-  stop(d, b.what, at_line(cs),
+  stop(d, b.what, where,
        "  Block " + std::string(b.card) + " holds " + std::to_string(found) + " values; " + b.count + " gives " +
            std::to_string(expected));
 }
@@ -94,7 +94,7 @@ void read_block(DiagRecord& d, CardStream& cs, int count, const BlockSpec& b, Pa
     if (!next_items(cs, items, line))
       stop(d, b.what, at_line(cs), "  End of file after " + std::to_string(i - 1) + " values");
     // A card of the file (the block's end card among them) cuts the block short.
-    if (card_name_of(line).rfind("GRID_", 0) == 0) count_mismatch(d, cs, b, i - 1, count);
+    if (card_name_of(line).rfind("GRID_", 0) == 0) count_mismatch(d, at_line(cs), b, i - 1, count);
     if (items[0].null) stop(d, b.what, at_line(cs), "  Empty value: " + std::string(ftext::trim_right(line)));
     const std::string& item = items[0].text;
     if (items.size() > 1)
@@ -103,10 +103,11 @@ void read_block(DiagRecord& d, CardStream& cs, int count, const BlockSpec& b, Pa
   }
   if (!next_items(cs, items, line)) return;
   if (is_value_line(items)) {
-    // Count the values beyond the block's size, for the message.
+    // Count the values beyond the block's size, for the message, which names the first.
+    const std::string first_extra = at_line(cs);
     long long found = out.size() + 1;
     while (next_items(cs, items, line) && is_value_line(items)) ++found;
-    count_mismatch(d, cs, b, found, count);
+    count_mismatch(d, first_extra, b, found, count);
   }
   // A card of the file where the end line should be: the block had no end line.
   if (is_grid_card(card_name_of(line))) cs.backspace();

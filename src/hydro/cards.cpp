@@ -63,7 +63,8 @@ constexpr CardRange kPresRelaxRange{0.0, 2.0, true, false, ""};
 constexpr CardRange kVelRelaxRange{0.0, 1.0, true, false, ""};
 // Successive over-relaxation converges only for factors strictly between 0 and 2.
 constexpr CardRange kSorRange{0.0, 2.0, true, true, ""};
-constexpr CardRange kResidualRange{0.0, 1e10, true, false, ""};
+// Residual targets of the convergence test (defaults 1e-8 to 0.01).
+constexpr CardRange kResidualRange{0.0, 1000.0, true, false, ""};
 constexpr CardRange kVelMaxRange{0.0, 1000.0, true, false, "m/s"};
 constexpr CardRange kWseMaxRange{0.0, 10000.0, true, false, "m"};
 
@@ -170,6 +171,7 @@ void hydro_timestep(Model& m, const std::string& card) {
   const real dt = read_scalar(m, "sec", "sec");
   if (!(dt >= 1e-6f)) {
     diag_print_error(m.diag, {"Invalid time step: ", ftext::list_field(dt),
+                              "  Card: " + std::string(ftext::trim_right(m.run.card_unit.current())),
                               card_location(m.run.card_unit)});
   }
   check(m, card, dt, kTimestepRange);

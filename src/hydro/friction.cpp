@@ -257,21 +257,32 @@ void read_dataset(Model& m, int method) {
   s.fric_constant = false;
 }
 
-// A negative drag, Manning, roughness or linear coefficient would turn the bed friction
-// into a source of momentum and its square roots into NaN.
-void check_not_negative(Model& m, const std::string& card, real v) {
-  if (v < 0.0f) {
-    const auto items = ftext::free_split(m.run.card_unit.current());
-    diag_print_error(m.diag, {"Invalid value for card: " + card, "  The value must not be negative",
-                              "  Value: " + (items.size() > 1 ? items[1].text : std::string()),
-                              card_location(m.run.card_unit)});
-  }
+// Valid ranges of the friction values. A negative drag, Manning, roughness or linear
+// coefficient would turn the bed friction into a source of momentum and its square roots
+// into NaN; beyond the upper ends no natural bed lies, and the friction term would only
+// stiffen the momentum system until a step fails.
+constexpr CardRange kManningRange{0.0, 1.0, false, false, ""};
+constexpr CardRange kDragRange{0.0, 1.0, false, false, ""};
+constexpr CardRange kLinearRange{0.0, 1.0, false, false, ""};
+constexpr CardRange kRoughnessRange{0.0, 10.0, false, false, "m"};
+constexpr CardRange kScaleRange{0.0, 100.0, false, false, ""};
+constexpr CardRange kWaveFricRange{0.0, 10.0, false, false, ""};
+
+void check(Model& m, const std::string& card, real v, const CardRange& r) {
+  card_check_range(m.diag, m.run.card_unit, card, v, r);
 }
 
-void read_constant(Model& m, const std::string& card, int method) {
+template <real FricSettings::*F, const CardRange& R>
+void number(Model& m, const std::string& card) {
+  const real v = read_real(m, card);
+  check(m, card, v, R);
+  m.fric.set.*F = v;
+}
+
+void read_constant(Model& m, const std::string& card, int method, const CardRange& range) {
   FricSettings& s = m.fric.set;
   s.fric_value = read_real(m, card);
-  check_not_negative(m, card, s.fric_value);
+  check(m, card, s.fric_value, range);
   s.fric_method = method;
   s.fric_constant = true;
 }
@@ -288,7 +299,6 @@ struct CardEntry {
 };
 
 void h_wall_friction(Model& m, const std::string&) { read_on_off(m, m.fric.set.wall_friction); }
-void h_wall_factor(Model& m, const std::string& c) { m.fric.set.wall_fric_factor = read_real(m, c); }
 
 void h_roughness_method(Model& m, const std::string& c) {
   const std::string w = read_word(m, c);
@@ -320,22 +330,18 @@ void h_transport_roughness_method(Model& m, const std::string& c) {
   else bad_word(m, "Invalid wave ripple method", w);
 }
 
-void h_ripple_scale(Model& m, const std::string& c) { m.fric.set.ripple_scale = read_real(m, c); }
-void h_dune_scale(Model& m, const std::string& c) { m.fric.set.dune_scale = read_real(m, c); }
-void h_grain_scale(Model& m, const std::string& c) { m.fric.set.grain_scale = read_real(m, c); }
-void h_transport_scale(Model& m, const std::string& c) { m.fric.set.transport_scale = read_real(m, c); }
 
 void h_manning_dataset(Model& m, const std::string&) { read_dataset(m, kFricManning); }
-void h_manning_constant(Model& m, const std::string& c) { read_constant(m, c, kFricManning); }
+void h_manning_constant(Model& m, const std::string& c) { read_constant(m, c, kFricManning, kManningRange); }
 void h_drag_dataset(Model& m, const std::string&) { read_dataset(m, kFricDrag); }
-void h_drag_constant(Model& m, const std::string& c) { read_constant(m, c, kFricDrag); }
-void h_linear_constant(Model& m, const std::string& c) { read_constant(m, c, kFricLinear); }
+void h_drag_constant(Model& m, const std::string& c) { read_constant(m, c, kFricDrag, kDragRange); }
+void h_linear_constant(Model& m, const std::string& c) { read_constant(m, c, kFricLinear, kLinearRange); }
 void h_roughness_dataset(Model& m, const std::string&) { read_dataset(m, kFricRoughness); }
 
 void h_roughness_constant(Model& m, const std::string& c) {
   FricSettings& s = m.fric.set;
   card_read_scalar(m.diag, m.run.card_unit, "m", "m", s.fric_value);
-  check_not_negative(m, c, s.fric_value);
+  check(m, c, s.fric_value, kRoughnessRange);
   s.fric_method = kFricRoughness;
   s.fric_constant = true;
 }
@@ -351,7 +357,6 @@ void h_friction_input(Model& m, const std::string& c) {
 }
 
 void h_bbl_streaming(Model& m, const std::string&) { read_on_off(m, m.fric.set.bbl_streaming); }
-void h_wave_fric_coef(Model& m, const std::string& c) { m.fric.set.wave_fric_coef = read_real(m, c); }
 
 void h_wc_model(Model& m, const std::string& c) {
   const std::string w = read_word(m, c);
@@ -363,16 +368,18 @@ void h_bedslope(Model& m, const std::string&) { read_on_off(m, m.fric.set.bedslo
 
 const std::array fric_card_table = std::to_array<CardEntry>({
     {{"USE_WALL_FRICTION_TERMS", "USE_WALL_FRICTION"}, h_wall_friction},
-    {{"WALL_FRICTION_FACTOR"}, h_wall_factor},
+    {{"WALL_FRICTION_FACTOR"}, number<&FricSettings::wall_fric_factor, kScaleRange>},
     {{"BOTTOM_ROUGHNESS_METHOD"}, h_roughness_method},
     {{"RIPPPLE_METHOD"}, h_ripple_method},
     {{"TRANSPORT_ROUGHNESS_METHOD"}, h_transport_roughness_method},
     {{"RIPPLE_ROUGHNESS_SCALE_FACTOR", "RIPPLE_ROUGHNESS_SCALING_FACTOR", "RIPPLE_ROUGH_SCALE_FACTOR"},
-     h_ripple_scale},
-    {{"DUNE_ROUGHNESS_SCALE_FACTOR", "DUEN_ROUGHNESS_SCALING_FACTOR", "DUNE_ROUGH_SCALE_FACTOR"}, h_dune_scale},
+     number<&FricSettings::ripple_scale, kScaleRange>},
+    {{"DUNE_ROUGHNESS_SCALE_FACTOR", "DUEN_ROUGHNESS_SCALING_FACTOR", "DUNE_ROUGH_SCALE_FACTOR"},
+     number<&FricSettings::dune_scale, kScaleRange>},
     {{"GRAIN_ROUGHNESS_SCALE_FACTOR", "GRAIN_ROUGHNESS_SCALING_FACTOR", "GRAIN_ROUGH_SCALE_FACTOR"},
-     h_grain_scale},
-    {{"TRANSPORT_ROUGHNESS_SCALE_FACTOR", "TRANSPORT_ROUGHNESS_SCALING_FACTOR"}, h_transport_scale},
+     number<&FricSettings::grain_scale, kScaleRange>},
+    {{"TRANSPORT_ROUGHNESS_SCALE_FACTOR", "TRANSPORT_ROUGHNESS_SCALING_FACTOR"},
+     number<&FricSettings::transport_scale, kScaleRange>},
     {{"MANNINGS_N_DATASET", "MANNING_N_DATASET", "MANNINGS_DATASET", "MANNNING_DATASET"}, h_manning_dataset},
     {{"MANNINGS_N_CONSTANT", "MANNINGS_N_VALUE"}, h_manning_constant},
     {{"BOTTOM_FRICTION_COEF_DATASET", "BOTTOM_FRICTION_DATASET", "FRICTION_COEFFICIENT_DATASET"},
@@ -387,7 +394,8 @@ const std::array fric_card_table = std::to_array<CardEntry>({
     {{"BED_FRICTION_COEF"}, h_bed_friction_coef},
     {{"BOTTOM_FRICTION_INPUT"}, h_friction_input},
     {{"FLOW_BBL_STREAMING"}, h_bbl_streaming},
-    {{"WAVE_BOTTOM_FRICTION_COEFFICIENT", "WAVE_BOTTOM_FRICTION_COEF"}, h_wave_fric_coef},
+    {{"WAVE_BOTTOM_FRICTION_COEFFICIENT", "WAVE_BOTTOM_FRICTION_COEF"},
+     number<&FricSettings::wave_fric_coef, kWaveFricRange>},
     {{"WAVE-CURRENT_MEAN_STRESS", "WAVE_CURRENT_MEAN_STRESS"}, h_wc_model},
     {{"BED_SLOPE_FRICTION_FACTOR", "BEDSLOPE_FRICTION_FACTOR"}, h_bedslope},
 });
@@ -429,6 +437,14 @@ int read_scalar_dataset(Model& m, const std::string& file, const std::string& pa
   } else {
     return fail("  The dataset has " + std::to_string(nvalues) + " values; the grid has " +
                 std::to_string(g.ncells_full) + " cells (" + std::to_string(g.ncells) + " active)");
+  }
+  // A friction value that is NaN, infinite or negative would run on into NaN bed stresses.
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (!std::isfinite(act[i]) || act[i] < 0.0f) {
+      const int c = full_map && nvalues == g.ncells_full ? g.full_id[i] : i;
+      return fail("  Value " + std::to_string(c) + " (active cell " + std::to_string(i) +
+                  ") is not a finite friction value, 0 or more: " + ftext::G(act[i]));
+    }
   }
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "core/numutil.h"
 #include "core/types.h"
 
 namespace qel {
@@ -77,8 +78,10 @@ inline bool crossing_number_inside(real xp, real yp, int nv, const real* x, cons
   return inside;
 }
 
-// Reorders corners 0..nv-1 by angle about their mean point; selection by the first
-// smallest remaining key, moved forward without disturbing the others (ties keep order).
+// Reorders corners 0..nv-1 by angle about their mean point with sort_index: a selection
+// of the first smallest remaining key, swapped into place. Tied keys may so change their
+// order; the crossing-number test depends on it near such polygons, and stored grids and
+// their interpolation weights were made with this order.
 inline void sort_by_angle(int nv, real* x, real* y) {
   if (nv < 2) return;
   real xm = 0, ym = 0;
@@ -88,14 +91,14 @@ inline void sort_by_angle(int nv, real* x, real* y) {
   Corners key(nv);
   real* a = key.x();
   for (int k = 0; k < nv; ++k) a[k] = std::atan2(x[k] - xm, y[k] - ym);
-  for (int i = 0; i < nv - 1; ++i) {
-    int jmin = i;
-    for (int j = i + 1; j < nv; ++j)
-      if (a[j] < a[jmin]) jmin = j;
-    if (jmin == i) continue;
-    std::rotate(a + i, a + jmin, a + jmin + 1);
-    std::rotate(x + i, x + jmin, x + jmin + 1);
-    std::rotate(y + i, y + jmin, y + jmin + 1);
+  std::vector<int> order(static_cast<std::size_t>(nv));
+  sort_index(nv, a, order.data());
+  Corners was(nv);
+  std::copy(x, x + nv, was.x());
+  std::copy(y, y + nv, was.y());
+  for (int k = 0; k < nv; ++k) {
+    x[k] = was.x()[order[static_cast<std::size_t>(k)] - 1];
+    y[k] = was.y()[order[static_cast<std::size_t>(k)] - 1];
   }
 }
 
@@ -176,7 +179,8 @@ inline bool point_in_polygon_area(real xp, real yp, std::span<const real> x, std
 }
 
 /// Reorders the corners in place into angular order about their mean point, by the key
-/// atan2(x - xm, y - ym) (angle from +y toward +x), increasing; equal keys keep their order.
+/// atan2(x - xm, y - ym) (angle from +y toward +x), increasing, by sort_index (a selection
+/// sort that swaps, so equal keys may change their order).
 inline void polygon_sort_vertices(std::span<real> x, std::span<real> y) {
   polygon_detail::sort_by_angle(static_cast<int>(x.size()), x.data(), y.data());
 }

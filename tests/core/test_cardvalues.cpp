@@ -107,6 +107,67 @@ TEST(CardScalar, UnusableValuesStopTheRunNamingTheLine) {
   }
 }
 
+TEST(CardScalar, NonFiniteAndOverflowingValuesStopNamingTheLine) {
+  struct Case {
+    std::string line;
+    std::string detail;  // the line between the card line and its place
+  };
+  const std::string where = "  Card file: case.qlcards, line 1\n";
+  const std::vector<Case> cases = {
+      {"HYDRO_TIMESTEP Infinity", "  Card value is not a finite number: Infinity\n"},
+      {"DURATION_RUN nan hrs", "  Card value is not a finite number: nan\n"},
+      {"DURATION_RUN -inf", "  Card value is not a finite number: -inf\n"},
+      // Finite as written, infinite once the unit factor is applied.
+      {"HYDRO_TIMESTEP 1e35 days", "  Card value is too large in sec: 1e35 days\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CardModel cm(c.line + "\n");
+    real v = 5.0f;
+    EXPECT_THROW(card_read_scalar(cm.m.diag, cm.cs(), "sec", "sec", v), RunStop);
+    EXPECT_EQ(cm.out.str(), "\nERROR: Invalid Card Specification:\n" + c.line + "\n" + c.detail + where +
+                                "   Press any key to continue.\n");
+  }
+  // A unit the table does not know: the conversion's lines, then the card and its place.
+  CardModel cm("HYDRO_TIMESTEP 60 furlongs ! note\n");
+  real v = 0.0f;
+  EXPECT_THROW(card_read_scalar(cm.m.diag, cm.cs(), "sec", "sec", v), RunStop);
+  EXPECT_EQ(cm.out.str(), "\nERROR: Unit conversion error\n    Unknown \"from\" unit type: furlongs\n"
+                          "  Card: HYDRO_TIMESTEP 60 furlongs ! note\n" + where + "   Press any key to continue.\n");
+}
+
+TEST(CardRangeCheck, MessagesNameTheRangeTheCardAndItsPlace) {
+  struct Case {
+    std::string line;
+    double v;
+    CardRange range;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"DRYING_DEPTH 0", 0.0, {0.0, 10.0, true, false, "m"},
+       "The value must be positive; it must lie in (0, 10] m (read as 0 m)"},
+      {"EDDY_VISCOSITY_BOTTOM -0.1", -0.1, {0.0, 100.0, false, false, ""},
+       "The value must not be negative; it must lie in [0, 100]"},
+      {"SOR_CONSTANT 2", 2.0, {0.0, 2.0, true, true, ""}, "The value must lie in (0, 2)"},
+      {"HYDRO_TIMESTEP 2 days", 172800.0, {1e-6, 86400.0, false, false, "sec"},
+       "The value must lie in [1e-06, 86400] sec (read as 172800 sec)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CardModel cm(c.line + "\n");
+    const std::string card = card_name_of(c.line);
+    EXPECT_THROW(card_check_range(cm.m.diag, cm.cs(), card, c.v, c.range), RunStop);
+    const std::string value = c.line.substr(card.size() + 1, c.line.find(' ', card.size() + 1) - card.size() - 1);
+    EXPECT_EQ(cm.out.str(), "\nERROR: Invalid value for card: " + card + "\n  " + c.why + "\n  Value: " + value +
+                                "\n  Card file: case.qlcards, line 1\n   Press any key to continue.\n");
+  }
+  // The ends themselves, where closed.
+  CardModel cm("X 1\n");
+  card_check_range(cm.m.diag, cm.cs(), "X", 0.0, {0.0, 1.0, false, false, ""});
+  card_check_range(cm.m.diag, cm.cs(), "X", 1.0, {0.0, 1.0, false, false, ""});
+  EXPECT_EQ(cm.out.str(), "");
+}
+
 TEST(CardBoolean, OnOffWordsAnyCase) {
   struct Case {
     const char* line;

@@ -324,5 +324,40 @@ TEST(Ftext, FreeReaderStatuses) {
   }
 }
 
+TEST(Ftext, FreeReaderRefusesNonFiniteRealsAndEmptyRequiredItems) {
+  // No quantity can be NaN or infinite: the reader refuses them for every caller, and the
+  // target keeps its value. parse_real itself still knows them (Ftext.ParseNumbers).
+  for (const char* text : {"nan", "NaN", "inf", "-Infinity", "+inf"}) {
+    SCOPED_TRACE(text);
+    FreeReader r(text);
+    float f = 7.0f;
+    EXPECT_EQ(r.read(f), kReadNotFinite);
+    EXPECT_EQ(f, 7.0f);
+    FreeReader r2(text);
+    double d = 7.0;
+    EXPECT_EQ(r2.read(d), kReadNotFinite);
+    EXPECT_EQ(d, 7.0);
+  }
+  // A null item: read() keeps the target (Fortran's rule), read_required() says it is empty.
+  FreeReader r("ND 6 100.000 100.000,,");
+  std::string card;
+  int id = 0;
+  float x = 0, y = 0, depth = -1;
+  EXPECT_EQ(r.read_required(card), kReadOk);
+  EXPECT_EQ(r.read_required(id), kReadOk);
+  EXPECT_EQ(r.read_required(x), kReadOk);
+  EXPECT_EQ(r.read_required(y), kReadOk);
+  EXPECT_EQ(r.read_required(depth), kReadNull);
+  EXPECT_EQ(depth, -1.0f);
+  EXPECT_EQ(r.read_required(depth), kReadMissing);
+  FreeReader r2("1,,3");
+  int a = 0, b = -5, c = 0;
+  EXPECT_EQ(r2.read_required(a), kReadOk);
+  EXPECT_EQ(r2.read_required(b), kReadNull);
+  EXPECT_EQ(r2.read_required(c), kReadOk);
+  EXPECT_EQ(b, -5);
+  EXPECT_EQ(c, 3);
+}
+
 }  // namespace
 }  // namespace qel::ftext

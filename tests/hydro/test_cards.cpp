@@ -468,5 +468,94 @@ TEST(HydroCards, UnusableValuesStopNamingCardFileAndLine) {
   }
 }
 
+TEST(HydroCards, EveryNumericCardOverTheSweepOfBadValues) {
+  // Each numeric card over NaN, +-infinity, 1e30, 2147483648, -1 and 0: 'x' stops the run
+  // naming the card, its file and line; '.' is taken (clamped where the card clamps). A
+  // refused value never reaches the step, where it would turn into NaN or an endless run.
+  const std::array<const char*, 7> values = {"nan", "inf", "-inf", "1e30", "2147483648", "-1", "0"};
+  struct Case {
+    const char* card;
+    const char* expect;  // one mark per value, in the order above
+  };
+  const std::vector<Case> cases = {
+      {"GRAVITY", "xxxxxxx"},
+      {"WATER_DENSITY", "xxxxxxx"},
+      {"WATER_TEMPERATURE", "xxxxx.."},  // the equation of state holds from -2 to 40 C
+      {"WATER_VISCOSITY_KINEMATIC", "xxxxxxx"},
+      {"MIN_DEPTH", "xxxxxxx"},
+      {"DRYING_DEPTH", "xxxxxxx"},
+      {"DRYING_DEPTH_ONE_CELL", "xxxxxxx"},
+      {"DRYING_DEPTH_TWO_CELL", "xxxxxxx"},
+      {"HYDRO_TIMESTEP", "xxxxxxx"},
+      {"DURATION_RUN", "xxxxxx."},
+      {"DURATION_RAMP", "xxxxxx."},
+      {"SPIN_UP_ITERATIONS", "xxxxx.."},  // stored only; below 1 stored as 0
+      {"EDDY_VISCOSITY_CONSTANT", "xxxxxx."},
+      {"EDDY_VISCOSITY_BOTTOM", "xxxxxx."},
+      {"EDDY_VISCOSITY_HORIZONTAL", "xxxxxx."},
+      {"EDDY_VISCOSITY_WAVE", "xxxxxx."},
+      {"EDDY_VISCOSITY_BREAKING", "xxxxxx."},
+      {"EDDY_VISCOSITY_MAX_LIMIT", "xxxxxx."},
+      {"EXPLICIT_ORDER", "xxxxx.."},     // clamped to 1..2
+      {"HYDRO_MAX_ITERATIONS", "xxxxxx."},  // 0: the default count
+      {"PRESSURE_CORRECTION_FACTOR", "xxxxxx."},
+      {"PRESSURE_RELAXATION", "xxxxxxx"},
+      {"VELOCITY_RELAXATION", "xxxxxxx"},
+      {"SOR_CONSTANT", "xxxxxxx"},
+      {"PRESSURE_ITERATIONS", "xxxxxx."},
+      {"VELOCITY_ITERATIONS", "xxxxxx."},
+      {"PRESSURE_MAX_RESIDUAL", "xxxxxxx"},
+      {"PRESSURE_TARGET_RESIDUAL", "xxxxxxx"},
+      {"PRESSURE_MIN_RESIDUAL", "xxxxxxx"},
+      {"VELOCITY_MAX_RESIDUAL", "xxxxxxx"},
+      {"VELOCITY_TARGET_RESIDUAL", "xxxxxxx"},
+      {"VELOCITY_MIN_RESIDUAL", "xxxxxxx"},
+      {"VELOCITY_MAX", "xxxxx.x"},  // taken by its size
+      {"WSE_MAX", "xxxxx.x"},
+      {"IMPLICIT_WEIGHTING_FACTOR", "xxx...."},  // clamped to 0..1
+      {"NUM_THREADS", "xxxxx.."},
+      {"MAKE_FLOW_1D", "xxxxx.."},
+      {"STARTING_JDATE_HOUR", "xxxxxx."},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const std::string line = std::string(c.card) + " " + values[k];
+      SCOPED_TRACE(line);
+      HydroModel q;
+      const std::string text = "! sweep\n" + line + "\n";
+      if (c.expect[k] == 'x') {
+        EXPECT_THROW(q.cards(text), RunStop);
+        const std::string out = q.take_out();
+        EXPECT_NE(out.find(c.card), std::string::npos) << out;
+        EXPECT_NE(out.find(values[k]), std::string::npos) << out;
+        EXPECT_NE(out.find("test.qlcards, line 2"), std::string::npos) << out;
+      } else {
+        EXPECT_TRUE(q.cards(text).empty());
+        EXPECT_EQ(q.take_out().find("ERROR"), std::string::npos);
+      }
+    }
+  }
+}
+
+TEST(HydroCards, RangeEndsAreTaken) {
+  HydroModel q;
+  q.cards("HYDRO_TIMESTEP 1e-6\nWATER_VISCOSITY_KINEMATIC 1e-3\n");
+  EXPECT_FLOAT_EQ(q.m.hydro.time.dt, 1e-6f);
+  EXPECT_FLOAT_EQ(q.m.hydro.set.viscos, 1e-3f);
+  q.cards("GRAVITY 100\nWATER_DENSITY 900\nWATER_TEMPERATURE 40 C\nDRYING_DEPTH 10 m\nHYDRO_TIMESTEP 1 day\n"
+          "DURATION_RUN 876600\nVEL_ITER 1000\nSOR_CONSTANT 1.99\nVELOCITY_MAX -1000\n");
+  EXPECT_FLOAT_EQ(q.m.hydro.set.grav, 100.0f);
+  EXPECT_FLOAT_EQ(q.m.hydro.set.rhow, 900.0f);
+  EXPECT_FLOAT_EQ(q.m.hydro.set.water_temperature, 40.0f);
+  EXPECT_FLOAT_EQ(q.m.hydro.set.hdry, 10.0f);
+  EXPECT_FLOAT_EQ(q.m.hydro.time.dt, 86400.0f);
+  EXPECT_FLOAT_EQ(q.m.hydro.time.duration_hrs, 876600.0f);
+  EXPECT_EQ(q.m.solver.solver_iters[2], 1000);
+  EXPECT_FLOAT_EQ(q.m.hydro.set.vel_max, 1000.0f);
+  // A unit word that carries a value out of range is caught in the stored unit.
+  EXPECT_THROW(q.cards("WATER_TEMPERATURE 120 F\n"), RunStop);
+  EXPECT_NE(q.take_out().find("(read as 48.8889 C)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qel

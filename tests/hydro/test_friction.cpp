@@ -1,5 +1,8 @@
 // Friction and bed-stress formulas and the friction module:
 // known values, cards, set-up, the summary block and the per-update coefficients.
+#include <limits>
+#include <tuple>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +284,45 @@ TEST(FrictionCards, NegativeConstantsStopNamingTheCard) {
   fm.flow_cards("BOTTOM_FRICTION_COEF_CONSTANT 0\n");
   EXPECT_EQ(fm.m.fric.set.fric_value, 0.0f);
   EXPECT_EQ(fm.m.fric.set.fric_method, kFricDrag);
+}
+
+TEST(FrictionCards, NumbersOverTheSweepOfBadValues) {
+  // As the hydrodynamic cards: 'x' stops naming the card, file and line; '.' is taken.
+  const std::array<const char*, 7> values = {"nan", "inf", "-inf", "1e30", "2147483648", "-1", "0"};
+  struct Case {
+    const char* card;
+    const char* expect;
+  };
+  const std::vector<Case> cases = {
+      {"MANNINGS_N_CONSTANT", "xxxxxx."},
+      {"BOTTOM_FRICTION_COEF_CONSTANT", "xxxxxx."},
+      {"LINEAR_FRICTION_COEF_CONSTANT", "xxxxxx."},
+      {"ROUGHNESS_HEIGHT_CONSTANT", "xxxxxx."},
+      {"WALL_FRICTION_FACTOR", "xxxxxx."},
+      {"RIPPLE_ROUGHNESS_SCALE_FACTOR", "xxxxxx."},
+      {"DUNE_ROUGHNESS_SCALE_FACTOR", "xxxxxx."},
+      {"GRAIN_ROUGHNESS_SCALE_FACTOR", "xxxxxx."},
+      {"TRANSPORT_ROUGHNESS_SCALE_FACTOR", "xxxxxx."},
+      {"WAVE_BOTTOM_FRICTION_COEFFICIENT", "xxxxxx."},
+      {"BED_FRICTION_COEF", "xxxxx.."},  // a method number, taken as given
+  };
+  for (const Case& c : cases) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const std::string line = std::string(c.card) + " " + values[k] + "\n";
+      SCOPED_TRACE(line);
+      FlowModel fm;
+      if (c.expect[k] == 'x') {
+        EXPECT_THROW(fm.flow_cards(line), RunStop);
+        const std::string out = fm.take_out();
+        EXPECT_NE(out.find(c.card), std::string::npos) << out;
+        EXPECT_NE(out.find(values[k]), std::string::npos) << out;
+        EXPECT_NE(out.find("test.qlcards, line 1"), std::string::npos) << out;
+      } else {
+        fm.flow_cards(line);
+        EXPECT_EQ(fm.take_out().find("ERROR"), std::string::npos);
+      }
+    }
+  }
 }
 
 // ---- set-up, summary and coefficients --------------------------------------------------------
@@ -609,6 +651,22 @@ TEST(FrictionModule, DatasetsOnTheFullGrid) {
   EXPECT_NE(out.find("Could not open dataset from"), std::string::npos) << out;
   EXPECT_NE(out.find("ERROR: Could not find roughness dataset"), std::string::npos) << out;
   EXPECT_NE(out.find("       Path: Datasets/none"), std::string::npos) << out;
+  // Values no bed can have, on active cells, stop naming the dataset and the cell; an
+  // inactive cell may hold anything.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  write_dataset((dir / "badn.h5").string(), "Datasets/nan", {0.02f, nan, nan, 0.04f, 0.05f, 0.06f});
+  write_dataset((dir / "badm.h5").string(), "Datasets/neg", {0.02f, nan, 0.03f, -0.04f, 0.05f, 0.06f});
+  for (const auto& [name, path, value] : {std::tuple{"badn.h5", "Datasets/nan", "Value 3 (active cell 2)"},
+                                          std::tuple{"badm.h5", "Datasets/neg", "Value 4 (active cell 3)"}}) {
+    SCOPED_TRACE(path);
+    FlowModel fm;
+    fm.m.grid.grid_file = file;
+    EXPECT_THROW(fm.build("MANNINGS_N_DATASET '" + (dir / name).string() + "' " + path + "\n", 3, 2, 10.0f, {}, active),
+                 RunStop);
+    const std::string o = fm.take_out();
+    EXPECT_NE(o.find(std::string("       Path: ") + path), std::string::npos) << o;
+    EXPECT_NE(o.find(value), std::string::npos) << o;
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -142,3 +142,54 @@ TEST(FlowRun, TriangleMeshRunsIntoTheTimeLoopAndWritesItsDump) {
   // The flow arrays are freed after the run; the last progress report saw no motion.
   EXPECT_EQ(out.find("nan"), std::string::npos);
 }
+
+TEST(FlowRun, BadInputsStopWithNonZeroStatusNamingTheirPlace) {
+  // Inputs a careless user writes: none may run on (or hang) and end with status 0. Each
+  // stops before the time loop with a message naming the file, the line and the value.
+  const std::string cards = "GRID_FILE flat.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\n";
+  struct Case {
+    std::string name, extra_cards, grid;
+    std::vector<std::string> expect;
+  };
+  auto replace = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string grid = kFlatGrid;
+  const std::vector<Case> cases = {
+      {"infinite time step", "HYDRO_TIMESTEP Infinity\n", grid,
+       {"HYDRO_TIMESTEP Infinity", "not a finite number: Infinity", "flat.qlcards, line 4"}},
+      {"endless run", "DURATION_RUN inf\n", grid, {"DURATION_RUN inf", "flat.qlcards, line 4"}},
+      {"duration not a number", "DURATION_RUN nan\n", grid, {"DURATION_RUN nan", "flat.qlcards, line 4"}},
+      {"duration of 1e30 hours", "DURATION_RUN 1e30\n", grid,
+       {"Invalid value for card: DURATION_RUN", "Value: 1e30", "flat.qlcards, line 4"}},
+      {"temperature not a number", "WATER_TEMPERATURE nan\n", grid, {"WATER_TEMPERATURE nan", "line 4"}},
+      {"temperature of 1e30", "WATER_TEMPERATURE 1e30\n", grid,
+       {"Invalid value for card: WATER_TEMPERATURE", "Value: 1e30", "line 4"}},
+      {"infinite drying depth", "DRYING_DEPTH inf\n", grid, {"DRYING_DEPTH inf", "line 4"}},
+      {"huge water density", "WATER_DENSITY 1e30\n", grid, {"WATER_DENSITY", "Value: 1e30", "line 4"}},
+      {"velocity iterations for ever", "VEL_ITER 99999999\n", grid,
+       {"Invalid value for card: VEL_ITER", "Value: 99999999", "line 4"}},
+      {"unknown unit", "HYDRO_TIMESTEP 60 fortnights\n", grid,
+       {"Unit conversion error", "fortnights", "Card: HYDRO_TIMESTEP 60 fortnights", "flat.qlcards, line 4"}},
+      {"grid origin not a number", "", replace(grid, "GRID_ORIGIN_Y 0.0", "GRID_ORIGIN_Y nan m"),
+       {"GRID_ORIGIN_Y nan m", "flat.cart, line 3"}},
+      {"column count below the blocks", "", replace(grid, "GRID_NUMBER_CELLS_X 3", "GRID_NUMBER_CELLS_X 2"),
+       {"Problem reading water depths", "flat.cart, line 13",
+        "Block GRID_DEPTHS_BEGIN holds 6 values; GRID_NUMBER_CELLS_X 2 x GRID_NUMBER_CELLS_Y 2 gives 4"}},
+      {"decimal comma in a depth", "", replace(grid, "GRID_DEPTHS_BEGIN\n2\n", "GRID_DEPTHS_BEGIN\n2,5\n"),
+       {"Problem reading water depths", "flat.cart, line 9", "the line holds more: 2,5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    write_file("flat.cart", c.grid);
+    write_file("flat.qlcards", cards + c.extra_cards + "END_PARAMETERS\n");
+    ConsoleModel cm("");
+    const char* argv[] = {"qel", "flat.qlcards"};
+    EXPECT_NE(qel_main(cm.m, 2, argv), 0);
+    const std::string out = cm.out.str();
+    EXPECT_NE(out.find("ERROR: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("START OF SIMULATION"), std::string::npos) << out;
+    for (const std::string& e : c.expect) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+  }
+}

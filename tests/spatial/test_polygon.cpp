@@ -185,15 +185,27 @@ TEST(PointInPolygon, StartAndOrientationDoNotMatterAndCornersCountOnce) {
   EXPECT_FALSE(point_in_polygon(1, 1, std::vector<real>{}, std::vector<real>{}));
 }
 
-TEST(PolygonSort, AngularOrderFromNorthKeepsTies) {
-  // Vertex mean at the origin; (0, 2) and (0, 1) share the key 0 and keep their order.
+TEST(PolygonSort, AngularOrderFromNorthSwapsLikeSortIndex) {
+  // Vertex mean at the origin; (0, 2) and (0, 1) share the key 0. The selection sort swaps
+  // the smallest key, (-1, -1.5), into the first place, which sends (0, 2) behind (0, 1).
   std::vector<real> x = {0, 0, 1, -1}, y = {2, 1, -1.5f, -1.5f};
   polygon_sort_vertices(x, y);
   EXPECT_EQ(x, (std::vector<real>{-1, 0, 0, 1}));
-  EXPECT_EQ(y, (std::vector<real>{-1.5f, 2, 1, -1.5f}));
+  EXPECT_EQ(y, (std::vector<real>{-1.5f, 1, 2, -1.5f}));
   std::vector<real> x2 = {0, 0, 1, -1}, y2 = {1, 2, -1.5f, -1.5f};
   polygon_sort_vertices(x2, y2);
-  EXPECT_EQ(y2, (std::vector<real>{-1.5f, 1, 2, -1.5f}));
+  EXPECT_EQ(y2, (std::vector<real>{-1.5f, 2, 1, -1.5f}));
+}
+
+TEST(PolygonSort, TiedVerticesDecideAPointNearThePolygon) {
+  // (0, 0) and (1, 0) lie on one ray from the vertex mean (-0.2, 0): the swaps put (1, 0)
+  // first, and the polygon walked then holds the point (kept in input order it would not).
+  const std::vector<real> x = {-2, 0, 1, 1, -1}, y = {0, 0, -3, 0, 3};
+  EXPECT_TRUE(point_in_polygon(-0.75f, 2.25f, x, y));
+  std::vector<real> xs = x, ys = y;
+  polygon_sort_vertices(xs, ys);
+  EXPECT_EQ(xs, (std::vector<real>{-2, -1, 1, 0, 1}));
+  EXPECT_EQ(ys, (std::vector<real>{0, 3, 0, 0, -3}));
 }
 
 TEST(SegmentIntersection, CodesForCrossingParallelAndOutside) {
