@@ -135,6 +135,12 @@ void card_check_range(DiagRecord& diag, const CardStream& cs, const std::string&
   card_value_error(diag, cs, card, why);
 }
 
+real card_read_number_in(DiagRecord& diag, const CardStream& cs, const std::string& card, const CardRange& range) {
+  const real v = card_read_number(diag, cs, card);
+  card_check_range(diag, cs, card, v, range);
+  return v;
+}
+
 std::string card_name_of(std::string_view line) {
   ftext::FreeReader r(line);
   std::string name;

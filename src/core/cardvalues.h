@@ -56,6 +56,9 @@ struct CardRange {
 void card_check_range(DiagRecord& diag, const CardStream& cs, const std::string& card, double v,
                       const CardRange& range);
 
+/// card_read_number, then card_check_range: a finite number within `range`.
+real card_read_number_in(DiagRecord& diag, const CardStream& cs, const std::string& card, const CardRange& range);
+
 /// Card name of a card line: its first free-layout item (blanks, commas or "/" end it,
 /// quotes may hold blanks), cut to 37 characters, trailing blanks removed; empty when
 /// the line holds no item.

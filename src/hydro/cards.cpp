@@ -76,9 +76,7 @@ using Handler = void (*)(Model&, const std::string&);
 // cap would give negative diffusion conductances and an unsolvable momentum system.
 template <real HydroSettings::*F, const CardRange& R>
 void number(Model& m, const std::string& card) {
-  const real v = read_number(m, card);
-  check(m, card, v, R);
-  m.hydro.set.*F = v;
+  m.hydro.set.*F = card_read_number_in(m.diag, m.run.card_unit, card, R);
 }
 
 template <bool HydroSettings::*F>
@@ -126,12 +124,6 @@ void params_file(Model& m, const std::string& card) {
   m.run.mp_file = path_directory(f).empty() ? m.run.flow_path + f : f;
 }
 
-void gravity(Model& m, const std::string& card) {
-  // Gravity divides the pressure into water levels everywhere.
-  const real g = read_number(m, card);
-  check(m, card, g, kGravityRange);
-  m.hydro.set.grav = g;
-}
 
 void water_density(Model& m, const std::string& card) {
   const real rho = read_scalar(m, "kg/m^3", "kg/m^3");
@@ -147,9 +139,7 @@ void water_temperature(Model& m, const std::string& card) {
 }
 
 void water_viscosity(Model& m, const std::string& card) {
-  const real v = read_number(m, card);
-  check(m, card, v, kViscosityRange);
-  m.hydro.set.viscos = v;
+  m.hydro.set.viscos = card_read_number_in(m.diag, m.run.card_unit, card, kViscosityRange);
   m.hydro.set.viscosity_method = 0;
 }
 
@@ -339,17 +329,14 @@ void matrix_solver(Model& m, const std::string& card) {
 }
 
 void velocity_relaxation(Model& m, const std::string& card) {
-  const real r = read_number(m, card);
   // The solver front end divides the diagonal by this factor.
-  check(m, card, r, kVelRelaxRange);
+  const real r = card_read_number_in(m.diag, m.run.card_unit, card, kVelRelaxRange);
   m.solver.solver_relax[2] = r;
   m.solver.solver_relax[3] = r;
 }
 
 void sor_constant(Model& m, const std::string& card) {
-  const real w = read_number(m, card);
-  check(m, card, w, kSorRange);
-  m.solver.sor_const = w;
+  m.solver.sor_const = card_read_number_in(m.diag, m.run.card_unit, card, kSorRange);
 }
 
 void pressure_iterations(Model& m, const std::string& card) {
@@ -423,7 +410,8 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
     // General cards and water properties.
     {{"PARAMS_FILE"}, params_file},
     {{"2D_MODE"}, ignore},
-    {{"GRAVITY", "GRAVITATIONAL_CONSTANT"}, gravity},
+    // Gravity divides the pressure into water levels everywhere.
+    {{"GRAVITY", "GRAVITATIONAL_CONSTANT"}, number<&S::grav, kGravityRange>},
     {{"WATER_DENSITY"}, water_density},
     {{"WATER_TEMPERATURE"}, water_temperature},
     {{"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"}, water_viscosity},

@@ -244,8 +244,6 @@ real fric_bed_shear(const FricRecord& fr, real rhow, real h, real Cd, real z0, r
 
 namespace {
 
-real read_real(Model& m, const std::string& card) { return card_read_number(m.diag, m.run.card_unit, card); }
-
 std::string read_word(Model& m, const std::string& card) { return card_read_word(m.diag, m.run.card_unit, card); }
 
 void read_on_off(Model& m, bool& v) { card_read_boolean(m.diag, m.run.card_unit, v); }
@@ -268,21 +266,14 @@ constexpr CardRange kRoughnessRange{0.0, 10.0, false, false, "m"};
 constexpr CardRange kScaleRange{0.0, 100.0, false, false, ""};
 constexpr CardRange kWaveFricRange{0.0, 10.0, false, false, ""};
 
-void check(Model& m, const std::string& card, real v, const CardRange& r) {
-  card_check_range(m.diag, m.run.card_unit, card, v, r);
-}
-
 template <real FricSettings::*F, const CardRange& R>
 void number(Model& m, const std::string& card) {
-  const real v = read_real(m, card);
-  check(m, card, v, R);
-  m.fric.set.*F = v;
+  m.fric.set.*F = card_read_number_in(m.diag, m.run.card_unit, card, R);
 }
 
 void read_constant(Model& m, const std::string& card, int method, const CardRange& range) {
   FricSettings& s = m.fric.set;
-  s.fric_value = read_real(m, card);
-  check(m, card, s.fric_value, range);
+  s.fric_value = card_read_number_in(m.diag, m.run.card_unit, card, range);
   s.fric_method = method;
   s.fric_constant = true;
 }
@@ -341,7 +332,7 @@ void h_roughness_dataset(Model& m, const std::string&) { read_dataset(m, kFricRo
 void h_roughness_constant(Model& m, const std::string& c) {
   FricSettings& s = m.fric.set;
   card_read_scalar(m.diag, m.run.card_unit, "m", "m", s.fric_value);
-  check(m, c, s.fric_value, kRoughnessRange);
+  card_check_range(m.diag, m.run.card_unit, c, s.fric_value, kRoughnessRange);
   s.fric_method = kFricRoughness;
   s.fric_constant = true;
 }
