@@ -1,6 +1,8 @@
 // List reads over several lines on top of the one-line free-layout reader.
 #include "fileio/listread.h"
 
+#include <type_traits>
+
 namespace qel {
 
 bool ListReader::open(const std::string& path) {
@@ -74,8 +76,16 @@ template <class T>
 int ListReader::read_value(T& v) {
   const int st = next_item();
   if (st != ftext::kReadOk || done_) return st;
-  last_quoted_ = rd_->items()[rd_->position()].quoted;
-  return rd_->read(v) == ftext::kReadOk ? ftext::kReadOk : ftext::kReadError;
+  const ftext::FreeItem& item = rd_->items()[rd_->position()];
+  last_quoted_ = item.quoted;
+  const int r = rd_->read(v);
+  // The free-layout reader refuses NaN and infinity; the data files keep taking them as
+  // written, since the solution writers put NaN where they were given one and read their
+  // own files back.
+  if constexpr (std::is_floating_point_v<T>) {
+    if (r == ftext::kReadNotFinite && ftext::parse_real(item.text, v)) return ftext::kReadOk;
+  }
+  return r == ftext::kReadOk ? ftext::kReadOk : ftext::kReadError;
 }
 
 int ListReader::read(std::string& s, std::size_t width) {
