@@ -74,8 +74,8 @@ void write_entry(Model& m, std::ostream& out, TecplotKind kind) {
   const bool sed = m.sed.sedtrans;
   const bool sal = m.sal.calc_salinity;
   const bool waves = m.steer.run_mode == 3;
-  const bool wind = m.met.wind_curve_on || m.met.wind_field_on;
-  const bool pres = m.met.pres_field_on;
+  const bool wind = m.met.set.wind_curve_on || m.met.set.wind_field_on;
+  const bool pres = m.met.set.pres_field_on;
   const int n = g.ncells_total;
 
   out << " title= \"QEL2D Results\"\n"
@@ -123,8 +123,8 @@ void write_entry(Model& m, std::ostream& out, TecplotKind kind) {
       b.field(met.tauwindx);
       b.field(met.tauwindy);
     } else {
-      b.constant(met.tauwindx_curve);
-      b.constant(met.tauwindy_curve);
+      b.constant(met.set.wind_stress_const[0]);
+      b.constant(met.set.wind_stress_const[1]);
     }
   }
   if (pres) b.field(m.met.pressatm);

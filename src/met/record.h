@@ -1,22 +1,108 @@
-// Wind and atmospheric-pressure forcing.
+// Meteorological forcing: the settings of the wind, pressure and precipitation cards, the
+// met stations with their series and weights, and the curve series read at start-up.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
+#include "grid/record.h"
 
 namespace qel {
 
+/// Kinds of spatially variable met files (met_file_type).
+enum MetFileType : int {
+  kMetOceanweather = 0,
+  kMetBlended = 1,  ///< known to the readers; no card selects it
+  kMetFleet = 3,
+  kMetSingleWind = 6,
+  kMetSingleStress = 7,
+};
+
+/// The settings of the meteorological cards.
+struct MetSettings {
+  int wind_ref_frame = 0;          ///< 0 Eulerian, 1 Lagrangian
+  real air_water_ratio = 0.0012f;  ///< air density / water density
+  real anemometer_height = 10.0f;  ///< m, height of curve and met-file winds
+  real wind_factor = 1.0f;
+  real wind_drag_param = 0.4f;     ///< constant of the Hsu drag law
+  real ambient_pressure = 101325.0f;  ///< Pa
+  bool wind_curve_on = false;
+  bool pres_curve_on = false;
+  bool wind_field_on = false;
+  bool pres_field_on = false;
+  bool met_stations_on = false;
+  bool rain_evap_on = false;
+  int met_file_type = kMetOceanweather;
+  std::string wind_file, wind_file2;  ///< see the cards: curve files, station name/folder, met file
+  std::string pres_file, pres_file2;
+  std::string wind_xy_file;
+  bool wind_xy_file_on = false;
+  std::string wind_grid_out_file = "wind_grid.xyz";
+  bool wind_grid_out_on = false;
+  int wind_grid_nrow = 0;
+  int wind_grid_ncol = 0;
+  real wind_grid_ytop = 0.0f;
+  real wind_grid_xleft = 0.0f;
+  real wind_grid_dy = 0.0f;
+  real wind_grid_dx = 0.0f;
+  real met_time_increment = 0.0f;  ///< hours between two single-file snapshots
+  ProjRecord met_proj;             ///< projection of the stations and of the wind grid
+  real undef_velocity = -9999.0f;
+  real velocity_min = -100.0f, velocity_max = 100.0f;  ///< m/s
+  real default_velocity = 0.0f;
+  real undef_pressure = -9999.0f;
+  real pressure_min = 100000.0f, pressure_max = 110000.0f;  ///< Pa
+  real default_pressure = -9999.0f;
+  int wind_smooth_iter = 0;  ///< 0..100
+  int pres_smooth_iter = 5;  ///< 0..100
+  std::string rain_evap_file, rain_file, evap_file;  ///< stored; nothing reads them
+  real rain_rate = 0.0f;  ///< m/hr
+  real evap_rate = 0.0f;  ///< m/hr
+  real wind_vel_const[2] = {0.0f, 0.0f};
+  real wind_stress_const[2] = {0.0f, 0.0f};
+  int wind_curve_npts = 0;
+  int pres_curve_npts = 0;
+  int wind_curve_guess = 1;
+  int pres_curve_guess = 1;
+  real wind_time_prev = -1.0f, wind_time_next = -1.0f;  ///< h
+  real pres_time_prev = -1.0f, pres_time_next = -1.0f;  ///< h
+  int nstations = 0;
+};
+
+/// One met station (one MET_STATION_BEGIN block).
+struct MetStation {
+  std::string name;  ///< also the stem of its yearly text files
+  std::string file;  ///< series file, or the speed curve of an XYS pair
+  std::string path;  ///< dataset path, direction curve of an XYS pair, or folder of the yearly files
+  int npts = 0;
+  int search_index = 1;
+  real wind_factor = 1.0f;
+  real anemometer_height = 10.0f;  ///< m
+  real x = -999.0f, y = -999.0f;   ///< position in the grid's projection
+  real longitude = -999.0f, latitude = -999.0f;  ///< deg, as the cards give them
+  Array1<real> times;   ///< 1..npts, hours since the start of the run
+  Array1<real> wind_x;  ///< 1..npts: speed as read, the x component after the set-up
+  Array1<real> wind_y;  ///< 1..npts: direction as read, the y component after the set-up
+  real cur_wind_x = 0.0f, cur_wind_y = 0.0f;
+  real power = 1.0f;      ///< inverse-distance exponent, 1..5
+  int smooth_iter = 0;
+  int smooth_width = 0;
+};
+
 struct MetRecord {
-  bool wind_on = false;
-  bool press_on = false;
-  bool wind_curve_on = false;  ///< wind from speed and direction curves
-  bool wind_field_on = false;  ///< wind fields from meteorological files
-  bool pres_field_on = false;  ///< pressure fields from meteorological files
-  real tauwindx_curve = 0.0f;  ///< wind stress of the curves at the current time, x (spatially constant)
-  real tauwindy_curve = 0.0f;  ///< the same, y
-  CellField<real> tauwindx, tauwindy;  ///< wind stress per cell (wind fields and stations only)
-  CellField<real> pressatm;            ///< atmospheric pressure per cell (pressure fields only)
+  MetSettings set;
+  // Per-cell fields of the forcing (created by the forcing's set-up; empty until then).
+  CellField<real> tauwindx, tauwindy;  ///< wind stress / water density per cell, m^2/s^2
+  CellField<real> pressatm;            ///< atmospheric pressure per cell, Pa
+  std::vector<MetStation> stations;  ///< in card-file order
+  /// (cell, station), active cells 1..ncells: inverse-distance weights, each row summing to 1.
+  Array2<real> station_weights;
+  // Curve series read at start-up.
+  Array1<real> wind_curve_time;  ///< h since the start
+  Array1<real> wind_curve_x, wind_curve_y;  ///< m/s at the reference height, grid axes
+  Array1<real> pres_curve_time;  ///< h since the start
+  Array1<real> pres_curve_value;
 };
 
 }  // namespace qel

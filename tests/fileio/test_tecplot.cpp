@@ -94,14 +94,14 @@ TEST(Tecplot, OptionalVariablesUnderTheirSwitches) {
       {"waves in line (mode 3)", [](Model& m) { m.steer.run_mode = 3; }, {wave_snap}, {wave_his}, 7},
       {"wave datasets (mode 4)", [](Model& m) { m.steer.run_mode = 4; }, {}, {}, 0},
       {"constant waves (mode 5)", [](Model& m) { m.steer.run_mode = 5; }, {}, {}, 0},
-      {"wind fields", [](Model& m) { m.met.wind_field_on = true; }, {" ,\"tauwindx\",\"tauwindy\""},
+      {"wind fields", [](Model& m) { m.met.set.wind_field_on = true; }, {" ,\"tauwindx\",\"tauwindy\""},
        {" ,\"tauwindx\",\"tauwindy\""}, 2},
-      {"wind curve", [](Model& m) { m.met.wind_curve_on = true; }, {" ,\"tauwindx\",\"tauwindy\""},
+      {"wind curve", [](Model& m) { m.met.set.wind_curve_on = true; }, {" ,\"tauwindx\",\"tauwindy\""},
        {" ,\"tauwindx\",\"tauwindy\""}, 2},
       {"wind stations alone", [](Model& m) { m.met.tauwindx.assign(m.grid.ncells_total, 1.0f); }, {}, {}, 0},
-      {"pressure fields", [](Model& m) { m.met.pres_field_on = true; }, {" ,\"pressatm\""}, {" ,\"pressatm\""}, 1},
+      {"pressure fields", [](Model& m) { m.met.set.pres_field_on = true; }, {" ,\"pressatm\""}, {" ,\"pressatm\""}, 1},
       {"everything", [](Model& m) {
-         m.sed.sedtrans = m.sal.calc_salinity = m.met.wind_field_on = m.met.pres_field_on = true;
+         m.sed.sedtrans = m.sal.calc_salinity = m.met.set.wind_field_on = m.met.set.pres_field_on = true;
          m.steer.run_mode = 3;
        },
        {" ,\"sed\"", " ,\"sal\"", wave_snap, " ,\"tauwindx\",\"tauwindy\"", " ,\"pressatm\""},
@@ -130,9 +130,9 @@ TEST(Tecplot, OptionalVariablesUnderTheirSwitches) {
 TEST(Tecplot, WindCurveAloneRepeatsItsStress) {
   FileCase c;
   flow_state(c);
-  c.m.met.wind_curve_on = true;
-  c.m.met.tauwindx_curve = 0.125f;
-  c.m.met.tauwindy_curve = -0.5f;
+  c.m.met.set.wind_curve_on = true;
+  c.m.met.set.wind_stress_const[0] = 0.125f;
+  c.m.met.set.wind_stress_const[1] = -0.5f;
   write_tecplot_snapshot(c.m, c.path("w.dat"));
   const std::vector<std::string> lines = lines_of(c.read("w.dat"));
   const int n = c.m.grid.ncells_total;

@@ -1,0 +1,451 @@
+// Meteorological defaults and cards: one table of top-level cards and the four blocks
+// (wind curve, Oceanweather, single file, met station).
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "core/strutil.h"
+#include "grid/proj.h"
+#include "met/met.h"
+#include "model/model.h"
+
+namespace qel {
+
+namespace {
+
+// Card names are compared on the 37 characters the card loop keeps of a line's first word.
+constexpr std::size_t kNameWidth = 37;
+constexpr std::size_t kTextWidth = 200;
+constexpr std::size_t kStationNameWidth = 100;
+
+bool is_card(std::string_view card, std::string_view name) { return card == name.substr(0, kNameWidth); }
+
+template <std::size_t N>
+bool is_any(std::string_view card, const std::array<std::string_view, N>& names) {
+  for (std::string_view n : names)
+    if (is_card(card, n)) return true;
+  return false;
+}
+
+CardStream& cards(Model& m) { return m.run.card_unit; }
+
+// The n-th text value of the current card line (1 = the first after the card name), cut
+// at `width`; a missing one stops the run.
+std::string read_text(Model& m, const std::string& card, int n = 1, std::size_t width = kTextWidth) {
+  ftext::FreeReader r(cards(m).current());
+  std::string s;
+  r.read(s);
+  for (int k = 1; k <= n; ++k) {
+    s.clear();
+    if (r.read(s, width) != ftext::kReadOk) card_missing_value(m.diag, cards(m), card);
+  }
+  return trim_trailing(s);
+}
+
+// The reals after the card name of the current line, read in order.
+template <class... T>
+void read_values(Model& m, const std::string& card, T&... v) {
+  ftext::FreeReader r(cards(m).current());
+  std::string key;
+  r.read(key);
+  auto one = [&](auto& x) {
+    const int st = r.read(x);
+    if (st == ftext::kReadMissing) card_missing_value(m.diag, cards(m), card);
+    if (st != ftext::kReadOk) card_value_error(m.diag, cards(m), card, "The value cannot be read");
+  };
+  (one(v), ...);
+}
+
+real read_number(Model& m, const std::string& card) { return card_read_number(m.diag, cards(m), card); }
+int read_integer(Model& m, const std::string& card) { return card_read_integer(m.diag, cards(m), card); }
+real read_scalar(Model& m, std::string_view default_unit, std::string_view stored_unit) {
+  real v = 0.0f;
+  card_read_scalar(m.diag, cards(m), default_unit, stored_unit, v);
+  return v;
+}
+
+bool ext_is_h5(const std::string& file) { return path_extension(file).substr(0, 2) == "h5"; }
+
+int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void read_grid_param(Model& m, const std::string& card) {
+  MetSettings& s = m.met.set;
+  read_values(m, card, s.wind_grid_nrow, s.wind_grid_ncol, s.wind_grid_ytop, s.wind_grid_xleft, s.wind_grid_dy,
+              s.wind_grid_dx);
+}
+
+// Cards shared by the top level and the blocks; true when taken.
+bool common_wind_card(Model& m, const std::string& card) {
+  MetSettings& s = m.met.set;
+  if (is_any(card, std::array<std::string_view, 2>{"WIND_REFERENCE_FRAME", "WIND_RELATIVE_VELOCITY"})) {
+    s.wind_ref_frame = card_read_word(m.diag, cards(m), card).rfind("LAG", 0) == 0 ? 1 : 0;
+  } else if (is_card(card, "WIND_DRAG_COEFFICIENT")) {
+    s.wind_drag_param = read_number(m, card);
+  } else if (is_card(card, "WIND_DRAG_SCALE_FACTOR")) {
+    s.wind_drag_param = 0.4f * read_number(m, card);
+  } else if (is_any(card, std::array<std::string_view, 2>{"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
+    s.wind_factor = read_number(m, card);
+  } else if (is_card(card, "ANEMOMETER_HEIGHT")) {
+    s.anemometer_height = read_scalar(m, "m", "m");
+  } else if (is_any(card, std::array<std::string_view, 3>{"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE",
+                                                          "ATMOSPHERIC_PRESSURE"})) {
+    s.ambient_pressure = read_scalar(m, "mb", "Pa");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool is_proj_begin(const std::string& word) {
+  return word == "HORIZONTAL_PROJECTION_BEGIN" || word == "HORIZ_PROJ_BEGIN";
+}
+
+// Reads the lines of a block: `take` gets each keyword (comments are counted and passed
+// over) and returns false at the block's end. A block ends at its line limit or at the end
+// of the card file, and the lines after it go back to the card loop.
+template <class Take>
+void read_block(Model& m, int limit, Take take) {
+  std::string line;
+  for (int n = 0; n < limit; ++n) {
+    if (!cards(m).next(line)) return;
+    const std::string word = card_name_of(line);
+    if (!word.empty() && (word[0] == '!' || word[0] == '#')) continue;
+    if (!take(word)) return;
+  }
+}
+
+void wind_curve_block(Model& m) {
+  MetSettings& s = m.met.set;
+  s.wind_curve_on = true;
+  read_block(m, 15, [&](const std::string& w) {
+    if (w == "WIND_CURVE_END" || w == "END") return false;
+    if (w == "WIND_FILE") {
+      card_read_dataset(m.diag, cards(m), m.run.mp_file, m.run.flow_path, s.wind_file, s.wind_file2);
+      if (trim_trailing(s.wind_file).empty()) {
+        s.wind_file = s.wind_file2;
+        s.wind_file2.clear();
+      }
+    } else if (w == "STATION_NAME") {
+      s.wind_file = read_text(m, w);
+    } else if (w == "STATION_PATH") {
+      s.wind_file2 = read_text(m, w);
+    } else if (is_proj_begin(w)) {
+      horiz_proj_block(m.diag, cards(m), s.met_proj);
+    } else {
+      common_wind_card(m, w);  // any other word is passed over
+    }
+    return true;
+  });
+  if (trim_trailing(s.wind_file2).empty()) s.wind_file2 = m.run.flow_path;
+}
+
+void oceanweather_block(Model& m) {
+  MetSettings& s = m.met.set;
+  s.met_file_type = kMetOceanweather;
+  bool had_proj = false;
+  read_block(m, 4, [&](const std::string& w) {
+    if (w == "OCEANWEATHER_END" || w == "END") return false;
+    if (w == "WIND_FILE") {
+      s.wind_file = read_text(m, w);
+      s.wind_field_on = true;
+      s.wind_file2 = path_directory(s.wind_file);
+    } else if (w == "PRESSURE_FILE" || w == "PRES_FILE" || w == "PRESS_FILE") {
+      s.pres_file = read_text(m, w);
+      s.pres_field_on = true;
+      s.pres_file2 = path_directory(s.pres_file);
+    } else if (is_proj_begin(w)) {
+      horiz_proj_block(m.diag, cards(m), s.met_proj);
+      had_proj = true;
+    }
+    return true;
+  });
+  if (!had_proj) {
+    // Oceanweather files are on a geographic NAD83 grid in degrees.
+    s.met_proj.hdatum = 1;
+    s.met_proj.hsystem = 0;
+    s.met_proj.hzone = 0;
+    s.met_proj.hunits = 4;
+  }
+}
+
+void single_file_block(Model& m) {
+  MetSettings& s = m.met.set;
+  s.met_file_type = kMetSingleWind;
+  s.wind_field_on = true;
+  s.pres_field_on = true;
+  read_block(m, 4, [&](const std::string& w) {
+    if (w == "WIND_PRESSURE_SINGLE_END" || w == "WIND_PRESSURE_END" || w == "END") return false;
+    if (w == "FILE" || w == "WIND_PRESSURE_FILE") {
+      s.wind_file = read_text(m, w);
+    } else if (w == "GRID_PARAM" || w == "GRID_PARAMETERS") {
+      read_grid_param(m, w);
+    } else if (w == "TIME_INCREMENT") {
+      s.met_time_increment = read_scalar(m, "sec", "hrs");
+    } else if (w == "XY_FILE" || w == "COORDINATES_FILE") {
+      s.wind_xy_file = read_text(m, w);
+      s.wind_xy_file_on = true;
+    } else if (w == "UNDEFINED_VELOCITY" || w == "VELOCITY_UNDEFINED") {
+      s.undef_velocity = read_number(m, w);
+    } else if (w == "DEFAULT_VELOCITY" || w == "VELOCITY_DEFAULT") {
+      s.default_velocity = read_number(m, w);
+    } else if (w == "UNDEFINED_PRESSURE" || w == "PRESSURE_UNDEFINED") {
+      s.undef_pressure = read_number(m, w);
+    } else if (w == "DEFAULT_PRESSURE" || w == "PRESSURE_DEFAULT") {
+      s.default_pressure = read_number(m, w);
+    } else if (w == "OUTPUT_GRID_FILE") {
+      s.wind_grid_out_file = read_text(m, w);
+      s.wind_grid_out_on = true;
+    } else if (is_proj_begin(w)) {
+      horiz_proj_block(m.diag, cards(m), s.met_proj);
+    }
+    return true;
+  });
+}
+
+// A longitude below 180 is degrees west and is stored negated.
+real west_longitude(real lon) { return lon < 180.0f ? -lon : lon; }
+
+void station_block(Model& m) {
+  MetSettings& s = m.met.set;
+  s.nstations += 1;
+  s.met_stations_on = true;
+  m.met.stations.emplace_back();
+  MetStation& st = m.met.stations.back();
+  bool negative_lon = false;
+  auto geographic = [&] {
+    s.met_proj.hsystem = 0;
+    s.met_proj.hunits = 4;
+  };
+  std::string line;
+  for (int n = 0; n < 20; ++n) {
+    if (!cards(m).next(line)) {
+      diag_print_error(m.diag, {"End of the card file inside a met station block",
+                                "  Station: " + st.name, card_location(cards(m))});
+    }
+    const std::string w = card_name_of(line);
+    if (!w.empty() && (w[0] == '!' || w[0] == '#')) continue;
+    if (w == "MET_STATION_END" || w == "METEOROLOGICAL_STATION_END" || w == "MET_STA_END" || w == "END") break;
+    if (w == "NAME" || w == "STATION_NAME") {
+      st.name = read_text(m, w, 1, kStationNameWidth);
+    } else if (w == "MET_FILE" || w == "METEOROLOGICAL_FILE" || w == "FILE" || w == "WIND_DATASET" ||
+               w == "WIND_DATA") {
+      st.file = read_text(m, w);
+    } else if (w == "WIND_PATH" || w == "PATH") {
+      st.path = read_text(m, w);
+    } else if (w == "WIND_INPUT_CURVE" || w == "WIND_CURVE") {
+      st.file = read_text(m, w, 1);
+      st.path = read_text(m, w, 2);
+    } else if (w == "WIND_SPEED_CURVE") {
+      st.file = read_text(m, w);
+      if (ext_is_h5(st.file)) st.path = read_text(m, w, 2);
+    } else if (w == "WIND_DIRECTION_CURVE") {
+      const std::string text = read_text(m, w);
+      st.path = text;
+      if (ext_is_h5(text)) {
+        st.file = text;
+        st.path = read_text(m, w, 2);
+      }
+    } else if (w == "COORDINATES") {
+      read_values(m, w, st.x, st.y);
+    } else if (w == "LATITUDE_LONGITUDE") {
+      real lat = 0.0f, lon = 0.0f;
+      read_values(m, w, lat, lon);
+      st.latitude = lat;
+      negative_lon = negative_lon || lon < 0.0f;
+      st.longitude = west_longitude(lon);
+      geographic();
+    } else if (w == "LATITUDE") {
+      st.latitude = read_number(m, w);
+      geographic();
+    } else if (w == "LONGITUDE") {
+      const real lon = read_number(m, w);
+      negative_lon = negative_lon || lon < 0.0f;
+      st.longitude = west_longitude(lon);
+      geographic();
+    } else if (w == "WIND_FACTOR" || w == "WIND_VELOCITY_FACTOR") {
+      st.wind_factor = read_number(m, w);
+    } else if (w == "ANEMOMETER_HEIGHT") {
+      st.anemometer_height = read_scalar(m, "m", "m");
+    } else if (w == "TIME_SMOOTH_ITER" || w == "SMOOTHING_ITERATIONS") {
+      st.smooth_iter = read_integer(m, w);
+    } else if (w == "TIME_SMOOTH_WIDTH" || w == "SMOOTHING_WIDTH") {
+      const int width = read_integer(m, w);
+      st.smooth_width = width % 2 != 0 ? width + 1 : width;
+    } else if (w == "POWER_PARAMETER") {
+      const real p = read_number(m, w);
+      st.power = p < 1.0f ? 1.0f : p > 5.0f ? 5.0f : p;
+    } else if (is_proj_begin(w)) {
+      horiz_proj_block(m.diag, cards(m), s.met_proj);
+    }
+  }
+  if (negative_lon) {
+    // Longitudes are read as degrees west: a negative one lands east of Greenwich.
+    diag_print_warning(m.diag, {"Negative longitude for Met Station: " + st.name,
+                                "  Longitudes are degrees west; the station is placed east of Greenwich"});
+  }
+}
+
+using Handler = void (*)(Model&, const std::string&);
+
+struct MetCard {
+  std::array<std::string_view, 5> names;
+  Handler read;
+};
+
+template <std::string MetSettings::*F>
+void text_card(Model& m, const std::string& card) {
+  m.met.set.*F = read_text(m, card);
+}
+
+void speed_curve(Model& m, const std::string& card) {
+  MetSettings& s = m.met.set;
+  s.wind_file = read_text(m, card);
+  if (ext_is_h5(s.wind_file)) s.wind_file2 = read_text(m, card, 2);
+  s.wind_curve_on = true;
+}
+
+void direction_curve(Model& m, const std::string& card) {
+  MetSettings& s = m.met.set;
+  const std::string text = read_text(m, card);
+  s.wind_file2 = text;
+  if (ext_is_h5(text)) {
+    s.wind_file = text;
+    s.wind_file2 = read_text(m, card, 2);
+  }
+  s.wind_curve_on = true;
+}
+
+// Searched in order; the first row whose name matches takes the card.
+const std::array<MetCard, 28> met_card_table = {{
+    {{"WIND_OUT_TIMES_LIST"}, [](Model& m, const std::string& c) { m.out.met_times_list = read_integer(m, c); }},
+    {{"WIND_INPUT_CURVE"},
+     [](Model& m, const std::string&) {
+       card_read_dataset(m.diag, cards(m), m.run.mp_file, m.run.flow_path, m.met.set.wind_file, m.met.set.wind_file2);
+       m.met.set.wind_curve_on = true;
+     }},
+    {{"WIND_SPEED_CURVE"}, speed_curve},
+    {{"WIND_DIRECTION_CURVE"}, direction_curve},
+    {{"WIND_CURVE_BEGIN"}, [](Model& m, const std::string&) { wind_curve_block(m); }},
+    {{"ATM_PRESSURE_INPUT_CURVE", "ATM_PRESSURE_CURVE", "PRESSURE_INPUT_CURVE", "PRESSURE_CURVE"},
+     [](Model& m, const std::string&) {
+       card_read_dataset(m.diag, cards(m), m.run.mp_file, m.run.flow_path, m.met.set.pres_file, m.met.set.pres_file2);
+       m.met.set.pres_curve_on = true;
+     }},
+    {{"OCEANWEATHER_WIND_FILE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.wind_file = read_text(m, c);
+       m.met.set.wind_field_on = true;
+       m.met.set.met_file_type = kMetOceanweather;
+     }},
+    {{"OCEANWEATHER_PRES_FILE", "OCEANWEATHER_PRESSURE_FILE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.pres_file = read_text(m, c);
+       m.met.set.pres_field_on = true;
+       m.met.set.met_file_type = kMetOceanweather;
+     }},
+    {{"OCEANWEATHER_XY_FILE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.wind_xy_file = read_text(m, c);
+       m.met.set.wind_xy_file_on = true;
+       m.met.set.met_file_type = kMetOceanweather;
+     }},
+    {{"OCEANWEATHER_BEGIN"}, [](Model& m, const std::string&) { oceanweather_block(m); }},
+    {{"WIND_FLEET_FILE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.wind_file = read_text(m, c);
+       m.met.set.wind_field_on = true;
+       m.met.set.pres_field_on = false;
+       m.met.set.met_file_type = kMetFleet;
+     }},
+    {{"WIND_PRESSURE_SINGLE_FILE", "WIND_PRESSURE_FLEET_FILE", "WIND_AND_PRESSURE_FILE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.wind_file = read_text(m, c);
+       m.met.set.wind_field_on = true;
+       m.met.set.pres_field_on = true;
+       m.met.set.met_file_type = kMetSingleWind;
+     }},
+    {{"STRESS_PRESSURE_SINGLE_FILE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.wind_file = read_text(m, c);
+       m.met.set.wind_field_on = true;
+       m.met.set.pres_field_on = true;
+       m.met.set.met_file_type = kMetSingleStress;
+     }},
+    {{"WIND_PRESSURE_XY_FILE", "WIND_PRES_XY_FILE", "WIND_PRESSURE_COORDINATES_FILE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.wind_xy_file = read_text(m, c);
+       m.met.set.wind_xy_file_on = true;
+     }},
+    {{"WIND_PRESSURE_GRID_PARAM", "WIND_GRID_PARAMETERS", "STRESS_PRESSURE_GRID_PARAMETERS"}, read_grid_param},
+    {{"WIND_PRESSURE_TIME_INCREMENT", "WIND_TIME_INCREMENT", "STRESS_PRESSURE_TIME_INCREMENT"},
+     [](Model& m, const std::string&) { m.met.set.met_time_increment = read_scalar(m, "sec", "hrs"); }},
+    {{"WIND_PRESSURE_SINGLE_BEGIN", "WIND_PRESSURE_BEGIN"}, [](Model& m, const std::string&) { single_file_block(m); }},
+    {{"MET_STATION_BEGIN", "METEOROLOGICAL_STATION_BEGIN", "MET_STA_BEGIN"},
+     [](Model& m, const std::string&) { station_block(m); }},
+    {{"OUTPUT_WIND_PRESSURE_GRID"},
+     [](Model& m, const std::string&) { card_read_boolean(m.diag, cards(m), m.met.set.wind_grid_out_on); }},
+    {{"OUTPUT_WIND_PRESSURE_GRID_FILE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.wind_grid_out_file = read_text(m, c);
+       m.met.set.wind_grid_out_on = true;
+     }},
+    {{"WIND_SPATIAL_SMOOTHING_ITERATIONS", "WIND_SPATIAL_SMOOTH_ITER"},
+     [](Model& m, const std::string& c) { m.met.set.wind_smooth_iter = clamp_int(read_integer(m, c), 0, 100); }},
+    {{"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS", "ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS",
+      "ATM_PRES_SPATIAL_SMOOTH_ITER"},
+     [](Model& m, const std::string& c) { m.met.set.pres_smooth_iter = clamp_int(read_integer(m, c), 0, 100); }},
+    {{"RAIN_EVAP_INPUT_CURVE", "PRECIP_EVAP_INPUT_CURVE", "RAIN_EVAP_CURVE", "PRECIP_EVAP_CURVE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.rain_evap_file = read_text(m, c);
+       m.met.set.rain_evap_on = true;
+     }},
+    {{"RAIN_INPUT_CURVE", "PRECIPITATION_INPUT_CURVE", "RAIN_CURVE", "PRECIPITATION_CURVE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.rain_file = read_text(m, c);
+       m.met.set.rain_evap_on = true;
+     }},
+    {{"EVAP_INPUT_CURVE", "EVAPORATION_INPUT_CURVE", "EVAP_CURVE", "EVAPORATION_CURVE"},
+     [](Model& m, const std::string& c) {
+       m.met.set.evap_file = read_text(m, c);
+       m.met.set.rain_evap_on = true;
+     }},
+    {{"RAIN_VALUE", "RAIN", "RAIN_CONSTANT", "PRECIPITATION_CONSTANT", "PRECIPITATION_VALUE"},
+     [](Model& m, const std::string&) {
+       m.met.set.rain_rate = read_scalar(m, "m/hr", "m/hr");
+       m.met.set.rain_evap_on = true;
+     }},
+    {{"EVAPORATION_VALUE", "EVAPORATION", "EVAPORATION_CONSTANT"},
+     [](Model& m, const std::string&) {
+       m.met.set.evap_rate = read_scalar(m, "m/hr", "m/hr");
+       m.met.set.rain_evap_on = true;
+     }},
+    // The two shorter ambient pressure names are top-level cards only.
+    {{"AMB_ATM_PRESSURE", "AMB_ATM_PRES"},
+     [](Model& m, const std::string&) { m.met.set.ambient_pressure = read_scalar(m, "mb", "Pa"); }},
+}};
+
+}  // namespace
+
+void met_default(Model& m) {
+  m.met.set = MetSettings{};
+  proj_default(m.met.set.met_proj);
+}
+
+bool met_cards(Model& m, const std::string& card_in) {
+  const std::string card = trim_trailing(card_in);
+  if (common_wind_card(m, card)) return true;
+  for (const MetCard& c : met_card_table) {
+    for (std::string_view name : c.names) {
+      if (!name.empty() && is_card(card, name)) {
+        c.read(m, card);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace qel
