@@ -126,7 +126,9 @@ TEST(MetCards, Stops) {
     MetModel q;
     EXPECT_THROW(q.cards(c.cards), RunStop);
     EXPECT_NE(q.out.str().find(c.text), std::string::npos) << q.out.str();
-    if (c.text != "furlongs") EXPECT_NE(q.out.str().find("met.qlcards"), std::string::npos) << q.out.str();
+    if (c.text != "furlongs") {
+      EXPECT_NE(q.out.str().find("met.qlcards"), std::string::npos) << q.out.str();
+    }
   }
 }
 
