@@ -1,0 +1,237 @@
+// Snapshot readers of the met files. Snapshots are parsed in place from each line with
+// std::from_chars: no allocation per value, the arrays sized once by the caller.
+#include "met/readers.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "core/diag.h"
+#include "core/timeutil.h"
+#include "model/model.h"
+
+namespace qel {
+
+namespace {
+
+// Next blank- or comma-separated number of a line from position `pos`.
+enum class Num { ok, none, bad };
+
+Num next_real(const std::string& line, std::size_t& pos, real& v) {
+  const std::size_t n = line.size();
+  while (pos < n && (line[pos] == ' ' || line[pos] == ',' || line[pos] == '\t' || line[pos] == '\r')) ++pos;
+  if (pos >= n) return Num::none;
+  std::size_t end = pos;
+  while (end < n && line[end] != ' ' && line[end] != ',' && line[end] != '\t' && line[end] != '\r') ++end;
+  const char* b = line.data() + pos;
+  if (*b == '+') ++b;
+  float x = 0.0f;
+  const auto r = std::from_chars(b, line.data() + end, x);
+  pos = end;
+  if (r.ec != std::errc() || r.ptr != line.data() + end) return Num::bad;
+  v = x;
+  return Num::ok;
+}
+
+// Reads `count` numbers in free layout over as many lines as they take, starting on a new
+// line; the rest of the last line is passed over. Row index fastest: (1,1), (2,1), ...
+// Returns Num::none at the end of the file, Num::bad for a value that is not a number.
+Num read_field(MetFile& f, int nrow, int ncol, Array2<real>& a, real scale = 1.0f) {
+  std::string line;
+  std::size_t pos = 0;
+  bool have = false;
+  for (int j = 1; j <= ncol; ++j) {
+    for (int i = 1; i <= nrow; ++i) {
+      real v = 0.0f;
+      for (;;) {
+        if (!have) {
+          if (!f.next(line)) return Num::none;
+          pos = 0;
+          have = true;
+        }
+        const Num r = next_real(line, pos, v);
+        if (r == Num::ok) break;
+        if (r == Num::bad) return Num::bad;
+        have = false;
+      }
+      a(i, j) = v * scale;
+    }
+  }
+  return Num::ok;
+}
+
+bool fixed_int(const std::string& line, int c1, int c2, int& v) {
+  if (static_cast<int>(line.size()) < c2) return false;
+  std::string_view s(line.data() + c1 - 1, static_cast<std::size_t>(c2 - c1 + 1));
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (s.empty()) return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// Hours since the start of the run of a date, the difference taken in days first.
+real hours_since_start(const Model& m, int year, int month, int day, int hour, int minute) {
+  const dreal days = static_cast<dreal>(julian_day(year, month, day)) - m.hydro.time.start_jdate;
+  return static_cast<real>(days * 24.0 + hour + minute / 60.0);
+}
+
+int ow_header(MetFile& f, const Model& m, real& time) {
+  std::string line;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  if (!f.next(line) || !fixed_int(line, 69, 72, y) || !fixed_int(line, 73, 74, mo) || !fixed_int(line, 75, 76, d) ||
+      !fixed_int(line, 77, 78, h) || !fixed_int(line, 79, 80, mi))
+    return kMetReadEnd;
+  time = hours_since_start(m, y, mo, d, h, mi);
+  return 0;
+}
+
+[[noreturn]] void invalid(Model& m, MetFile& f, const std::string& what) {
+  const std::string name = f.name;
+  const int line = f.line_no;
+  f.close();
+  diag_print_error(m.diag, {what, "  File: " + name, "  Line: " + std::to_string(line)});
+}
+
+// One line per point: the first `nvals` numbers of the line. Returns false at the end of
+// the file; stops the run on a value that is not a number.
+bool point_line(Model& m, MetFile& f, int nvals, real* v, const std::string& what) {
+  std::string line;
+  if (!f.next(line)) return false;
+  std::size_t pos = 0;
+  for (int k = 0; k < nvals; ++k)
+    if (next_real(line, pos, v[k]) != Num::ok) invalid(m, f, what);
+  return true;
+}
+
+}  // namespace
+
+bool MetFile::open(const std::string& file, int skip) {
+  close();
+  name = file;
+  in.open(file);
+  if (!in.is_open()) return false;
+  std::string line;
+  for (int k = 0; k < skip; ++k) next(line);
+  return true;
+}
+
+void MetFile::close() {
+  if (in.is_open()) in.close();
+}
+
+bool MetFile::next(std::string& line) {
+  if (!in.is_open() || !std::getline(in, line)) return false;
+  ++line_no;
+  return true;
+}
+
+bool met_fixed_real(const std::string& line, int c1, int c2, real& v) {
+  std::string_view s;
+  if (static_cast<int>(line.size()) >= c1)
+    s = std::string_view(line).substr(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(c2 - c1 + 1));
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (s.empty()) {
+    v = 0.0f;
+    return true;
+  }
+  const char* b = s.data();
+  if (*b == '+') ++b;
+  float x = 0.0f;
+  const auto r = std::from_chars(b, s.data() + s.size(), x);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  // A field without a decimal point carries four implied decimals.
+  v = s.find('.') == std::string_view::npos ? x / 10000.0f : x;
+  return true;
+}
+
+int oceanweather_wind_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& u, Array2<real>& v) {
+  if (!f.is_open()) return kMetReadNotOpen;
+  if (ow_header(f, m, time) != 0) {
+    f.close();
+    diag_print_warning(m.diag, {"End of Oceanweather Wind File Reached"});
+    return -1;
+  }
+  if (read_field(f, nrow, ncol, u) != Num::ok) {
+    f.close();
+    diag_print_warning(m.diag, {"Missing data in Oceanweather Wind File"});
+    return -2;
+  }
+  if (read_field(f, nrow, ncol, v) != Num::ok) {
+    f.close();
+    diag_print_warning(m.diag, {"Missing data in Oceanweather Wind File"});
+    return -3;
+  }
+  return 0;
+}
+
+int oceanweather_pressure_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& p) {
+  if (!f.is_open()) return kMetReadNotOpen;
+  if (ow_header(f, m, time) != 0) {
+    f.close();
+    diag_print_warning(m.diag, {"End of Oceanweather Pressure File Reached"});
+    return -1;
+  }
+  if (read_field(f, nrow, ncol, p, 100.0f) != Num::ok) {  // mb to Pa
+    f.close();
+    diag_print_warning(m.diag, {"Missing data in Oceanweather Pressure File"});
+    return -2;
+  }
+  return 0;
+}
+
+int met_single_read(Model& m, MetFile& f, int nrow, int ncol, real& time, real increment, Array2<real>& u,
+                    Array2<real>& v, Array2<real>& p) {
+  time += increment;
+  if (!f.is_open()) return 0;
+  for (int i = 1; i <= nrow; ++i) {
+    for (int j = 1; j <= ncol; ++j) {
+      real val[3] = {0.0f, 0.0f, 0.0f};
+      if (!point_line(m, f, 3, val, "Invalid format for Meteorologic Single File")) {
+        f.close();
+        diag_print_warning(m.diag, {"End of Meteorologic Single File Reached"});
+        return kMetReadEnd;
+      }
+      u(i, j) = val[0];
+      v(i, j) = val[1];
+      p(i, j) = val[2];
+    }
+  }
+  return 0;
+}
+
+int met_fleet_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& u, Array2<real>& v) {
+  const std::string what = "Invalid format for Meteorologic Fleet File";
+  auto end_reached = [&] {
+    f.close();
+    diag_print_warning(m.diag, {"End of Meteorologic Fleet File Reached"});
+    return kMetReadEnd;
+  };
+  std::string line;
+  if (!f.next(line)) return end_reached();
+  int y = 0, mo = 0, d = 0, h = 0;
+  if (!fixed_int(line, 1, 4, y) || !fixed_int(line, 5, 6, mo) || !fixed_int(line, 7, 8, d) ||
+      !fixed_int(line, 9, 10, h))
+    invalid(m, f, what);
+  time = hours_since_start(m, y, mo, d, h, 0);
+  for (int i = 1; i <= nrow; ++i) {
+    for (int j = 1; j <= ncol; ++j) {
+      real w = 0.0f;
+      if (!point_line(m, f, 1, &w, what)) return end_reached();
+      u(i, j) = w;
+    }
+  }
+  for (int i = 1; i <= nrow; ++i) {
+    for (int j = 1; j <= ncol; ++j) {
+      real dir = 0.0f;
+      if (!point_line(m, f, 1, &dir, what)) return end_reached();
+      const real w = u(i, j);
+      u(i, j) = -w * std::sin(dir * 0.017453292f);
+      v(i, j) = -w * std::cos(dir * 0.017453292f);
+    }
+  }
+  return 0;
+}
+
+}  // namespace qel

@@ -1,0 +1,155 @@
+// Snapshot readers of Oceanweather, single and fleet met files on small fixtures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "core/timeutil.h"
+#include "met/readers.h"
+#include "met_test_util.h"
+#include "test_temp_dir.h"
+
+namespace qel {
+namespace {
+
+using mettest::MetModel;
+using testsupport::TestTempDir;
+
+// An Oceanweather header: grid in its fixed columns, the date in columns 69-80.
+std::string ow_header(int nrow, int ncol, const std::string& date) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "iLat=%4diLong=%4dDX=  2500DY=  2500SWLat=  2500SWLon=  -80.00DT=  %s", nrow, ncol,
+                date.c_str());
+  return buf;
+}
+
+struct ReaderModel : MetModel {
+  TestTempDir dir;
+  ReaderModel() { m.hydro.time.start_jdate = julian_day_fraction(2005, 8, 29, 0, 0, 0); }
+  std::string file(const std::string& name, const std::string& text) {
+    const std::string f = (dir.path() / name).string();
+    std::ofstream(f) << text;
+    return f;
+  }
+};
+
+TEST(MetReaders, FixedColumnReals) {
+  const std::string h = ow_header(2, 3, "200508290630");
+  ASSERT_EQ(h.size(), 80u);
+  real v = -1.0f;
+  ASSERT_TRUE(met_fixed_real(h, 58, 63, v));
+  EXPECT_FLOAT_EQ(v, -80.0f);
+  ASSERT_TRUE(met_fixed_real(h, 23, 28, v));
+  EXPECT_FLOAT_EQ(v, 0.25f);  // "  2500": four implied decimals
+  ASSERT_TRUE(met_fixed_real("      12.5", 5, 10, v));
+  EXPECT_FLOAT_EQ(v, 12.5f);
+  ASSERT_TRUE(met_fixed_real("          ", 5, 10, v));
+  EXPECT_EQ(v, 0.0f);
+  EXPECT_FALSE(met_fixed_real("    abcdef", 5, 10, v));
+}
+
+TEST(MetReaders, OceanweatherWindAndPressure) {
+  ReaderModel q;
+  // Row index fastest; v starts on a new line.
+  const std::string w = q.file("ow.win", "file header\n" + ow_header(2, 3, "200508290630") +
+                                             "\n1 2 3\n4 5 6\n-1 -2 -3 -4\n-5 -6\n" + ow_header(2, 3, "200508290700") +
+                                             "\n1 2 3 4 5\n");
+  MetFile f;
+  ASSERT_TRUE(f.open(w, 1));
+  Array2<real> u(2, 3), v(2, 3);
+  real t = 0.0f;
+  EXPECT_EQ(oceanweather_wind_read(q.m, f, 2, 3, t, u, v), 0);
+  EXPECT_FLOAT_EQ(t, 6.5f);
+  EXPECT_EQ(u(2, 1), 2.0f);
+  EXPECT_EQ(u(1, 2), 3.0f);
+  EXPECT_EQ(v(2, 3), -6.0f);
+  // The second snapshot misses a value of u: -2, file closed, and it stays closed.
+  EXPECT_EQ(oceanweather_wind_read(q.m, f, 2, 3, t, u, v), -2);
+  EXPECT_NE(q.out.str().find("WARNING: Missing data in Oceanweather Wind File"), std::string::npos);
+  EXPECT_EQ(oceanweather_wind_read(q.m, f, 2, 3, t, u, v), -4);
+
+  const std::string p = q.file("ow.pre", "file header\n" + ow_header(1, 2, "200508290630") + "\n1013.25 1000\n");
+  MetFile fp;
+  ASSERT_TRUE(fp.open(p, 1));
+  Array2<real> pr(1, 2);
+  EXPECT_EQ(oceanweather_pressure_read(q.m, fp, 1, 2, t, pr), 0);
+  EXPECT_FLOAT_EQ(pr(1, 1), 101325.0f);
+  EXPECT_EQ(oceanweather_pressure_read(q.m, fp, 1, 2, t, pr), -1);
+  EXPECT_NE(q.out.str().find("WARNING: End of Oceanweather Pressure File Reached"), std::string::npos);
+  EXPECT_EQ(oceanweather_pressure_read(q.m, fp, 1, 2, t, pr), -4);
+}
+
+TEST(MetReaders, OceanweatherStatuses) {
+  struct Case {
+    std::string text;
+    int status;
+  };
+  const std::string h = ow_header(1, 2, "200508290630");
+  for (const Case& c : {Case{"x\n", -1}, Case{"x\nshort header\n", -1}, Case{"x\n" + h + "\n1\n", -2},
+                        Case{"x\n" + h + "\n1 2\n3\n", -3}}) {
+    SCOPED_TRACE(c.text);
+    ReaderModel q;
+    MetFile f;
+    ASSERT_TRUE(f.open(q.file("w", c.text), 1));
+    Array2<real> u(1, 2), v(1, 2);
+    real t = 0.0f;
+    EXPECT_EQ(oceanweather_wind_read(q.m, f, 1, 2, t, u, v), c.status);
+    EXPECT_FALSE(f.is_open());
+  }
+}
+
+TEST(MetReaders, SingleFile) {
+  ReaderModel q;
+  MetFile f;
+  ASSERT_TRUE(f.open(q.file("single.txt", "1 2 101000 9\n3 4 101100\n5 6 101200\n")));
+  Array2<real> u(1, 2), v(1, 2), p(1, 2);
+  real t = -0.5f;
+  EXPECT_EQ(met_single_read(q.m, f, 1, 2, t, 0.5f, u, v, p), 0);
+  EXPECT_EQ(t, 0.0f);  // the first snapshot at time 0
+  EXPECT_EQ(u(1, 2), 3.0f);
+  EXPECT_EQ(p(1, 1), 101000.0f);
+  EXPECT_LT(met_single_read(q.m, f, 1, 2, t, 0.5f, u, v, p), 0);  // ends within the snapshot
+  EXPECT_EQ(t, 0.5f);
+  EXPECT_NE(q.out.str().find("WARNING: End of Meteorologic Single File Reached"), std::string::npos);
+  EXPECT_EQ(met_single_read(q.m, f, 1, 2, t, 0.5f, u, v, p), 0);  // closed: only the time moves
+  EXPECT_EQ(t, 1.0f);
+
+  ReaderModel bad;
+  MetFile fb;
+  const std::string name = bad.file("bad.txt", "1 2 3\n1 x 3\n");
+  ASSERT_TRUE(fb.open(name));
+  EXPECT_THROW(met_single_read(bad.m, fb, 1, 2, t, 0.5f, u, v, p), RunStop);
+  EXPECT_NE(bad.out.str().find("ERROR: Invalid format for Meteorologic Single File\n  File: " + name + "\n  Line: 2\n"),
+            std::string::npos)
+      << bad.out.str();
+}
+
+TEST(MetReaders, FleetFile) {
+  ReaderModel q;
+  MetFile f;
+  ASSERT_TRUE(f.open(q.file("fleet.txt", "2005082906\n10\n10\n90\n180\n2005082912\n5\n")));
+  Array2<real> u(1, 2), v(1, 2);
+  real t = 0.0f;
+  EXPECT_EQ(met_fleet_read(q.m, f, 1, 2, t, u, v), 0);
+  EXPECT_FLOAT_EQ(t, 6.0f);
+  EXPECT_NEAR(u(1, 1), -10.0f, 1e-5f);  // from the east, blowing west
+  EXPECT_NEAR(v(1, 1), 0.0f, 1e-5f);
+  EXPECT_NEAR(u(1, 2), 0.0f, 1e-5f);  // from the south
+  EXPECT_NEAR(v(1, 2), 10.0f, 1e-5f);
+  EXPECT_LT(met_fleet_read(q.m, f, 1, 2, t, u, v), 0);  // ends in the middle of a snapshot
+  EXPECT_FALSE(f.is_open());
+  EXPECT_NE(q.out.str().find("WARNING: End of Meteorologic Fleet File Reached"), std::string::npos);
+
+  ReaderModel bad;
+  MetFile fb;
+  const std::string name = bad.file("bad.txt", "2005082906\n10\nten\n");
+  ASSERT_TRUE(fb.open(name));
+  EXPECT_THROW(met_fleet_read(bad.m, fb, 1, 2, t, u, v), RunStop);
+  EXPECT_NE(bad.out.str().find("ERROR: Invalid format for Meteorologic Fleet File\n  File: " + name + "\n  Line: 3\n"),
+            std::string::npos)
+      << bad.out.str();
+}
+
+}  // namespace
+}  // namespace qel
