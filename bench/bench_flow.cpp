@@ -1,35 +1,44 @@
-// Flow-model benchmark: a generated closed basin of n x n cells with a gentle initial
-// slope of the water surface, default settings, 50 time steps through the real start-up
-// and step. Prints cell-steps per second, outer iterations per step, time per outer
-// iteration per cell and peak memory per cell. Each size runs in its own process so that
+// Flow-model benchmark through the real start-up and step, one case per process so that
 // its peak memory is its own.
 //
-//   bench_flow [n ...]        (default: 100 200 400)
+// basin: a generated closed basin of n x n cells of 100 m, 10 m deep, with a gentle
+//   initial slope of the water surface, default settings, 50 steps of 30 s.
+// seiche: the first mode of a closed basin 10 km x 2 km, 10 m deep, level a cos(pi x / L),
+//   no friction, advection or mixing; reports the period and the decay per period it
+//   measured beside the speed, so that speed is never bought with accuracy.
+//
+// Both print simulated seconds per CPU second, cell-steps per second, outer iterations
+// per step, solver iterations per solve and peak memory per cell, for each temporal scheme.
+//
+//   bench_flow                                  (basin 100 200 400, seiche 400 x 80 at 5 and 10 s)
+//   bench_flow basin n ...
+//   bench_flow seiche nx ny dt periods amplitude [TWO-LEVEL|THREE-LEVEL] [card ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "run/flow_driver.h"
 #include "model/model.h"
+#include "run/flow_driver.h"
 
 namespace fs = std::filesystem;
 using namespace qel;
 
 namespace {
 
-constexpr int kSteps = 50;
-constexpr double kCell = 100.0;   // m
-constexpr double kDepth = 10.0;   // m
-constexpr double kSlope = 0.02;   // m of level difference across the basin
+constexpr double kPi = 3.14159265358979323846;
 
 long peak_rss_kb() {
   rusage u{};
@@ -37,98 +46,252 @@ long peak_rss_kb() {
   return u.ru_maxrss;
 }
 
-void write_case(const fs::path& dir, int n) {
-  std::ofstream g(dir / "bench.cart");
-  g << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\n"
-    << "GRID_NUMBER_CELLS_X " << n << "\nGRID_NUMBER_CELLS_Y " << n << "\n"
-    << "GRID_RESOLUTION_X " << kCell << " m\nGRID_RESOLUTION_Y " << kCell << " m\n";
-  g << "GRID_DEPTHS_BEGIN\n";
-  for (long c = 0; c < static_cast<long>(n) * n; ++c) g << kDepth << '\n';
-  g << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (long c = 0; c < static_cast<long>(n) * n; ++c) g << "1\n";
-  g << "GRID_ACTIVITY_END\n";
-  std::ofstream c(dir / "bench.qlcards");
-  c << "GRID_FILE bench.cart\nHYDRO_TIMESTEP 30 s\nDURATION_RUN 1000 hrs\nEND_PARAMETERS\n";
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec) + 1e-6 * static_cast<double>(u.ru_utime.tv_usec);
 }
 
-int run_size(int n) {
-  const fs::path dir = fs::temp_directory_path() / ("qel_bench_flow_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  write_case(dir, n);
-  const long rss0 = peak_rss_kb();
+// A Cartesian text grid of nx x ny cells of dx x dy (m), every cell depth (m) deep.
+void write_grid(const fs::path& file, int nx, int ny, double dx, double dy, double depth) {
+  std::ofstream g(file);
+  g << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\n"
+    << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\n"
+    << "GRID_RESOLUTION_X " << dx << " m\nGRID_RESOLUTION_Y " << dy << " m\n";
+  g << "GRID_DEPTHS_BEGIN\n";
+  for (long c = 0; c < static_cast<long>(nx) * ny; ++c) g << depth << '\n';
+  g << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+  for (long c = 0; c < static_cast<long>(nx) * ny; ++c) g << "1\n";
+  g << "GRID_ACTIVITY_END\n";
+}
 
+// Sets the level eta (m) of every cell, ghosts included, on every time level, as an
+// initial-condition file does: the first step then starts from this state rather than
+// from the still water that hydro_init left in the previous levels.
+void set_levels(Model& m, const std::function<double(int)>& eta) {
+  FlowState& f = m.hydro.flow;
+  const HydroSettings& s = m.hydro.set;
+  const bool three = f.p2.size() >= m.grid.ncells_total;
+  for (int i = 1; i <= m.grid.ncells_total; ++i) {
+    const real p = s.grav * static_cast<real>(eta(i));
+    const real h = std::max(s.hmin, p * s.gravinv - m.grid.zb[i]);
+    f.p[i] = f.p1[i] = p;
+    f.h[i] = f.h1[i] = h;
+    if (three) {
+      f.p2[i] = p;
+      f.h2[i] = h;
+    }
+  }
+}
+
+// One case: a folder with the grid and card files, a model on a silent console.
+struct Case {
+  fs::path dir;
   Model m;
   std::ostringstream sink;
   std::istringstream none;
-  m.diag.con.out = &sink;
-  m.diag.con.in = &none;
-  m.run.card_file = (dir / "bench.qlcards").string();
-  m.run.flow_path = dir.string() + "/";
-  m.run.project_name = "bench";
-  m.run.flow_given = true;
-  m.steer.run_mode = 2;
-
   FlowSteps steps = flow_steps_default();
-  // The gentle slope of the water surface, set before the start-up computes the wet state.
-  const double width = n * kCell;
-  steps.initial_state.insert(steps.initial_state.begin(),
-                             {"slope", [width](Model& mm) {
-                                for (int i = 1; i <= mm.grid.ncells_total; ++i)
-                                  mm.hydro.flow.p[i] = mm.hydro.set.grav *
-                                                       static_cast<real>(kSlope * (mm.grid.x[i] / width - 0.5));
-                              }, {}});
-  const auto t_init = std::chrono::steady_clock::now();
-  flow_init(m, steps);
-  const double init_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_init).count();
 
-  long iterations = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int s = 0; s < kSteps; ++s) {
+  Case(int nx, int ny, double dx, double dy, double depth, const std::string& cards,
+       std::function<double(const Model&, int)> eta) {
+    dir = fs::temp_directory_path() / ("qel_bench_flow_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    write_grid(dir / "bench.cart", nx, ny, dx, dy, depth);
+    std::ofstream(dir / "bench.qlcards") << "GRID_FILE bench.cart\n" << cards << "DURATION_RUN 1000 hrs\nEND_PARAMETERS\n";
+    m.diag.con.out = &sink;
+    m.diag.con.in = &none;
+    m.run.card_file = (dir / "bench.qlcards").string();
+    m.run.flow_path = dir.string() + "/";
+    m.run.project_name = "bench";
+    m.run.flow_given = true;
+    m.steer.run_mode = 2;
+    // The initial level, set before the start-up computes the wet state.
+    steps.initial_state.insert(steps.initial_state.begin(),
+                               {"level", [eta](Model& mm) { set_levels(mm, [&](int i) { return eta(mm, i); }); }, {}});
+  }
+  ~Case() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void step() {
     flow_progress_report(m);
     steps.hydro_step(m);
-    iterations += m.hydro.iter.hydro_iter;
     flow_store_levels(m);
     sink.str("");
   }
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+};
+
+const char* scheme_name(const Model& m) { return m.hydro.set.implicit_weight > 1e-4f ? "three-level" : "two-level"; }
+
+// Solver iterations per solve since the last call.
+struct SolveCount {
+  long iters = 0, solves = 0;
+  double per_solve(const Model& m) {
+    const long di = m.solver.iter_total - iters, ds = m.solver.solve_total - solves;
+    iters = m.solver.iter_total;
+    solves = m.solver.solve_total;
+    return ds > 0 ? static_cast<double>(di) / static_cast<double>(ds) : 0.0;
+  }
+};
+
+int run_basin(int n, const std::string& scheme) {
+  constexpr int kSteps = 50;
+  constexpr double kCell = 100.0, kDepth = 10.0, kSlope = 0.02;
+  const long rss0 = peak_rss_kb();
+  const double width = n * kCell;
+  Case c(n, n, kCell, kCell, kDepth, "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n",
+         [width](const Model& m, int i) { return kSlope * (m.grid.x[i] / width - 0.5); });
+  const auto t_init = std::chrono::steady_clock::now();
+  flow_init(c.m, c.steps);
+  const double init_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_init).count();
+  Model& m = c.m;
+  SolveCount sc;
+  sc.per_solve(m);
+
+  long iterations = 0;
+  const double cpu0 = cpu_seconds();
+  for (int s = 0; s < kSteps; ++s) {
+    c.step();
+    iterations += m.hydro.iter.hydro_iter;
+  }
+  const double cpu = cpu_seconds() - cpu0;
   const long rss1 = peak_rss_kb();
+  // The basin must still move at the last step: a basin that came to rest (or never
+  // started) would time a lake at rest.
+  double umax = 0.0, lo = 1e30, hi = -1e30;
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    umax = std::max(umax, static_cast<double>(std::fabs(m.hydro.flow.u[i])));
+    const double e = m.hydro.flow.p[i] * m.hydro.set.gravinv;
+    lo = std::min(lo, e);
+    hi = std::max(hi, e);
+  }
   const double cells = m.grid.ncells;
-  std::printf("%4dx%-4d %9.0f cells  %10.3g cell-steps/s  %5.1f iter/step  %9.3g s/iter/cell  "
-              "%6.2f KB/cell  (start-up %.2f s)\n",
-              n, n, cells, cells * kSteps / secs, static_cast<double>(iterations) / kSteps,
-              secs / static_cast<double>(iterations) / cells, static_cast<double>(rss1 - rss0) / cells,
-              init_s);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  std::printf("basin %4dx%-4d %-11s %8.0f cells  %5.1f sim s/CPU s  %9.3g cell-steps/s  %5.1f iter/step  "
+              "%5.1f solver it/solve  %9.3g s/iter/cell  %6.2f KB/cell  last step: |u| %.2e m/s, level range "
+              "%.2e m%s  (start-up %.2f s)\n",
+              n, n, scheme_name(m), cells, kSteps * m.hydro.time.dt / cpu, cells * kSteps / cpu,
+              static_cast<double>(iterations) / kSteps, sc.per_solve(m),
+              cpu / static_cast<double>(iterations) / cells, static_cast<double>(rss1 - rss0) / cells, umax, hi - lo,
+              umax > 1e-4 ? "" : "  AT REST", init_s);
   return 0;
+}
+
+int run_seiche(int nx, int ny, double dt, double periods, double amp, const std::string& scheme,
+               const std::string& extra) {
+  constexpr double L = 10000.0, B = 2000.0, depth = 10.0;
+  const double period = 2.0 * L / std::sqrt(9.81 * depth);
+  const long rss0 = peak_rss_kb();
+  Case c(nx, ny, L / nx, B / ny, depth,
+         "HYDRO_TIMESTEP " + std::to_string(dt) + " s\nTEMPORAL_SCHEME " + scheme +
+             "\nADVECTION_SCHEME NONE\nBOTTOM_FRICTION_COEF_CONSTANT 0.0\nTURBULENCE_MODEL CONSTANT\n" + extra,
+         [amp, L](const Model& m, int i) {
+           // Ghosts take the level of their cell: the nearest active cell across the wall.
+           const double x = std::clamp(static_cast<double>(m.grid.x[i]), 0.5 * L / m.grid.ncol,
+                                       L - 0.5 * L / m.grid.ncol);
+           return amp * std::cos(kPi * x / L);
+         });
+  flow_init(c.m, c.steps);
+  Model& m = c.m;
+  SolveCount sc;
+  sc.per_solve(m);
+  const int probe = 1 + (ny / 2) * nx;  // west end, middle row
+  auto level = [&]() { return static_cast<double>(m.hydro.flow.p[probe] * m.hydro.set.gravinv); };
+
+  const int nsteps = static_cast<int>(std::lround(periods * period / dt));
+  std::vector<double> t{0.0}, e{level()};
+  long iterations = 0;
+  const double cpu0 = cpu_seconds();
+  for (int s = 0; s < nsteps; ++s) {
+    c.step();
+    iterations += m.hydro.iter.hydro_iter;
+    t.push_back(m.hydro.time.time_d);
+    e.push_back(level());
+  }
+  const double cpu = cpu_seconds() - cpu0;
+  const long rss1 = peak_rss_kb();
+
+  // Period from the zero crossings (linear interpolation), amplitude from the extremes
+  // (parabola through the three samples around each).
+  std::vector<double> cross;
+  for (std::size_t j = 1; j < e.size(); ++j)
+    if ((e[j - 1] > 0.0) != (e[j] > 0.0)) cross.push_back(t[j - 1] + (t[j] - t[j - 1]) * e[j - 1] / (e[j - 1] - e[j]));
+  std::vector<double> peak_t{0.0}, peak_a{std::fabs(e[0])};
+  for (std::size_t j = 1; j + 1 < e.size(); ++j) {
+    const double a = std::fabs(e[j - 1]), b = std::fabs(e[j]), d = std::fabs(e[j + 1]);
+    if (b >= a && b > d && std::fabs(e[j]) > 0.5 * amp) {
+      const double den = a - 2.0 * b + d;
+      const double off = den != 0.0 ? 0.5 * (a - d) / den : 0.0;
+      peak_t.push_back(t[j] + off * dt);
+      peak_a.push_back(b - 0.25 * (a - d) * off);
+    }
+  }
+  double measured = 0.0, decay = 0.0;
+  if (cross.size() >= 2)
+    measured = 2.0 * (cross.back() - cross.front()) / static_cast<double>(cross.size() - 1);
+  if (peak_a.size() >= 2) {
+    const double np = (peak_t.back() - peak_t.front()) / period;  // periods between first and last peak
+    decay = 1.0 - std::pow(peak_a.back() / peak_a.front(), 1.0 / np);
+  }
+  const double cells = m.grid.ncells;
+  std::printf("seiche %4dx%-4d dt %5.2f s %-11s %4.0f steps/period  %7.4f%% period  %7.4f%% decay/period  "
+              "%5.1f iter/step  %5.1f solver it/solve  %6.1f sim s/CPU s  %9.3g cell-steps/s  %6.2f KB/cell\n",
+              nx, ny, dt, scheme_name(m), period / dt, measured > 0.0 ? 100.0 * (measured / period - 1.0) : 0.0,
+              100.0 * decay, static_cast<double>(iterations) / nsteps, sc.per_solve(m), nsteps * dt / cpu,
+              cells * nsteps / cpu, static_cast<double>(rss1 - rss0) / cells);
+  return 0;
+}
+
+// Runs fn in a child process; reports a failure.
+void in_child(const std::string& label, const std::function<int()>& fn) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      const int rc = fn();
+      std::fflush(stdout);
+      std::_Exit(rc);
+    } catch (const RunStop& s) {
+      std::fprintf(stderr, "run stopped (status %d)\n", s.status);
+      std::_Exit(s.status == 0 ? 1 : s.status);
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%s failed (status %d)\n", label.c_str(), status);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes;
-  for (int a = 1; a < argc; ++a) sizes.push_back(std::atoi(argv[a]));
-  if (sizes.empty()) sizes = {100, 200, 400};
-  std::printf("closed basin, %d steps of 30 s, default settings, one core\n", kSteps);
-  std::fflush(stdout);
-  for (int n : sizes) {
-    if (n < 2) continue;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      try {
-        const int rc = run_size(n);
-        std::fflush(stdout);
-        std::_Exit(rc);
-      } catch (const RunStop& s) {
-        std::fprintf(stderr, "run stopped (status %d)\n", s.status);
-        std::_Exit(s.status);
-      }
+  std::vector<std::string> a(argv + 1, argv + argc);
+  const bool all = a.empty();
+  if (all || a[0] == "basin") {
+    std::vector<int> sizes;
+    for (std::size_t j = 1; j < a.size(); ++j) sizes.push_back(std::atoi(a[j].c_str()));
+    if (sizes.empty()) sizes = {100, 200, 400};
+    std::printf("closed basin, 50 steps of 30 s, default settings, one core\n");
+    for (int n : sizes)
+      for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
+        if (n >= 2) in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme); });
+  }
+  if (all) {
+    std::printf("seiche 10 km x 2 km, 10 m deep, amplitude 0.01 m, one period, no friction, one core\n");
+    for (double dt : {5.0, 10.0})
+      for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
+        in_child("seiche", [=] { return run_seiche(400, 80, dt, 1.05, 0.01, scheme, ""); });
+  } else if (a[0] == "seiche") {
+    if (a.size() < 6) {
+      std::fprintf(stderr, "usage: bench_flow seiche nx ny dt periods amplitude [scheme] [card ...]\n");
+      return 2;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      std::printf("%4dx%-4d failed (status %d)\n", n, n, status);
-    std::fflush(stdout);
+    const std::string scheme = a.size() > 6 ? a[6] : "THREE-LEVEL";
+    std::string extra;
+    for (std::size_t j = 7; j < a.size(); ++j) extra += a[j] + "\n";
+    in_child("seiche", [&] {
+      return run_seiche(std::atoi(a[1].c_str()), std::atoi(a[2].c_str()), std::atof(a[3].c_str()),
+                        std::atof(a[4].c_str()), std::atof(a[5].c_str()), scheme, extra);
+    });
   }
   return 0;
 }

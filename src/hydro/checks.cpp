@@ -78,16 +78,22 @@ void hydro_water_balance(Model& m) {
   const GridRecord& g = m.grid;
   const FlowState& f = m.hydro.flow;
   const HydroTime& t = m.hydro.time;
-  std::array<real, 6>& cum = m.hydro.iter.wb_cum;
+  std::array<dreal, 6>& cum = m.hydro.iter.wb_cum;
   const int n = g.ncells;
   const bool three = t.time_levels == 2 && f.h2.size() >= n;
 
-  real S = 0.0f, Qc = 0.0f, Qs = 0.0f;
+  // Sums in double: the storage change of a closed basin is a small difference of large
+  // volumes, which single precision would bury in round-off.
+  dreal S = 0.0, Qc = 0.0, Qs = 0.0, V = 0.0;
   for (int i = 1; i <= n; ++i) {
-    const real dh = three ? t.tcoef_new * f.h[i] - t.tcoef_old * f.h1[i] + t.tcoef_older * f.h2[i]
-                          : f.h[i] - f.h1[i];
-    S += dh * g.areap[i];
-    real sf = 0.0f;
+    const dreal h = f.h[i], h1 = f.h1[i];
+    const dreal dh = three ? static_cast<dreal>(t.tcoef_new) * h - static_cast<dreal>(t.tcoef_old) * h1 +
+                                 static_cast<dreal>(t.tcoef_older) * f.h2[i]
+                           : h - h1;
+    const dreal A = g.areap[i];
+    S += dh * A;
+    V += std::max(h, 0.0) * A;
+    dreal sf = 0.0;
     for (int k = 1; k <= g.ncface[i]; ++k) sf += f.flux(i, k);
     Qc += sf;
   }
@@ -98,7 +104,7 @@ void hydro_water_balance(Model& m) {
   }
   Qs *= t.dt;
   // No precipitation or evaporation forcing exists in this model yet: P = E = 0.
-  const real P = 0.0f, E = 0.0f;
+  const dreal P = 0.0, E = 0.0;
 
   cum[0] += S;
   cum[1] += Qs;
@@ -107,14 +113,16 @@ void hydro_water_balance(Model& m) {
   cum[4] += E;
   cum[5] = std::max(cum[5], std::fabs(cum[0]));
 
-  const real B = S + Qc - P - E;
-  const real Bs = cum[0] + cum[1] - cum[3] - cum[4];
-  const real Bc = cum[0] + cum[2] - cum[3] - cum[4];
-  const real pc = 100.0f * (S + Qs - P - E) / std::max(std::fabs(S) + std::fabs(Qs) + P - E, 1e-10f);
-  const real pcum = 100.0f * Bs / std::max(cum[5], 1e-10f);
+  const dreal B = S + Qc - P - E;
+  const dreal Bs = cum[0] + cum[1] - cum[3] - cum[4];
+  const dreal Bc = cum[0] + cum[2] - cum[3] - cum[4];
+  // Percent of the water in the domain at least: the exchanged volumes alone vanish in a
+  // closed basin, where they would turn round-off into errors of 100 %.
+  const dreal pc = 100.0 * (S + Qs - P - E) / std::max({std::fabs(S) + std::fabs(Qs) + P - E, V, 1e-10});
+  const dreal pcum = 100.0 * Bs / std::max({cum[5], V, 1e-10});
 
-  auto e = [](real v) { return ftext::ES(v, 10, 3); };
-  auto row = [&](const char* label, real a, real b, real c, real d, real bal) {
+  auto e = [](dreal v) { return ftext::ES(v, 10, 3); };
+  auto row = [&](const char* label, dreal a, dreal b, dreal c, dreal d, dreal bal) {
     return std::string(label) + " " + e(a) + "  " + e(b) + "  " + e(c) + "    " + e(d) + "  " + e(bal);
   };
   diag_print_message(
@@ -123,6 +131,13 @@ void hydro_water_balance(Model& m) {
                row(" Cumulative", cum[0], cum[2], cum[4], cum[3], Bc),
                " Current Water Percent Mass Error:  " + e(pc),
                " Cumulative Water Percent Mass Error:  " + e(pcum)});
+}
+
+void hydro_water_balance_start(Model& m) {
+  FlowState& f = m.hydro.flow;
+  const real hmin = m.hydro.set.hmin;
+  const int n = std::min(f.h_start.size(), f.h.size());
+  for (int i = 1; i <= n; ++i) f.h_start[i] = std::max(f.h[i], hmin);
 }
 
 void coef_nan_check(Model& m, int eq) {

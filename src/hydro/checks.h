@@ -23,9 +23,13 @@ bool flux_bc_mismatch(real q_spec, real q_calc);
 /// The four warning lines of a flux string whose inflow does not match.
 void flux_bc_warning(Model& m, int string_id, real q_spec, real q_calc);
 
-/// Water volume balance of the step and of the run (m^3): updates wb_cum and prints a
-/// blank line and six message lines.
+/// Water volume balance of the step and of the run (m^3, summed in double): updates
+/// wb_cum and prints a blank line and six message lines; the percent errors are relative
+/// to the exchanged volumes or the water in the domain, whichever is larger.
 void hydro_water_balance(Model& m);
+
+/// Start of a run with the water balance on: h_start = h raised to at least hmin (m).
+void hydro_water_balance_start(Model& m);
 
 /// Debug check of the assembled system of equation eq (1..5, labels the cell dumps):
 /// solve_status 1, or 0 when su, sp or acoef holds a NaN at an active cell.

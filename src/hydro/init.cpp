@@ -73,7 +73,7 @@ void hydro_alloc(Model& m) {
   alloc_faces(n, nf, {&f.flux, &f.flux1, &f.pk, &f.hk, &f.visk, &f.visk_transport});
   if (s.water_balance_on) {
     f.h_start.assign(n, 0.0f);
-    m.hydro.iter.wb_cum.fill(0.0f);
+    m.hydro.iter.wb_cum.fill(0.0);
   }
   if (s.turbulence_model == TurbulenceModel::mixing_length) f.dry_distance.assign(n, 1e8f);
 

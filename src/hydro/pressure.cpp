@@ -242,14 +242,18 @@ void hydro_face_flux_step(Model& m) {
   wetting_fronts(m);
   bnd_flux_faces(g, m.bnd, f);
 
-  // 4. Sources: su is minus the volume imbalance of the cell (m^3/s).
+  // 4. Sources: su is minus the volume imbalance of the cell (m^3/s). The level enters
+  // the three-level imbalance with the weight tcoef_new, so the diagonal carries it too:
+  // with time_coef_p alone each outer iteration would correct only 1/tcoef_new of the
+  // imbalance and the iterations would stall short of convergence. The converged level is
+  // the same either way, since su vanishes there.
   const HydroTime& t = m.hydro.time;
   const real pfac = t.time_levels == 2 ? t.tcoef_new : 1.0f;
   for (int i = 1; i <= n; ++i) {
     const int nf = g.ncface[i];
     real sflux = 0.0f;
     for (int k = 1; k <= nf; ++k) sflux += f.flux(i, k);
-    f.sp[i] = f.time_coef_p[i];
+    f.sp[i] = pfac * f.time_coef_p[i];
     f.su[i] = f.p[i] * pfac * f.time_coef_p[i] + f.time_src_p[i] - sflux;
   }
 

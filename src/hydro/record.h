@@ -174,7 +174,7 @@ struct HydroIterState {
   int hydro_iter = 0;                ///< current (after the step: last) outer iteration
   std::array<real, 5> res_first{};   ///< reference residual norms of equations 1..5
   real pres_res_norm = 0.0f;         ///< pressure-correction residual of the last iteration
-  std::array<real, 6> wb_cum{};      ///< water-balance accumulators
+  std::array<dreal, 6> wb_cum{};     ///< water-balance accumulators (m^3, double)
   std::array<real, 5> res_last{};    ///< residual norms at the last stagnation check
   real res_ratio_p = 0.0f;           ///< last convergence test: rp / res_first(1)
   real res_ratio_uv = 0.0f;          ///< last convergence test: max U, V ratio

@@ -60,6 +60,9 @@ struct SolverRecord {
   /// Iterations done by the last solve (sweeps, half-sweep pairs, iterations or GMRES
   /// cycles, as the solver counts its limit); 0 when no solver ran.
   int iters_done = 0;
+  /// Iterations and calls of every solve of the run so far (for reports and benchmarks).
+  long long iter_total = 0;
+  long long solve_total = 0;
   /// Active cell whose new value was NaN in the last debug-mode check (0: none). The
   /// caller that owns the flow state dumps that cell (diag_dump_cell) when it is set.
   int nan_cell = 0;

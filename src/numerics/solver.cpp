@@ -238,6 +238,9 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
       break;
   }
 
+  s.iter_total += s.iters_done;
+  s.solve_total += 1;
+
   if (d.debug_mode) {
     for (int i = 1; i <= n; ++i) {
       if (std::isnan(phi[i])) {

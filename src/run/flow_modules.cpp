@@ -3,6 +3,7 @@
 
 #include "boundary/boundary.h"
 #include "grid/grid.h"
+#include "hydro/checks.h"
 #include "hydro/eddy_viscosity.h"
 #include "hydro/friction.h"
 #include "hydro/hydro.h"
@@ -156,6 +157,8 @@ FlowSteps flow_steps_default() {
       {"flux_init", flux_init, [](const Model& m) { return !m.out.ic_flux_read; }},
       {"fric_coefficients", fric_coefficients, {}},
       {"eddy_viscosity_update", eddy_viscosity_update, {}},
+      {"hydro_water_balance_start", hydro_water_balance_start,
+       [](const Model& m) { return m.hydro.set.water_balance_on; }},
   };
   s.hydro_step = hydro_step;
   s.sed_step = sed_step;

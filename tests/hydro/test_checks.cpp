@@ -93,14 +93,19 @@ TEST(HydroChecks, WaterBalanceFirstCallLayout) {
   f.h1[1] = f.h[1] - 0.001f;
   for (int i = 1; i <= 9; ++i)
     for (int k = 1; k <= 4; ++k) f.flux(i, k) = 0.0f;
-  const real S = (f.h[1] - f.h1[1]) * 1e4f;
+  const double S = (static_cast<double>(f.h[1]) - f.h1[1]) * 1e4;
+  double V = 0.0;  // the water in the basin, 9 cells of 1e4 m^2
+  for (int i = 1; i <= 9; ++i) V += static_cast<double>(f.h[i]) * 1e4;
   hydro_water_balance(m);
   const std::string s = ftext::ES(S, 10, 3), z = ftext::ES(0.0f, 10, 3);
   const std::string row = " " + s + "  " + z + "  " + z + "    " + z + "  " + s;
+  // The 10 m^3 are a percentage of the water in the basin, not of the storage change
+  // itself (which would make any error 100 %).
+  const std::string pct = ftext::ES(100.0 * S / V, 10, 3);
   const std::string expect = "\n              Storage, Net Efflux, Evaporation, Precipitation, Balance\n"
                              " Current   " + row + "\n Cumulative" + row + "\n Cumulative" + row +
-                             "\n Current Water Percent Mass Error:   1.000E+02\n"
-                             " Cumulative Water Percent Mass Error:   1.000E+02\n";
+                             "\n Current Water Percent Mass Error:  " + pct + "\n"
+                             " Cumulative Water Percent Mass Error:  " + pct + "\n";
   EXPECT_EQ(hm.take_out(), expect);
   EXPECT_EQ(m.hydro.iter.wb_cum[0], S);
   EXPECT_EQ(m.hydro.iter.wb_cum[5], S);

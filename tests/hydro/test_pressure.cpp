@@ -79,13 +79,14 @@ TEST(HydroPressure, MomentumInterpolationKnownAnswers) {
   EXPECT_EQ(f.sp[2], -1.0f);
 }
 
-TEST(HydroPressure, ThreeLevelSourceScalesOnlyTheLevel) {
+TEST(HydroPressure, ThreeLevelWeightsTheLevelInSourceAndDiagonal) {
+  // The level enters the imbalance with tcoef_new; the diagonal is its derivative.
   Row3 r;
   r.m.hydro.time.time_levels = 2;
   r.m.hydro.time.tcoef_new = 1.5f;
   hydro_face_flux_step(r.m);
   EXPECT_NEAR(r.f.su[1], -1.5f - 78.0f, 1e-4f);
-  EXPECT_EQ(r.f.sp[1], -1.0f);
+  EXPECT_EQ(r.f.sp[1], -1.5f);
 }
 
 TEST(HydroPressure, DryCellAndFloorOfTheDiagonal) {

@@ -471,6 +471,59 @@ TEST(HydroStepBalance, WaterBalanceBlockEachStep) {
   EXPECT_NE(out.find(" Current    "), std::string::npos);
 }
 
+// The percent errors printed by the water-balance block after each step.
+std::vector<double> percent_errors(const std::string& out, const std::string& label) {
+  std::vector<double> v;
+  for (std::size_t p = out.find(label); p != std::string::npos; p = out.find(label, p + 1))
+    v.push_back(std::stod(out.substr(p + label.size(), 12)));
+  return v;
+}
+
+TEST(HydroStepBalance, WaterBalanceOfAClosedBasinInMotionIsClosed) {
+  // A closed basin keeps its volume to round-off, so both percent errors stay near zero
+  // while the water sloshes; so does the balance column, and the storage of each step
+  // equals minus the net efflux through the faces (none through a wall).
+  for (const char* scheme : {"", "TEMPORAL_SCHEME THREE-LEVEL\n"}) {
+    SCOPED_TRACE(scheme);
+    HydroModel hm;
+    flat_basin(hm, kFlatCards + "WATER_BALANCE ON\n" + scheme, 8, 3, 10.0f);
+    Model& m = hm.m;
+    tilt(m, 0.05f, 800.0f);
+    flow_start(m);
+    hm.take_out();
+    std::string out;
+    real moved = 0.0f;
+    for (int s = 0; s < 30; ++s) {
+      flow_advance(m);
+      out += hm.take_out();
+      for (int i = 1; i <= m.grid.ncells; ++i) moved = std::max(moved, std::fabs(m.hydro.flow.u[i]));
+    }
+    EXPECT_GT(moved, 1e-3f);
+    const std::vector<double> cur = percent_errors(out, " Current Water Percent Mass Error:  ");
+    const std::vector<double> cum = percent_errors(out, " Cumulative Water Percent Mass Error:  ");
+    ASSERT_EQ(cur.size(), 30u);
+    ASSERT_EQ(cum.size(), 30u);
+    for (std::size_t j = 0; j < cur.size(); ++j) {
+      EXPECT_LT(std::fabs(cur[j]), 1e-4) << "step " << j + 1;
+      EXPECT_LT(std::fabs(cum[j]), 1e-4) << "step " << j + 1;
+    }
+    // The accumulated storage is round-off against the 24 x 100 m^2 x 10 m of water.
+    EXPECT_LT(std::fabs(m.hydro.iter.wb_cum[0]), 1e-6 * 24.0 * 100.0 * 10.0);
+  }
+}
+
+TEST(HydroStepBalance, StartVolumeIsFilledWithTheBalanceOn) {
+  HydroModel hm;
+  flat_basin(hm, kFlatCards + "WATER_BALANCE ON\n", 8, 3, 10.0f);
+  Model& m = hm.m;
+  tilt(m, 0.05f, 800.0f);
+  flow_start(m);
+  hydro_water_balance_start(m);
+  const FlowState& f = m.hydro.flow;
+  ASSERT_EQ(f.h_start.size(), m.grid.ncells_total);
+  for (int i = 1; i <= m.grid.ncells_total; ++i) EXPECT_EQ(f.h_start[i], std::max(f.h[i], m.hydro.set.hmin));
+}
+
 // ---- lake at rest -----------------------------------------------------------------------
 
 // An uneven bed with an island that stays dry, a level of 1.5 m: nothing may move.

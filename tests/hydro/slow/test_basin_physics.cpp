@@ -24,17 +24,27 @@ void ghost_levels(Model& m) {
     }
 }
 
-TEST(HydroSeiche, PeriodAndAmplitudeOfTheFirstMode) {
-  // L = 10 km, h = 10 m, level 0.01 m cos(pi x / L); no friction, mixing or advection.
+TEST(HydroSeiche, PeriodAndDampingOfTheFirstMode) {
+  // L = 10 km, h = 10 m, level a cos(pi x / L); no friction, mixing or advection. The
+  // damping per period is that of the time scheme alone: the two-level scheme's
+  // amplification |1 + i w dt|^-1 per step, and next to none for the three-level scheme.
+  // A three-level run that fell back to two levels would fail its bound.
   const int nx = 50, ny = 3;
   const real L = 10000.0f, dx = L / nx, h0 = 10.0f;
   const double period = 2.0 * L / std::sqrt(9.81 * h0);  // 2019.4 s
+  const double w = 2.0 * 3.14159265358979 / period;
+  auto backward_euler = [&](double dt) { return std::pow(1.0 + w * w * dt * dt, -0.5 * period / dt); };
   struct Case {
     const char* cards;
+    double dt;
+    real amp;
+    double ratio_min, ratio_max;  // amplitude after one period over amplitude before
   };
   const std::vector<Case> cases = {
-      {"HYDRO_TIMESTEP 5 s\n"},
-      {"HYDRO_TIMESTEP 10 s\nIMPLICIT_WEIGHTING_FACTOR 1.0\n"},
+      {"HYDRO_TIMESTEP 5 s\n", 5.0, 0.01f, backward_euler(5.0) - 0.004, backward_euler(5.0) + 0.004},
+      {"HYDRO_TIMESTEP 20 s\n", 20.0, 0.01f, backward_euler(20.0) - 0.004, backward_euler(20.0) + 0.004},
+      {"HYDRO_TIMESTEP 10 s\nIMPLICIT_WEIGHTING_FACTOR 1.0\n", 10.0, 0.01f, 0.999, 1.0001},
+      {"HYDRO_TIMESTEP 20 s\nTEMPORAL_SCHEME THREE-LEVEL\n", 20.0, 0.01f, 0.998, 1.0001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
@@ -46,38 +56,44 @@ TEST(HydroSeiche, PeriodAndAmplitudeOfTheFirstMode) {
     cart_grid(m, nx, ny, dx, dx, std::vector<float>(static_cast<std::size_t>(nx * ny), -h0));
     flow_initialise(m);
     set_level(m, [&](int i) {
-      return i <= m.grid.ncells ? 0.01f * std::cos(3.14159265f * m.grid.x[i] / L) : 0.0f;
+      return i <= m.grid.ncells ? c.amp * std::cos(3.14159265f * m.grid.x[i] / L) : 0.0f;
     });
     ghost_levels(m);
     flow_start(m);
     const double v0 = basin_volume(m);
     const int probe = cell_at(nx, 1, 2);  // the west end, middle row
 
+    // Zero crossings (linear interpolation) and extremes (parabola through three samples).
     std::vector<double> crossings;
-    std::vector<real> peaks;
-    real prev = level(m, probe), peak = std::fabs(prev);
-    double tprev = 0.0;
-    while (crossings.size() < 11 && m.hydro.time.time_d < 7.0 * period) {
+    std::vector<double> t{0.0}, e{level(m, probe)};
+    while (m.hydro.time.time_d < 4.3 * period) {
       flow_advance(m);
       ASSERT_NE(m.solver.solve_status, 0);
-      const real e = level(m, probe);
-      const double t = m.hydro.time.time_d;
-      if ((prev > 0.0f) != (e > 0.0f)) {
-        crossings.push_back(tprev + (t - tprev) * prev / (prev - e));
-        peaks.push_back(peak);
-        peak = 0.0f;
-      }
-      peak = std::max(peak, std::fabs(e));
-      prev = e;
-      tprev = t;
+      t.push_back(m.hydro.time.time_d);
+      e.push_back(level(m, probe));
+      const std::size_t j = e.size() - 1;
+      if ((e[j - 1] > 0.0) != (e[j] > 0.0)) crossings.push_back(t[j - 1] + (t[j] - t[j - 1]) * e[j - 1] / (e[j - 1] - e[j]));
     }
-    ASSERT_EQ(crossings.size(), 11u);
-    // Five periods between the first and the eleventh crossing.
-    const double measured = (crossings.back() - crossings.front()) / 5.0;
+    std::vector<double> peaks;
+    for (std::size_t j = 1; j + 1 < e.size(); ++j) {
+      const double a = std::fabs(e[j - 1]), b = std::fabs(e[j]), d = std::fabs(e[j + 1]);
+      if (b >= a && b > d && b > 0.5 * c.amp) {
+        const double den = a - 2.0 * b + d;
+        const double off = den != 0.0 ? 0.5 * (a - d) / den : 0.0;
+        peaks.push_back(b - 0.25 * (a - d) * off);
+      }
+    }
+    ASSERT_GE(crossings.size(), 8u);
+    ASSERT_GE(peaks.size(), 6u);
+    const double measured = 2.0 * (crossings[7] - crossings[0]) / 7.0;
     EXPECT_NEAR(measured, period, 0.005 * period);
-    // The level at the wall rises a little higher than it falls (the depth is part of the
-    // wave speed): compare each peak with the last one of the same sign.
-    for (std::size_t j = 2; j < peaks.size(); ++j) EXPECT_LE(peaks[j], peaks[j - 2]);
+    // Peaks of the same sign are one period apart; the first two half periods set the
+    // level profile up, so the ratio is taken over the later ones.
+    for (std::size_t j = 4; j < peaks.size(); ++j) {
+      const double ratio = peaks[j] / peaks[j - 2];
+      EXPECT_GE(ratio, c.ratio_min) << "peak " << j;
+      EXPECT_LE(ratio, c.ratio_max) << "peak " << j;
+    }
     EXPECT_NEAR(basin_volume(m), v0, 1e-6 * v0);
   }
 }

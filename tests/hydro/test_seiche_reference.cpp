@@ -1,0 +1,59 @@
+// The seiche's levels after 100 steps against stored values, computed when the
+// pressure-correction diagonal still lacked the three-level weight tcoef_new: what changes
+// only the way to the converged step may change the levels only within the convergence
+// tolerance.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_step_model.h"
+
+namespace qel::test {
+namespace {
+
+// Levels (m) after 100 steps of 20 s at columns 1, 6, 11, ..., 36 of row 2 of a 40 x 4
+// basin (L = 10 km, h = 10 m, level 0.1 m cos(pi x / L), no friction, advection or mixing).
+std::vector<real> seiche_levels(const std::string& cards) {
+  const int nx = 40, ny = 4;
+  const real L = 10000.0f, dx = L / nx, h0 = 10.0f;
+  HydroModel hm;
+  flow_defaults(hm, "HYDRO_TIMESTEP 20 s\nADVECTION_SCHEME NONE\nBOTTOM_FRICTION_COEF_CONSTANT 0.0\n"
+                    "TURBULENCE_MODEL CONSTANT\n" + cards);
+  Model& m = hm.m;
+  cart_grid(m, nx, ny, dx, dx, std::vector<float>(static_cast<std::size_t>(nx * ny), -h0));
+  flow_initialise(m);
+  set_level(m, [&](int i) {
+    const int c = i <= m.grid.ncells ? i : m.grid.cell2cell(i, 1);
+    return 0.1f * std::cos(3.14159265f * m.grid.x[c] / L);
+  });
+  flow_start(m);
+  for (int s = 0; s < 100; ++s) flow_advance(m);
+  std::vector<real> out;
+  for (int i = 1; i <= nx; i += 5) out.push_back(m.hydro.flow.p[cell_at(nx, i, 2)] * m.hydro.set.gravinv);
+  return out;
+}
+
+TEST(HydroSeicheReference, LevelsAfterHundredStepsAgreeWithinTheConvergenceTolerance) {
+  struct Case {
+    const char* cards;
+    std::vector<real> ref;
+  };
+  const std::vector<Case> cases = {
+      {"", {0.0821474046f, 0.0746571273f, 0.055784557f, 0.0284099262f, -0.00328520266f, -0.034432482f,
+            -0.0603469051f, -0.0770613775f}},
+      {"TEMPORAL_SCHEME THREE-LEVEL\n",
+       {0.0994858667f, 0.090391621f, 0.0674255639f, 0.0341612175f, -0.00421170006f, -0.0417653881f,
+        -0.0729428828f, -0.0929658264f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    const std::vector<real> v = seiche_levels(c.cards);
+    ASSERT_EQ(v.size(), c.ref.size());
+    for (std::size_t j = 0; j < v.size(); ++j) EXPECT_NEAR(v[j], c.ref[j], 1e-5f) << "column " << 1 + 5 * j;
+  }
+}
+
+}  // namespace
+}  // namespace qel::test
