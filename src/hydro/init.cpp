@@ -79,6 +79,7 @@ void hydro_alloc(Model& m) {
 
   if (s.solution_scheme == SolutionScheme::implicit) {
     alloc_faces(n, nf, {&f.acoef});
+    f.front.assign(n, nf, 0);
     alloc_cells(n, {&f.spu, &f.spv, &f.time_coef_mom, &f.time_src_u, &f.time_src_v,
                     &f.time_coef_p, &f.time_src_p, &f.pp, &f.dppx, &f.dppy, &f.dcoef,
                     &f.nbsum_ratio, &f.uhat, &f.vhat, &f.duhatx, &f.duhaty, &f.dvhatx,

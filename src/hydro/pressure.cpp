@@ -137,10 +137,14 @@ void skew_source(Model& m) {
   for (int i = 1; i <= g.ncells_poly; ++i) add_row(i);
 }
 
-// Wetting fronts: a dry cell next to a wet cell whose level stands higher takes in water
-// through the face, computed as the face of the wet cell towards an open boundary (its
-// own coefficients, the dry cell's level) and never out of the dry cell. Without them a
-// dry cell would be cut out of the pressure-correction equation for good and never wet.
+// Wetting fronts: a dry cell next to a wet cell whose level stood higher at the start of
+// the step takes in water through their face, computed as the face of the wet cell towards
+// an open boundary (its own coefficients, the dry cell's level). The fronts stay open for
+// the whole step (wetting_fronts_open): a front that opened and closed between outer
+// iterations as the levels crossed would switch the face in and out of the equation, and
+// the iterations would never settle. The flux is linear in the levels, as the
+// pressure-correction coefficient assumes; only the wet cell's momentum towards the dry
+// cell is taken, never away from it, so a dry cell gives back at most what it received.
 void wetting_fronts(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
@@ -149,8 +153,8 @@ void wetting_fronts(Model& m) {
     const int nown = g.nxyface[i];
     for (int l = 1; l <= nown; ++l) {
       const int k = g.kxyface(i, l);
+      if (f.front(i, k) == 0) continue;
       const int nb = g.cell2cell(i, k);
-      if (!wetting_front(g, f, i, nb)) continue;
       const int kb = g.kback(i, k);
       if (kb < 1) continue;
       const bool own_wet = f.iwet[i] == 1;
@@ -160,10 +164,8 @@ void wetting_fronts(Model& m) {
       const real ds = g.ds(w, kw), dn = g.dn(w, kw);
       const real den = 1.0f - f.nbsum_ratio[w];
       const real a = f.dcoef[w] * hk * hk * ds / den / dn;
-      real F = ds * hk *
-               (f.uhat[w] * g.fnx(w, kw) + f.vhat[w] * g.fny(w, kw) -
-                f.dcoef[w] * hk * (f.p[d] - f.p[w]) / dn);
-      F = std::max(F, 0.0f);
+      const real un = std::max(f.uhat[w] * g.fnx(w, kw) + f.vhat[w] * g.fny(w, kw), 0.0f);
+      const real F = ds * hk * (un - f.dcoef[w] * hk * (f.p[d] - f.p[w]) / dn);
       store_sym(f.acoef, w, kw, d, kd, a);
       store_pair(f.flux, w, kw, d, kd, F);
     }
@@ -183,6 +185,16 @@ void dry_level_floor(Model& m) {
     f.p[i] = std::max(f.p[i], pb);
     f.p1[i] = std::max(f.p1[i], pb);
     if (three) f.p2[i] = std::max(f.p2[i], pb);
+  }
+}
+
+void wetting_fronts_open(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  if (f.front.size1() < g.ncells || f.front.size2() < g.nmaxfaces) return;
+  for (int i = 1; i <= g.ncells; ++i) {
+    const int nf = g.ncface[i];
+    for (int k = 1; k <= nf; ++k) f.front(i, k) = wetting_front(g, f, i, g.cell2cell(i, k)) ? 1 : 0;
   }
 }
 

@@ -22,6 +22,11 @@ inline bool wetting_front(const GridRecord& g, const FlowState& f, int i, int nb
 /// p2 = grav zb): no water is added, and water that reaches the cell fills it from its bed.
 void dry_level_floor(Model& m);
 
+/// Opens the wetting fronts of the step: front(i, k) = 1 on both sides of every face
+/// between a wet and a dry active cell whose wet side stands higher, 0 elsewhere. The
+/// fronts stay as they are until the next call (the next step or its recomputation).
+void wetting_fronts_open(Model& m);
+
 /// After the U and V solves: interpolation coefficients from the momentum matrix still in
 /// acoef/sp, pressure-correction coefficients into acoef (both sides of every face), face
 /// fluxes (m^3/s, out of the cell) by momentum interpolation, the flux boundaries, and the

@@ -108,6 +108,7 @@ Attempt step_attempt(Model& m) {
   bnd_update(m.bnd, h.time.time_hrs);
   wetdry_update(m);
   dry_level_floor(m);
+  wetting_fronts_open(m);
   der_refresh(m);
   step_header(m);
   hydro_temporal_coef(m);
@@ -415,7 +416,8 @@ void hydro_debug_checks(Model& m) {
       const int nb = g.cell2cell(i, k);
       const bool dry_face = f.iwet[i] == 0 || (nb >= 1 && f.iwet[nb] == 0);
       if (!dry_face) continue;
-      if (std::fabs(f.flux(i, k)) > 1e-15f && !wetting_front(g, f, i, nb))
+      const bool front = f.front.size1() >= i && f.front(i, k) == 1;
+      if (std::fabs(f.flux(i, k)) > 1e-15f && !front)
         fail(i, kEqU, {"Non-zero flux between at dry boundary"});
       if (std::fabs(f.acoef(i, k)) >= 1e-15f)
         fail(i, kEqU, {"Non-zero coefficient at dry boundary for velocity fields"});

@@ -107,28 +107,37 @@ TEST(HydroPressure, DryCellAndFloorOfTheDiagonal) {
 }
 
 TEST(HydroPressure, WettingFrontFeedsTheDryCell) {
-  // Cell 3 dry with its level below that of cell 2: water may enter it through their face,
-  // computed from cell 2 alone (a face towards an open boundary), and never leave it.
+  // Cell 3 dry with its level below that of cell 2 at the start of the step: the face is a
+  // front for the whole step, computed from cell 2 alone (a face towards an open boundary).
+  // Only cell 2's momentum towards cell 3 counts; the level difference drives the rest,
+  // back out of cell 3 too once it stands higher (it gives back what it received).
   struct Case {
-    real p3;
+    real p3_open;     // level of cell 3 when the fronts open
+    real p3;          // its level at the flux step
     real uhat_shift;  // added to u of cell 2
     real flux;        // expected flux out of cell 2
   };
-  // uhat2 = 1.16 (+ shift); F = ds hk (uhat2 - dcoef2 hk (p3 - p2) / dn) = 200 (uhat2 - 0.48 (p3 - 2)).
+  // uhat2 = 1.16 (+ shift); F = ds hk (max(uhat2, 0) - dcoef2 hk (p3 - p2) / dn)
+  //                            = 200 (max(uhat2, 0) - 0.48 (p3 - 2)).
   const std::vector<Case> cases = {
-      {1.0f, 0.0f, 200.0f * (1.16f + 0.48f)},
-      {1.5f, -3.0f, 0.0f},  // the formula gives an outflow from the dry cell: none
+      {1.0f, 1.0f, 0.0f, 200.0f * (1.16f + 0.48f)},
+      {1.5f, 1.5f, -3.0f, 200.0f * 0.24f},            // moving away: the level alone
+      {1.5f, 3.0f, -3.0f, -200.0f * 0.48f},           // cell 3 now above cell 2: back out
+      {3.0f, 3.0f, 0.0f, 0.0f},                       // standing higher at the start: no front
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.p3);
     Row3 r;
     r.f.iwet[3] = 0;
+    r.f.p[3] = c.p3_open;
+    wetting_fronts_open(r.m);
     r.f.p[3] = c.p3;
     r.f.u[2] += c.uhat_shift;
     hydro_face_flux_step(r.m);
     EXPECT_NEAR(r.f.flux(2, kEast), c.flux, 1e-3f);
     EXPECT_EQ(r.f.flux(3, kWest), -r.f.flux(2, kEast));
-    EXPECT_FLOAT_EQ(r.f.acoef(2, kEast), 24.0f * 4.0f * 100.0f / 100.0f);
+    const real a = c.p3_open < 2.0f ? 24.0f * 4.0f * 100.0f / 100.0f : 0.0f;
+    EXPECT_FLOAT_EQ(r.f.acoef(2, kEast), a);
     EXPECT_EQ(r.f.acoef(3, kWest), r.f.acoef(2, kEast));
     EXPECT_EQ(r.f.dcoef[3], 0.0f);
   }

@@ -24,6 +24,25 @@ void ghost_levels(Model& m) {
     }
 }
 
+// A beach of nx x ny cells of 25 m rising from 4 m depth to 1.5 m above the datum.
+std::vector<float> beach_bed(int nx, int ny) {
+  std::vector<float> zb;
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i) zb.push_back(-4.0f + 5.5f * static_cast<float>(i - 1) / (nx - 1));
+  return zb;
+}
+
+// Volume above the bed of the active cells: a drying cell keeps the film of water below
+// the drying depth, so this is the volume the model must keep.
+double volume_above_bed(const Model& m) {
+  double v = 0.0;
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    const double d = static_cast<double>(level(m, i)) - m.grid.zb[i];
+    if (d > 0.0) v += d * m.grid.areap[i];
+  }
+  return v;
+}
+
 TEST(HydroSeiche, PeriodAndDampingOfTheFirstMode) {
   // L = 10 km, h = 10 m, level a cos(pi x / L); no friction, mixing or advection. The
   // damping per period is that of the time scheme alone: the two-level scheme's
@@ -139,9 +158,7 @@ TEST(HydroWetDry, SlopingBeachKeepsItsVolumeWhileDrying) {
   // towards the shore: as it relaxes the water leaves the upper beach, cell by cell.
   const int nx = 40, ny = 3;
   const real dx = 25.0f, L = dx * nx;
-  std::vector<float> zb;
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) zb.push_back(-4.0f + 5.5f * static_cast<float>(i - 1) / (nx - 1));
+  const std::vector<float> zb = beach_bed(nx, ny);
   HydroModel hm;
   flow_defaults(hm, "HYDRO_TIMESTEP 10 s\nBOTTOM_FRICTION_COEF_CONSTANT 0.0025\n");
   Model& m = hm.m;
@@ -150,16 +167,7 @@ TEST(HydroWetDry, SlopingBeachKeepsItsVolumeWhileDrying) {
   set_level(m, [&](int i) { return i <= m.grid.ncells ? 0.6f * m.grid.x[i] / L : 0.0f; });
   ghost_levels(m);
   flow_start(m);
-  // Volume above the bed of the active cells: a drying cell keeps the film of water below
-  // the drying depth, so this is the volume the model must keep.
-  auto volume = [&]() {
-    double v = 0.0;
-    for (int i = 1; i <= m.grid.ncells; ++i) {
-      const double d = static_cast<double>(level(m, i)) - m.grid.zb[i];
-      if (d > 0.0) v += d * m.grid.areap[i];
-    }
-    return v;
-  };
+  auto volume = [&]() { return volume_above_bed(m); };
   const double v0 = volume();
   int nwet0 = 0, nwet = 0;
   for (int i = 1; i <= m.grid.ncells; ++i) nwet0 += m.hydro.flow.iwet[i];
@@ -174,14 +182,46 @@ TEST(HydroWetDry, SlopingBeachKeepsItsVolumeWhileDrying) {
   EXPECT_EQ(m.hydro.time.dt_reduction_level, 0);
 }
 
+TEST(HydroWetDry, BeachRelaxesWithoutRecomputedStepsInEitherScheme) {
+  // A beach 40 x 6 cells relaxing from a tilted surface for 1000 steps: the wetting fronts
+  // stay what they were at the start of each step, so the outer iterations settle and no
+  // step is recomputed with a shorter step, under either temporal scheme.
+  const int nx = 40, ny = 6;
+  const real dx = 25.0f, L = dx * nx;
+  const std::vector<float> zb = beach_bed(nx, ny);
+  for (const char* scheme : {"", "TEMPORAL_SCHEME THREE-LEVEL\n"}) {
+    SCOPED_TRACE(scheme);
+    HydroModel hm;
+    flow_defaults(hm, std::string("HYDRO_TIMESTEP 10 s\n") + scheme);
+    Model& m = hm.m;
+    cart_grid(m, nx, ny, dx, dx, zb);
+    flow_initialise(m);
+    set_level(m, [&](int i) { return i <= m.grid.ncells ? 0.6f * m.grid.x[i] / L : 0.0f; });
+    ghost_levels(m);
+    flow_start(m);
+    auto volume = [&]() { return volume_above_bed(m); };
+    const double v0 = volume();
+    int recomputed = 0;
+    for (int s = 0; s < 1000; ++s) {
+      flow_advance(m);
+      ASSERT_NE(m.solver.solve_status, 0);
+      const std::string out = hm.take_out();
+      for (std::size_t p = out.find("Recalculating"); p != std::string::npos; p = out.find("Recalculating", p + 1))
+        ++recomputed;
+    }
+    EXPECT_EQ(recomputed, 0);
+    EXPECT_EQ(m.hydro.time.dt_reduction_level, 0);
+    EXPECT_NEAR(m.hydro.time.time_d, 10000.0, 1e-6);
+    EXPECT_NEAR(volume(), v0, 1e-5 * v0);
+  }
+}
+
 TEST(HydroWetDry, RunUpWetsTheBeachAndKeepsItsVolume) {
   // The same beach with a hump of water at the deep end: it runs up the slope, wets the
   // dry beach and runs back.
   const int nx = 40, ny = 3;
   const real dx = 25.0f;
-  std::vector<float> zb;
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) zb.push_back(-4.0f + 5.5f * static_cast<float>(i - 1) / (nx - 1));
+  const std::vector<float> zb = beach_bed(nx, ny);
   HydroModel hm;
   flow_defaults(hm, "HYDRO_TIMESTEP 5 s\nBOTTOM_FRICTION_COEF_CONSTANT 0.0025\n");
   Model& m = hm.m;
@@ -194,14 +234,7 @@ TEST(HydroWetDry, RunUpWetsTheBeachAndKeepsItsVolume) {
   });
   ghost_levels(m);
   flow_start(m);
-  auto volume = [&]() {
-    double v = 0.0;
-    for (int i = 1; i <= m.grid.ncells; ++i) {
-      const double d = static_cast<double>(level(m, i)) - m.grid.zb[i];
-      if (d > 0.0) v += d * m.grid.areap[i];
-    }
-    return v;
-  };
+  auto volume = [&]() { return volume_above_bed(m); };
   const double v0 = volume();
   int nwet0 = 0, nwet_max = 0;
   for (int i = 1; i <= m.grid.ncells; ++i) nwet0 += m.hydro.flow.iwet[i];
