@@ -124,18 +124,26 @@ void for_offsets(const GridRecord& g, const BndStrHead& s, F f) {
   }
 }
 
-void setup_tide(Model& m, BndTideStr& s) {
-  const GridRecord& g = m.grid;
-  read_bnd_string(g, m.diag, s);
+// The per-cell levels of a water-level string. The set-up correction along a string needs
+// three cells at least; a shorter string goes without it.
+template <class S>
+void level_arrays(S& s) {
   if (s.ncells < 3) s.forcing_corr = false;
-  const int n = s.ncells;
+  const int n = std::max(0, s.ncells);
   s.wse_init.assign(n, 0.0f);
   s.wse_bc.assign(n, 0.0f);
-  s.wse_add.assign(n, 0.0f);
   if (s.forcing_corr)
     s.wse_corr.assign(n, 0.0f);
   else
     s.wse_corr.clear();
+}
+
+void setup_tide(Model& m, BndTideStr& s) {
+  const GridRecord& g = m.grid;
+  read_bnd_string(g, m.diag, s);
+  level_arrays(s);
+  const int n = s.ncells;
+  s.wse_add.assign(n, 0.0f);
   s.lag.assign(n, s.ncons, 0.0f);
   const bool incident = s.inc_angle > -900.0f;
   real r = 0.0f;
@@ -161,7 +169,6 @@ void setup_tide(Model& m, BndTideStr& s) {
 void setup_wse(Model& m, BndWseStr& s) {
   const GridRecord& g = m.grid;
   read_bnd_string(g, m.diag, s);
-  if (s.ncells < 3) s.forcing_corr = false;
   if (!s.data_file.empty()) {
     BndSeries q = read_bc_wse_series(m, s.data_file, s.data_path);
     s.npts = q.times.size();
@@ -170,14 +177,8 @@ void setup_wse(Model& m, BndWseStr& s) {
     s.interp_order = std::max(1, std::min(s.interp_order, s.npts - 1));
     smooth_in_time(s.smooth_iter, s.smooth_width, s.npts, s.values);
   }
-  const int n = s.ncells;
-  s.wse_init.assign(n, 0.0f);
-  s.wse_bc.assign(n, 0.0f);
-  s.wse_add.assign(n, 0.0f);
-  if (s.forcing_corr)
-    s.wse_corr.assign(n, 0.0f);
-  else
-    s.wse_corr.clear();
+  level_arrays(s);
+  s.wse_add.assign(s.ncells, 0.0f);
   if (std::fabs(s.wse_grad_x) > 1e-20f || std::fabs(s.wse_grad_y) > 1e-20f)
     for_offsets(g, s, [&](int j, real dx, real dy) { s.wse_add[j] = s.wse_grad_x * dx + s.wse_grad_y * dy; });
 }
@@ -267,6 +268,8 @@ void tdb_string_cells(Model& m, BndTdbWseStr& s) {
     s.cell_x[j] = global ? g.x_global[c] : g.x[c];
     s.cell_y[j] = global ? g.y_global[c] : g.y[c];
   }
+  // The set-up correction needs three cells; the level arrays exist whatever the string.
+  if (s.ncells < 3) s.forcing_corr = false;
   s.wse_bc.assign(n, 0.0f), s.wse_corr.assign(n, 0.0f), s.wse_init.assign(n, 0.0f);
   if (s.nreq <= 0 && s.req_name.empty()) s.req_name.assign(1);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boundary/boundary.h"
+#include "boundary/input.h"
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
@@ -30,16 +31,6 @@ using Block = std::vector<std::string>;
 std::string a6(const std::string& s) {
   std::string r = s.substr(0, 6);
   r.resize(6, ' ');
-  return r;
-}
-
-// A direction held from the grid x axis, back to clockwise from north, one correction.
-real card_direction(real grid_angle, real d) {
-  real r = 90.0f - grid_angle - d;
-  if (r < 0.0f)
-    r += 360.0f;
-  else if (r > 360.0f)
-    r -= 360.0f;
   return r;
 }
 
@@ -140,7 +131,8 @@ void flux_block(Block& b, int i, const BndFluxStr& s, real grid_angle) {
   static const char* const units[] = {"m^3/s/cell", "m^3/s/boundary", "ft^3/s/boundary", "ft^3/s/cell"};
   if (s.flux_units >= 0 && s.flux_units <= 3)
     b.push_back(std::string("      Flux Input Units:          ") + units[s.flux_units]);
-  b.push_back("      Direction:                " + F(card_direction(grid_angle, s.direction), 8, 3) + " deg");
+  // The turn between the card's and the grid's directions is its own inverse.
+  b.push_back("      Direction:                " + F(bnd_grid_direction(grid_angle, s.direction), 8, 3) + " deg");
   b.push_back("      Conveyance Coefficient:   " + F(s.conveyance, 8, 3));
 }
 
@@ -157,7 +149,7 @@ void tide_block(Block& b, int i, const BndTideStr& s, real grid_angle) {
   const bool grads = has_gradients(s.wse_grad_x, s.wse_grad_y);
   if (grads) b.push_back("      Water Level Gradients:  " + (" " + E(s.wse_grad_x, 9, 2)) + " " + E(s.wse_grad_y, 9, 2));
   if (s.inc_angle > -900.0f)
-    b.push_back("      Incident Direction:       " + F(card_direction(grid_angle, s.inc_angle * kRadToDeg), 7, 3) +
+    b.push_back("      Incident Direction:       " + F(bnd_grid_direction(grid_angle, s.inc_angle * kRadToDeg), 7, 3) +
                 " deg");
   if (s.tidal_corr) {
     b.push_back("      Number of Constituents:   " + I(s.ncons, 6));

@@ -35,18 +35,29 @@ class NumberLines {
     int got = 0;
     while (got < n) {
       if (!next_line()) fail("  Unexpected end of file");
-      std::string_view s = line_;
-      while (got < n) {
-        std::size_t i = s.find_first_not_of(" \t\r,");
-        if (i == std::string_view::npos) break;
-        s.remove_prefix(i);
-        std::size_t j = s.find_first_of(" \t\r,");
-        const std::string_view tok = s.substr(0, j);
-        if (!parse(tok, v[got])) fail("  Not a number: " + std::string(tok));
-        ++got;
-        s.remove_prefix(j == std::string_view::npos ? s.size() : j);
-      }
+      std::string bad;
+      if (!take_numbers(line_, v, got, n, &bad)) fail("  Not a number: " + bad);
     }
+  }
+
+  /// Parses numbers from `line` into v[got..n-1], advancing `got`, until the line or the
+  /// record ends. False on an item that is not a number (its text into *bad when given).
+  template <class T>
+  static bool take_numbers(std::string_view line, T* v, int& got, int n, std::string* bad = nullptr) {
+    while (got < n) {
+      const std::size_t i = line.find_first_not_of(" \t\r,");
+      if (i == std::string_view::npos) return true;
+      line.remove_prefix(i);
+      const std::size_t j = line.find_first_of(" \t\r,");
+      const std::string_view tok = line.substr(0, j);
+      if (!parse(tok, v[got])) {
+        if (bad) *bad = std::string(tok);
+        return false;
+      }
+      ++got;
+      line.remove_prefix(j == std::string_view::npos ? line.size() : j);
+    }
+    return true;
   }
   template <class T>
   T read1() {

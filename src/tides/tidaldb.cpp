@@ -31,23 +31,6 @@ struct Harmonic {
   }
 };
 
-// Parses the numbers of one line into v[0..n-1]; false when it holds fewer.
-bool line_numbers(std::string_view line, real* v, int n) {
-  int got = 0;
-  while (got < n) {
-    const std::size_t i = line.find_first_not_of(" \t\r,");
-    if (i == std::string_view::npos) return false;
-    line.remove_prefix(i);
-    const std::size_t j = line.find_first_of(" \t\r,");
-    const std::string_view tok = line.substr(0, j);
-    double x = 0.0;
-    if (!ftext::parse_real(tok, x) || !std::isfinite(x)) return false;
-    v[got++] = static_cast<real>(x);
-    line.remove_prefix(j == std::string_view::npos ? line.size() : j);
-  }
-  return true;
-}
-
 }  // namespace
 
 void read_tdb_file(DiagRecord& d, const std::string& file, const Array1<int>& node_map,
@@ -83,7 +66,8 @@ void read_tdb_file(DiagRecord& d, const std::string& file, const Array1<int>& no
   }
   std::vector<real> v(static_cast<std::size_t>(2 * nc + 1));
   auto store = [&](const std::string& line, int skip, Array2<real>& amp, Array2<real>& pha, int c) {
-    if (!line_numbers(line, v.data(), 2 * nc + skip))
+    int got = 0;
+    if (!NumberLines::take_numbers(line, v.data(), got, 2 * nc + skip) || got < 2 * nc + skip)
       in.fail("  Expected " + std::to_string(2 * nc + skip) + " numbers on the line");
     for (int k = 1; k <= nc; ++k) {
       amp(c, k) = v[static_cast<std::size_t>(skip + 2 * (k - 1))];
