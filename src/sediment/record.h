@@ -1,26 +1,236 @@
-// Sediment transport settings and state.
+// Sediment transport settings, the card-time size-class and bed-layer records, and the
+// sediment state of a run (concentrations, capacities, bed fractions, layers, bed change).
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "core/types.h"
 
 namespace qel {
 
-struct SedRecord {
-  bool sedtrans = false;  ///< CALC_SEDIMENT_TRANSPORT
-  bool singlesize = true;
-  int btk_method = 1;
-  int nsed = 0;
-  int nlayers = 0;  ///< bed layers (layer 1 is the mixing layer)
+/// The percentiles for which a percentile-diameter dataset can be given (slots 1..13).
+inline constexpr std::array<int, 13> pct_list = {5, 10, 16, 20, 30, 35, 40, 50, 65, 75, 84, 90, 95};
 
-  // Per cell (1..ncells_total) and, where two-index, per size class (i, ks).
-  CellField<real> alphat, dzb, zb1;
-  CellField<real> Ct;   ///< total sediment concentration per cell (allocated with sediment transport)
+/// Slot (1..13) of percentile p in pct_list, 0 when p is not one of them.
+constexpr int pct_index(int p) {
+  for (int s = 1; s <= 13; ++s)
+    if (pct_list[static_cast<std::size_t>(s - 1)] == p) return s;
+  return 0;
+}
+
+// Name tables of the keyword cards, entry i at position i (index 0 of the tables that
+// start at 1 is a blank placeholder). The summary prints the chosen entry back.
+inline constexpr std::array<std::string_view, 6> sed_formulation_names = {"", "NET", "A-D", "EXNER", "WATANABE",
+                                                                         "LUND_VOKA"};
+inline constexpr std::array<std::string_view, 6> transport_formula_names = {"",        "LUND-VOKA", "VAN_RIJN",
+                                                                           "WATANABE", "SOULSBY",   "WU"};
+inline constexpr std::array<std::string_view, 5> conc_profile_names = {"", "EXPONENTIAL", "ROUSE", "LUND-VOKA",
+                                                                      "VAN_RIJN"};
+inline constexpr std::array<std::string_view, 6> hiding_formula_names = {
+    "NONE", "EGIAZAROFF", "PARKER", "WU", "ASHIDA_MICHIUE", "HAYASHI"};
+inline constexpr std::array<std::string_view, 4> bedslope_formula_names = {"NONE", "DEY", "BAILARD", "WU"};
+inline constexpr std::array<std::string_view, 7> adapt_total_names = {
+    "",
+    "CONSTANT_LENGTH",
+    "CONSTANT_TIME",
+    "SPATIAL_LENGTH",
+    "CONSTANT_EROS_DEPO_LENGTH",
+    "MAX_BED_SUSP_LENGTH",
+    "WGHT_AVG_BED_SUSP_LENGTH"};
+inline constexpr std::array<std::string_view, 9> adapt_susp_names = {
+    "",    "CONSTANT_LENGTH", "CONSTANT_TIME", "CONSTANT_ALPHA", "CONSTANT_EROS_DEPO_LENGTH", "ARMANINI_DISILVIO",
+    "LIN", "GALLAPPATTI",     "XBEACH"};
+inline constexpr std::array<std::string_view, 6> adapt_bed_names = {
+    "", "CONSTANT_LENGTH", "CONSTANT_TIME", "SPATIAL_LENGTH", "CONSTANT_EROS_DEPO_LENGTH", "DEPTH_DEPENDANT"};
+inline constexpr std::array<std::string_view, 4> thickness_mode_names = {"NONE", "CONSTANT", "LAYER_THICKNESS",
+                                                                        "LAYER_DATASET"};
+inline constexpr std::array<std::string_view, 7> composition_mode_names = {
+    "NONE", "D50_SIGMA", "D16_D50_D84", "D35_D50_D90", "SIZE_CLASS_FRACTIONS", "FRACTIONS_DATASET", "PERCENTILES"};
+
+/// One size class as the cards describe it (diameters in mm, velocities in m/s, Pa).
+struct SedSizeClass {
+  std::string name;
+  int diam_mode = 0;           ///< 0 not given, 1 diameter, 2 limits
+  real diameter = -1.0f;       ///< mm; negative: not given
+  real diam_lower = -1.0f;     ///< mm
+  real diam_upper = -1.0f;     ///< mm
+  int fall_mode = 0;           ///< 1 given, 2 Soulsby (also 0), 3 Wu and Wang
+  real fall_velocity = -1.0f;  ///< m/s
+  int shear_mode = 0;          ///< 1 Shields given, 2 stress given, 3 Soulsby (also 0), 4 by D*
+  real shields = -1.0f;
+  real tau_crit = -1.0f;  ///< Pa
+  real corey = 0.7f;
+};
+
+/// One percentile-diameter dataset slot of a bed layer (diameters in mm).
+struct SedPctSlot {
+  std::string file, path;
+  bool given = false;
+  CellField<real> diam;  ///< per-cell diameters once read
+};
+
+/// One initial bed layer as the cards describe it.
+struct SedBedLayer {
+  int thick_mode = 0;  ///< index into thickness_mode_names
+  real thickness = -999.0f;
+  std::string thick_file, thick_path;
+  bool specified = false;
+  int comp_mode = 0;        ///< index into composition_mode_names
+  Array1<real> fractions;   ///< nsed entries when given (empty: absent)
+  real sigma = -999.0f;     ///< geometric standard deviation
+  std::array<SedPctSlot, 13> pct_slots;  ///< slot s at [s - 1]
+  std::string frac_file, frac_path;
+
+  SedPctSlot& pct(int s) { return pct_slots[static_cast<std::size_t>(s - 1)]; }
+  const SedPctSlot& pct(int s) const { return pct_slots[static_cast<std::size_t>(s - 1)]; }
+};
+
+struct SedRecord {
+  // ---- switches and model choice
+  bool sedtrans = false;  ///< CALC_SEDIMENT_TRANSPORT
+  int sed_formulation = 1;
+  int transport_formula = 1;
+  bool sed_coupling = true;
+  bool sed_budget = false;
+  bool wave_sed_trans = false;
+
+  // ---- properties and grain size
+  real rhosed = 2650.0f;
+  real porosity = 0.4f;
+  real corey_shape = 0.7f;
+  int nsed = 0;
+  bool singlesize = true;
+  real sed_grain_size = 0.0f;  ///< mm; left alone by sed_default
+  bool var_d50 = false;
+  bool transport_grain_given = false;
+  bool const_grain_given = false;
+  bool d50_from_dataset = false;
+  int fallvel_formula_d50 = 1;
+
+  // ---- capacity and total-load correction
+  real capacity_max = 200.0f;
+  real scale_bedload = 1.0f;
+  real scale_suspload = 1.0f;
+  real watanabe_a = 0.5f;
+  int btk_method = 1;
+  real btk_const = 0.3f;
+  int conc_profile = 1;
+
+  // ---- hiding and exposure
+  int hiding_formula = -1;
+  real hiding_coef = -1.0f;
+  real hiding_min = 0.01f;
+  real hiding_max = 100.0f;
+
+  // ---- adaptation
+  int adapt_method_total = 1;
+  real adapt_len_total = 10.0f;
+  real adapt_time_total = 2.0f;
+  real adapt_eros_len_total = 10.0f;
+  real adapt_depo_len_total = 5.0f;
+  std::string adapt_len_file, adapt_len_path;
+  int adapt_method_bed = 1;
+  real adapt_len_bed = 10.0f;
+  real adapt_time_bed = 2.0f;
+  real adapt_depth_factor_bed = 10.0f;
+  real adapt_eros_len_bed = 10.0f;
+  real adapt_depo_len_bed = 5.0f;
+  int adapt_method_susp = 1;
+  real adapt_len_susp = 10.0f;
+  real adapt_time_susp = 2.0f;
+  real adapt_coef_susp = 2.0f;
+  real adapt_eros_len_susp = 10.0f;
+  real adapt_depo_len_susp = 5.0f;
+
+  // ---- mixing and bed slope
+  bool const_mixing = false;
+  real schmidt_number = 1.0f;
+  real mixing_coef = 0.0f;  ///< left alone by sed_default
+  real bedload_dispersion = 0.0f;
+  int bedslope_formula = -1;
+  real bedslope_coef_bed = 1.6f;
+  real bedslope_coef_susp = 0.02f;
+  bool bedslope_diffusion = true;
+  real bedslope_diff_coef = 0.1f;
+
+  // ---- avalanching
+  bool avalanching = false;
+  real repose_angle = 32.0f;  ///< degrees as read; its tangent after sed_init
+  int aval_max_iter = 200;
+  real aval_relax = 0.1f;
+
+  // ---- morphology timing and iteration control
+  real morfac = 1.0f;
+  bool morph_active = false;
+  real morph_start_hrs = 0.0f;
+  bool calc_bed_comp = true;
+  real bed_comp_start_hrs = 0.0f;
+  int sed_max_iter = -1;
+  int bed_max_iter = 10;
+  real sed_res_tol = 1e-8f;
+  real pbk_err_tol = 1e-8f;
+  real dry_erosion_frac = 0.5f;
+
+  // ---- bed layers
+  int nlay = 0;  ///< bed layers (layer 1 is the mixing layer)
+  int nlay_list = 0;
+  bool mixlay_const = false;
+  real mixlay_thick = 0.01f;
+  real mixlay_min_thick = 1e-4f;
+  real bedlay_min_thick = 0.05f;
+  real bedlay_max_thick = 0.5f;
+
+  // ---- hard bottom
+  bool hardbottom_on = false;
+  std::string hardbottom_file, hardbottom_path;
+  int nhardbottom = 0;
+
+  // ---- inflow, sources and fluxes
+  int sed_inflow_mode = 1;
+  real sed_inflow_rate = 0.0f;
+  real sed_inflow_factor = 1.0f;
+  int nsed_source = 0, nsed_flux = 0, nsed_str = 0;
+  std::string sed_source_file, sed_flux_file;
+  std::vector<std::string> sed_source_strings, sed_flux_strings;
+
+  // ---- wave-induced transport
+  real scale_onshore = 1.0f;
+  real scale_offshore = 1.0f;
+  real scale_roller = 1.0f;
+  real scale_undertow = 1.0f;
+  real scale_wave_asym = 1.0f;
+
+  /// Entry k true when a dataset of percentile pct_list(k) is given for some layer.
+  std::array<bool, 13> pct_present{};
+
+  // ---- card-time records (positions 1..nsed and 1..nlay)
+  Array1<SedSizeClass> size_class;
+  Array1<SedBedLayer> bed_layer;
+
+  // ---- derived constants of the start-up
+  real solid_frac = 0.6f;
+  real sgd_gprime = 0.0f;    ///< (rhosed / rhow - 1) g, m/s^2
+  real dstar_factor = 0.0f;  ///< D* per metre of diameter
+  real watanabe_coef = 0.0f;
+  real cw_roller_susp = 0.0f, cw_asym_bed = 0.0f, cw_undertow_susp = 0.0f, cw_undertow_bed = 0.0f;
+
+  // ---- size-class properties (1..nsed; dlim, lndlim 1..nsed+1), metres after start-up
+  Array1<real> diam, dlim, lndlim;
   Array1<real> wsfall;  ///< fall velocity per size class, m/s
-  Array2<real> varsigma, Sb, btk, btk1, btk2, CtstarP, Ctkstar, Ctk, Ctk1, Ctk2, dzbk, rsk, pbk1;
-  Array3<real> pbk;     ///< bed fraction (i, ks, layer)
-  Array2<real> db, db1; ///< layer thickness (i, layer), m
+  Array1<real> dstar_k, thetacr_k, taucr_k, corey_k;
+
+  // ---- per cell (1..ncells_total) and, where two-index, per size class (i, ks)
+  CellField<real> d50, d90;  ///< m
+  CellField<real> alphat, dzb, zb1, zb0, hardbottom;
+  CellField<real> Ct, Ctstar, rs, qtx, qty, sed_res, conc_res;
+  CellField<real> vLtot, vLbed, vLsus;
+  CellField<int> hardbottom_cells;
+  Array2<real> varsigma, Sb, btk, btk1, btk2, bsk, CtstarP, Ctkstar, Ctk, Ctk1, Ctk2, dzbk, rsk, pbk1, pbk_exch;
+  Array2<real> cref_ik, eps_ik, dCtkx, dCtky, bslope_k, Qws, qwpot_ik;
+  Array3<real> pbk;      ///< bed fraction (i, ks, layer)
+  Array2<real> db, db1;  ///< layer thickness (i, layer), m
 };
 
 }  // namespace qel

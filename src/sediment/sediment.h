@@ -1,19 +1,37 @@
-// Sediment module entry points: defaults, cards, set-up, summary and step (transport not built
-// yet: sedtrans stays off).
+// Sediment module entry points: defaults, cards, set-up, summary and step, and the
+// operations that keep the card-time size-class and bed-layer records.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "core/types.h"
 
 namespace qel {
 
 struct Model;
+struct SedRecord;
 
 void sed_default(Model& m);
-/// Card reader of the sediment cards; true when the card was taken.
+/// Card reader of the sediment cards; true when the card was taken. `card` is the card
+/// name of the current line of m.run.card_unit.
 bool sed_cards(Model& m, const std::string& card);
+/// Start-up of a run with sediment transport: settings resolved, classes and bed built,
+/// state allocated (extent ncells_total, classes 1..nsed). Stops the run on bad input.
 void sed_init(Model& m);
+/// The "Sediment Transport" summary block (first line empty), as written by sed_summary_print.
+std::vector<std::string> sed_summary_lines(const Model& m);
 void sed_summary_print(Model& m);
 /// The sediment step at the current time (called only when sedtrans is on).
 void sed_step(Model& m);
+
+/// Makes the size-class records number exactly nsed, keeping the existing ones.
+void sed_size_class_grow(SedRecord& s);
+/// nlay 0 becomes 1; makes the bed-layer records number exactly nlay, keeping the existing ones.
+void sed_bed_layer_grow(SedRecord& s);
+/// Reads one size-class block after SEDIMENT_SIZE_CLASS_BEGIN from m.run.card_unit.
+void sed_size_class_block(Model& m);
+/// The automatic sediment iteration limit: trunc(0.15 sqrt(ncells / 1000) nsed^1.2 morfac^0.8) + 18.
+int sed_auto_max_iter(int ncells, int nsed, real morfac);
 
 }  // namespace qel

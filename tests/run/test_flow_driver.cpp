@@ -359,7 +359,7 @@ TEST(FlowDriver, StoreLevelsShiftsTheSedimentLevels) {
                        Case{"two levels", false, 2, -1.0f}}) {
     SCOPED_TRACE(c.name);
     Model m;
-    const int n = 2, nsed = 2, nlayers = 3;
+    const int n = 2, nsed = 2, nlay = 3;
     m.grid.ncells_total = n;
     m.hydro.set.implicit_weight = c.implicit_weight;
     FlowState& f = m.hydro.flow;
@@ -379,11 +379,11 @@ TEST(FlowDriver, StoreLevelsShiftsTheSedimentLevels) {
     for (auto* a : {&sd.Ctk, &sd.btk}) a->assign(n, nsed, 3.0f);
     for (auto* a : {&sd.Ctk1, &sd.btk1}) a->assign(n, nsed, 2.0f);
     for (auto* a : {&sd.Ctk2, &sd.btk2}) a->assign(n, nsed, 1.0f);
-    sd.pbk.assign(n, nsed, nlayers, 0.25f);
+    sd.pbk.assign(n, nsed, nlay, 0.25f);
     sd.pbk(2, 2, 1) = 0.75f;
     sd.pbk1.assign(n, nsed, 0.0f);
-    sd.db.assign(n, nlayers, 0.5f);
-    sd.db1.assign(n, nlayers, 0.1f);
+    sd.db.assign(n, nlay, 0.5f);
+    sd.db1.assign(n, nlay, 0.1f);
     flow_store_levels(m);
     const bool three = c.implicit_weight > 1e-4f;
     for (int i = 1; i <= n; ++i) {
@@ -396,7 +396,7 @@ TEST(FlowDriver, StoreLevelsShiftsTheSedimentLevels) {
         const real pbk_expected = c.singlesize ? 0.0f : (i == 2 && ks == 2 ? 0.75f : 0.25f);
         EXPECT_EQ(sd.pbk1(i, ks), pbk_expected);
       }
-      for (int l = 1; l <= nlayers; ++l) EXPECT_EQ(sd.db1(i, l), c.singlesize ? 0.1f : 0.5f);
+      for (int l = 1; l <= nlay; ++l) EXPECT_EQ(sd.db1(i, l), c.singlesize ? 0.1f : 0.5f);
     }
   }
 }

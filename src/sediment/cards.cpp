@@ -1,0 +1,850 @@
+// Sediment defaults and the sediment card reader: one table of card names (with their
+// aliases) and handlers, the size-class block, and the cards that create size-class
+// records or name percentile-diameter datasets.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "core/numutil.h"
+#include "core/strutil.h"
+#include "model/model.h"
+#include "sediment/sediment.h"
+
+namespace qel {
+
+namespace {
+
+CardStream& cards_of(Model& m) { return m.run.card_unit; }
+
+real read_number(Model& m, const std::string& card) { return card_read_number(m.diag, cards_of(m), card); }
+int read_integer(Model& m, const std::string& card) { return card_read_integer(m.diag, cards_of(m), card); }
+std::string read_word(Model& m, const std::string& card) { return card_read_word(m.diag, cards_of(m), card); }
+
+real read_scalar(Model& m, std::string_view default_unit, std::string_view stored_unit) {
+  real v = 0.0f;
+  card_read_scalar(m.diag, cards_of(m), default_unit, stored_unit, v);
+  return v;
+}
+
+[[noreturn]] void invalid_card(Model& m, const std::string& card, const std::string& why) {
+  diag_print_error(m.diag, {"Invalid Card Specification: ", card, "  " + why, card_location(cards_of(m))});
+}
+
+// The first n characters of a word, blank-padded as a fixed-length text would be.
+std::string head(std::string_view s, std::size_t n) {
+  std::string h(s.substr(0, std::min(n, s.size())));
+  h.resize(n, ' ');
+  return h;
+}
+
+bool same_head(std::string_view a, std::string_view b, std::size_t n) { return head(a, n) == head(b, n); }
+
+/// Position of the first entry (from `first`) whose first n characters equal the word's; -1: none.
+template <std::size_t N>
+int match_head(const std::array<std::string_view, N>& names, std::string_view word, std::size_t n, int first) {
+  for (int i = first; i < static_cast<int>(N); ++i)
+    if (same_head(names[static_cast<std::size_t>(i)], word, n)) return i;
+  return -1;
+}
+
+template <std::size_t N>
+int match_whole(const std::array<std::string_view, N>& names, std::string_view word, int first) {
+  for (int i = first; i < static_cast<int>(N); ++i)
+    if (names[static_cast<std::size_t>(i)] == word) return i;
+  return -1;
+}
+
+/// The n numbers after "NAME n" on the current card line; a line with fewer stops the run.
+std::vector<real> read_list(Model& m, const std::string& card, int n) {
+  CardStream& cs = cards_of(m);
+  ftext::FreeReader r(cs.current());
+  std::string name;
+  int count = 0;
+  r.read(name);
+  r.read(count);
+  std::vector<real> v(static_cast<std::size_t>(std::max(n, 0)), 0.0f);
+  for (int k = 0; k < n; ++k) {
+    const int st = r.read(v[static_cast<std::size_t>(k)]);
+    if (st == ftext::kReadMissing)
+      card_value_error(m.diag, cs, card,
+                       "The card lists " + std::to_string(k) + " of its " + std::to_string(n) + " values");
+    if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "Value " + std::to_string(k + 1) + " is not a number");
+    if (!std::isfinite(v[static_cast<std::size_t>(k)]))
+      card_value_error(m.diag, cs, card, "Value " + std::to_string(k + 1) + " is not a finite number");
+  }
+  return v;
+}
+
+/// The count of a list card: a non-negative integer.
+int read_count(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  if (n < 0) card_value_error(m.diag, cards_of(m), card, "The count must not be negative");
+  return n;
+}
+
+// ---- records ----------------------------------------------------------------------------
+
+// A count below the records already made would drop records the cards described.
+void check_class_count(Model& m, const std::string& card, int nsed) {
+  if (nsed < m.sed.size_class.size())
+    invalid_card(m, card,
+                 "Sets " + std::to_string(nsed) + " size classes after " +
+                     std::to_string(m.sed.size_class.size()) + " were described");
+}
+
+void check_layer_count(Model& m, const std::string& card, int nlay) {
+  if (nlay < m.sed.bed_layer.size())
+    invalid_card(m, card,
+                 "Sets " + std::to_string(nlay) + " bed layers after " + std::to_string(m.sed.bed_layer.size()) +
+                     " were described");
+}
+
+void check_fall_velocity(Model& m) {
+  if (m.sed.nsed > 1) diag_print_error(m.diag, {"Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes"});
+}
+
+void diameter_count_error(Model& m) {
+  diag_print_error(m.diag, {"Number of sediment classes is defined incorrectly",
+                            "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER", card_location(cards_of(m))});
+}
+
+// ---- settings cards ---------------------------------------------------------------------
+
+using Handler = void (*)(Model&, const std::string&);
+using R = SedRecord;
+
+template <real R::*F>
+void number(Model& m, const std::string& card) {
+  m.sed.*F = read_number(m, card);
+}
+
+template <bool R::*F>
+void on_off(Model& m, const std::string&) {
+  card_read_boolean(m.diag, cards_of(m), m.sed.*F);
+}
+
+template <real R::*F>
+void metres(Model& m, const std::string&) {
+  m.sed.*F = read_scalar(m, "m", "m");
+}
+
+template <real R::*F>
+void seconds(Model& m, const std::string&) {
+  m.sed.*F = read_scalar(m, "s", "s");
+}
+
+void accept(Model&, const std::string&) {}
+
+void formulation(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  const int i = match_head(sed_formulation_names, w, 3, 1);
+  if (i < 0) return;
+  if (i == 4) m.sed.transport_formula = 3;
+  if (i == 5) m.sed.transport_formula = 2;
+  m.sed.sed_formulation = std::min(i, 3);
+  if (i == 2) diag_print_error(m.diag, {"A-D model is currently not supported in the inline model"});
+}
+
+void hardbottom_dataset(Model& m, const std::string&) {
+  SedRecord& s = m.sed;
+  card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, s.hardbottom_file, s.hardbottom_path);
+  s.hardbottom_on = head(s.hardbottom_path, 4) != "NONE";
+}
+
+void morph_accel(Model& m, const std::string& card) {
+  const real v = read_number(m, card);
+  if (v < 0.0f || (v > 1e-6f && v < 0.999999f))
+    diag_print_error(m.diag, {"Invalid value for morphologic acceleration factor",
+                              "  Must be larger than 1.0 or equal to 0.0", card_location(cards_of(m))});
+  if (v > 30.0f) {
+    diag_print_warning(m.diag, {"Morphologic acceleration factor set above", "   the recommended upper limit of 30"});
+    m.sed.morfac = v;
+    return;
+  }
+  m.sed.morfac = std::max(v, 0.0f);
+}
+
+void transport_formula(Model& m, const std::string& card) {
+  const int i = match_head(transport_formula_names, read_word(m, card), 2, 1);
+  if (i > 0) m.sed.transport_formula = i;
+}
+
+void density(Model& m, const std::string&) { m.sed.rhosed = read_scalar(m, "kg/m^3", "kg/m^3"); }
+
+void porosity(Model& m, const std::string& card) {
+  const real v = read_number(m, card);
+  const std::string value = "  Porosity: " + ftext::list_field(v);
+  if (v < 0.3f)
+    diag_print_warning(m.diag, {"Extremely low sediment porosity specified", value, "  Consider using a larger value",
+                                "  Note: The sediment porosity is not a calibration parameter"});
+  else if (v > 0.46f)
+    diag_print_warning(m.diag, {"Extremely high sediment porosity specified", value,
+                                "  Note: The sediment porosity is not a calibration parameter"});
+  m.sed.porosity = v;
+}
+
+void corey_shape(Model& m, const std::string& card) {
+  const real v = read_number(m, card);
+  if (v > 1.0f) {
+    diag_print_warning(m.diag, {"Corey shape factor cannot be greater than 1.0", "  Setting to 1.0"});
+    m.sed.corey_shape = 1.0f;
+    return;
+  }
+  if (v < 0.3f)
+    diag_print_warning(m.diag,
+                       {"Relatively small Corey shape factor specified", "  Corey Shape Factor: " + ftext::list_field(v)});
+  m.sed.corey_shape = std::max(v, 0.1f);
+}
+
+void btk_constant(Model& m, const std::string& card) {
+  real v = read_number(m, card);
+  if (v > 1.0f) {
+    diag_print_warning(m.diag, {"Total-load correction factor set larger than 1.0", "  Limiting to 1.0"});
+    v = 1.0f;
+  } else if (v < 0.01f) {
+    diag_print_warning(m.diag, {"Total-load correction factor set to unrealistically ", "  small value lower than 0.01",
+                                "  Limiting to 0.01"});
+    v = 0.01f;
+  }
+  m.sed.btk_const = v;
+  m.sed.btk_method = 0;
+}
+
+void conc_profile(Model& m, const std::string& card) {
+  const int i = match_head(conc_profile_names, read_word(m, card), 3, 1);
+  m.sed.conc_profile = i > 0 ? i : 1;
+  m.sed.btk_method = (m.sed.conc_profile == 2 || m.sed.conc_profile == 4) ? 2 : 1;
+}
+
+void repose_angle(Model& m, const std::string&) {
+  SedRecord& s = m.sed;
+  s.repose_angle = read_scalar(m, "deg", "deg");
+  if (s.repose_angle + 1e-5f >= 90.0f) {
+    s.avalanching = false;
+  } else if (s.repose_angle <= 5.0f) {
+    diag_print_warning(m.diag,
+                       {"Small input avalanching bed-slope angle:", "Repose angle: " + ftext::list_field(s.repose_angle)});
+  } else {
+    s.avalanching = true;
+  }
+}
+
+void aval_iterations(Model& m, const std::string& card) { m.sed.aval_max_iter = read_integer(m, card); }
+
+void bedslope_diffusion(Model& m, const std::string& card) {
+  m.sed.bedslope_diff_coef = read_number(m, card);
+  if (m.sed.bedslope_diff_coef < 1e-4f) m.sed.bedslope_diffusion = false;
+}
+
+void bedslope_formulation(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  if (same_head(w, "DEY", 3))
+    m.sed.bedslope_formula = 1;
+  else if (same_head(w, "BA", 2))
+    m.sed.bedslope_formula = 2;
+  else if (same_head(w, "WU", 2))
+    m.sed.bedslope_formula = 3;
+}
+
+void bedslope_bed(Model& m, const std::string& card) {
+  m.sed.bedslope_coef_bed = std::min(std::max(read_number(m, card), 0.0f), 4.0f);
+}
+
+void bedslope_susp(Model& m, const std::string& card) {
+  m.sed.bedslope_coef_susp = std::min(std::max(read_number(m, card), 0.0f), 0.06f);
+}
+
+void schmidt(Model& m, const std::string& card) {
+  m.sed.schmidt_number = read_number(m, card);
+  m.sed.const_mixing = false;
+}
+
+void mixing_coefficient(Model& m, const std::string& card) {
+  m.sed.mixing_coef = read_number(m, card);
+  m.sed.const_mixing = true;
+}
+
+void inflow_bc(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  if (w == "CLEAR_WATER") {
+    m.sed.sed_inflow_mode = 1;
+    m.sed.sed_inflow_factor = 0.0f;
+  } else if (w == "INFLOW_RATE") {
+    m.sed.sed_inflow_mode = 2;
+  } else if (w == "CAPACITY") {
+    m.sed.sed_inflow_mode = 1;
+  }
+}
+
+void morph_during_ramp(Model& m, const std::string&) {
+  card_read_boolean(m.diag, cards_of(m), m.sed.morph_active);
+  if (!m.sed.morph_active) m.sed.morph_start_hrs = m.hydro.time.ramp_duration;
+}
+
+void morph_start(Model& m, const std::string&) {
+  m.sed.morph_start_hrs = std::max(read_scalar(m, "days", "hours"), 0.0f);
+}
+
+void bed_comp_start(Model& m, const std::string&) {
+  m.sed.bed_comp_start_hrs = std::max(read_scalar(m, "days", "hours"), 0.0f);
+}
+
+void hiding_formula(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  if (same_head(w, "EG", 2)) {
+    m.sed.hiding_formula = 1;
+  } else if (same_head(w, "PA", 2)) {
+    m.sed.hiding_formula = 2;
+  } else if (same_head(w, "WU", 2)) {
+    m.sed.hiding_formula = 3;
+  } else {
+    diag_print_warning(m.diag, {"Invalid Sediment Hiding and Exposure Formula: ", w});
+    m.sed.hiding_formula = 0;
+  }
+}
+
+void hiding_coefficient(Model& m, const std::string& card) {
+  m.sed.hiding_coef = std::max(std::min(read_number(m, card), 10.0f), 0.0f);
+}
+
+void hiding_maximum(Model& m, const std::string&) { m.sed.hiding_max = read_scalar(m, " ", " "); }
+
+void mixlay_formulation(Model& m, const std::string& card) {
+  m.sed.mixlay_const = same_head(read_word(m, card), "CON", 3);
+}
+
+void mixlay_thickness(Model& m, const std::string&) {
+  m.sed.mixlay_thick = read_scalar(m, "m", "m");
+  m.sed.mixlay_const = true;
+}
+
+void adapt_method_total(Model& m, const std::string& card) {
+  const int i = match_whole(adapt_total_names, read_word(m, card), 1);
+  if (i > 0) m.sed.adapt_method_total = i;
+}
+
+void adapt_length_total(Model& m, const std::string&) {
+  SedRecord& s = m.sed;
+  const real len = read_scalar(m, "m", "m");
+  s.adapt_len_total = len;
+  if (std::fabs(1.0f + len) < 0.1f) {
+    s.adapt_method_total = 5;
+  } else if (len < -1.9f) {
+    s.adapt_method_total = 6;
+  } else if (len < 0.1f) {
+    s.adapt_method_total = 1;
+    s.adapt_len_total = 0.1f;
+  } else {
+    s.adapt_method_total = 1;
+  }
+}
+
+void adapt_time_total(Model& m, const std::string&) {
+  m.sed.adapt_time_total = read_scalar(m, "s", "s");
+  m.sed.adapt_method_total = 2;
+}
+
+void adapt_length_dataset(Model& m, const std::string&) {
+  card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, m.sed.adapt_len_file,
+                    m.sed.adapt_len_path);
+}
+
+void adapt_method_susp(Model& m, const std::string& card) {
+  const int i = match_whole(adapt_susp_names, read_word(m, card), 1);
+  if (i > 0) m.sed.adapt_method_susp = i;
+}
+
+void adapt_coef_method_susp(Model& m, const std::string& card) {
+  const int i = read_integer(m, card);
+  if (i == 2) m.sed.adapt_method_susp = 5;
+  if (i == 1) m.sed.adapt_method_susp = 6;
+}
+
+void adapt_coefficient_susp(Model& m, const std::string& card) {
+  m.sed.adapt_coef_susp = std::max(read_number(m, card), 0.0f);
+}
+
+void adapt_method_bed(Model& m, const std::string& card) {
+  const int i = match_whole(adapt_bed_names, read_word(m, card), 1);
+  if (i > 0) m.sed.adapt_method_bed = i;
+}
+
+void adapt_length_bed(Model& m, const std::string&) {
+  SedRecord& s = m.sed;
+  const real v = read_scalar(m, "m", "m");
+  if (v < 0.0f || s.adapt_method_bed == 5) {
+    s.adapt_len_bed = std::fabs(v);
+    s.adapt_method_bed = 5;
+    s.adapt_depth_factor_bed = std::max(std::fabs(v), 0.1f);
+  } else {
+    s.adapt_len_bed = v;
+    s.adapt_method_bed = 1;
+  }
+}
+
+void adapt_depth_factor_bed(Model& m, const std::string& card) {
+  m.sed.adapt_depth_factor_bed = std::max(std::fabs(read_number(m, card)), 0.1f);
+  m.sed.adapt_method_bed = 5;
+}
+
+void max_iterations(Model& m, const std::string& card) { m.sed.sed_max_iter = std::max(read_integer(m, card), 5); }
+
+void solver_iterations(Model& m, const std::string& card) {
+  const int n = std::max(read_integer(m, card), 5);
+  m.solver.solver_iters[4] = n;
+  m.solver.solver_iters_base[4] = n;
+}
+
+// Accepted and without effect; the values are still read, so that a malformed line stops.
+void ignored_values(Model& m, const std::string& card, int count) {
+  const int i = read_integer(m, card);
+  if (i == 1) read_list(m, card, count);
+}
+
+void cohesive(Model& m, const std::string& card) { ignored_values(m, card, 19); }
+void cohesive_simple(Model& m, const std::string& card) { ignored_values(m, card, 8); }
+void consolidation(Model& m, const std::string& card) { ignored_values(m, card, 6 + m.sed.nlay + 1 + 4); }
+
+// "NAME file path": two texts as written.
+void file_and_path(Model& m, const std::string& card, std::string& file, std::string& path) {
+  ftext::FreeReader r(cards_of(m).current());
+  std::string name;
+  r.read(name);
+  if (r.read(file, 200) != ftext::kReadOk || trim_trailing(file).empty()) card_missing_value(m.diag, cards_of(m), card);
+  if (r.read(path, 200) != ftext::kReadOk) path.clear();
+  file = trim_trailing(file);
+  path = trim_trailing(path);
+}
+
+void source_string(Model& m, const std::string& card) {
+  std::string path;
+  file_and_path(m, card, m.sed.sed_source_file, path);
+  m.sed.sed_source_strings.push_back(path);
+  m.sed.nsed_source += 1;
+}
+
+void flux_string(Model& m, const std::string& card) {
+  std::string path;
+  file_and_path(m, card, m.sed.sed_flux_file, path);
+  m.sed.sed_flux_strings.push_back(path);
+  m.sed.nsed_flux += 1;
+}
+
+// ---- size-class and grain-size cards -----------------------------------------------------
+
+void fall_velocity_formula(Model& m, const std::string& card) {
+  const std::string w = read_word(m, card);
+  int mode = 0;
+  if (same_head(w, "SO", 2)) mode = 2;
+  if (same_head(w, "WU", 2)) mode = 3;
+  if (mode == 0) return;
+  for (SedSizeClass& c : m.sed.size_class) c.fall_mode = mode;
+}
+
+void fall_velocity(Model& m, const std::string& card) {
+  check_fall_velocity(m);
+  const real w = read_scalar(m, "m/s", "m/s");
+  check_class_count(m, card, 1);
+  check_layer_count(m, card, 1);
+  m.sed.nlay = 1;
+  m.sed.nsed = 1;
+  sed_size_class_grow(m.sed);
+  m.sed.size_class[1].fall_velocity = w;
+  m.sed.size_class[1].fall_mode = 1;
+}
+
+void fall_velocities(Model& m, const std::string& card) {
+  const int n = read_count(m, card);
+  check_class_count(m, card, n);
+  const std::vector<real> v = read_list(m, card, n);
+  m.sed.nsed = n;
+  sed_size_class_grow(m.sed);
+  for (int k = 1; k <= n; ++k) m.sed.size_class[k].fall_velocity = v[static_cast<std::size_t>(k - 1)];
+  for (SedSizeClass& c : m.sed.size_class) c.fall_mode = 1;
+}
+
+void size_class_block(Model& m, const std::string&) { sed_size_class_block(m); }
+
+// The three single-grain-size cards share this; `kind` 0 constant, 1 sediment, 2 transport.
+void grain_size(Model& m, const std::string& card, int kind) {
+  SedRecord& s = m.sed;
+  const real d = read_scalar(m, "mm", "mm");
+  check_class_count(m, card, 1);
+  check_layer_count(m, card, 1);
+  s.sed_grain_size = d;
+  s.nsed = 1;
+  s.nlay = 1;
+  sed_size_class_grow(s);
+  sed_bed_layer_grow(s);
+  s.size_class[1].diameter = d;
+  s.singlesize = true;
+  if (kind == 0) {
+    s.const_grain_given = true;
+    s.var_d50 = false;
+    s.d50_from_dataset = false;
+  } else if (kind == 1) {
+    s.var_d50 = false;
+  } else {
+    s.var_d50 = true;
+    s.transport_grain_given = true;
+    s.d50_from_dataset = false;
+  }
+}
+
+void constant_grain_size(Model& m, const std::string& card) { grain_size(m, card, 0); }
+void sediment_grain_size(Model& m, const std::string& card) { grain_size(m, card, 1); }
+void transport_grain_size(Model& m, const std::string& card) { grain_size(m, card, 2); }
+
+void size_class_number(Model& m, const std::string& card) {
+  const int n = std::max(read_integer(m, card), 1);
+  check_class_count(m, card, n);
+  m.sed.nsed = n;
+}
+
+// Diameters sorted in increasing order into classes 1..n, as given diameters.
+void store_diameters(Model& m, std::vector<real> d) {
+  sort_index(static_cast<int>(d.size()), d.data());
+  for (int k = 1; k <= static_cast<int>(d.size()); ++k) {
+    m.sed.size_class[k].diameter = d[static_cast<std::size_t>(k - 1)];
+    m.sed.size_class[k].diam_mode = 1;
+  }
+  m.sed.singlesize = false;
+}
+
+void multiple_grain_sizes(Model& m, const std::string& card) {
+  const int n = read_count(m, card);
+  check_class_count(m, card, n);
+  std::vector<real> d = read_list(m, card, n);
+  m.sed.nsed = n;
+  sed_size_class_grow(m.sed);
+  store_diameters(m, std::move(d));
+}
+
+void size_class_diameters(Model& m, const std::string& card) {
+  const int n = read_count(m, card);
+  if (n < m.sed.nsed) diameter_count_error(m);
+  std::vector<real> d = read_list(m, card, n);
+  check_class_count(m, card, n);
+  m.sed.nsed = n;
+  sed_size_class_grow(m.sed);
+  store_diameters(m, std::move(d));
+}
+
+void size_class_limits(Model& m, const std::string& card) {
+  const int nlim = read_count(m, card);
+  if (nlim < 2) card_value_error(m.diag, cards_of(m), card, "At least two class limits are needed");
+  std::vector<real> d = read_list(m, card, nlim);
+  check_class_count(m, card, nlim - 1);
+  m.sed.nsed = nlim - 1;
+  sed_size_class_grow(m.sed);
+  sort_index(nlim, d.data());
+  for (int k = 1; k <= m.sed.nsed; ++k) {
+    SedSizeClass& c = m.sed.size_class[k];
+    c.diam_lower = d[static_cast<std::size_t>(k - 1)];
+    c.diam_upper = d[static_cast<std::size_t>(k)];
+    c.diam_mode = 2;
+  }
+  m.sed.singlesize = false;
+}
+
+// ---- percentile datasets -----------------------------------------------------------------
+
+// Gives every layer the dataset of percentile p.
+void percentile_to_layers(Model& m, const std::string& card, int p, const std::string& file,
+                          const std::string& path, bool card_form) {
+  const int slot = pct_index(p);
+  if (slot == 0) invalid_card(m, card, "Percentile " + std::to_string(p) + " is not one of the known percentiles");
+  if (card_form && p == 50) m.sed.var_d50 = true;
+  m.sed.nlay = std::max(m.sed.nlay, 1);
+  sed_bed_layer_grow(m.sed);
+  for (SedBedLayer& l : m.sed.bed_layer) {
+    SedPctSlot& s = l.pct(slot);
+    s.file = file;
+    s.path = path;
+    s.given = true;
+  }
+}
+
+void custom_dataset(Model& m, const std::string& card) {
+  std::string file, path;
+  card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, file, path);
+  const std::string p = trim_trailing(path);
+  const bool two_digits = p.size() >= 2 && std::isdigit(static_cast<unsigned char>(p[p.size() - 2])) &&
+                          std::isdigit(static_cast<unsigned char>(p[p.size() - 1]));
+  if (!two_digits) invalid_card(m, card, "The dataset path must end in the two digits of its percentile");
+  percentile_to_layers(m, card, std::stoi(p.substr(p.size() - 2)), file, p, false);
+}
+
+// "Dpp_DATASET": true when the card has that form and was taken.
+bool percentile_card(Model& m, const std::string& card) {
+  if (card.size() < 11 || card.compare(3, 8, "_DATASET") != 0) return false;
+  if (!std::isdigit(static_cast<unsigned char>(card[1])) || !std::isdigit(static_cast<unsigned char>(card[2])))
+    return false;
+  const int p = (card[1] - '0') * 10 + (card[2] - '0');
+  if (pct_index(p) == 0) invalid_card(m, card, "Percentile " + std::to_string(p) + " is not one of the known percentiles");
+  std::string file, path;
+  card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, file, path);
+  percentile_to_layers(m, card, p, file, path, true);
+  return true;
+}
+
+// ---- the table --------------------------------------------------------------------------
+
+struct CardEntry {
+  std::array<std::string_view, 5> names;
+  Handler handler;
+};
+
+const std::array sed_card_table = std::to_array<CardEntry>({
+    // Switches, formulas and timing.
+    {{"CALC_SEDIMENT_TRANSPORT"}, on_off<&R::sedtrans>},
+    {{"SED_TRAN_FORMULATION", "SED_TRANS_FORMULATION"}, formulation},
+    {{"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"}, accept},
+    {{"HARDBOTTOM_DATASET"}, hardbottom_dataset},
+    {{"BED_LOAD_SCALE_FACTOR"}, number<&R::scale_bedload>},
+    {{"SUSP_LOAD_SCALE_FACTOR"}, number<&R::scale_suspload>},
+    {{"A_COEFFICIENT_WATANABE"}, number<&R::watanabe_a>},
+    {{"MORPH_ACCEL_FACTOR"}, morph_accel},
+    {{"NET_TRANSPORT_CAPACITY", "TRANSPORT_FORMULA"}, transport_formula},
+    {{"CONCENTRATION_CAPACITY_MAX", "CONCENTRATION_CAPACITY_MAX_TOTAL", "CAPACITY_MAX_TOTAL"},
+     number<&R::capacity_max>},
+    {{"SEDIMENT_DENSITY"}, density},
+    {{"SEDIMENT_POROSITY"}, porosity},
+    {{"SEDIMENT_COREY_SHAPE_FACTOR"}, corey_shape},
+    {{"TOTAL_LOAD_CORR_FACTOR_CONSTANT", "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT"}, btk_constant},
+    {{"CONCENTRATION_PROFILE"}, conc_profile},
+    // Avalanching, bed slope and mixing.
+    {{"USE_AVALANCHING"}, on_off<&R::avalanching>},
+    {{"REPOSE_ANGLE", "AVALANCHE_CRITICAL_BEDSLOPE"}, repose_angle},
+    {{"AVALANCHE_MAXIMUM_ITERATIONS", "AVALANCHE_MAX_ITERATIONS", "AVALANCHING_MAX_ITERATIONS"}, aval_iterations},
+    {{"AVALANCHE_RELAX", "AVALANCHE_RELAX_COEF", "AVALANCHE_RELAX_COEFFICIENT", "AVALANCHE_RELAXATION_COEFFICIENT"},
+     number<&R::aval_relax>},
+    {{"SLOPE_COEFFICIENT", "BEDSLOPE_COEFFICIENT", "BEDSLOPE_DIFFUSION_COEF", "BEDSLOPE_DIFFUSION_COEFFICIENT"},
+     bedslope_diffusion},
+    {{"BEDSLOPE_TRANSPORT_FORMULATION", "BEDSLOPE_CAPACITY_FORMULATION"}, bedslope_formulation},
+    {{"BEDSLOPE_BEDLOAD_COEFFICIENT"}, bedslope_bed},
+    {{"BEDSLOPE_SUSPENDED_COEFFICIENT"}, bedslope_susp},
+    {{"SCHMIDT_NUMBER"}, schmidt},
+    {{"SEDIMENT_CONSTANT_MIX_COEFF", "SEDIMENT_CONSTANT_MIX_COEFFICIENT"}, mixing_coefficient},
+    {{"BEDLOAD_DISPERSION_PARAMETER"}, number<&R::bedload_dispersion>},
+    // Inflow, waves and bed timing.
+    {{"SEDIMENT_INFLOW_BC"}, inflow_bc},
+    {{"SEDIMENT_INFLOW_TRANSPORT_RATE"}, number<&R::sed_inflow_rate>},
+    {{"SEDIMENT_INFLOW_LOADING_FACTOR"}, number<&R::sed_inflow_factor>},
+    {{"WAVE_INDUCED_SED_TRANS", "WAVE-INDUCED_SED_TRANS"}, on_off<&R::wave_sed_trans>},
+    {{"ONSHORE_SED_TRANS_SCALE_FACTOR"}, number<&R::scale_onshore>},
+    {{"OFFSHORE_SED_TRANS_SCALE_FACTOR"}, number<&R::scale_offshore>},
+    {{"ROLLER_SED_TRANS_SCALE_FACTOR"}, number<&R::scale_roller>},
+    {{"UNDERTOW_SED_TRANS_SCALE_FACTOR"}, number<&R::scale_undertow>},
+    {{"WAVE_ASYM_SED_TRANS_SCALE_FACTOR"}, number<&R::scale_wave_asym>},
+    {{"CALC_MORPH_DURING_RAMP", "MORPH_DURING_RAMP_CALC"}, morph_during_ramp},
+    {{"MORPH_START_TIME", "BED_CHANGE_START_TIME"}, morph_start},
+    {{"CALC_BED_COMPOSITION", "BED_COMPOSITION_CALC"}, on_off<&R::calc_bed_comp>},
+    {{"BED_COMPOSITION_START_TIME", "BED_COMP_START_TIME"}, bed_comp_start},
+    {{"GLOBAL_SEDIMENT_BUDGET", "GLOBAL_SEDIMENT_BALANCE"}, on_off<&R::sed_budget>},
+    // Hiding and exposure.
+    {{"HIDING_EXPOSURE_FORMULA", "HIDING_EXPOSURE_FORMULATION"}, hiding_formula},
+    {{"HIDING_EXPOSURE_COEFFICIENT", "HIDING_EXPOSURE_COEFF", "HIDING_EXPOSURE_COEF"}, hiding_coefficient},
+    {{"HIDING_EXPOSURE_MINIMUM", "HIDING_EXPOSURE_CORRECTION_MINIMUM", "HID_EXP_COR_MIN"}, number<&R::hiding_min>},
+    {{"HIDING_EXPOSURE_MAXIMUM", "HIDING_EXPOSURE_CORRECTION_MAXIMUM", "HID_EXP_COR_MAX"}, hiding_maximum},
+    // Mixing layer and bed-layer limits.
+    {{"MIXING_LAYER_FORMULATION", "ACTIVE_LAYER_FORMULATION"}, mixlay_formulation},
+    {{"MIXING_LAYER_CONSTANT_THICKNESS", "MIXING_LAYER_THICKNESS", "MIXING_LAYER_THICKNESS_CONSTANT",
+      "ACTIVE_LAYER_CONSTANT_THICKNESS", "ACTIVE_LAYER_THICKNESS_CONSTANT"},
+     mixlay_thickness},
+    {{"BED_LAYERS_MIN_THICKNESS", "BED_LAYER_MIN_THICKNESS", "INACTIVE_LAYER_MIN_THICKNESS"},
+     metres<&R::bedlay_min_thick>},
+    {{"ACTIVE_LAYER_MIN_THICKNESS"}, metres<&R::mixlay_min_thick>},
+    {{"BED_LAYERS_MAX_THICKNESS", "BED_LAYER_MAX_THICKNESS"}, metres<&R::bedlay_max_thick>},
+    // Adaptation.
+    {{"ADAPTATION_METHOD_TOTAL"}, adapt_method_total},
+    {{"ADAPTATION_LENGTH_TOTAL"}, adapt_length_total},
+    {{"ADAPTATION_TIME_TOTAL"}, adapt_time_total},
+    {{"ADAPTATION_EROS_LENGTH_TOTAL", "ADAPTATION_LENGTH_TOTAL_EROSION"}, metres<&R::adapt_eros_len_total>},
+    {{"ADAPTATION_DEPO_LENGTH_TOTAL", "ADAPTATION_DEPOS_LENGTH_TOTAL", "ADAPTATION_DEPOSITION_LENGTH_TOTAL",
+      "ADAPTATION_LENGTH_TOTAL_DEPOSITION"},
+     metres<&R::adapt_depo_len_total>},
+    {{"ADAPTATION_LENGTH_DATASET"}, adapt_length_dataset},
+    {{"ADAPTATION_METHOD_SUSPENDED"}, adapt_method_susp},
+    {{"ADAPTATION_COEFF_SUSPENDED", "ADAPTATION_COEFF_METHOD_SUSP"}, adapt_coef_method_susp},
+    {{"ADAPTATION_LENGTH_SUSPENDED"}, metres<&R::adapt_len_susp>},
+    {{"ADAPTATION_TIME_SUSPENDED"}, seconds<&R::adapt_time_susp>},
+    {{"ADAPTATION_COEFFICIENT_SUSPENDED"}, adapt_coefficient_susp},
+    {{"ADAPTATION_EROS_LENGTH_SUSPENDED"}, metres<&R::adapt_eros_len_susp>},
+    {{"ADAPTATION_DEPO_LENGTH_SUSPENDED", "ADAPTATION_DEPOS_LENGTH_SUSPENDED"}, metres<&R::adapt_depo_len_susp>},
+    {{"ADAPTATION_METHOD_BED"}, adapt_method_bed},
+    {{"ADAPTATION_LENGTH_BED"}, adapt_length_bed},
+    {{"ADAPTATION_TIME_BED"}, seconds<&R::adapt_time_bed>},
+    {{"ADAPTATION_DEPTH_FACTOR_BED"}, adapt_depth_factor_bed},
+    {{"ADAPTATION_EROS_LENGTH_BED"}, metres<&R::adapt_eros_len_bed>},
+    {{"ADAPTATION_DEPO_LENGTH_BED"}, metres<&R::adapt_depo_len_bed>},
+    // Iterations, sources and fluxes.
+    {{"SEDIMENT_MAX_ITERATIONS", "SEDIMENT_MAX_ITER"}, max_iterations},
+    {{"SEDIMENT_CONCENTRATION_ITERATIONS", "SEDIMENT_TRANSPORT_ITERATIONS"}, solver_iterations},
+    {{"SEDIMENT_COUPLING"}, on_off<&R::sed_coupling>},
+    {{"COHESIVE_SEDIMENT"}, cohesive},
+    {{"COHESIVE_SEDIMENT_SIMPLE"}, cohesive_simple},
+    {{"BED_CONSOLIDATION"}, consolidation},
+    {{"SEDIMENT_SOURCE_CELLSTRING"}, source_string},
+    {{"SEDIMENT_FLUX_CELLSTRING"}, flux_string},
+    // Fall velocities, grain sizes and size classes.
+    {{"SEDIMENT_FALL_VELOCITY_FORMULA", "SEDIMENT_FALL_VEL_FORM", "FALL_VELOCITY_FORMULA"}, fall_velocity_formula},
+    {{"SEDIMENT_FALL_VELOCITY"}, fall_velocity},
+    {{"SEDIMENT_FALL_VELOCITIES"}, fall_velocities},
+    {{"SEDIMENT_SIZE_CLASS_BEGIN"}, size_class_block},
+    {{"CONSTANT_GRAIN_SIZE"}, constant_grain_size},
+    {{"SEDIMENT_GRAIN_SIZE"}, sediment_grain_size},
+    {{"TRANSPORT_GRAIN_SIZE"}, transport_grain_size},
+    {{"SEDIMENT_SIZE_CLASS_NUMBER"}, size_class_number},
+    {{"MULTIPLE_GRAIN_SIZES"}, multiple_grain_sizes},
+    {{"SEDIMENT_SIZE_CLASS_DIAMETERS"}, size_class_diameters},
+    {{"SEDIMENT_SIZE_CLASS_LIMITS"}, size_class_limits},
+    // Percentile datasets (the "Dpp_DATASET" form is tested after every name).
+    {{"CUSTOM_DATASET"}, custom_dataset},
+});
+
+}  // namespace
+
+void sed_default(Model& m) {
+  SedRecord& s = m.sed;
+  // Records already created, and the two values that have no default, stay as they are.
+  Array1<SedSizeClass> classes = std::move(s.size_class);
+  Array1<SedBedLayer> layers = std::move(s.bed_layer);
+  const real grain = s.sed_grain_size;
+  const real mixing = s.mixing_coef;
+  s = SedRecord{};
+  s.size_class = std::move(classes);
+  s.bed_layer = std::move(layers);
+  s.sed_grain_size = grain;
+  s.mixing_coef = mixing;
+}
+
+bool sed_cards(Model& m, const std::string& card) {
+  const std::string name(ftext::trim_right(card));
+  for (const CardEntry& e : sed_card_table) {
+    for (std::string_view n : e.names) {
+      if (n.empty()) break;
+      if (n == name) {
+        e.handler(m, name);
+        return true;
+      }
+    }
+  }
+  return percentile_card(m, name);
+}
+
+void sed_size_class_grow(SedRecord& s) {
+  std::vector<SedSizeClass>& v = s.size_class.vec();
+  if (static_cast<int>(v.size()) == s.nsed) return;
+  v.resize(static_cast<std::size_t>(std::max(s.nsed, 0)));
+}
+
+void sed_bed_layer_grow(SedRecord& s) {
+  if (s.nlay == 0) s.nlay = 1;
+  std::vector<SedBedLayer>& v = s.bed_layer.vec();
+  if (static_cast<int>(v.size()) == s.nlay) return;
+  v.resize(static_cast<std::size_t>(std::max(s.nlay, 0)));
+}
+
+void sed_size_class_block(Model& m) {
+  SedRecord& s = m.sed;
+  CardStream& cs = cards_of(m);
+  s.nsed += 1;
+  sed_size_class_grow(s);
+  SedSizeClass& c = s.size_class[s.nsed];
+  std::string line;
+  for (int nread = 0; nread < 10 && cs.next(line); ++nread) {
+    const std::string card = card_name_of(line);
+    if (card.empty() || line[0] == '!' || line[0] == '#') continue;
+    if (card == "SEDIMENT_SIZE_CLASS_END" || card == "END") break;
+    if (card == "NAME") {
+      ftext::FreeReader r(line);
+      std::string skip, name;
+      r.read(skip);
+      if (r.read(name, 100) != ftext::kReadOk) card_missing_value(m.diag, cs, card);
+      c.name = trim_trailing(name);
+    } else if (card == "DIAMETER" || card == "CHARACTERISTIC_DIAMETER") {
+      c.diameter = read_scalar(m, "mm", "mm");
+      c.diam_mode = 1;
+    } else if (card == "DIAMETER_LIMITS" || card == "DIAMETER_BOUNDS") {
+      const std::vector<real> v = [&] {
+        ftext::FreeReader r(line);
+        std::string skip;
+        r.read(skip);
+        std::vector<real> d(2, 0.0f);
+        for (int k = 0; k < 2; ++k) {
+          const int st = r.read(d[static_cast<std::size_t>(k)]);
+          if (st == ftext::kReadMissing) card_missing_value(m.diag, cs, card);
+          if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "The limits must be two numbers");
+        }
+        return d;
+      }();
+      c.diam_lower = v[0];
+      c.diam_upper = v[1];
+      c.diam_mode = 2;
+    } else if (card == "COREY_SHAPE_FACTOR" || card == "SHAPE_FACTOR" || card == "SHAPE") {
+      c.corey = read_number(m, card);
+    } else if (card == "FALL_VELOCITY") {
+      const std::string w = read_word(m, card);
+      if (same_head(w, "SO", 2)) {
+        c.fall_mode = 2;
+      } else if (same_head(w, "WU", 2)) {
+        c.fall_mode = 3;
+      } else {
+        c.fall_velocity = read_scalar(m, "m/s", "m/s");
+        c.fall_mode = 1;
+      }
+    } else if (card == "FALL_VELOCITY_FORMULA") {
+      const std::string w = read_word(m, card);
+      if (same_head(w, "SO", 2)) {
+        c.fall_mode = 2;
+      } else if (same_head(w, "WU", 2)) {
+        c.fall_mode = 3;
+      } else {
+        diag_print_warning(m.diag, {"Invalid Sediment Fall Velocity Formula", "  Using SOULSBY"});
+        c.fall_mode = 2;
+      }
+    } else if (card == "SHIELDS_PARAMETER" || card == "SHIELDS" || card == "CRITICAL_SHIELDS" ||
+               card == "CRITICAL_SHIELDS_PARAMETER") {
+      c.shields = read_number(m, card);
+      c.shear_mode = 1;
+    } else if (card == "CRITICAL_SHEAR_FORMULA" || card == "CRITICAL_STRESS_FORMULA") {
+      const std::string w = read_word(m, card);
+      if (same_head(w, "SO", 2)) {
+        c.shear_mode = 3;
+      } else if (same_head(w, "WU", 2)) {
+        c.shear_mode = 4;
+      } else {
+        diag_print_warning(m.diag, {"Invalid Sediment Critical Shear Stress Formula", "  Using SOULSBY"});
+        c.shear_mode = 3;
+      }
+    } else if (card == "CRITICAL_SHEAR_STRESS" || card == "CRITICAL_STRESS" || card == "CRITICAL_SHEAR") {
+      const std::string w = read_word(m, card);
+      if (same_head(w, "SO", 2)) {
+        c.shear_mode = 3;
+      } else if (same_head(w, "WU", 2)) {
+        c.shear_mode = 4;
+      } else {
+        c.tau_crit = read_scalar(m, "Pa", "Pa");
+        c.shear_mode = 2;
+      }
+    } else {
+      diag_print_warning(m.diag, {"Invalid Card: ", card, "  Found in block: ", "    SEDIMENT_SIZE_CLASS_BEGIN"});
+    }
+  }
+  if (c.diameter < 0.0f)
+    diag_print_error(m.diag, {"No characteristic grain size specified for sediment size class", card_location(cs)});
+  // Records in order of increasing diameter; records of equal diameter keep card order.
+  std::vector<SedSizeClass>& v = s.size_class.vec();
+  std::stable_sort(v.begin(), v.end(),
+                   [](const SedSizeClass& a, const SedSizeClass& b) { return a.diameter < b.diameter; });
+}
+
+}  // namespace qel

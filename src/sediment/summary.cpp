@@ -1,0 +1,183 @@
+// The "Sediment Transport" block of the model summary: the resolved settings, grain sizes,
+// adaptation, bed slope, hiding and the numerical methods, in fixed Fortran layouts.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "sediment/sediment.h"
+
+namespace qel {
+
+namespace {
+
+using ftext::F;
+using ftext::I;
+
+template <std::size_t N>
+std::string entry(const std::array<std::string_view, N>& names, int i) {
+  return (i >= 0 && i < static_cast<int>(N)) ? std::string(names[static_cast<std::size_t>(i)]) : std::string();
+}
+
+void adaptation_lines(const SedRecord& s, std::vector<std::string>& b) {
+  const int mt = s.adapt_method_total;
+  b.push_back("  Total-load Adaptation Coefficient");
+  b.push_back("    Method:                     " + entry(adapt_total_names, mt));
+  switch (mt) {
+    case 1: b.push_back("    Adaptation length:         " + F(s.adapt_len_total, 6, 2) + " m"); break;
+    case 2: b.push_back("    Adaptation time:           " + F(s.adapt_time_total, 6, 2) + " sec"); break;
+    case 3:
+      b.push_back("    Adaptation length file:     " + s.adapt_len_file);
+      b.push_back("    Adaptation length path:     " + s.adapt_len_path);
+      break;
+    case 4:
+      b.push_back("    Erosion length:            " + F(s.adapt_eros_len_total, 6, 2) + " m");
+      b.push_back("    Deposition length:         " + F(s.adapt_depo_len_total, 6, 2) + " m");
+      break;
+    default: break;
+  }
+  if (mt != 5 && mt != 6) return;
+  b.push_back("  Bed-load Adaptation Coefficient");
+  b.push_back("    Method:                     " + entry(adapt_bed_names, s.adapt_method_bed));
+  if (s.adapt_method_bed == 1) b.push_back("    Adaptation length:         " + F(s.adapt_len_bed, 6, 2) + " m");
+  if (s.adapt_method_bed == 2) b.push_back("    Adaptation time:           " + F(s.adapt_time_bed, 6, 2) + " sec");
+  if (s.adapt_method_bed == 5) b.push_back("    Depth dependant factor:    " + F(s.adapt_depth_factor_bed, 6, 2));
+  b.push_back("  Suspended-load Adaptation Coefficient ");
+  b.push_back("    Method:                     " + entry(adapt_susp_names, s.adapt_method_susp));
+  if (s.adapt_method_susp == 1) b.push_back("    Adaptation length:         " + F(s.adapt_len_susp, 6, 2) + " m");
+  if (s.adapt_method_susp == 2) b.push_back("    Adaptation time:           " + F(s.adapt_time_susp, 6, 2) + " sec");
+  if (s.adapt_method_susp == 3) b.push_back("    Adaptation coefficient:    " + F(s.adapt_coef_susp, 6, 2));
+}
+
+void single_size_lines(const SedRecord& s, std::vector<std::string>& b) {
+  b.push_back("    Charactestic Diameter:    " + F(s.diam[1] * 1000.0f, 8, 3) + ftext::A("mm", 5));
+  b.push_back("    Fall Velocity:          " + F(s.wsfall[1], 10, 4) + " m/s");
+  b.push_back("    Corey Shape Factor:     " + F(s.corey_k[1], 10, 4));
+  if (s.transport_formula == 1 || s.transport_formula == 3) {
+    b.push_back("    Shields Parameter:      " + F(s.thetacr_k[1], 10, 4));
+    b.push_back("    Critical Shear Stress:  " + F(s.taucr_k[1], 10, 4) + " Pa");
+  }
+  if (s.d50_from_dataset) {
+    b.push_back("    Grain Size Determined from D50 Dataset");
+  } else if (s.transport_grain_given) {
+    b.push_back("    Transport Grain Size Specified");
+  } else if (s.const_grain_given) {
+    b.push_back("    Constant Grain Size Specified");
+    if (s.var_d50) b.push_back("    WARNING: D50 Dataset will be Ignored");
+  }
+}
+
+void slope_and_avalanching_lines(const SedRecord& s, std::vector<std::string>& b) {
+  if (s.hardbottom_on) {
+    b.push_back("  Hardbottom:                   ON");
+    b.push_back("    Hardbottom file:           " + s.hardbottom_file);
+    if (!s.hardbottom_path.empty()) b.push_back("    Hardbottom path:           " + s.hardbottom_path);
+  } else {
+    b.push_back("  Hardbottom:                   OFF");
+  }
+  if (s.avalanching) {
+    b.push_back("  Avalanching:                  ON");
+    // The start-up keeps the critical slope; the angle is printed back in degrees.
+    b.push_back("    Repose angle:               " + F(std::atan(s.repose_angle) / 0.017453292f, 6, 2) + " deg");
+    b.push_back("    Relaxation coefficient:     " + F(s.aval_relax, 6, 2));
+    b.push_back("    Maximum iterations:         " + I(s.aval_max_iter, 3));
+  } else {
+    b.push_back("  Avalanching:                  OFF");
+  }
+  b.push_back("  Scaling factors ");
+  b.push_back("    Suspended Load:           " + F(s.scale_suspload, 6, 2));
+  b.push_back("    Bed Load:                 " + F(s.scale_bedload, 6, 2));
+  b.push_back("    Morphologic:              " + F(s.morfac, 6, 2));
+  b.push_back("  Bed slope effects");
+  b.push_back("    Diffusion coefficient:    " + F(s.bedslope_diff_coef, 6, 2));
+  b.push_back("    Transport Correction:       " + entry(bedslope_formula_names, s.bedslope_formula));
+  if (s.bedslope_formula == 2) {
+    b.push_back("    Bed-load coefficient:     " + F(s.bedslope_coef_bed, 6, 2));
+    b.push_back("    Susp-load coefficient:    " + F(s.bedslope_coef_susp, 6, 2));
+  }
+}
+
+void hiding_and_mixing_lines(const SedRecord& s, std::vector<std::string>& b) {
+  if (s.var_d50 || !s.singlesize) {
+    b.push_back("  Hiding and Exposure");
+    b.push_back("    Formulation                 " + entry(hiding_formula_names, s.hiding_formula));
+    if (s.hiding_formula == 2 || s.hiding_formula == 3) b.push_back("    Coefficient:              " + F(s.hiding_coef, 6, 2));
+  }
+  const bool net = s.sed_formulation <= 2;
+  if (net && s.const_mixing) b.push_back("  Constant Mixing Coefficient:" + F(s.mixing_coef, 6, 2));
+  if (net && !s.const_mixing) b.push_back("  Schmidt Number:             " + F(s.schmidt_number, 8, 2));
+  b.push_back("  Inflow Loading Factor:      " + F(s.sed_inflow_factor, 6, 2));
+  if (!net) return;
+  if (s.btk_method == 0) {
+    b.push_back("  Constant Total Load Correction Factor: " + F(s.btk_const, 6, 2));
+    return;
+  }
+  b.push_back(s.btk_method == 1 ? "  Concentration profile:        EXPONENTIAL" : "  Concentration profile:        ROUSE");
+  b.push_back("   Note: Used for Total Load Correction Factor");
+}
+
+void numerics_lines(const Model& m, std::vector<std::string>& b) {
+  const SedRecord& s = m.sed;
+  b.push_back(s.sed_budget ? "  Global Sediment Balance Log:  ON" : "  Global Sediment Balance Log:  OFF");
+  b.push_back("  Numerical Methods");
+  b.push_back("    Matrix Solver:              " + entry(solver_names, static_cast<int>(m.solver.solver_type)));
+  if (m.hydro.time.time_levels == 1) {
+    b.push_back("    Temporal Scheme:            TWO-LEVEL");
+  } else {
+    b.push_back("    Temporal Scheme:            THREE-LEVEL");
+    b.push_back("    Implicit Weighting Factor:  " + F(m.hydro.set.implicit_weight, 6, 2));
+  }
+  b.push_back("    Advection Scheme:           " +
+              entry(advection_scheme_names, static_cast<int>(m.hydro.set.advection_scheme)));
+  b.push_back("    Spatial Derivative Scheme:  " + entry(deriv_scheme_names, static_cast<int>(m.der.deriv_scheme)));
+  b.push_back("    Maximum transport iterations:" + I(s.sed_max_iter, 3));
+  if (!s.singlesize) b.push_back("    Maximum bed iterations:    " + I(s.bed_max_iter, 3));
+}
+
+}  // namespace
+
+std::vector<std::string> sed_summary_lines(const Model& m) {
+  const SedRecord& s = m.sed;
+  std::vector<std::string> b;
+  b.push_back("");
+  if (!s.sedtrans) {
+    b.push_back("Sediment Transport:             OFF");
+    return b;
+  }
+  b.reserve(96);
+  const real dt = m.hydro.time.dt;
+  b.push_back("Sediment Transport:             ON");
+  b.push_back("  Transport Model:              " + entry(sed_formulation_names, s.sed_formulation));
+  if (s.sed_formulation == 1) b.push_back("  Max Total-load Conc. Capacity: " + F(s.capacity_max, 8, 2) + " kg/m^3");
+  b.push_back("  Transport Capacity Formula:   " + entry(transport_formula_names, s.transport_formula));
+  b.push_back("  Timing");
+  b.push_back("    Transport Time Step:       " + F(dt, 8, 2) + " sec");
+  b.push_back("    Morphologic Time Step:     " + F(dt, 8, 2) + " sec");
+  b.push_back("    Morphology Starting Time:  " + F(s.morph_start_hrs, 8, 2) + " hrs");
+  if (s.nsed > 1) b.push_back("    Composition Starting Time: " + F(s.bed_comp_start_hrs, 8, 2) + " hrs");
+  b.push_back("  Sediment Properties");
+  b.push_back("    Density:                   " + F(s.rhosed, 8, 2) + " kg/m^3");
+  b.push_back("    Porosity:                 " + F(s.porosity, 6, 2) + " ");
+  if (s.singlesize) single_size_lines(s, b);
+  adaptation_lines(s, b);
+  slope_and_avalanching_lines(s, b);
+  hiding_and_mixing_lines(s, b);
+  if (s.singlesize) {
+    if (s.var_d50) {
+      const SedPctSlot& d50 = s.bed_layer[1].pct(pct_index(50));
+      b.push_back("  Variable D50:                 ON");
+      b.push_back("    D50 Dataset File:           " + d50.file);
+      b.push_back("    D50 Dataset Path:           " + d50.path);
+    } else {
+      b.push_back("  Variable D50:                 OFF");
+    }
+  }
+  numerics_lines(m, b);
+  return b;
+}
+
+void sed_summary_print(Model& m) { diag_write_block(m.diag, sed_summary_lines(m)); }
+
+}  // namespace qel

@@ -1,0 +1,98 @@
+// Helpers of the sediment tests: a model with its console on string streams whose cards
+// go through the hydrodynamic and sediment readers, and a whole flow start-up from a
+// card file on a small Cartesian text grid.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "hydro/hydro.h"
+#include "model/model.h"
+#include "run/flow_driver.h"
+#include "sediment/sediment.h"
+#include "test_files.h"
+
+namespace qel::sedtest {
+
+/// A model whose console writes to `out` and whose "press a key" reads end of input.
+struct SedModel {
+  Model m;
+  std::ostringstream out;
+  std::istringstream in{""};
+  std::vector<std::string> not_taken;
+
+  SedModel() {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+    m.steer.run_mode = 2;
+    hydro_default(m);
+    sed_default(m);
+  }
+
+  /// Offers every card line of `text` to the hydrodynamic, then the sediment reader, as
+  /// the card loop does; the names neither took are kept in not_taken.
+  void cards(const std::string& text) {
+    CardStream& cs = m.run.card_unit;
+    cs.open_text(text, "test.qlcards");
+    std::string line;
+    while (cs.next(line)) {
+      const std::string name = card_name_of(line);
+      if (name.empty() || name[0] == '!' || name[0] == '#') continue;
+      if (hydro_cards(m, name)) continue;
+      if (!sed_cards(m, name)) not_taken.push_back(name);
+    }
+  }
+
+  std::string take_out() {
+    std::string s = out.str();
+    out.str("");
+    return s;
+  }
+};
+
+/// Text of a Cartesian GRID_* file of nx x ny cells of dx m, all active and 2 m deep.
+inline std::string cart_grid_text(int nx, int ny, double dx) {
+  std::ostringstream s;
+  s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\n"
+    << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\n"
+    << "GRID_RESOLUTION_X " << dx << " m\nGRID_RESOLUTION_Y " << dx << " m\n";
+  s << "GRID_DEPTHS_BEGIN\n";
+  for (int i = 0; i < nx * ny; ++i) s << "2\n";
+  s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+  for (int i = 0; i < nx * ny; ++i) s << "1\n";
+  s << "GRID_ACTIVITY_END\n";
+  return s.str();
+}
+
+/// Writes "grid.cart" (nx x ny cells of 250 m) and "run.qlcards" with the grid, time and
+/// `cards` into the working folder and runs the flow start-up on them.
+inline void start_up(SedModel& sm, const std::string& cards, int nx = 40, int ny = 4) {
+  testing::write_file("grid.cart", cart_grid_text(nx, ny, 250.0));
+  testing::write_file("run.qlcards", "GRID_FILE grid.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\n" + cards +
+                                         "END_PARAMETERS\n");
+  sm.m.run.card_file = "run.qlcards";
+  sm.m.run.project_name = "run";
+  flow_init(sm.m, flow_steps_default());
+}
+
+/// The lines of `text` from the one equal to `first` up to the one before `stop` (or the end).
+inline std::vector<std::string> lines_between(const std::string& text, const std::string& first,
+                                              const std::string& stop) {
+  std::vector<std::string> all, out;
+  std::istringstream s(text);
+  for (std::string l; std::getline(s, l);) all.push_back(l);
+  bool on = false;
+  for (const auto& l : all) {
+    if (l == first) on = true;
+    if (on && !stop.empty() && l.rfind(stop, 0) == 0 && l != first) break;
+    if (on) out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace qel::sedtest
