@@ -80,19 +80,4 @@ inline void start_up(SedModel& sm, const std::string& cards, int nx = 40, int ny
   flow_init(sm.m, flow_steps_default());
 }
 
-/// The lines of `text` from the one equal to `first` up to the one before `stop` (or the end).
-inline std::vector<std::string> lines_between(const std::string& text, const std::string& first,
-                                              const std::string& stop) {
-  std::vector<std::string> all, out;
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) all.push_back(l);
-  bool on = false;
-  for (const auto& l : all) {
-    if (l == first) on = true;
-    if (on && !stop.empty() && l.rfind(stop, 0) == 0 && l != first) break;
-    if (on) out.push_back(l);
-  }
-  return out;
-}
-
 }  // namespace qel::sedtest
