@@ -11,7 +11,8 @@ struct Model;
 
 /// Reads the first time step of the scalar dataset `path` of the model-data file `file`
 /// onto the active cells 1..ncells of `values` (sized ncells_total). Returns 0 on success,
-/// negative when the time step cannot be read (values then unchanged).
+/// negative when the time step cannot be read (values then unchanged). A file or dataset
+/// that cannot be opened stops the run.
 int sed_read_cell_dataset(Model& m, const std::string& file, const std::string& path, CellField<real>& values);
 
 }  // namespace qel

@@ -31,7 +31,7 @@ void derived_constants(Model& m) {
 void read_d50_dataset(Model& m, const SedPctSlot& slot) {
   SedRecord& s = m.sed;
   const int st = sed_read_cell_dataset(m, slot.file, slot.path, s.d50);
-  if (st != 0)
+  if (st < 0)
     diag_print_error(m.diag, {"Could not read the D50 dataset", "  File: " + slot.file, "  Path: " + slot.path,
                               "  Status: " + std::to_string(st)});
   const int n = m.grid.ncells;
@@ -176,7 +176,7 @@ void adaptation_lengths(Model& m) {
   if (method == 3 || method == 5 || method == 6) s.vLtot.assign(nt, s.adapt_len_total);
   if (method != 3) return;
   const int st = sed_read_cell_dataset(m, s.adapt_len_file, s.adapt_len_path, s.vLtot);
-  if (st != 0)
+  if (st < 0)
     diag_print_error(m.diag, {"Could not read the adaptation length dataset", "  File: " + s.adapt_len_file,
                               "  Path: " + s.adapt_len_path, "  Status: " + std::to_string(st)});
   for (int i = 1; i <= m.grid.ncells; ++i)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fileio/datasets.h"
 #include "sed_test_util.h"
 
 using namespace qel;
@@ -161,4 +162,89 @@ TEST(SedInit, TransportGrainSizeWithoutDatasetWarns) {
   SedModel sm;
   start_up(sm, "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_GRAIN_SIZE 0.3\n");
   EXPECT_TRUE(has(sm.out.str(), "WARNING: Missing D50 dataset for variable D50\n  Using transport grain size as D50\n"));
+}
+
+namespace {
+
+// Writes "grid.h5" with the scalar dataset "Datasets/<name>" on the 40 x 4 grid of
+// start_up: value(i) for active cell i.
+template <class F>
+void write_cell_dataset(const std::string& name, F value) {
+  SedModel g;
+  start_up(g, "");
+  CellField<real> v(g.m.grid.ncells_total, 0.0f);
+  for (int i = 1; i <= g.m.grid.ncells; ++i) v[i] = value(i);
+  write_xmdf_scalar_step(g.m, "grid.h5", "Datasets/", name, v, "mm", 0.0f, 1);
+}
+
+}  // namespace
+
+TEST(SedInit, GrainSizeFromTheD50Dataset) {
+  qel::testing::ScopedTempDir tmp;
+  write_cell_dataset("D50", [](int i) { return 0.1f + 0.001f * static_cast<real>(i); });
+  SedModel sm;
+  start_up(sm, "CALC_SEDIMENT_TRANSPORT ON\nD50_DATASET grid.h5 Datasets/D50\n");
+  const SedRecord& s = sm.m.sed;
+  EXPECT_TRUE(s.d50_from_dataset);
+  EXPECT_TRUE(s.var_d50);
+  EXPECT_EQ(s.nsed, 1);
+  EXPECT_EQ(s.hiding_formula, 2);
+  for (int i = 1; i <= sm.m.grid.ncells; ++i) {
+    EXPECT_NEAR(s.d50[i], (0.1f + 0.001f * static_cast<real>(i)) / 1000.0f, 1e-9f);
+    EXPECT_FLOAT_EQ(s.d90[i], 2.5f * s.d50[i]);
+  }
+  // The mean of 0.1 + 0.001 i over i = 1..160 mm.
+  EXPECT_NEAR(s.diam[1], (0.1 + 0.001 * 80.5) / 1000.0, 1e-8);
+  const std::string out = sm.out.str();
+  EXPECT_TRUE(has(out, "    Grain Size Determined from D50 Dataset\n"));
+  EXPECT_TRUE(has(out, "  Hiding and Exposure\n    Formulation                 PARKER\n    Coefficient:"));
+  EXPECT_TRUE(has(out, "  Variable D50:                 ON\n    D50 Dataset File:           grid.h5\n"
+                       "    D50 Dataset Path:           Datasets/D50\n"));
+}
+
+TEST(SedInit, ConstantGrainSizeIgnoresTheD50Dataset) {
+  qel::testing::ScopedTempDir tmp;
+  write_cell_dataset("D50", [](int) { return 0.5f; });
+  SedModel sm;
+  start_up(sm, "CALC_SEDIMENT_TRANSPORT ON\nD50_DATASET grid.h5 Datasets/D50\nCONSTANT_GRAIN_SIZE 0.3\n");
+  const SedRecord& s = sm.m.sed;
+  EXPECT_FALSE(s.var_d50);
+  EXPECT_FALSE(s.d50_from_dataset);
+  for (int i = 1; i <= sm.m.grid.ncells_total; ++i) EXPECT_FLOAT_EQ(s.d50[i], 0.0003f);
+  EXPECT_TRUE(has(sm.out.str(), "    Constant Grain Size Specified\n  Total-load"));
+}
+
+TEST(SedInit, DatasetValuesThatCannotBeUsedStop) {
+  {
+    qel::testing::ScopedTempDir tmp;
+    write_cell_dataset("D50", [](int i) { return i == 7 ? 0.0f : 0.2f; });
+    SedModel sm;
+    EXPECT_THROW(start_up(sm, "CALC_SEDIMENT_TRANSPORT ON\nD50_DATASET grid.h5 Datasets/D50\n"), RunStop);
+    EXPECT_TRUE(has(sm.out.str(), "ERROR: Invalid grain size in the D50 dataset\n  File: grid.h5\n"
+                                  "  Path: Datasets/D50\n  Cell: 7\n  Value:"))
+        << sm.out.str();
+  }
+  {
+    qel::testing::ScopedTempDir tmp;
+    write_cell_dataset("L", [](int i) { return i == 3 ? -1.0f : 20.0f; });
+    SedModel sm;
+    EXPECT_THROW(start_up(sm, "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\n"
+                              "ADAPTATION_METHOD_TOTAL SPATIAL_LENGTH\nADAPTATION_LENGTH_DATASET grid.h5 Datasets/L\n"),
+                 RunStop);
+    EXPECT_TRUE(has(sm.out.str(), "ERROR: Invalid adaptation length in the dataset\n  File: grid.h5\n"
+                                  "  Path: Datasets/L\n  Cell: 3\n"))
+        << sm.out.str();
+  }
+}
+
+TEST(SedInit, AdaptationLengthsFromTheDataset) {
+  qel::testing::ScopedTempDir tmp;
+  write_cell_dataset("L", [](int i) { return 5.0f + static_cast<real>(i); });
+  SedModel sm;
+  start_up(sm, "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\nADAPTATION_METHOD_TOTAL SPATIAL_LENGTH\n"
+               "ADAPTATION_LENGTH_DATASET grid.h5 Datasets/L\n");
+  const SedRecord& s = sm.m.sed;
+  for (int i = 1; i <= sm.m.grid.ncells; ++i) EXPECT_FLOAT_EQ(s.vLtot[i], 5.0f + static_cast<real>(i));
+  EXPECT_TRUE(s.vLbed.empty());
+  EXPECT_TRUE(has(sm.out.str(), "    Adaptation length file:     grid.h5\n    Adaptation length path:     Datasets/L\n"));
 }
