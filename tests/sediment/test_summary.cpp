@@ -86,7 +86,7 @@ TEST(SedSummary, SingleSizeDefaults) {
   EXPECT_EQ(start_up_block("CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\n"), want);
 }
 
-// Avalanching, a time step too wide for its field, the bed-load and suspended-load
+// Avalanching, the bed-load and suspended-load
 // adaptation sections, Bailard coefficients, constant mixing and correction factor and
 // the three-level scheme.
 TEST(SedSummary, SingleSizeWithOptions) {
@@ -96,8 +96,8 @@ TEST(SedSummary, SingleSizeWithOptions) {
       "  Max Total-load Conc. Capacity:   200.00 kg/m^3\n"
       "  Transport Capacity Formula:   WU\n"
       "  Timing\n"
-      "    Transport Time Step:       ******** sec\n"
-      "    Morphologic Time Step:     ******** sec\n"
+      "    Transport Time Step:          60.00 sec\n"
+      "    Morphologic Time Step:        60.00 sec\n"
       "    Morphology Starting Time:      0.00 hrs\n"
       "  Sediment Properties\n"
       "    Density:                    2650.00 kg/m^3\n"
@@ -141,7 +141,7 @@ TEST(SedSummary, SingleSizeWithOptions) {
       "    Spatial Derivative Scheme:  CBGG\n"
       "    Maximum transport iterations: 18\n";
   EXPECT_EQ(start_up_block("CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.3 mm\nUSE_AVALANCHING ON\n"
-                           "HYDRO_TIMESTEP 100000 s\nADAPTATION_LENGTH_TOTAL -2\nADAPTATION_LENGTH_BED -8\n"
+                           "ADAPTATION_LENGTH_TOTAL -2\nADAPTATION_LENGTH_BED -8\n"
                            "ADAPTATION_METHOD_SUSPENDED CONSTANT_ALPHA\nBEDSLOPE_TRANSPORT_FORMULATION BAILARD\n"
                            "SEDIMENT_CONSTANT_MIX_COEFFICIENT 0.01\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 0.5\n"
                            "IMPLICIT_WEIGHTING_FACTOR 0.5\nTRANSPORT_FORMULA WU\nSEDIMENT_INFLOW_BC CLEAR_WATER\n"
@@ -187,4 +187,17 @@ TEST(SedSummary, ProgramRunWritesTheBlockToConsoleAndDiagnosticsFile) {
   EXPECT_NE(console.find("    Maximum transport iterations: 18\n"), std::string::npos);
   EXPECT_EQ(console.find("  Hiding and Exposure"), std::string::npos);
   EXPECT_EQ(block_of(qel::testing::read_file("QEL_DIAG.txt")), console);
+}
+
+// A time step too wide for its field prints as asterisks (the card allows at most one day,
+// the step may be set otherwise).
+TEST(SedSummary, WideTimeStepPrintsAsterisks) {
+  qel::testing::ScopedTempDir tmp;
+  SedModel sm;
+  start_up(sm, "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\n");
+  sm.m.hydro.time.dt = 100000.0f;
+  const std::vector<std::string> b = sed_summary_lines(sm.m);
+  ASSERT_GE(b.size(), 8u);
+  EXPECT_EQ(b[6], "    Transport Time Step:       ******** sec");
+  EXPECT_EQ(b[7], "    Morphologic Time Step:     ******** sec");
 }
