@@ -462,7 +462,7 @@ std::string file_only(const std::string& file) {
 
 bool waves_present(const Model& m) {
   // The run mode says waves are present; the wave fields on the flow grid must exist too
-  // (the wave subsystem that fills them is not built yet).
+  // (a coupled run's start-up creates them only once its wave run has come back).
   const int n = m.grid.ncells_total;
   const WaveRecord& w = m.waves;
   return m.steer.run_mode >= 3 && w.Whgt.size() >= n && w.Wper.size() >= n && w.Wang.size() >= n &&

@@ -18,6 +18,7 @@
 #include "numerics/advection_corr.h"
 #include "numerics/derivatives.h"
 #include "numerics/solver.h"
+#include "waves/waves.h"
 #include "hydro/dump_cell.h"
 #include "core/ftext.h"
 #include "model/model.h"
@@ -110,6 +111,7 @@ Attempt step_attempt(Model& m) {
   dry_level_floor(m);
   wetting_fronts_open(m);
   der_refresh(m);
+  if (m.steer.steer_on) wave_forcing_update(m);
   step_header(m);
   hydro_temporal_coef(m);
 

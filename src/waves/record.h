@@ -1,7 +1,7 @@
-// Waves on the flow grid: constant waves and the surface roller.
+// Waves on the flow grid: the constant-wave and roller settings and the wave fields that
+// the flow, friction, sediment and output code read, with their values at the previous
+// and next wave time and the working fields of the wave-flow coupling.
 #pragma once
-
-#include <string>
 
 #include "core/types.h"
 
@@ -10,21 +10,41 @@ namespace qel {
 struct WaveRecord {
   bool roller_on = false;
   bool roller_flux_on = false;   ///< roller mass flux (ROLLER_MASS_FLUX cards of the hydrodynamic reader)
-  bool const_waves = false;
+  bool const_waves = false;      ///< constant waves (any constant-wave card)
   real const_height = 0.08f;     ///< m
   real const_period = 1.5f;      ///< s
-  real const_direction = 0.0f;   ///< degrees
+  real const_direction = 0.0f;   ///< degrees, in the frame of the grid file (grid_angle not removed)
 
-  // Wave fields on the flow grid, per cell 1..ncells_total (empty until waves are present).
-  CellField<real> Whgt;      ///< wave height, m
-  CellField<real> Wper;      ///< wave period, s
-  CellField<real> Wang;      ///< mean wave direction, degrees
-  CellField<real> Wlen;      ///< wave length, m
+  // Value fields, per cell 1..ncells_total; empty until the wave start-up of a run with
+  // waves creates the record (steer_alloc_flow_arrays).
+  CellField<real> Whgt;      ///< wave height, m (capped at 0.88 h by the per-step update)
+  CellField<real> Wper;      ///< wave period, s (at least 1)
   CellField<real> wunitx, wunity;      ///< unit vector of the mean wave direction
-  CellField<real> wavestrx, wavestry;  ///< wave forcing, m^2/s^2
-  CellField<real> wavediss;  ///< wave dissipation
-  CellField<int> wbrkind;    ///< breaking index
-  CellField<real> Worb, Worbrep;       ///< bottom orbital and representative orbital velocity, m/s
+  CellField<real> Wang;      ///< mean wave direction, radians, atan2(wunity, wunitx)
+  CellField<real> wavestrx, wavestry;  ///< wave forcing per unit area, ramp applied, m^2/s^2
+  CellField<real> wavediss;  ///< breaking dissipation scaled by the water density
+  CellField<real> wbrkind;   ///< breaking index, 0 to 1
+  CellField<real> Wlen;      ///< wave length, m
+  CellField<real> Worb, Worbrep;       ///< near-bed and representative near-bed orbital velocity, m/s
+
+  // The same fields at the previous and the next wave time, for the time interpolation.
+  CellField<real> Whgt_prev, Whgt_next;
+  CellField<real> Wper_prev, Wper_next;
+  CellField<real> wunitx_prev, wunitx_next;
+  CellField<real> wunity_prev, wunity_next;
+  CellField<real> wavestrx_prev, wavestrx_next;
+  CellField<real> wavestry_prev, wavestry_next;
+  CellField<real> wavediss_prev, wavediss_next;
+  CellField<real> wbrkind_prev, wbrkind_next;
+
+  // Working fields of the coupling.
+  CellField<real> steer_wet_max;        ///< largest wet flag since the last wave run (coverage weight)
+  CellField<real> steer_ucur, steer_vcur;  ///< current sent to the wave grid, m/s
+  CellField<real> roller_energy_x2;     ///< twice the surface-roller energy of the cell
+  Array2<int> w2f_index;     ///< (cell, 1..2) wave cell (i, j); both negative: outside, take (-i, -j)
+  Array2<real> w2f_weight;   ///< (cell, 1..4) bilinear weights of (i,j), (i+1,j), (i+1,j+1), (i,j+1)
+
+  CellField<real> smooth_scratch;  ///< work array of the neighbour-average smoothing
 };
 
 }  // namespace qel

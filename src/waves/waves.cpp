@@ -1,16 +1,84 @@
-// Waves on the flow grid: constant waves, surface roller and the wave start-up of a flow run
-// (no wave forcing yet).
+// Waves on the flow grid: the record's allocation, constant waves, the roller settings and
+// the wave start-up of a flow run.
 #include "waves/waves.h"
 
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "core/cardvalues.h"
+#include "core/ftext.h"
 #include "model/model.h"
+#include "waves/formulas/formulas.h"
 
 namespace qel {
+
+namespace {
+
+constexpr real kDegToRad = 0.017453292f;
+constexpr real kTwoPi = 6.2831855f;
+
+// The eight fields that the steering step interpolates between two wave times, each with
+// its previous and next value.
+struct Triple {
+  CellField<real> WaveRecord::*value;
+  CellField<real> WaveRecord::*prev;
+  CellField<real> WaveRecord::*next;
+};
+constexpr std::array<Triple, 8> kTriples = {{
+    {&WaveRecord::Whgt, &WaveRecord::Whgt_prev, &WaveRecord::Whgt_next},
+    {&WaveRecord::Wper, &WaveRecord::Wper_prev, &WaveRecord::Wper_next},
+    {&WaveRecord::wunitx, &WaveRecord::wunitx_prev, &WaveRecord::wunitx_next},
+    {&WaveRecord::wunity, &WaveRecord::wunity_prev, &WaveRecord::wunity_next},
+    {&WaveRecord::wavestrx, &WaveRecord::wavestrx_prev, &WaveRecord::wavestrx_next},
+    {&WaveRecord::wavestry, &WaveRecord::wavestry_prev, &WaveRecord::wavestry_next},
+    {&WaveRecord::wavediss, &WaveRecord::wavediss_prev, &WaveRecord::wavediss_next},
+    {&WaveRecord::wbrkind, &WaveRecord::wbrkind_prev, &WaveRecord::wbrkind_next},
+}};
+
+// Constant-wave cards: names, field and unit (the card's default unit is the module's).
+struct ConstCard {
+  std::array<std::string_view, 3> names;
+  real WaveRecord::*field;
+  std::string_view unit;
+};
+constexpr std::array<ConstCard, 3> kConstCards = {{
+    {{"CONSTANT_WAVE_HEIGHT", "WAVE_HEIGHT_CONSTANT", "SIGNIFICANT_WAVE_HEIGHT_CONSTANT"},
+     &WaveRecord::const_height, "m"},
+    {{"CONSTANT_WAVE_PERIOD", "WAVE_PERIOD_CONSTANT", "PEAK_WAVE_PERIOD_CONSTANT"},
+     &WaveRecord::const_period, "s"},
+    {{"CONSTANT_WAVE_DIRECTION", "WAVE_DIRECTION_CONSTANT", "MEAN_WAVE_DIRECTION_CONSTANT"},
+     &WaveRecord::const_direction, "deg"},
+}};
+
+}  // namespace
 
 void roller_default(Model& m) { m.waves.roller_on = false; }
 
 bool roller_cards(Model&, const std::string&) { return false; }
 
 void roller_print(Model&) {}
+
+void steer_alloc_flow_arrays(Model& m) {
+  const GridRecord& g = m.grid;
+  WaveRecord& w = m.waves;
+  const int nt = g.ncells_total;
+  for (CellField<real>* a :
+       {&w.Whgt, &w.wunitx, &w.wunity, &w.Wang, &w.wavestrx, &w.wavestry, &w.wavediss, &w.wbrkind, &w.Worb,
+        &w.Worbrep, &w.Whgt_prev, &w.Whgt_next, &w.wunitx_prev, &w.wunitx_next, &w.wunity_prev,
+        &w.wunity_next, &w.wavestrx_prev, &w.wavestrx_next, &w.wavestry_prev, &w.wavestry_next,
+        &w.wavediss_prev, &w.wavediss_next, &w.wbrkind_prev, &w.wbrkind_next, &w.steer_wet_max,
+        &w.steer_ucur, &w.steer_vcur, &w.roller_energy_x2, &w.smooth_scratch})
+    a->assign(nt, 0.0f);
+  for (CellField<real>* a : {&w.Wper, &w.Wper_prev, &w.Wper_next, &w.Wlen}) a->assign(nt, 1.0f);
+  w.w2f_index.assign(nt, 2, 0);
+  w.w2f_weight.assign(nt, 4, 0.0f);
+
+  // Cells deeper than the drying depth at still water start as wet for the wave grid.
+  const real hdry = m.hydro.set.hdry;
+  for (int i = 1; i <= g.ncells; ++i)
+    if (-g.zb[i] > hdry) w.steer_wet_max[i] = 1.0f;
+}
 
 void wave_const_default(Model& m) {
   m.waves.const_waves = false;
@@ -19,8 +87,85 @@ void wave_const_default(Model& m) {
   m.waves.const_direction = 0.0f;
 }
 
-bool wave_const_cards(Model&, const std::string&) { return false; }
+bool wave_const_cards(Model& m, const std::string& card) {
+  const std::string_view name = ftext::trim_right(card);
+  for (const ConstCard& c : kConstCards) {
+    for (std::string_view n : c.names) {
+      if (n != name) continue;
+      real& value = m.waves.*c.field;
+      card_read_scalar(m.diag, m.run.card_unit, c.unit, c.unit, value);
+      // A period of 0 would give an infinite frequency and no usable wave length anywhere.
+      if (c.field == &WaveRecord::const_period && !(value > 0.0f))
+        card_value_error(m.diag, m.run.card_unit, std::string(name), "The wave period must be positive");
+      m.waves.const_waves = true;
+      return true;
+    }
+  }
+  return false;
+}
 
-void wave_init(Model&) {}
+void wave_const_setup(Model& m) {
+  const GridRecord& g = m.grid;
+  WaveRecord& w = m.waves;
+  m.steer.run_mode = 5;
+  steer_alloc_flow_arrays(m);
+
+  const real a = (w.const_direction - g.grid_angle) * kDegToRad;
+  const real ca = std::cos(a), sa = std::sin(a);
+  for (int i = 1; i <= g.ncells_total; ++i) {
+    w.Whgt[i] = w.const_height;
+    w.Wper[i] = w.const_period;
+    w.Wang[i] = a;
+    w.wunitx[i] = ca;
+    w.wunity[i] = sa;
+    // Forcing, dissipation, breaking and roller energy keep their initial 0.
+  }
+  // The waves do not change in time: the steering step, the sediment capacity and the
+  // output find the same values at both wave times.
+  for (const Triple& t : kTriples) {
+    w.*t.prev = w.*t.value;
+    w.*t.next = w.*t.value;
+  }
+  // Ghost cells: the values of a cell without waves.
+  for (int i = g.ncells + 1; i <= g.ncells_total; ++i) {
+    w.Worb[i] = 0.0f;
+    w.Worbrep[i] = 0.0f;
+    w.Wlen[i] = 10.0f;
+  }
+  wave_const_fields(m);
+}
+
+void wave_const_fields(Model& m) {
+  const GridRecord& g = m.grid;
+  WaveRecord& w = m.waves;
+  const FlowState& f = m.hydro.flow;
+  const real grav = m.hydro.set.grav;
+  const bool waves = w.const_height > 0.0f;
+  const real omega = kTwoPi / w.const_period;
+  // The direction as given: the grid angle is not removed here.
+  const real theta = w.const_direction * kDegToRad;
+  for (int i = 1; i <= g.ncells; ++i) {
+    w.Worb[i] = 0.0f;
+    w.Worbrep[i] = 0.0f;
+    w.Wlen[i] = 10.0f;
+    if (!waves) continue;
+    w.Wlen[i] = wave_length(m.diag, grav, omega, theta, f.h[i], f.u[i], f.v[i], 0.001f);
+    w.Worb[i] = wave_orbital_velocity(f.h[i], w.Whgt[i], w.Wper[i], w.Wlen[i]);
+    w.Worbrep[i] = wave_orbital_velocity_rep(grav, f.h[i], w.Whgt[i], w.Wper[i]);
+  }
+}
+
+void wave_const_print(Model& m) {
+  const WaveRecord& w = m.waves;
+  if (!w.const_waves) return;
+  diag_print_message(m.diag, {"Constant Waves:", "  Significant wave height:   " + ftext::G(w.const_height) + " m",
+                              "  Peak wave period:          " + ftext::G(w.const_period) + " s",
+                              "  Mean wave direction:       " + ftext::G(w.const_direction) + " deg"});
+}
+
+void wave_init(Model& m) {
+  if (m.waves.const_waves) wave_const_setup(m);
+  // Run modes 3 (wave model in line) and 4 (wave datasets) start in the steering layer.
+}
 
 }  // namespace qel

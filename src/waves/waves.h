@@ -1,5 +1,5 @@
-// Waves on the flow grid: constant waves, surface roller and the wave start-up of a flow run
-// (no wave forcing yet).
+// Waves on the flow grid: the record of wave fields, constant waves, the surface roller
+// settings, the wave start-up of a flow run and the per-step wave forcing update.
 #pragma once
 
 #include <string>
@@ -12,10 +12,35 @@ void roller_default(Model& m);
 /// Card reader of the roller cards; true when the card was taken.
 bool roller_cards(Model& m, const std::string& card);
 void roller_print(Model& m);
+
+/// Creates every wave field on the flow grid for ncells_total cells with its initial
+/// value: Wper, Wper_prev, Wper_next and Wlen 1.0, steer_wet_max 1.0 on the active cells
+/// whose still-water depth -zb exceeds hdry, everything else 0.
+void steer_alloc_flow_arrays(Model& m);
+
+/// Constant waves off, height 0.08 m, period 1.5 s, direction 0 degrees.
 void wave_const_default(Model& m);
-/// Card reader of the constant-wave cards; true when the card was taken.
+/// Card reader of the nine constant-wave cards (each switches constant waves on); true
+/// when the card was taken. A period of 0 or less stops the run naming the card line.
 bool wave_const_cards(Model& m, const std::string& card);
-/// The wave start-up of a flow run, by run mode.
+/// Constant-wave start-up: run mode 5, the whole record created, the constant height,
+/// period and direction (grid angle removed) on every cell, the previous and next fields
+/// equal to the values, then wave_const_fields.
+void wave_const_setup(Model& m);
+/// Wave length and orbital velocities of every active cell from the constant waves and the
+/// flow depth and velocity as they stand (length 10 m, velocities 0 without waves).
+void wave_const_fields(Model& m);
+/// The "Constant Waves:" summary, when constant waves are on.
+void wave_const_print(Model& m);
+
+/// The wave start-up of a flow run, by run mode (constant waves first).
 void wave_init(Model& m);
+
+/// Adapts the wave fields to the flow state of the step on the active cells: height capped
+/// at 0.88 h, forcing and height removed from dry cells, wave length and orbital
+/// velocities from the current depth and velocity, the wave mass-flux velocity (us, vs)
+/// when the wave flux is on, the wet history with sediment transport on. Called by the
+/// hydrodynamic step when steering is on; does nothing before the record exists.
+void wave_forcing_update(Model& m);
 
 }  // namespace qel
