@@ -12,6 +12,9 @@
 //
 //   bench_flow                                  (basin 100 200 400, seiche 400 x 80 at 5 and 10 s)
 //   bench_flow basin n ...
+//   bench_flow waves n ...       (basin with constant waves of 1 m, 8 s, 30 degrees and steering
+//                                 on: every step adapts the waves to the flow, one dispersion
+//                                 solve per cell; the cost of that update alone is printed too)
 //   bench_flow seiche nx ny dt periods amplitude [TWO-LEVEL|THREE-LEVEL] [card ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +35,7 @@
 
 #include "model/model.h"
 #include "run/flow_driver.h"
+#include "waves/waves.h"
 
 namespace fs = std::filesystem;
 using namespace qel;
@@ -134,13 +138,16 @@ struct SolveCount {
   }
 };
 
-int run_basin(int n, const std::string& scheme) {
+int run_basin(int n, const std::string& scheme, bool waves) {
   constexpr int kSteps = 50;
   constexpr double kCell = 100.0, kDepth = 10.0, kSlope = 0.02;
   const long rss0 = peak_rss_kb();
   const double width = n * kCell;
-  Case c(n, n, kCell, kCell, kDepth, "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n",
+  const std::string wave_cards =
+      waves ? "CONSTANT_WAVE_HEIGHT 1.0\nCONSTANT_WAVE_PERIOD 8\nCONSTANT_WAVE_DIRECTION 30 deg\n" : "";
+  Case c(n, n, kCell, kCell, kDepth, "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards,
          [width](const Model& m, int i) { return kSlope * (m.grid.x[i] / width - 0.5); });
+  c.m.steer.steer_on = waves;
   const auto t_init = std::chrono::steady_clock::now();
   flow_init(c.m, c.steps);
   const double init_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_init).count();
@@ -173,6 +180,13 @@ int run_basin(int n, const std::string& scheme) {
               static_cast<double>(iterations) / kSteps, sc.per_solve(m),
               cpu / static_cast<double>(iterations) / cells, static_cast<double>(rss1 - rss0) / cells, umax, hi - lo,
               umax > 1e-4 ? "" : "  AT REST", init_s);
+  if (waves) {
+    const double w0 = cpu_seconds();
+    for (int s = 0; s < kSteps; ++s) wave_forcing_update(m);
+    const double ws = cpu_seconds() - w0;
+    std::printf("          wave forcing update alone: %.3g s/cell per step (%.2g %% of a step)\n", ws / kSteps / cells,
+                100.0 * ws / cpu);
+  }
   return 0;
 }
 
@@ -266,14 +280,16 @@ void in_child(const std::string& label, const std::function<int()>& fn) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   const bool all = a.empty();
-  if (all || a[0] == "basin") {
+  if (all || a[0] == "basin" || a[0] == "waves") {
+    const bool waves = !all && a[0] == "waves";
     std::vector<int> sizes;
     for (std::size_t j = 1; j < a.size(); ++j) sizes.push_back(std::atoi(a[j].c_str()));
     if (sizes.empty()) sizes = {100, 200, 400};
-    std::printf("closed basin, 50 steps of 30 s, default settings, one core\n");
+    std::printf("closed basin, 50 steps of 30 s, default settings%s, one core\n",
+                waves ? ", constant waves with steering on" : "");
     for (int n : sizes)
       for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
-        if (n >= 2) in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme); });
+        if (n >= 2) in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves); });
   }
   if (all) {
     std::printf("seiche 10 km x 2 km, 10 m deep, amplitude 0.01 m, one period, no friction, one core\n");
