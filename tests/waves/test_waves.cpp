@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cardvalues.h"
+#include "card_feed.h"
 #include "model/model.h"
 #include "wavemodel/propagation/dispersion.h"
 #include "waves/formulas/formulas.h"
@@ -40,15 +41,8 @@ struct WaveModel {
   }
   // Offers each card line to the constant-wave reader; returns the names it did not take.
   std::vector<std::string> cards(const std::string& text) {
-    std::vector<std::string> left;
-    CardStream& cs = m.run.card_unit;
-    cs.open_text(text, "test.qlcards");
-    std::string line;
-    while (cs.next(line)) {
-      const std::string name = card_name_of(line);
-      if (!name.empty() && !wave_const_cards(m, name)) left.push_back(name);
-    }
-    return left;
+    return testsupport::feed_card_lines(m.run.card_unit, text,
+                                        [&](const std::string& name) { return wave_const_cards(m, name); });
   }
 };
 
