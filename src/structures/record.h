@@ -1,17 +1,78 @@
-// Hydraulic structures: tide gates, weirs, culverts and rubble mounds.
+// Hydraulic structures: tide gates, weirs, culverts and rubble mounds, as read from the
+// cards and, after the set-up, on active cells. Counter arrays hold, at index i, the total
+// number of list entries of structures 1..i (index 0 holds 0), so that the entries of
+// structure i are the list positions counter[i-1]+1 .. counter[i].
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
 namespace qel {
+
+/// A model-data dataset named on a card: file and path inside it, as written.
+struct StructDataset {
+  std::string file;
+  std::string path;
+};
 
 struct StructRecord {
   int ntidegate = 0;
   int nweir = 0;
   int nculvert = 0;
   int nrubmound = 0;
+
+  // Tide gates, per gate 1..ntidegate.
+  std::vector<int> tg_cellptr;    ///< 0..n cumulative cell counter
+  Array1<int> tg_orient;          ///< forward direction as read, 1 N, 2 E, 3 S, 4 W
+  Array1<int> tg_dirfwd, tg_dirback;
+  Array2<real> tg_flowcoef;       ///< (gate, 1 forward / 2 backward)
+  Array1<real> tg_openhgt;        ///< height of the opening, m
+  Array1<real> tg_botelev;        ///< elevation of the gate bottom, m
+  Array1<int> tg_meth;            ///< 1 discharge formula (cells dry), 2 loss term (cells in the flow)
+  Array1<int> tg_optype;          ///< 1 regular, 2 designated, 3 ebb, 4 always open
+  std::vector<int> tg_ctlptr;     ///< 0..n cumulative counter into tg_ctlval
+  Array1<real> tg_ctlval;         ///< schedule values, hours
+  Array1<real> tg_flow;           ///< total flow of the last step, m^3/s
+  // Per gate cell.
+  Array1<int> tg_cells;
+  Array1<real> tg_distcoef;
+  Array1<int> tg_open;
+  Array1<real> tg_q, tg_dqdn, tg_dqup;  ///< discharge per unit width (forward positive), m^2/s, and its level derivatives
+
+  // Weirs, per weir 1..nweir.
+  std::vector<int> wr_cellptr;
+  Array1<int> wr_orient, wr_dirfwd, wr_dirback;
+  Array1<int> wr_type;            ///< TYPE as read
+  Array2<real> wr_flowcoef;       ///< (weir, 1 forward / 2 backward)
+  Array1<real> wr_crest;          ///< crest elevation, m
+  Array1<int> wr_meth;
+  Array1<real> wr_flow;
+  // Per weir cell.
+  Array1<int> wr_cells;
+  Array1<real> wr_distcoef;
+  Array1<real> wr_q, wr_dqdn, wr_dqup;
+
+  // Culverts, per culvert 1..nculvert; the bay end is the first cell, the sea end the second.
+  Array2<int> cv_cells;           ///< (culvert, 1 bay / 2 sea)
+  Array1<int> cv_type;            ///< 1 circular, 2 box
+  Array1<int> cv_flap;            ///< 1: no flow from the sea end to the bay end
+  Array1<real> cv_radius, cv_width, cv_height, cv_length;  ///< m
+  Array1<real> cv_invert_bay, cv_invert_sea;               ///< m
+  Array1<real> cv_entry_bay, cv_entry_sea, cv_exit_bay, cv_exit_sea;
+  Array1<real> cv_darcy, cv_manning;
+  Array1<real> cv_angle_bay, cv_angle_sea;                 ///< outflow angles, radians
+  Array1<real> cv_q, cv_dqbay, cv_dqsea, cv_vel;           ///< m^3/s (bay to sea positive), derivatives, m/s
+
+  // Rubble mounds, per mound 1..nrubmound.
+  std::vector<int> rm_cellptr;
+  Array1<int> rm_cells;
+  Array1<real> rm_diam, rm_poros, rm_meth, rm_forch_a, rm_forch_b, rm_basedepth;
+  // Dataset form (a RUBBLE_MOUND_BEGIN block): the mounds are built at the set-up.
+  int rm_dataset_mode = 0;
+  real rm_diam_const = 0.0f, rm_poros_const = 0.0f, rm_base_const = 0.0f, rm_meth_const = 0.0f;
+  StructDataset rm_dset, rm_diam_dset, rm_poros_dset, rm_base_dset, rm_meth_dset;
 };
 
 }  // namespace qel

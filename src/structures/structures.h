@@ -1,8 +1,10 @@
-// Hydraulic-structure module entry points: defaults, cards, set-up and summary (no structure
-// kinds yet).
+// Hydraulic structures: tide gates, weirs, culverts and rubble mounds: defaults, cards,
+// set-up and summary.
 #pragma once
 
 #include <string>
+
+#include "core/types.h"
 
 namespace qel {
 
@@ -10,9 +12,16 @@ struct Model;
 
 /// The four structure counts to 0.
 void struct_default(Model& m);
-/// Card reader of the structure cards; true when the card was taken.
+/// Card reader of the structure cards and blocks; true when the card was taken (a rubble-
+/// mound block with a line it does not know counts as not taken). Cells stay full-grid
+/// numbers until the set-up. Bad or misplaced values stop the run naming the card line.
 bool struct_cards(Model& m, const std::string& card);
 void struct_init(Model& m);
 void struct_summary_print(Model& m);
+
+/// Forchheimer coefficients of rock diameter d (m) and porosity n by method 1..4 (exact
+/// match): a (times the speed) and b (times the speed squared); nu kinematic viscosity
+/// (m^2/s), g gravity. False, a and b unchanged, for any other method.
+bool struct_forchheimer(real method, real d, real n, real nu, real g, real& a, real& b);
 
 }  // namespace qel
