@@ -18,6 +18,7 @@
 #include "steering/record.h"
 #include "structures/record.h"
 #include "waves/record.h"
+#include "wavemodel/record.h"
 
 namespace qel {
 
@@ -39,6 +40,7 @@ struct Model {
   SalRecord sal;
   MetRecord met;
   WaveRecord waves;
+  WaveModelRecord wavemodel;  ///< the spectral wave model
 
   Model() = default;
   Model(const Model&) = delete;

@@ -1,8 +1,217 @@
-// The spectral wave model's run routine (placeholder until the wave model is built).
+// Wave model run routine: start-up from the simulation file and its input files, then
+// the loop over incident spectra (one per call in a coupled run).
 #include "wavemodel/run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ftext.h"
+#include "wavemodel/internal.h"
+#include "wavemodel/propagation/propagate.h"
 
 namespace qel {
 
-void wave_model_run(Model& m) { (void)m; }
+namespace wm {
+namespace {
+
+// External steering: a simulation file named "<folder>/<cycle>swsteer.sim".
+void steering_name(WaveModelRecord& w) {
+  w.isteer = 0;
+  w.iidate = 0;
+  const std::string& s = w.sim_name;
+  if (s.size() < 11) return;
+  const std::size_t at = s.size() - 11;
+  if (s.compare(at, 7, "swsteer") != 0) return;
+  const std::size_t from = at >= 7 ? at - 7 : 0;
+  std::size_t sep = std::string::npos;
+  for (std::size_t p = from; p < at; ++p)
+    if (s[p] == '\\' || s[p] == '/') sep = p;
+  if (sep == std::string::npos) return;
+  const std::string digits = s.substr(sep + 1, std::min<std::size_t>(6, at - sep - 1));
+  long long v = 0;
+  w.isteer = 1;
+  if (ftext::parse_int(digits, v)) w.iidate = static_cast<int>(v);
+}
+
+void open_structure_file(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const std::string work_struct = work_path(w, "struct.dat");
+  const bool found = file_exists(work_struct);
+  // Opened "unknown": an absent file is created empty.
+  if (!file_exists(w.files.struc)) {
+    std::ofstream create(w.files.struc, std::ios::app);
+  }
+  std::string use = w.files.struc;
+  if (found) {
+    say_echo(m, " *** struct.dat FILE FOUND ***");
+    say_echo(m, "     Read struct.dat file");
+    say_echo(m, " ");
+    use = work_struct;
+  }
+  ftext::TextInFile& f = w.in_units[23];
+  f.open(use);
+}
+
+void open_output_files(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  WaveOptions& o = w.opt;
+  const std::string header = free_record({w.wm_ni, w.wm_nj, w.wm_dx0});
+  if (o.ixmdf == 0) {
+    put(open_out(m, 66, w.files.wave), header);
+    if (o.ibk > 0) put(open_out(m, 17, w.files.brk), header);
+    if (file_exists(work_path(w, "total.wav"))) o.iwet = -2;
+    if (file_exists(work_path(w, "swell.wav"))) o.iwet = -3;
+  }
+  if (o.kout >= 0 && o.irs > 0 && o.ixmdf == 0) put(open_out(m, 18, w.files.rads), header);
+}
+
+}  // namespace
+
+void start_up(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const int mode = m.steer.run_mode;
+  // 1. Constants.
+  w.g = 9.806f;
+  w.pi = 3.1415927f;
+  w.pi2 = 1.5707964f;
+  w.twopi = 6.2831855f;
+  w.deg2rad = 0.017453292f;
+  w.wm_spec_lead = 0;
+  w.iidate = 0;
+  w.imod = 0;
+  w.in_units.clear();
+  w.out_units.clear();
+  w.spec_ended = false;
+  // 2. The simulation file.
+  std::string name = m.steer.steer_sim_path + m.steer.steer_sim_file;
+  if (mode != 3) {
+    say(m, " ********************************************");
+    say(m, " *                                          *");
+    say(m, " *   QEL-Wave  spectral wave model          *");
+    say(m, " *                                          *");
+    say(m, " ********************************************");
+    say(m, " ");
+    if (name.empty()) {
+      name = "none";
+    } else if (!file_exists(name)) {
+      say(m, " !ERROR - Simulation file \"" + name + "\" not found, use defaults.");
+      name = "none";
+    }
+  }
+  w.sim_name = name;
+  read_sim(m, name);
+  // 3. Input files that must exist.
+  for (const std::string* f : {&w.files.opts, &w.files.spec, &w.files.dep})
+    if (!file_exists(*f)) stop(m, {" ERROR: Could not find file: " + *f});
+  open_structure_file(m);
+  // 5. Options.
+  read_options(m);
+  check_options(m);
+  // 6. External steering names write no model-data file.
+  steering_name(w);
+  if (w.isteer == 1) w.opt.ixmdf = 0;
+  const WaveOptions& o = w.opt;
+  if (o.kout != 0 && o.ixmdf != 2) {
+    open_out(m, 12, w.files.selht);
+    if (o.kout > 0) open_out(m, 10, w.files.obse);
+  }
+  // 7. Depths and water level.
+  read_depths(m);
+  // 10. Output cells of the positional form, checked against the grid.
+  read_output_cells(m);
+  for (const auto* list : {&w.obs_cells, &w.nest_cells})
+    for (const WaveCell& c : *list)
+      if (c.i < 1 || c.i > w.wm_ni || c.j < 1 || c.j > w.wm_nj)
+        diag_print_error(m.diag, {"Output cell outside the wave grid in " + w.files.opts,
+                                  "  Cell (" + std::to_string(c.i) + ", " + std::to_string(c.j) + "), the grid has " +
+                                      std::to_string(w.wm_ni) + " x " + std::to_string(w.wm_nj) + " cells"});
+  if (o.inest != 0) open_out(m, 13, w.files.nest);
+  // 11. In a coupled run the radiation stresses are always computed.
+  if (mode == 3) w.opt.irs = 1;
+  // 12. Text output files.
+  open_output_files(m);
+  // 13. View conflicts; no second wave file is read yet.
+  if (w.opt.iprp == 2 && w.opt.iview == 2) {
+    say(m, " *** Conflict: iprp(=iview)= 2, reset to 0 ***");
+    w.opt.iprp = 0;
+  }
+  if (w.opt.iprp == 2 && w.opt.iview == 1) {
+    say(m, " *** Given: iview=1 but iprp=2, reset to 0 ***");
+    w.opt.iview = 0;
+  }
+  if (w.opt.iprp == 1 && !w.wave2_open) w.opt.iview = 0;
+  // 14. The spectrum file's header.
+  read_spectrum_header_start(m);
+  if (o.kout > 0 && o.ixmdf != 2)
+    if (std::ofstream* f = out_unit(w, 10)) {
+      put(*f, free_record({w.wm_nf, w.wm_nd}));
+      put(*f, ftext::format_reals("(5(E15.7))", w.wm_nf, &w.wm_freq_in(1)));
+    }
+  // 17.
+  w.itms = 0;
+  w.imod = 0;
+  w.started = true;
+}
+
+// One spectrum (both view passes of a full-plane run). False at the end of the spectra.
+bool one_spectrum(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  WaveOptions& o = w.opt;
+  // L1.
+  if (o.iwvbk != 2 && o.iwvbk != 4) o.iwvbk = 2;
+  if (m.steer.run_mode == 3 && o.irs == 0) o.irs = 1;
+  print_option_table(m);
+  // L2.
+  ++w.itms;
+  const int passes = o.iview > 0 ? 2 : 1;
+  for (int pass = 1; pass <= passes; ++pass) {
+    w.ipass = o.iview > 0 ? pass : 0;
+    clear_pass(m);
+    bool calm = false;
+    if (w.ipass < 2) {
+      water_level_per_spectrum(m);
+      if (!read_spectrum(m)) {
+        w.spec_ended = true;
+        return false;
+      }
+      clear_pass_results(m);
+      prepare_directions(m);
+      calm = !choose_frame(m);
+    } else {
+      clear_pass_results(m);
+      calm = !choose_frame(m);
+    }
+    if (!calm) {
+      friction_field(m);
+      grid_preparation(m);
+      cell_types(m);
+      final_spectrum(m);
+      propagation_setup(m);
+      wave_propagate(m);
+      if (o.irs > 0) wave_forces(m);
+    }
+    write_step(m);
+  }
+  return true;
+}
+
+}  // namespace wm
+
+void wave_model_run(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  if (m.steer.run_mode != 3 || m.steer.steer_count <= 1 || !w.started) wm::start_up(m);
+  if (m.steer.run_mode == 3) {
+    wm::one_spectrum(m);
+    w.in_units.erase(11);
+    wm::swap_back(m);
+    return;
+  }
+  while (wm::one_spectrum(m)) {
+  }
+  w.in_units.erase(24);
+  w.in_units.erase(11);
+  wm::swap_back(m);
+  for (auto& [unit, f] : w.out_units) f->flush();
+}
 
 }  // namespace qel

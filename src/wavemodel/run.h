@@ -1,12 +1,15 @@
-// The spectral wave model's run routine, called once per wave run.
+// The spectral wave model's run routine: the one entry of the wave model.
 #pragma once
 
 namespace qel {
 
 struct Model;
 
-/// Runs the wave model once on m.steer.steer_sim_path + steer_sim_file (reads
-/// steer_interval, the flow time and coldstart). Placeholder: does nothing yet.
+/// Runs the wave model. Run mode 1: the start-up, then every incident spectrum of the
+/// spectrum file. Run mode 3: the start-up at the first steering cycle, then one spectrum
+/// per call. The simulation file is m.steer.steer_sim_path + steer_sim_file; files of the
+/// working folder (std.dat, struct.dat, block.dat) are looked for in
+/// m.wavemodel.work_dir. Bad input stops the run (RunStop).
 void wave_model_run(Model& m);
 
 }  // namespace qel

@@ -123,6 +123,11 @@ TEST_F(Dialogue, DiagnosticsFileIsRewrittenEachRun) {
 }
 
 TEST_F(Dialogue, SimulationFileThenNoCardFileRunsTheWaveModelAlone) {
+  // A calm beach: the wave model reads its files and writes its fields without a march.
+  write_file("waves/bay.sim", "QEL       0.0 0.0 0.0\nOPTS  bay.opt\nDEP   bay.dep\nSPEC  bay.spc\nWAVE  bay.wfd\n");
+  write_file("waves/bay.opt", "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n");
+  write_file("waves/bay.dep", "3 3 10.0 10.0\n10 9 8\n10 9 8\n10 9 8\n");
+  write_file("waves/bay.spc", "2 3\n0.09 0.11\n1 0 0 0.1 0\n0 0.01 0\n0 0 0\n");
   ConsoleModel cm("waves/bay.sim\nnone\n");
   EXPECT_EQ(run_main(cm, {}), 0);
   EXPECT_EQ(cm.m.steer.run_mode, 1);
@@ -130,8 +135,8 @@ TEST_F(Dialogue, SimulationFileThenNoCardFileRunsTheWaveModelAlone) {
   EXPECT_EQ(cm.m.diag.diag_file, "waves/QEL_DIAG.txt");
   EXPECT_FLOAT_EQ(cm.m.steer.steer_interval, 3.0f);
   EXPECT_TRUE(cm.m.out.coldstart);
-  // The wave model (a placeholder) runs between the start and end blocks; a wave run
-  // prints no speed line.
+  // The wave model runs between the start and end blocks and writes nothing to the
+  // diagnostics file; a wave run prints no speed line.
   const std::string blocks =
       "\n*************************\n"
       "  START OF SIMULATION\n"
@@ -148,7 +153,13 @@ TEST_F(Dialogue, SimulationFileThenNoCardFileRunsTheWaveModelAlone) {
                                        "YYYY-MM-DD hh:mm:ss");
     return std::regex_replace(t, std::regex(R"((Clock time|CPU time):[^\n]*)"), "$1: T");
   };
-  EXPECT_EQ(normalise(cm.out.str()), kAskRunFile + kAskCards + kBanner + blocks);
+  const std::string con = normalise(cm.out.str());
+  const std::string start = blocks.substr(0, blocks.find("\n\n***"));
+  const std::string end = blocks.substr(start.size());
+  EXPECT_EQ(con.substr(0, (kAskRunFile + kAskCards + kBanner + start).size()), kAskRunFile + kAskCards + kBanner + start);
+  EXPECT_NE(con.find(" Original 4*sqrt(E) :"), std::string::npos);
+  EXPECT_EQ(con.substr(con.size() - end.size()), end);
+  EXPECT_TRUE(fs::exists("waves/bay.wfd"));
   EXPECT_EQ(normalise(read_file("waves/QEL_DIAG.txt")), kBanner + blocks);
   EXPECT_FALSE(cm.m.diag.file.is_open());
 }

@@ -1,0 +1,405 @@
+// The local frame of a view pass (origin corner, depths and widths turned into it), the
+// friction field, the grid preparation (flags, node depths, column minima), the cell
+// types with block cells and the reflection lists, and the boundary column.
+#include <algorithm>
+#include <cmath>
+
+#include "core/ftext.h"
+#include "wavemodel/internal.h"
+
+namespace qel::wm {
+
+void swap_back(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  if (w.imod == 1 || w.imod == 3) std::swap(w.wm_ni, w.wm_nj);
+  w.imod = 0;
+}
+
+bool choose_frame(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  real& ws = w.wm_wind_speed;
+  if (w.ipass == 2) {
+    say(m, " ");
+    say(m, " *** Set Local Upper-Right Corner as Origin");
+    w.imod = 2;
+    transform_frame(m);
+    return true;
+  }
+  w.hs_orig = w.wm_hs0;
+  say_echo(m, free_record({"Original 4*sqrt(E) :", w.wm_hs0, "m"}));
+  say(m, free_record({"isteer,iidate =", w.isteer, w.iidate}));
+  if (ws < 0.1f && w.isteer == 0 && w.wm_hs0 < w.wm_hs_calm) {
+    // Calm sea: no propagation.
+    const int ni = w.wm_ni, nj = w.wm_nj;
+    for (int i = 1; i <= w.nalloc; ++i)
+      for (int j = 1; j <= w.nalloc; ++j) w.wm_hloc(i, j) = w.wm_dep(i, j) + w.wm_tide;
+    w.wm_ni_loc = ni;
+    w.wm_nj_loc = nj;
+    w.wm_hpass.fill(0.01f);
+    w.wm_period.fill(1.0f);
+    w.wm_dir.fill(0.0f);
+    w.wm_hcomp.fill(0.0f);
+    w.wm_tcomp.fill(1.0f);
+    w.wm_dcomp.fill(0.0f);
+    for (int k = 1; k <= ni; ++k) {
+      say(m, ftext::format_record("('Column ',I0)", {ftext::FormatValue((long long)k)})[0]);
+      say(m, ftext::format_record("('Average wave height = ',F10.4)", {ftext::FormatValue((double)w.wm_hpass(k, 1))})[0]);
+    }
+    return false;
+  }
+  if (w.ipass == 0) {
+    bool corner = true;
+    if (o.ibnd > 0 && w.wm_hs0 < 0.01f) w.wm_hs0 = 0.02f;
+    if (ws < 0.1f) corner = false;
+    if (corner && o.ibnd <= 0 && w.wm_hs0 < 0.01f) w.iprp_pass = 2;
+    if (corner && w.iprp_pass == 2) {
+      real wd = w.wm_wind_dir;
+      if (wd > 180.0f) wd -= 360.0f;
+      if (wd < -180.0f) wd += 360.0f;
+      auto mean_pos = [&](auto get, int n) {
+        real s = 0.0f;
+        int c = 0;
+        for (int k = 1; k <= n; ++k)
+          if (get(k) > 0.0f) {
+            s += get(k);
+            ++c;
+          }
+        return c > 0 ? s / static_cast<real>(c) : 10.0f;
+      };
+      const int NI = w.grid_ni, NJ = w.grid_nj;
+      const real dc = mean_pos([&](int j) { return w.wm_dep(1, j); }, NJ);
+      const real dr1 = mean_pos([&](int i) { return w.wm_dep(i, 1); }, NI);
+      const real drn = mean_pos([&](int i) { return w.wm_dep(i, NJ); }, NI);
+      Array2<real>& e = w.wm_ein;
+      const int am = w.am, last = w.wm_dir_last;
+      auto report = [&]() {
+        real sum = 0.0f;
+        for (int mm = w.wm_dir_first; mm <= last; ++mm)
+          for (int i = 1; i <= w.wm_nfw; ++i) sum += e(i, mm) * w.wm_df(i);
+        w.wm_hs0 = 4.0f * std::sqrt(w.wm_dtheta * sum);
+        say(m, free_record({"Original 4*sqrt(E) =", w.wm_hs0, "m"}));
+      };
+      if (std::fabs(wd) <= 45.0f) {
+        say(m, " *** Set Local Lower-Left Corner as Origin");
+        w.imod = 0;
+      } else if (std::fabs(wd - 90.0f) < 45.0f) {
+        say(m, " *** Set Local Lower-Right Corner as Origin");
+        w.imod = 1;
+        wd -= 90.0f;
+        const real r = std::min(1.0f, std::sqrt(dr1 / dc));
+        for (int i = 1; i <= w.wm_nfw; ++i) {
+          for (int j = 1; j <= am - 1; ++j) {
+            e(i, j) = r * e(i, j + am);
+            e(i, j + am) = 0.0f;
+          }
+          if (2 * am == last) {
+            e(i, am) = r * e(i, last);
+            e(i, last) = 0.0f;
+          } else {
+            e(i, am) = 0.0f;
+          }
+        }
+        report();
+      } else if (std::fabs(wd + 90.0f) < 45.0f) {
+        say(m, " *** Set Local Upper-Left Corner as Origin");
+        w.imod = 3;
+        wd += 90.0f;
+        const real r = std::min(1.0f, std::sqrt(drn / dc));
+        for (int i = 1; i <= w.wm_nfw; ++i) {
+          for (int j = w.wm_dir_first; j <= am - 1; ++j) {
+            e(i, j + am) = r * e(i, j);
+            e(i, j) = 0.0f;
+          }
+          if (2 * am == last) {
+            e(i, last) = r * e(i, am);
+            e(i, am) = 0.0f;
+          } else {
+            e(i, am) = 0.0f;
+          }
+        }
+        report();
+      } else {
+        say(m, " *** Set Local Upper-Right Corner as Origin");
+        w.imod = 2;
+        if (wd < 0.0f) wd += 360.0f;
+        wd -= 180.0f;
+        e.fill(0.0f);
+        w.wm_hs0 = 0.0f;
+        say(m, free_record({"Original 4*sqrt(E) =", 0.0f, "m"}));
+      }
+      w.wm_wind_dir = wd;
+    }
+    say(m, " ");
+  }
+  transform_frame(m);
+  // Land, the wind direction as peak direction for a wind-only sea, the incident column.
+  const int ni = w.wm_ni, nj = w.wm_nj;
+  Array2<real>& d = w.wm_hloc;
+  for (int i = 1; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j)
+      if (d(i, j) <= -0.01f) d(i, j) = -2.0002f;
+  if (w.wm_hs0 < 0.005f && ws >= 0.1f) w.wm_theta_peak = w.wm_wind_dir * w.deg2rad;
+  for (int j = 1; j <= nj; ++j) d(1, j) = std::max(d(1, j), 0.01f);
+  // Clean-up of thin water.
+  for (int j = 1; j <= nj - 2; ++j)
+    if (d(ni, j + 1) < 0.01f && d(ni, j + 2) >= 0.0f && d(ni, j) >= 0.0f)
+      d(ni, j + 1) = std::max(0.01f, (d(ni, j) + d(ni, j + 2)) / 2.0f);
+  if (d(ni, nj) > 0.0f && d(ni, nj - 1) <= 0.0f) d(ni, nj) = 0.0f;
+  if (d(ni, 1) > 0.0f && d(ni, 2) <= 0.0f) d(ni, 1) = 0.0f;
+  for (int i = 2; i <= ni; ++i) {
+    if (d(i, 1) >= 0.01f && d(i, 2) < 0.01f) d(i, 1) = 0.0f;
+    if (d(i, nj) >= 0.01f && d(i, nj - 1) < 0.01f) d(i, nj) = 0.0f;
+  }
+  for (int j = 2; j <= nj - 1; ++j)
+    for (int i = 2; i <= ni; ++i)
+      if (d(i, j) >= 0.0f && d(i, j) < 0.01f) d(i, j) = 0.0f;
+  for (int j = 2; j <= nj - 1; ++j)
+    for (int i = 2; i <= ni; ++i)
+      if (d(i, j) >= 0.01f && d(i, j - 1) <= 0.0f && d(i, j + 1) <= 0.0f) d(i, j) = 0.0f;
+  return true;
+}
+
+void transform_frame(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const int NI = w.grid_ni, NJ = w.grid_nj;
+  for (int I = 1; I <= NI; ++I)
+    for (int J = 1; J <= NJ; ++J) {
+      int a = I, b = J;
+      switch (w.imod) {
+        case 1: a = J; b = NI + 1 - I; break;
+        case 2: a = NI + 1 - I; b = NJ + 1 - J; break;
+        case 3: a = NJ + 1 - J; b = I; break;
+        default: break;
+      }
+      w.wm_hloc(a, b) = w.wm_dep(I, J) + w.wm_tide;
+      w.wm_celltype(a, b) = 1;
+    }
+  const int nl_i = (w.imod % 2 == 1) ? NJ : NI, nl_j = (w.imod % 2 == 1) ? NI : NJ;
+  for (int i = 1; i <= nl_i; ++i) {
+    switch (w.imod) {
+      case 1: w.wm_dx_loc(i) = w.wm_dy(i); break;
+      case 2: w.wm_dx_loc(i) = w.wm_dx(NI + 1 - i); break;
+      case 3: w.wm_dx_loc(i) = w.wm_dy(NJ + 1 - i); break;
+      default: w.wm_dx_loc(i) = w.wm_dx(i);
+    }
+  }
+  for (int j = 1; j <= nl_j; ++j) {
+    switch (w.imod) {
+      case 1: w.wm_dy_loc(j) = w.wm_dx(NI + 1 - j); break;
+      case 2: w.wm_dy_loc(j) = w.wm_dy(NJ + 1 - j); break;
+      case 3: w.wm_dy_loc(j) = w.wm_dx(j); break;
+      default: w.wm_dy_loc(j) = w.wm_dy(j);
+    }
+  }
+  // One beyond the local grid reads the last column or row.
+  w.wm_dx_loc(nl_i + 1) = w.wm_dx_loc(nl_i);
+  w.wm_dy_loc(nl_j + 1) = w.wm_dy_loc(nl_j);
+  if (w.imod == 1 || w.imod == 3) {
+    w.wm_ni = NJ;
+    w.wm_nj = NI;
+  } else {
+    w.wm_ni = NI;
+    w.wm_nj = NJ;
+  }
+  w.wm_ni_loc = w.wm_ni;
+  w.wm_nj_loc = w.wm_nj;
+}
+
+void friction_field(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  WaveOptions& o = w.opt;
+  say(m, free_record({"Use friction coef=", o.bf}));
+  say(m, " ");
+  if (w.wm_hs0 * o.bf > 0.05f && o.ibf == 1) o.ibf = 3;
+  w.wm_fric.fill(o.bf);
+  w.fric_max = 0.0f;
+  for (int i = 1; i <= w.wm_ni; ++i)
+    for (int j = 1; j <= w.wm_nj; ++j) {
+      real& f = w.wm_fric(i, j);
+      f = std::max(f, 0.001f);
+      if (o.ibf > 2) f = f * f / std::pow(std::max(w.wm_hloc(i, j), 0.3f), 0.333333f);
+      w.fric_max = std::max(w.fric_max, f);
+    }
+}
+
+void grid_preparation(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const int ni = w.wm_ni, nj = w.wm_nj;
+  Array2<real>& d = w.wm_hloc;
+  // Structure cells come with the structures file; without them the first structure
+  // column lies beyond the grid.
+  w.wm_col_struct = 10000 - 1;
+  // Lateral-uniformity flags.
+  w.wm_col_vary2.fill(0);
+  w.wm_col_vary3.fill(0);
+  for (int i = 1; i <= ni - 1; ++i) {
+    real m2 = 0.0f, m3 = 0.0f;
+    for (int j = 1; j <= nj; ++j) {
+      m2 += d(i, j) + d(i + 1, j);
+      if (i + 2 <= ni) m3 += d(i, j) + d(i + 1, j) + d(i + 2, j);
+    }
+    m2 /= static_cast<real>(nj);
+    m3 /= static_cast<real>(nj);
+    bool stop_scan = false;
+    for (int j = 1; j <= nj; ++j) {
+      if (i + 1 >= w.wm_col_struct) {
+        w.wm_col_vary2(i) = w.wm_col_vary3(i) = 1;
+        stop_scan = true;
+        break;
+      }
+      if (std::fabs(d(i, j) + d(i + 1, j) - m2) > 0.00001f) {
+        w.wm_col_vary2(i) = 1;
+        stop_scan = true;
+        break;
+      }
+    }
+    if (stop_scan) break;
+    for (int j = 1; j <= nj; ++j)
+      if (i + 2 <= ni && std::fabs(d(i, j) + d(i + 1, j) + d(i + 2, j) - m3) > 0.00001f) {
+        w.wm_col_vary3(i) = 1;
+        break;
+      }
+  }
+  for (int i = 1; i <= ni - 1; ++i) {
+    if (w.wm_col_vary2(i) == 1) w.wm_col_vary2(i + 1) = 1;
+    if (w.wm_col_vary3(i) == 1) w.wm_col_vary3(i + 1) = 1;
+  }
+  // Node depths.
+  Array2<real>& nd = w.wm_depth_node;
+  nd(1, 1) = d(1, 1);
+  nd(1, nj + 1) = d(1, nj);
+  bool deep_node = false;
+  for (int j = 2; j <= nj; ++j) {
+    nd(1, j) = std::max(0.01f, (d(1, j - 1) + d(1, j)) / 2.0f);
+    if (nd(1, j) > 0.01f) deep_node = true;
+  }
+  for (int i = 2; i <= ni; ++i) {
+    nd(i, 1) = (d(i - 1, 1) + d(i, 1)) / 2.0f;
+    nd(i, nj + 1) = (d(i - 1, nj) + d(i, nj)) / 2.0f;
+    for (int j = 2; j <= nj; ++j)
+      nd(i, j) = std::max(0.01f, (d(i - 1, j - 1) + d(i, j - 1) + d(i - 1, j) + d(i, j)) / 4.0f);
+  }
+  for (int i = 2; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j) w.wm_colmin(i) = std::min(w.wm_colmin(i), d(i, j));
+  w.wm_colmin(1) = w.wm_colmin(std::min(2, ni));
+  if (!deep_node && ni >= 2) {
+    nd(2, 1) = d(2, 1);
+    nd(2, nj + 1) = d(2, nj);
+    for (int j = 2; j <= nj; ++j) nd(2, j) = std::max(0.01f, (d(2, j - 1) + d(2, j)) / 2.0f);
+  }
+  nd(ni + 1, 1) = d(ni, 1);
+  nd(ni + 1, nj + 1) = d(ni, nj);
+  for (int j = 2; j <= nj; ++j) nd(ni + 1, j) = std::max(0.01f, (d(ni, j - 1) + d(ni, j)) / 2.0f);
+}
+
+void cell_types(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const int ni = w.wm_ni, nj = w.wm_nj;
+  Array2<real>& d = w.wm_hloc;
+  Array2<int>& t = w.wm_celltype;
+  // Block cells of block.dat in the working folder (local cells, no mapping).
+  std::vector<WaveCell> blocks;
+  const std::string block_name = work_path(w, "block.dat");
+  w.wm_block_found = file_exists(block_name) ? 1 : 0;
+  if (w.wm_block_found) {
+    say(m, " *** block.dat FILE FOUND ***");
+    say(m, "     Read block cell file");
+    say(m, " ");
+    ftext::TextInFile f;
+    f.open(block_name);
+    int n = 0;
+    {
+      ftext::FreeRecord r(f);
+      need(m, r, f, n, "the number of block cells");
+    }
+    for (int k = 0; k < n; ++k) {
+      ftext::FreeRecord r(f);
+      WaveCell c;
+      need(m, r, f, c.i, "a block cell");
+      need(m, r, f, c.j, "a block cell");
+      if (c.i < 1 || c.i > ni || c.j < 1 || c.j > nj)
+        diag_print_error(m.diag, {"Block cell outside the wave grid in " + block_name,
+                                  "  Line " + std::to_string(f.line()) + ": cell (" + std::to_string(c.i) + ", " +
+                                      std::to_string(c.j) + "), the grid has " + std::to_string(ni) + " x " +
+                                      std::to_string(nj) + " cells"});
+      blocks.push_back(c);
+      if (c.i != 1) d(c.i, c.j) = 0.0f;
+    }
+  }
+  for (int i = 1; i <= ni; ++i) {
+    t(i, 1) = 2;
+    t(i, nj) = 2;
+  }
+  for (int i = 1; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j)
+      if (d(i, j) <= 0.0f) t(i, j) = 0;
+  for (int j = 2; j <= nj - 1; ++j)
+    for (int i = 2; i <= ni; ++i)
+      if (d(i, j) > 0.0f) {
+        if (d(i, j - 1) <= 0.0f) t(i, j) = 4;
+        if (d(i, j + 1) <= 0.0f) t(i, j) = 5;
+        if (d(i - 1, j) <= 0.0f) {
+          t(i, j) = 8;
+          if (d(i, j - 1) <= 0.0f) t(i, j) = 6;
+          if (d(i, j + 1) <= 0.0f) t(i, j) = 7;
+        }
+      }
+  for (int i = 2; i <= ni; ++i) {
+    if (d(i, 1) > 0.0f && d(i - 1, 1) <= 0.0f) t(i, 1) = 9;
+    if (d(i, nj) > 0.0f && d(i - 1, nj) <= 0.0f) t(i, nj) = 9;
+  }
+  for (const WaveCell& c : blocks) {
+    t(c.i, c.j) = -1;
+    if (c.j + 1 <= nj && t(c.i, c.j + 1) == 4) t(c.i, c.j + 1) = 2;
+    if (c.j - 1 >= 1 && t(c.i, c.j - 1) == 5) t(c.i, c.j - 1) = 2;
+  }
+  // Leading open-water columns.
+  w.wm_ncol_open = 1;
+  real dmin_still = 1e30f;
+  for (int I = 1; I <= w.grid_ni; ++I)
+    for (int J = 1; J <= w.grid_nj; ++J) dmin_still = std::min(dmin_still, w.wm_depth(I, J));
+  if (dmin_still > 1.0f) {
+    for (int i = 2; i <= ni; ++i) {
+      bool pass = true;
+      for (int j = 2; j <= nj - 1; ++j)
+        if (!(std::abs(t(i, j)) == 1 || d(i, j) >= 5.0f)) {
+          pass = false;
+          break;
+        }
+      if (!pass) break;
+      w.wm_ncol_open = i;
+    }
+  }
+}
+
+void propagation_setup(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  // Peak index: the frequency nearest the working peak frequency (ties keep the lower).
+  w.wm_kpeak = 1;
+  real best = 1.0f;
+  for (int f = 1; f <= w.wm_nfw; ++f)
+    if (std::fabs(w.wm_freq(f) - w.fp) < best) {
+      w.wm_kpeak = f;
+      best = std::fabs(w.wm_freq(f) - w.fp);
+    }
+  w.wm_ni_loc = w.wm_ni;
+  w.wm_nj_loc = w.wm_nj;
+  w.wm_refl_fwd_on = w.opt.iark > 0 ? 1 : 0;
+  w.wm_refl_bwd_on = w.opt.iarkr > 0 ? 1 : 0;
+  w.wm_dx_step = w.wm_dx_loc(1);
+  for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)
+    for (int f = 1; f <= w.wm_nfw; ++f)
+      for (int j = 1; j <= w.wm_nj_loc; ++j) {
+        const real e = w.wm_ein(f, mm) * w.wm_bnd_factor(j);
+        w.row_spec(j, f, mm) = e;
+        w.row_spec_prev(j, f, mm) = e;
+      }
+  for (int j = 1; j <= w.wm_nj_loc; ++j) {
+    w.row_hs(j) = w.wm_hs0;
+    w.row_m0_prev(j) = (w.wm_hs0 / 4.0f) * (w.wm_hs0 / 4.0f);
+    w.row_meandir(j) = w.wm_theta_peak;
+  }
+}
+
+}  // namespace qel::wm

@@ -1,0 +1,102 @@
+// Shared helpers of the wave model's driver, input and output: console records, stops
+// on bad input, the files of the run and the steps of one spectrum.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/ftext_file.h"
+#include "model/model.h"
+#include "wavemodel/record.h"
+
+namespace qel::wm {
+
+/// An item of a free-format record: texts follow each other directly, numbers are set
+/// off by one blank.
+using FreeItem = std::variant<std::string, const char*, int, long long, float, double>;
+
+/// One free-format record: a leading blank, then the items.
+std::string free_record(std::initializer_list<FreeItem> items);
+/// A real in its shortest exact form ("0.04", "10.0", "1.5e-05").
+std::string free_real(double v, bool single = true);
+
+/// Writes a line to the console (trailing blanks removed).
+void say(Model& m, const std::string& line);
+/// The same, and in run mode 3 also to the diagnostics file the caller holds open.
+void say_echo(Model& m, const std::string& line);
+/// A line to the diagnostics file only, in run mode 3.
+void echo_only(Model& m, const std::string& line);
+/// Reads one line from the console (end of input counts as the key).
+void wait_key(Model& m);
+
+/// Stops the run: writes `lines` to the console and throws RunStop.
+[[noreturn]] void stop(Model& m, const std::vector<std::string>& lines);
+/// A value of a text file that cannot be used: names file, line and text, stops.
+[[noreturn]] void read_error(Model& m, const std::string& file, int line, const std::string& text,
+                             const std::string& what);
+/// A file that ended where values were still needed: names file and line, stops.
+[[noreturn]] void end_error(Model& m, const std::string& file, int line, const std::string& what);
+
+/// Path of a file in the working folder.
+std::string work_path(const WaveModelRecord& w, const std::string& name);
+bool file_exists(const std::string& name);
+
+/// Output unit `unit` (opened by open_out); nullptr when not connected.
+std::ofstream* out_unit(WaveModelRecord& w, int unit);
+/// Opens `name` on `unit` ("unknown": created or emptied; append: kept and appended to).
+std::ofstream& open_out(Model& m, int unit, const std::string& name, bool append = false);
+void close_unit(WaveModelRecord& w, int unit);
+/// Writes lines to an output unit (trailing blanks removed).
+void put(std::ofstream& f, const std::string& line);
+void put(std::ofstream& f, const std::vector<std::string>& lines);
+
+/// Reads one item of a free-format record or stops with file, line and text.
+template <class T>
+void need(Model& m, ftext::FreeRecord& r, ftext::TextInFile& f, T& v, const std::string& what) {
+  const int st = r.read(v);
+  if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), what);
+  if (st == ftext::kReadMissing) end_error(m, f.name(), f.line(), what);
+}
+
+// ---- steps of the start-up and of one spectrum
+void read_sim(Model& m, const std::string& sim_name);
+void read_options(Model& m);
+void check_options(Model& m);
+void read_output_cells(Model& m);
+void print_option_table(Model& m);
+void read_depths(Model& m);
+/// Stops on a grid above 2500 cells along a side, or below 3.
+void check_grid_size(Model& m, const std::string& file, int ni, int nj);
+void water_level_per_spectrum(Model& m);
+void allocate_fields(Model& m);
+void read_spectrum_header_start(Model& m);
+void clear_pass(Model& m);
+void clear_pass_results(Model& m);
+/// Reads the header and energies of the next spectrum; false at the end of the file.
+bool read_spectrum(Model& m);
+void prepare_directions(Model& m);
+/// The local frame; false when the sea is calm and the pass goes straight to output.
+bool choose_frame(Model& m);
+void transform_frame(Model& m);
+void friction_field(Model& m);
+void final_spectrum(Model& m);
+void grid_preparation(Model& m);
+void cell_types(Model& m);
+void node_currents(Model& m);
+void propagation_setup(Model& m);
+void write_step(Model& m);
+void swap_back(Model& m);
+
+/// Local cell (a, b) of user cell (i, j) for the frame in force.
+inline void user_to_local(const WaveModelRecord& w, int i, int j, int& a, int& b) {
+  const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
+  switch (w.imod) {
+    case 1: a = j; b = njl + 1 - i; break;
+    case 2: a = nil + 1 - i; b = njl + 1 - j; break;
+    case 3: a = nil + 1 - j; b = i; break;
+    default: a = i; b = j;
+  }
+}
+
+}  // namespace qel::wm

@@ -1,0 +1,544 @@
+// Propagation driver: the forward march over the columns of the local grid with its
+// limiters and multi-column steps, the wave parameters of every results column, the
+// radiation stresses of a column and the wave forces.
+#include "wavemodel/propagation/propagate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ftext.h"
+#include "model/model.h"
+#include "waves/formulas/formulas.h"
+#include "wavemodel/internal.h"
+
+namespace qel::wm {
+
+namespace {
+
+// Wave parameters of results column r; returns the cell of the largest height.
+int wave_parameters(Model& m, int r) {
+  WaveModelRecord& w = m.wavemodel;
+  const int nj = w.wm_nj_loc, nf = w.wm_nfw;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  ColumnSpectrum& e = w.row_spec;
+  const std::string col = ftext::format_record("('Column ',I0)", {ftext::FormatValue((long long)r)})[0];
+  say(m, col);
+  if (r % 10 == 0) echo_only(m, col);
+  // Heights and breaking.
+  real hbig = 0.0f, sum = 0.0f;
+  int cbig = std::max(1, nj / 2), count = 0;
+  int mb = static_cast<int>((w.pi2 + 0.0f - w.wm_dtheta) / w.wm_dtheta + 1.5f);
+  mb = std::clamp(mb, jd1, jd2);
+  for (int j = 1; j <= nj; ++j) {
+    if (w.wm_hloc(r, j) < 0.01f) continue;
+    real h = 4.0f * std::sqrt(std::max(w.row_m0(j), 1e-15f));
+    bool capped = false;
+    if (r > 1) {
+      const real k = std::fabs(w.row_k(j, w.wm_kpeak, mb));
+      const real hmax = wave_height_max(w.wm_hloc(r, j), 0.0f, k);
+      if (h / 1.4142135f >= 1.01f * hmax) {
+        const real q = hmax / (h / 1.4142135f);
+        const real q2 = q * q;
+        for (int mm = jd1; mm <= jd2; ++mm)
+          for (int f = 1; f <= nf; ++f) e(j, f, mm) *= q2;
+        h = 1.4142135f * hmax;
+        w.wm_ibr(r, j) = 1;
+        capped = true;
+      }
+    }
+    if (!capped && w.wm_ibr(r, j) != 1) {
+      // Land near: flagged as breaking.
+      for (int rr = r; rr <= std::min(r + 3, w.wm_ni_loc) && w.wm_ibr(r, j) != 1; ++rr)
+        for (int jj = std::max(j - 3, 1); jj <= std::min(j + 3, nj); ++jj) {
+          if (!(w.wm_hloc(rr, jj) < 0.01f && w.wm_celltype(rr, jj) != -1)) continue;
+          const int di = rr - r, dj = jj - j;
+          const real dist = (static_cast<real>(di) * w.wm_dx_loc(r)) * (static_cast<real>(di) * w.wm_dx_loc(r)) +
+                            (static_cast<real>(dj) * w.wm_dy_loc(j)) * (static_cast<real>(dj) * w.wm_dy_loc(j));
+          if (di * di + dj * dj <= 2 || 10.0f * h * h >= std::trunc(dist)) {
+            w.wm_ibr(r, j) = 1;
+            break;
+          }
+        }
+    }
+    w.wm_hpass(r, j) = h;
+    if (w.ipass == 1) w.wm_hcomp(r, j) = h;
+    if (h > hbig) {
+      hbig = h;
+      cbig = j;
+    }
+    if (h > 0.005f) {
+      sum += h;
+      ++count;
+    }
+    w.row_hs(j) = h;
+  }
+  // Frequency, period and directions.
+  for (int j = 1; j <= nj; ++j) {
+    w.row_fp(j) = w.wm_freq(nf);
+    real fmax = 0.0f;
+    for (int f = nf; f >= 1; --f) {
+      real ff = 0.0f;
+      for (int mm = jd1; mm <= jd2; ++mm) ff += e(j, f, mm);
+      w.fspec(j, f) = ff;
+      if (w.wm_freq(f) >= 0.04f && ff > fmax) {
+        fmax = ff;
+        w.row_fp(j) = w.wm_freq(f);
+      }
+    }
+    const real tp = 1.0f / w.row_fp(j);
+    real t = tp;
+    if (w.wm_struct_met == 0 && w.wm_hs0 < 0.3f && w.wm_wind_speed > 0.1f) {
+      t = std::min(tp, std::max(1.0f, 0.5f * (std::sqrt(w.wm_hpass(r, j) / 0.04f) + 1.0f / w.wm_freq(nf))));
+      w.row_fp(j) = 1.0f / t;
+    }
+    w.wm_period(r, j) = t;
+    w.row_peakdir(j) = w.wm_wind_dir;
+    real best = 0.0f, ss = 0.0f, sc = 0.0f;
+    for (int mm = jd1; mm <= jd2; ++mm) {
+      real dm = 0.0f;
+      for (int f = 1; f <= nf; ++f) dm += e(j, f, mm);
+      if (dm > best) {
+        best = dm;
+        w.row_peakdir(j) = w.wm_theta(mm);
+      }
+      ss += dm * w.wm_sind(mm);
+      sc += dm * w.wm_cosd(mm);
+    }
+    const real th = (ss == 0.0f && sc == 0.0f) ? 0.0f : std::atan2(ss, sc);
+    w.row_meandir(j) = th;
+    if (w.ipass == 1) {
+      w.wm_dcomp(r, j) = th;
+      w.wm_tcomp(r, j) = t;
+    }
+    w.wm_dir(r, j) = th / (w.pi / 180.0f);
+  }
+  // Reference height under wind.
+  if (w.wm_wind_speed >= 0.1f && nj >= 2) {
+    std::vector<real>& ww = w.sys.work;  // scratch of at least nj + 1 entries
+    auto hh = [&](int j) { return w.wm_row_href(j); };
+    for (int j = 1; j <= nj; ++j) {
+      const real d = w.wm_hloc(r, j);
+      if (d > 2.5f) {
+        ww[j] = hh(j);
+        continue;
+      }
+      const real q = 5.0f / (std::max(d, 0.01f) + 2.5f);
+      if (j == 1) {
+        ww[j] = hh(2) / q;
+      } else if (j == nj) {
+        ww[j] = hh(nj - 1) / q;
+      } else {
+        const real dl = w.wm_hloc(r, j - 1), du = w.wm_hloc(r, j + 1);
+        if (dl < 0.5f && du < 0.5f)
+          ww[j] = 0.0f;
+        else if (dl < 2.5f && du < 2.5f)
+          ww[j] = (hh(j - 1) + hh(j) + hh(j + 1)) / 3.0f / q;
+        else if (dl < 2.5f)
+          ww[j] = (hh(j - 1) + hh(j)) / 2.0f / q;
+        else if (du < 2.5f)
+          ww[j] = (hh(j) + hh(j + 1)) / 2.0f / q;
+        else
+          ww[j] = hh(j);
+      }
+    }
+    w.wm_row_href(1) = (ww[1] + ww[2]) / 2.0f;
+    w.wm_row_href(nj) = (ww[nj - 1] + ww[nj]) / 2.0f;
+    for (int j = 2; j <= nj - 1; ++j) w.wm_row_href(j) = (ww[j - 1] + ww[j] + ww[j + 1]) / 3.0f;
+  }
+  const real avg = count >= 1 ? sum / static_cast<real>(count) : 0.0f;
+  const std::string line = ftext::format_record(
+      w.ipass <= 1 ? "('Average wave height = ',F10.4)" : "('Seaward wave height = ',F10.4)", {ftext::FormatValue((double)avg)})[0];
+  say(m, line);
+  if (r % 10 == 0) echo_only(m, line);
+  return cbig;
+}
+
+// Scales the spectrum of cell j (every frequency and bin) by q.
+void scale_cell(WaveModelRecord& w, int j, real q) {
+  for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)
+    for (int f = 1; f <= w.wm_nfw; ++f) w.row_spec(j, f, mm) *= q;
+}
+
+void copy_cell(WaveModelRecord& w, int to, int from, real q) {
+  for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)
+    for (int f = 1; f <= w.wm_nfw; ++f) w.row_spec(to, f, mm) = q * w.row_spec(from, f, mm);
+}
+
+}  // namespace
+
+void wave_radstress_row(Model& m, int i) {
+  WaveModelRecord& w = m.wavemodel;
+  const int nj = w.wm_nj_loc;
+  for (int j = 2; j <= nj - 1; ++j) {
+    real sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
+    const real d = w.wm_hloc(i, j);
+    if (d > 0.001f) {
+      real hb = (w.wm_hloc(i, j - 1) + d + w.wm_hloc(i, j + 1)) / 3.0f;
+      if (hb <= 0.01f) hb = d;
+      for (int k = w.wm_dir_first; k <= w.wm_dir_last; ++k) {
+        const real c = w.wm_cosd(k), s = w.wm_sind(k);
+        for (int f = 1; f <= w.wm_nfw; ++f) {
+          const real kk = w.row_k(j, f, k);
+          if (!(kk > 1e-10f)) continue;
+          const real e = w.row_spec(j, f, k);
+          const real x = 2.0f * kk * hb;
+          const real n = 0.5f * (x / std::sinh(std::min(x, 10.0f)) + 1.0f);
+          sxx += ((c * c + 1.0f) * n - 0.5f) * e;
+          syy += ((s * s + 1.0f) * n - 0.5f) * e;
+          sxy += s * c * n * e;
+        }
+      }
+    }
+    if (w.wm_backward_pass == 0) {
+      w.wm_sxx(i, j) = w.g * sxx;
+      w.wm_syy(i, j) = w.g * syy;
+      w.wm_sxy(i, j) = w.g * sxy;
+    } else {
+      w.wm_sxx(i, j) += w.g * sxx;
+      w.wm_syy(i, j) += w.g * syy;
+      w.wm_sxy(i, j) -= w.g * sxy;
+    }
+  }
+  if (nj >= 2) {
+    for (Array2<real>* f : {&w.wm_sxx, &w.wm_syy, &w.wm_sxy}) {
+      (*f)(i, 1) = (*f)(i, 2);
+      (*f)(i, nj) = (*f)(i, nj - 1);
+    }
+  }
+}
+
+void wave_propagate(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
+  const real tlast = 1.0f / w.wm_freq(nf);
+  w.wm_hpass.fill(0.0f);
+  w.wm_period.fill(tlast);
+  w.wm_dir.fill(0.0f);
+  w.wm_etaw.fill(0.0f);
+  if (w.ipass < 2) {
+    w.wm_hcomp.fill(0.0f);
+    w.wm_tcomp.fill(tlast);
+    w.wm_dcomp.fill(0.0f);
+  }
+  w.hq.fill(w.wm_hs0);
+  w.sm_a.fill(w.wm_hs0);
+  w.sm_b.fill(w.wm_hs0);
+  w.wm_no_breaking = 0;
+  w.wm_step_lock = 0;
+  w.wm_backward_pass = 0;
+  ColumnSpectrum& e = w.row_spec;
+  ColumnSpectrum& ep = w.row_spec_prev;
+  const real ws = w.wm_wind_speed;
+  int i = 1, s = 1;
+  for (;;) {
+    wave_row_solve(m, i, w.wm_ncol_open);
+    // Second-pass wind limiter.
+    if (w.ipass >= 2 && i >= 2 && ws >= 3.0f) {
+      const real gg = 1.02f + 0.001f * ws * std::fabs(std::sin(w.wm_wind_dir));
+      for (int j = 1; j <= nj - 1; ++j)
+        if (std::sin(w.row_peakdir(j + 1)) > 0.0f && w.row_m0(j + 1) >= 0.001f && w.wm_hloc(i, j) >= 1.0f &&
+            w.row_m0(j) >= 0.01f && w.row_m0(j + 1) / w.row_m0(j) > gg) {
+          w.row_m0(j + 1) = gg * w.row_m0(j);
+          copy_cell(w, j + 1, j, gg);
+        }
+      for (int j = nj - 1; j >= 1; --j)
+        if (std::sin(w.row_peakdir(j)) < 0.0f && w.row_m0(j) >= 0.001f && w.wm_hloc(i, j + 1) >= 1.0f &&
+            w.row_m0(j + 1) >= 0.01f && w.row_m0(j) / w.row_m0(j + 1) > gg) {
+          w.row_m0(j) = gg * w.row_m0(j + 1);
+          copy_cell(w, j, j + 1, gg);
+        }
+      for (int j = 1; j <= nj; ++j) {
+        if (!(w.wm_hloc(i - 1, j) < 0.01f && w.wm_hloc(i, j) >= 0.1f)) continue;
+        const real r = std::sqrt(w.row_m0(j)) / w.wm_hloc(i, j);
+        if (r > 0.1f) {
+          w.row_m0(j) = 0.01f * w.wm_hloc(i, j) * w.wm_hloc(i, j);
+          scale_cell(w, j, 0.01f / (r * r));
+        }
+      }
+    }
+    // Single-step limiters.
+    if (s == 1) {
+      if (ws >= 0.1f && i == 1) {
+        if (o.ibnd == 0)
+          for (int j = 1; j <= nj; ++j) {
+            if (w.wm_hloc(1, j) < 0.01f) continue;
+            const real r = 4.0f * std::sqrt(std::max(w.row_m0(j), 1e-15f)) / w.wm_row_href(j);
+            if (r >= 1.2f) {
+              w.row_m0(j) = (w.wm_row_href(j) / 4.0f) * (w.wm_row_href(j) / 4.0f);
+              scale_cell(w, j, 1.0f / (r * r));
+            }
+          }
+      } else if (ws >= 0.1f && i >= 2) {
+        for (int j = 1; j <= nj; ++j) {
+          if (w.wm_hloc(i, j) < 0.01f || w.row_m0(j) < 1e-5f) continue;
+          const real h = 4.0f * std::sqrt(w.row_m0(j));
+          const real hp = w.wm_hpass(i - 1, j);
+          if (hp / h > 0.85f) continue;
+          real hr;
+          if (w.wm_hloc(i - 1, j) < 0.01f) {
+            hr = 0.5f;
+          } else {
+            hr = hp;
+            if (hp < 0.012f) {
+              if (w.wm_hloc(i, j) < 0.1f) continue;
+              hr = 0.012f;
+            }
+          }
+          if (h / hr >= 1.5f) {
+            w.row_m0(j) = 2.0f * (hr / 4.0f) * (hr / 4.0f);
+            scale_cell(w, j, 2.0f / ((h / hr) * (h / hr)));
+          }
+        }
+      } else if (ws < 0.1f && i >= 2) {
+        for (int j = 1; j <= nj; ++j) {
+          if (w.wm_hloc(i, j) < 0.01f) continue;
+          const real h = 4.0f * std::sqrt(w.row_m0(j));
+          const real hp = w.wm_hpass(i - 1, j);
+          if (h >= 0.5f && hp >= 0.5f && h / hp >= 1.15f) {
+            w.row_m0(j) = 1.32f * (hp / 4.0f) * (hp / 4.0f);
+            scale_cell(w, j, 1.32f / ((h / hp) * (h / hp)));
+          }
+        }
+      }
+    }
+    // Block-cell borders.
+    if (w.wm_block_found == 1 && nj >= 9)
+      for (int j = 5; j <= nj - 4; ++j) {
+        if (w.wm_celltype(i, j) != 2) continue;
+        if (w.wm_celltype(i, j + 1) == 0) {
+          w.row_m0(j) = w.row_m0(j - 1);
+          copy_cell(w, j, j - 1, 1.0f);
+        }
+        if (w.wm_celltype(i, j - 1) == 0) {
+          w.row_m0(j) = w.row_m0(j + 1);
+          copy_cell(w, j, j + 1, 1.0f);
+        }
+      }
+    // First lateral cell: its wave numbers follow cell 2 when they differ by more than 5 %.
+    if (nj >= 2) {
+      real k1 = 0.0f, k2 = 0.0f;
+      for (int mm = jd1; mm <= jd2; ++mm)
+        for (int f = 1; f <= nf; ++f) {
+          k1 += w.row_k(1, f, mm);
+          k2 += w.row_k(2, f, mm);
+        }
+      const real cnt = static_cast<real>(nf * (jd2 - jd1 + 1));
+      k1 /= cnt;
+      k2 /= cnt;
+      if (k2 != 0.0f && std::fabs(k1 / k2 - 1.0f) > 0.05f) {
+        for (int mm = jd1; mm <= jd2; ++mm)
+          for (int f = 1; f <= nf; ++f) {
+            w.row_k(1, f, mm) = w.row_k(2, f, mm);
+            e(1, f, mm) = e(2, f, mm);
+          }
+        w.row_m0(1) = w.row_m0(2);
+      }
+    }
+    // Multi-column step: back to the last solved column, the increments in the copies.
+    const real rs = static_cast<real>(s);
+    if (s > 1) {
+      for (std::size_t q = 0; q < e.v.size(); ++q) {
+        const real dd = (e.v[q] - ep.v[q]) / rs;
+        e.v[q] = ep.v[q];
+        ep.v[q] = dd;
+      }
+      for (int j = 1; j <= nj; ++j) {
+        const real dd = (w.row_m0(j) - w.row_m0_prev(j)) / rs;
+        w.row_m0(j) = w.row_m0_prev(j);
+        w.row_m0_prev(j) = dd;
+      }
+    }
+    int cbig = std::max(1, nj / 2);
+    for (int r = i - s + 1; r <= i; ++r) {
+      if (s > 1) {
+        for (std::size_t q = 0; q < e.v.size(); ++q) e.v[q] += ep.v[q];
+        for (int j = 1; j <= nj; ++j) w.row_m0(j) += w.row_m0_prev(j);
+      }
+      cbig = wave_parameters(m, r);
+      if (o.irs > 0) wave_radstress_row(m, r);
+    }
+    ep.v = e.v;
+    for (int j = 1; j <= nj; ++j) w.row_m0_prev(j) = w.row_m0(j);
+    // Stop rules.
+    if (w.wm_hpass(i, cbig) < 1e-15f && i >= ni / 2) break;
+    if (i >= ni) break;
+    // The next step.
+    s = 1;
+    bool skip_to_7 = false;
+    if (w.wm_step_lock == 1) {
+      skip_to_7 = true;
+    } else {
+      for (int j = 2; j <= nj - 1; ++j)
+        if (w.wm_celltype(i, j) != -1 && (w.wm_hloc(i, j) < 0.01f || w.wm_ibr(i, j) == 1)) {
+          w.wm_step_lock = 1;
+          skip_to_7 = true;
+          break;
+        }
+    }
+    if (!skip_to_7) {
+      if (i + 2 <= ni) {
+        for (int ip = i + 2; ip <= ni && ip < w.wm_col_struct; ++ip) {
+          bool deep = true;
+          for (int j = 2; j <= nj - 1; ++j)
+            if (w.wm_celltype(ip, j) == -1 || w.wm_hloc(ip, j) < 25.0f) {
+              deep = false;
+              break;
+            }
+          if (!deep) break;
+          ++s;
+        }
+        if (s > 10 && ws >= 0.1f) s = 10;
+      }
+      if (ws >= 10.0f) {
+        const real h = w.wm_colmin(i);
+        s = h < 30.0f ? 2 : std::min(s, 3);
+        if (h < 20.0f) s = 1;
+        if (i < 20) s = 1;
+      }
+    }
+    s = std::min(s, ni - i);
+    // Length limit of 250 m.
+    real len = 0.0f;
+    int cut = s;
+    for (int n = 0; n < s; ++n) {
+      const real next = len + w.wm_dx_loc(i + n);
+      if (s >= 2 && next > 250.0f) {
+        cut = n;
+        break;
+      }
+      len = next;
+    }
+    if (cut == 0) {
+      s = 1;
+      len = w.wm_dx_loc(i);
+    } else {
+      s = cut;
+    }
+    w.wm_dx_step = len;
+    if (s > 1)
+      for (int j = 1; j <= nj; ++j) w.wm_period(i + s - 1, j) = w.wm_period(i, j);
+    i += s;
+  }
+}
+
+void wave_forces(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  const real g = w.g, d2r = w.pi / 180.0f;
+  Array2<real>& sxx = w.wm_sxx;
+  Array2<real>& sxy = w.wm_sxy;
+  Array2<real>& syy = w.wm_syy;
+  Array1<real>& dx = w.wm_dx_loc;
+  Array1<real>& dy = w.wm_dy_loc;
+  // Surface roller.
+  if (o.ibk >= 2 && o.iroll != 0 && nj >= 3) {
+    const real q = static_cast<real>(o.iroll);
+    Array2<real>& c = w.wm_celer;
+    Array2<real>& r = w.roller;
+    r.fill(0.0f);
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) c(i, j) = std::sqrt(g * std::max(w.wm_hloc(i, j), 0.01f));
+    auto ff = [&](int i, int j) { return r(i, j) * c(i, j) * std::sin(w.wm_dir(i, j) * d2r); };
+    for (int mm = 2; mm <= ni; ++mm) {
+      for (int rr = 2; rr <= nj - 1; ++rr) {
+        if (!(w.wm_hloc(mm - 1, rr) >= 0.01f && w.wm_hpass(mm - 1, rr) >= 0.01f)) continue;
+        const real a = (ff(mm - 1, rr + 1) - ff(mm - 1, rr - 1)) / (0.5f * (dy(rr - 1) + dy(rr + 1)) + dy(rr));
+        real src = -a - 0.025f * q * g * r(mm - 1, rr) / c(mm - 1, rr) + 0.25f * q * w.wm_dissip(mm, rr);
+        if (dx(mm - 1) > 10.0f) {
+          if (w.wm_ibr(mm, rr) == 0) src = std::max(src, -1e-7f);
+          if (w.wm_ibr(mm, rr - 1) * w.wm_ibr(mm, rr + 1) == 0) src = std::max(src, -1e-7f);
+        }
+        r(mm, rr) = (r(mm - 1, rr) * c(mm - 1, rr) * std::cos(w.wm_dir(mm - 1, rr) * d2r) + dx(mm - 1) * src) /
+                    std::max(0.5f, c(mm, rr) * std::cos(w.wm_dir(mm, rr) * d2r));
+      }
+      r(mm, 1) = r(mm, 2);
+      r(mm, nj) = r(mm, nj - 1);
+    }
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const real th = w.wm_dir(i, j) * d2r;
+        sxx(i, j) -= r(i, j) * std::cos(th) * std::cos(th);
+        // The roller's shear is taken as R sin 2 theta, twice the tensor value
+        // R sin theta cos theta: the roller is opt-in and its constants (0.025, 0.25, the
+        // -1e-7 floors, max(0.5, C cos theta)) are tuned with this factor.
+        sxy(i, j) -= r(i, j) * std::sin(2.0f * th);
+        syy(i, j) -= r(i, j) * std::sin(th) * std::sin(th);
+      }
+  }
+  // Stress derivatives.
+  if (ni >= 3)
+    for (int j = 1; j <= nj; ++j) {
+      for (auto [f, out] : {std::pair{&sxx, &w.wm_dsxx_dx}, std::pair{&sxy, &w.wm_dsxy_dx}}) {
+        Array2<real>& F = *f;
+        Array2<real>& D = *out;
+        D(1, j) = (-3.0f * F(1, j) + 4.0f * F(2, j) - F(3, j)) / (dx(1) + dx(2));
+        D(ni, j) = (3.0f * F(ni, j) - 4.0f * F(ni - 1, j) + F(ni - 2, j)) / (dx(ni - 1) + dx(ni));
+        for (int i = 2; i <= ni - 1; ++i) D(i, j) = (F(i + 1, j) - F(i - 1, j)) / (0.5f * (dx(i - 1) + dx(i + 1)) + dx(i));
+      }
+    }
+  if (nj >= 3) {
+    for (int i = 1; i <= ni; ++i)
+      for (auto [f, out] : {std::pair{&sxy, &w.wm_dsxy_dy}, std::pair{&syy, &w.wm_dsyy_dy}}) {
+        Array2<real>& F = *f;
+        Array2<real>& D = *out;
+        for (int j = 2; j <= nj - 1; ++j) D(i, j) = (F(i, j + 1) - F(i, j - 1)) / (0.5f * (dy(j - 1) + dy(j + 1)) + dy(j));
+      }
+    for (Array2<real>* D : {&w.wm_dsxx_dx, &w.wm_dsxy_dx, &w.wm_dsxy_dy, &w.wm_dsyy_dy})
+      for (int i = 1; i <= ni; ++i) {
+        (*D)(i, 1) = (*D)(i, 2);
+        (*D)(i, nj) = (*D)(i, nj - 1);
+      }
+  }
+  // Pass 1 forces, already turned, are kept aside for pass 2.
+  if (w.ipass == 2) {
+    w.scratch1 = w.wm_forcex;
+    w.scratch2 = w.wm_forcey;
+  }
+  for (int i = 1; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j) {
+      if (w.wm_hloc(i, j) < 0.01f) {
+        w.wm_forcex(i, j) = w.wm_forcey(i, j) = 0.0f;
+        continue;
+      }
+      const real fx = -(w.wm_dsxx_dx(i, j) + w.wm_dsxy_dy(i, j));
+      const real fy = -(w.wm_dsxy_dx(i, j) + w.wm_dsyy_dy(i, j));
+      auto dry = [&](int a, int b) {
+        a = std::clamp(a, 1, ni);
+        b = std::clamp(b, 1, nj);
+        return w.wm_hloc(a, b) <= 0.0f ? 1 : 0;
+      };
+      int n = dry(i + 1, j) + dry(i - 1, j) + dry(i, j + 1) + dry(i, j - 1);
+      if (n == 0) n = dry(i + 1, j + 1) + dry(i + 1, j - 1) + dry(i - 1, j + 1) + dry(i - 1, j - 1);
+      real gx = fx, gy = fy;
+      if (n > 0) {
+        const real ratio = 0.0005f * std::sqrt(dx(i) * dx(i) + dy(j) * dy(j)) / static_cast<real>(n) /
+                           std::sqrt(fx * fx + fy * fy + 1e-10f);
+        if (ratio < 1.0f) {
+          gx = ratio * fx;
+          gy = ratio * fy;
+        }
+      }
+      w.wm_forcex(i, j) = gx;
+      w.wm_forcey(i, j) = gy;
+    }
+  if (w.ipass == 2) {
+    for (int i = 1; i <= w.nalloc; ++i)
+      for (int j = 1; j <= w.nalloc; ++j) {
+        w.wm_forcex(i, j) += w.scratch1(i, j);
+        w.wm_forcey(i, j) += w.scratch2(i, j);
+      }
+  } else if (w.ipass == 1) {
+    w.scratch1 = w.wm_forcex;
+    w.scratch2 = w.wm_forcey;
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        w.wm_forcex(i, j) = -w.scratch1(ni + 1 - i, nj + 1 - j);
+        w.wm_forcey(i, j) = -w.scratch2(ni + 1 - i, nj + 1 - j);
+      }
+  }
+}
+
+}  // namespace qel::wm

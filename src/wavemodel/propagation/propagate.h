@@ -1,0 +1,28 @@
+// The march of the directional spectrum over the local grid, its row solver, the row
+// system with its source terms and solvers, the radiation stresses and the wave forces.
+#pragma once
+
+namespace qel {
+
+struct Model;
+
+namespace wm {
+
+/// Carries the incident spectrum of the current view pass across the local grid and
+/// leaves heights, periods, directions, breaking and radiation stresses in the record.
+void wave_propagate(Model& m);
+/// Wave forces from the radiation-stress gradients of the view pass (local frame).
+void wave_forces(Model& m);
+/// Advances the column spectrum to column i (1-based) for every frequency.
+void wave_row_solve(Model& m, int i, int ncol);
+/// Builds the row system of segment j1..j2 of column i for frequency f (Hz), band width
+/// df, frequency index fidx; returns the number of unknowns.
+int wave_source_terms(Model& m, int i, int j1, int j2, float f, float df, int fidx, int ncol);
+/// Point Gauss-Seidel on the row system: GSR (gsm false) or GSM; 0 solved, 1 misplaced
+/// diagonal, 2 iteration limit.
+int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm);
+/// Radiation stresses Sxx, Syy, Sxy (m^3/s^2) of column i.
+void wave_radstress_row(Model& m, int i);
+
+}  // namespace wm
+}  // namespace qel

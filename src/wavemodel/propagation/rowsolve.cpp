@@ -1,0 +1,576 @@
+// Row solver of one column: per frequency, the row segments with their kinematics, the
+// row system (transport, refraction, diffraction and the source and sink terms) and its
+// Gauss-Seidel solution, the growth limiter and the smoothing across the column.
+#include <algorithm>
+#include <cmath>
+
+#include "model/model.h"
+#include "waves/formulas/formulas.h"
+#include "wavemodel/internal.h"
+#include "wavemodel/propagation/dispersion.h"
+#include "wavemodel/propagation/propagate.h"
+
+namespace qel::wm {
+
+namespace {
+
+struct Kin {
+  real c, cg, sigma, k;
+};
+
+inline Kin disp(WaveModelRecord& w, real theta, real h, real u, real v, real omega) {
+  Kin r;
+  ++w.dispersion_calls;
+  wave_dispersion_current(theta, std::max(0.01f, h), u, v, omega, r.c, r.cg, r.sigma, r.k);
+  return r;
+}
+
+// Structure angle and reflection coefficient of a forward reflection cell; the lists of
+// reflection cells are empty until the reflection cells are built, so both are 0.
+real cell_value_a(const WaveModelRecord&, int, int) { return 0.0f; }
+real cell_value_b(const WaveModelRecord&, int, int) { return 0.0f; }
+
+}  // namespace
+
+int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx, int ncol) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const real g = w.g;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  const int nd = jd2 - jd1 + 1;
+  const int nc = j2 - j1 + 1;
+  const int n = nd * nc;
+  WaveRowSystem& s = w.sys;
+  for (int u = 1; u <= n; ++u) {
+    s.coef[u].fill(0.0f);
+    s.col[u].fill(0);
+    s.rhs[u] = 0.0f;
+  }
+  const real omega = w.twopi * f;
+  const real dth = w.wm_dtheta;
+  const real dx = w.wm_dx_step;
+  // Per call.
+  real s1 = 2e-5f * omega * omega / (g * dth * 0.03f);
+  real s2 = 0.01f * std::pow(omega, 3.5f) / (g * dth * df);
+  const real dxi = w.wm_dx_loc(i);
+  if (dxi > 300.0f) {
+    s1 *= std::sqrt(300.0f / dxi);
+    s2 *= std::pow(300.0f / dxi, 0.6f);
+  }
+  const real s1_call = s1;
+  const real a_theta = 2.0f * std::pow(omega, 8.0f) / ((w.twopi * dth) * (w.twopi * dth) * df * df * df * g);
+  const real a_f = std::pow(omega, 5.0f) / (2.0f * w.twopi * w.twopi * df * df * df * df * g);
+  const real bfric = omega * omega / (2.0f * std::sqrt(g));
+  const real w0 = w.wm_wind_speed;
+  const real wr = w0 * std::tanh(50.0f * static_cast<real>(i) / w.wm_dx_loc(1));
+  real kappa = o.akap;
+  if (i <= ncol && o.akap >= 1.0f) kappa = 1.0f;
+  if (w.wm_col_vary2(i) != 1) kappa = std::min(1.0f, kappa);
+  const real kp = 1e-4f * kappa;
+  const real gfac = w.wm_fast == 2 ? std::pow(static_cast<real>(w.wm_nd + 1) / static_cast<real>(jd2 + 1), 1.4f) : 1.0f;
+  real lambda = 10.0f, psat = 0.0f;
+  if (w0 >= 0.1f) {
+    const real ff = std::min(3.0f * w.wm_wsea_omega, 1.25f);
+    const real q = ff / omega;
+    psat = std::pow(omega, 5.0f) * std::exp(0.74f * std::min(q * q * q * q, 10.0f)) / (0.03f * dth);
+    lambda = w.wm_hs0 >= 0.5f ? 10.0f : 1.5f;
+  }
+  int ngr = 0;
+  if (o.igrav == 1)
+    for (int j = j1; j <= j2; ++j) ngr += (w.wm_celltype(i, j) == 4 || w.wm_celltype(i, j) == 5) ? 1 : 0;
+  const real tp = w.wm_tp;
+
+  for (int c = 1; c <= nc; ++c) {
+    const int j = j1 + c - 1;
+    const int T = w.wm_celltype(i, j);
+    const real d = w.wm_hloc(i, j);
+    // Per cell.
+    real tper = i >= 2 ? w.wm_period(i - 1, j) : (w.wm_dmax_boundary < 0.01f ? 1.0f : tp);
+    real rt = w.twopi / (tper * omega);
+    const real ws = w.wm_wind_speed;
+    const real thw = w.wm_wind_dir;
+    if (ws > 0.1f) {
+      rt = w.twopi / ((tper + 1.0f) * omega);
+      if (o.nonln == 1) s1 = 1.5f * s1_call;
+    }
+    real qnl = 0.0f;
+    bool nl_on = false;
+    if (o.nonln == 1) {
+      const real a = std::min(lambda, rt);
+      const real b = std::min(std::tanh((d / 100.0f) * (d / 100.0f)),
+                              std::cosh(std::min(std::fabs(d) * omega * omega / g, 9.424f)) / 6200.0f);
+      qnl = std::pow(a, 12.0f) * b * b;
+      nl_on = rt < lambda;
+    }
+    const real hprev = i >= 2 ? w.wm_hpass(i - 1, j) : w.wm_hs0;
+    const real nu = w.wm_mud(i, j);
+    const real hr = std::min(1.0f, hprev / (std::fabs(d) + 0.01f));
+    const real mu = o.imud >= 0 ? nu * hr : std::sqrt(2.0f * nu / omega) * hr;
+    // Breaking from the cell's mean-period kinematics.
+    real beta_br = 0.0f;
+    {
+      const real kk = w.cell_len(c) > 0.0f ? w.twopi / w.cell_len(c) : 0.0f;
+      const real hrms = w.row_hs(j) / 1.4142135f;
+      const real fr = w.cell_sig(c) / w.twopi;
+      real dd = 0.0f;
+      int flag = 0;
+      if (o.iwvbk == 4)
+        wave_break_diss2(w.cell_h(c), kk, hrms, fr, T, w.wm_no_breaking == 1, beta_br, dd, flag);
+      else
+        wave_break_diss1(w.cell_h(c), kk, hrms, fr, T, w.wm_no_breaking == 1, beta_br, dd, flag);
+      w.wm_dissip(i, j) = dd;
+      w.wm_ibr(i, j) = flag;
+    }
+    const real h = std::max(0.01f, d);
+    const real dyj = w.wm_dy_loc(j);
+    const int nb = w.node_c.size2() / 2;
+    const int b0 = c;      // node column c - 1 (lower corner), stored at c
+    const int b1 = c + 1;  // node column c (upper corner)
+    for (int k = jd1; k <= jd2; ++k) {
+      const int u = (c - 1) * nd + (k - jd1) + 1;
+      // Node averages (line 1 upstream i - 1/2, line 2 downstream i + 1/2).
+      const real cgm_j = w.node_cg(b0, k), cgm_j1 = w.node_cg(b1, k);
+      const real cgp_j = w.node_cg(b0, nb + k), cgp_j1 = w.node_cg(b1, nb + k);
+      const real cm_j = w.node_c(b0, k), cm_j1 = w.node_c(b1, k);
+      const real cp_j = w.node_c(b0, nb + k), cp_j1 = w.node_c(b1, nb + k);
+      const real cgup = 0.5f * (cgm_j + cgm_j1), cgdn = 0.5f * (cgp_j + cgp_j1);
+      const real cgj = 0.5f * (cgm_j + cgp_j), cgj1 = 0.5f * (cgm_j1 + cgp_j1);
+      const real cj = 0.5f * (cm_j + cp_j), cj1 = 0.5f * (cm_j1 + cp_j1);
+      const real cup = 0.5f * (cm_j + cm_j1), cdn = 0.5f * (cp_j + cp_j1);
+      const real pj = cj * cgj, pj1 = cj1 * cgj1, pbar = 0.5f * (pj + pj1);
+      const int ja = j, jb = j + 1;
+      const real um_j = w.wm_unode(i, ja), um_j1 = w.wm_unode(i, jb), up_j = w.wm_unode(i + 1, ja),
+                 up_j1 = w.wm_unode(i + 1, jb);
+      const real vm_j = w.wm_vnode(i, ja), vm_j1 = w.wm_vnode(i, jb), vp_j = w.wm_vnode(i + 1, ja),
+                 vp_j1 = w.wm_vnode(i + 1, jb);
+      const real uup = 0.5f * (um_j + um_j1), udn = 0.5f * (up_j + up_j1);
+      const real vj = 0.5f * (vm_j + vp_j), vj1 = 0.5f * (vm_j1 + vp_j1);
+      const real dux = udn - uup, dvy = vj1 - vj;
+      const real dvx = 0.5f * (vp_j + vp_j1 - vm_j - vm_j1);
+      const real duy = 0.5f * (um_j1 + up_j1 - um_j - up_j);
+      const real hm_j = w.wm_depth_node(i, ja), hm_j1 = w.wm_depth_node(i, jb), hp_j = w.wm_depth_node(i + 1, ja),
+                 hp_j1 = w.wm_depth_node(i + 1, jb);
+      const real dhx = 0.5f * (hp_j + hp_j1 - hm_j - hm_j1);
+      const real dhy = 0.5f * (hm_j1 + hp_j1 - hm_j - hp_j);
+      const real cs = w.wm_cosd(k), sn = w.wm_sind(k);
+      // Transport speeds.
+      const real aup = (cgup * cs + uup) / dx, adn = (cgdn * cs + udn) / dx;
+      const real bj = (cgj * sn + vj) / dyj, bj1 = (cgj1 * sn + vj1) / dyj;
+      // Refraction at the two faces of the bin.
+      real ftheta = 1.0f;
+      if (o.igrav >= 2 || (o.igrav == 1 && ngr >= 2))
+        ftheta = std::tanh(5.0f * f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + 0.01f));
+      real cth[2], kf[2], cgf[2], cf[2];
+      for (int side = 0; side < 2; ++side) {
+        const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
+        const Kin kin = disp(w, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
+        const real ch = std::cosh(std::min(kin.k * h, 10.0f));
+        const real rr = g * kin.k * kin.k / (2.0f * kin.sigma * ch * ch);
+        const real st = std::sin(th), ct = std::cos(th);
+        cth[side] = ftheta / dth *
+                    ((st * ct * dux + st * st * dvx) / dx - (st * ct * dvy + ct * ct * duy) / dyj +
+                     (rr / kin.k) * (st * dhx / dx - ct * dhy / dyj));
+        kf[side] = kin.k;
+        cgf[side] = kin.cg;
+        cf[side] = kin.c;
+      }
+      const real kbar = 0.5f * (kf[0] + kf[1]);
+      const real khbar = kbar * h;
+      const real kk2 = (kf[0] + kf[1]) * h;
+      const real cgbar = 0.5f * (cgf[0] + cgf[1]);
+      const real dtheta_diff = kp * kbar * cgbar / (dth * dth);
+      // Diffraction.
+      const real yy = kp * 2.0f / (omega * dyj * dyj);
+      const bool interior = j != j1 && j != j2;
+      const real dxx = interior ? kp / (2.0f * omega) * (0.5f * (cup * cgup + cdn * cgdn) / (dyj * dyj) + pbar / (dx * dx))
+                                : 0.0f;
+      // Source and sink terms.
+      real& nn = w.row_act(j, k);
+      const real delta = thw - w.wm_theta(k);
+      const real aa = nn > 0.0f ? 2.0f * std::sqrt(omega * nn) / cj : 0.0f;
+      real dwc = cgj * s2 *
+                 std::min(2.0f, (1.0f + 0.3f * ws) / std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj + 0.1f)) /
+                 std::tanh(khbar) * std::pow(aa, 1.5f);
+      if (w.wm_backward_pass == 0) {
+        dwc /= (1.0f + 5.0f * std::tanh(w.wm_row_href(j)));
+        if (ws < 0.01f) dwc = 0.0f;
+      }
+      real betaw = 0.0f;
+      if (w.wm_backward_pass == 0 && ws >= 0.1f) {
+        real ww = wr * std::cos(delta) - cgj;
+        if (d < 5.0f) ww *= (2.0f - std::tanh(d / 2.0f));
+        ww = std::max(0.0f, ww);
+        if (o.nonln == 1) ww = std::max(1.0f, ww);
+        const real rho = ws > cgj ? ws / cgj : 1.0f;
+        betaw = s1 * ww * std::log10(rho) / rho;
+        if (i >= 2) {
+          const real q0 = std::cos(delta / 2.0f) * std::cos((w.row_peakdir(j) - thw) / 2.0f);
+          const real q = q0 * q0;
+          betaw *= std::pow(q, 5.0f) / (0.8f + 0.5f * (1.0f - std::tanh(d / 5.0f)) + 3.0f * std::tanh(w.wm_row_href(j)));
+        }
+        // Without a wind-sea level (Psat = 0) the action stays as it is.
+        if (psat > 0.0f) {
+          real nsat = ww * w.wm_wsea_weight(k) / rho / psat * gfac;
+          if (i >= 2 && w.wm_hloc(i - 1, j) < 0.1f) nsat = 0.0f;
+          nn = std::max(nsat, nn);
+        }
+      }
+      if (w.iprp_pass == 3 && T == 2) {
+        betaw = 0.0f;
+        dwc = 0.0f;
+      }
+      const real phi = i >= 2 ? hprev / std::sqrt(h) : 0.01f;
+      real fb = w.wm_fric(i, j);
+      if (fb > 0.08f && phi > 0.5f) fb = 0.08f + (fb - 0.08f) * (tp >= 8.0f ? 0.25f : 0.5f);
+      const real shk = std::sinh(std::min(khbar, 5.0f));
+      const real dfr = phi * bfric * fb / (shk * shk);
+      real dmud = 0.0f;
+      if (o.imud >= 0)
+        dmud = 4.0f * omega * omega / (cj * cj) * mu;
+      else
+        dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, 5.0f)));
+      real tth = 0.0f, tf = 0.0f;
+      if (o.nonln == 1 && nl_on) {
+        // n from the face speeds: (Cg- + Cg+) / (C- + C+).
+        const real nr = (cgf[0] + cgf[1]) / (cf[0] + cf[1]);
+        const real ndd = nn + 1e-10f;
+        if (khbar < w.pi) {
+          const real nmi = k == jd1 ? nn : w.row_act(j, k - 1);
+          const real npl = k == jd2 ? nn : w.row_act(j, k + 1);
+          const real gam = ((((2.0f * nr - 1.0f) * (2.0f * nr - 1.0f) * std::cosh(std::min(2.0f * khbar, 10.0f)) + 1.0f) / 2.0f) /
+                                (nr * nr) -
+                            1.0f) /
+                           (nr * omega);
+          tth = a_theta * qnl * kbar * kbar * kbar * gam * std::pow(nr, 4.0f) *
+                (nmi * nmi * nmi - 2.0f * nn * nn * nn + npl * npl * npl) / ndd;
+        }
+        const real em = fidx > 1 ? w.row_spec(j, fidx - 1, k) : 0.0f;
+        const real ep = fidx < w.wm_nfw ? w.row_spec(j, fidx + 1, k) : 0.0f;
+        const real e0 = w.row_spec(j, fidx, k);
+        tf = a_f * qnl * kbar * kbar * kbar * std::pow(nr, 5.0f) * (3.0f * ep * ep * ep - em * em * em - 2.0f * e0 * e0 * e0) / ndd;
+      }
+      const real ssrc = dmud + dfr - betaw * std::sqrt(gfac) + std::max(beta_br, dwc) - tth - tf;
+      // Coefficients of equation u.
+      auto& a = s.coef[u];
+      auto& cl = s.col[u];
+      a[0] = ssrc + std::max(adn, 0.0f) + yy * pbar + std::max(bj1, 0.0f) - std::min(bj, 0.0f) + std::max(cth[1], 0.0f) -
+             std::min(cth[0], 0.0f) + dxx + 2.0f * dtheta_diff;
+      cl[0] = u;
+      a[1] = yy * (0.5f * pbar - pj) - std::max(bj, 0.0f);
+      cl[1] = u - nd;
+      a[2] = yy * (0.5f * pbar - pj1) + std::min(bj1, 0.0f);
+      cl[2] = u + nd;
+      if (k != jd1) {
+        a[3] = -std::max(cth[0], 0.0f) - dtheta_diff;
+        cl[3] = u - 1;
+      }
+      if (k != jd2) {
+        a[4] = std::min(cth[1], 0.0f) - dtheta_diff;
+        cl[4] = u + 1;
+      }
+      s.rhs[u] = (T >= 6 && T <= 9) ? 0.0f : std::max(aup, 0.0f) * nn + dxx * nn;
+      // Segment ends.
+      auto reflect = [&](bool first) {
+        const real alpha = cell_value_a(w, i, j);
+        const real r = w.wm_refl_fwd_on == 1 ? cell_value_b(w, i, j) : 0.0f;
+        const int kr = jd2 - jd1 + 2 - k + static_cast<int>(2.0f * alpha * w.pi / 180.0f / dth);
+        const int ur = (c - 1) * nd + (kr - jd1) + 1;
+        real thk = static_cast<real>(k) * dth - w.pi2;
+        if (o.iview > 0) thk -= dth / 2.0f;
+        const real arad = alpha * w.pi / 180.0f;
+        const int outside = first ? 1 : 2, other = first ? 2 : 1;
+        real rho = 0.0f;
+        if (first ? thk >= arad : thk <= arad) rho = r * r * a[outside];
+        int hit = -1;
+        for (int slot : {0, other, 3, 4})
+          if (cl[slot] == ur) {
+            hit = slot;
+            break;
+          }
+        if (hit >= 0) {
+          a[hit] += rho;
+        } else {
+          a[outside] = rho;
+          cl[outside] = ur;
+        }
+      };
+      if (c == 1) {
+        if (T == 2) {
+          a[0] += a[1];
+          a[1] = 0.0f;
+          cl[1] = 0;
+        } else if (T == 3) {
+          a[1] = 0.0f;
+          cl[1] = 0;
+        } else if (T == 9) {
+          a[1] = 0.0f;
+          cl[1] = 0;
+          s.rhs[u] = 0.0f;
+        } else if (T == 4 || T == 6) {
+          reflect(true);
+        }
+      }
+      if (c == nc) {
+        if (T == 2) {
+          a[0] += a[2];
+          a[2] = 0.0f;
+          cl[2] = 0;
+        } else if (T == 3) {
+          a[2] = 0.0f;
+          cl[2] = 0;
+        } else if (T == 9) {
+          a[2] = 0.0f;
+          cl[2] = 0;
+          s.rhs[u] = 0.0f;
+        } else if (T == 5 || T == 7) {
+          reflect(false);
+        }
+      }
+      // A slot whose unknown lies outside the segment couples nothing.
+      for (int l = 1; l < 5; ++l)
+        if (cl[l] < 1 || cl[l] > n) {
+          a[l] = 0.0f;
+          cl[l] = 0;
+        }
+    }
+  }
+  return n;
+}
+
+int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
+  WaveModelRecord& w = m.wavemodel;
+  WaveRowSystem& s = w.sys;
+  const real tol = w.wm_dx0 <= 0.5f ? 1e-6f : 1e-3f;
+  const int itmax = w.wm_dx0 <= 0.5f ? 10000 : 1000;
+  std::vector<real>& x = s.sol;
+  real xmax = 0.0f;
+  bool any = false;
+  for (int k = 1; k <= n; ++k) {
+    const real a1 = s.coef[k][0];
+    x[k] = std::fabs(a1) < 1e-4f ? 0.0f : s.rhs[k] / a1;
+    s.work[k] = x[k];
+    xmax = std::max(xmax, std::fabs(x[k]));
+    if (x[k] > 1e-20f) any = true;
+  }
+  int flag = 0;
+  if (any) {
+    const real floor = xmax / 1000.0f;
+    int sweep = 0;
+    real res = 0.0f;
+    for (;;) {
+      ++sweep;
+      if (!gsm && sweep > itmax) {
+        --sweep;
+        break;
+      }
+      res = 0.0f;
+      bool misplaced = false;
+      for (int k = 1; k <= n; ++k) {
+        const auto& a = s.coef[k];
+        const auto& cl = s.col[k];
+        if (std::fabs(a[0]) < 1e-4f) continue;
+        if (cl[0] != k) {
+          misplaced = true;
+          if (gsm) break;
+        }
+        real sum = 0.0f;
+        for (int l = 1; l < 5; ++l) {
+          const int cc = cl[l];
+          if (std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n && x[cc] > 1e-18f) {
+            if (std::fabs(sum) > 100.0f) sum = 0.0f;
+            sum += a[l] * x[cc];
+          }
+        }
+        const real old = x[k];
+        const real nw = (s.rhs[k] - sum) / a[0];
+        x[k] = nw;
+        if (std::fabs(old) >= floor && old != 0.0f) res = std::max(res, std::fabs((nw - old) / old));
+      }
+      ++w.solver_sweeps;
+      if (misplaced) {
+        say(m, free_record({gsm ? "GSM TYPE 1:" : "GSR TYPE 1:", i}));
+        return 1;
+      }
+      if (gsm) {
+        if (sweep > itmax) {
+          say(m, free_record({"GSM TYPE 2:", i, sweep, res}));
+          return 2;
+        }
+        if (res <= tol) break;
+      } else {
+        if (res <= tol) break;
+      }
+    }
+    if (!gsm && sweep >= itmax) {
+      say(m, free_record({"GSR TYPE 2:", i, sweep, res}));
+      return 2;
+    }
+  }
+  const int jd1 = w.wm_dir_first, nd = w.wm_dir_last - jd1 + 1;
+  for (int j = j1; j <= j2; ++j)
+    for (int mm = jd1; mm <= w.wm_dir_last; ++mm) {
+      const int k = (j - j1) * nd + (mm - jd1) + 1;
+      if (x[k] > 5000.0f) x[k] = 0.0f;
+      w.row_act(j, mm) = x[k];
+    }
+  return flag;
+}
+
+void wave_row_solve(Model& m, int i, int ncol) {
+  WaveModelRecord& w = m.wavemodel;
+  const int nj = w.wm_nj_loc;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  Array2<int>& t = w.wm_celltype;
+  for (int j = 1; j <= nj; ++j) w.row_m0(j) = 0.0f;
+  // Cell types of column i (the same at every frequency).
+  if (i >= 2)
+    for (int j = 1; j <= nj; ++j)
+      if (t(i, j) >= 8 && (t(i - 1, j) == 1 || t(i - 1, j) == 2)) t(i, j) = t(i - 1, j);
+  if (t(i, 1) == 1) t(i, 1) = 2;
+  if (t(i, nj) == 1) t(i, nj) = 2;
+  if (t(i, 1) == 0)
+    for (int j = 2; j <= nj; ++j)
+      if (t(i, j) != 0) {
+        t(i, j) = 4;
+        break;
+      }
+  if (t(i, nj) == 0)
+    for (int j = nj - 1; j >= 1; --j)
+      if (t(i, j) != 0) {
+        t(i, j) = 5;
+        break;
+      }
+  // Row segments: from a cell of type >= 1 to the next cell of type >= 1 that is neither 1 nor 8.
+  std::vector<std::pair<int, int>> segs;
+  {
+    int j = 1;
+    while (j <= nj) {
+      while (j <= nj && t(i, j) < 1) ++j;
+      if (j > nj) break;
+      const int start = j;
+      int q = start + 1;
+      while (q <= nj && !(t(i, q) >= 1 && t(i, q) != 1 && t(i, q) != 8)) ++q;
+      if (q > nj) break;
+      segs.emplace_back(start, q);
+      j = q + 1;
+    }
+  }
+  const int nb = w.node_c.size2() / 2;
+  for (int f = 1; f <= w.wm_nfw; ++f) {
+    const real sigma0 = w.twopi * w.wm_freq(f);
+    for (int j = 1; j <= nj; ++j)
+      for (int mm = jd1; mm <= jd2; ++mm) {
+        w.row_act(j, mm) = 0.0f;
+        w.row_sig(j, mm) = -1.0f;
+        w.prev_sig(j, mm) = -1.0f;
+      }
+    for (std::size_t sg = 0; sg < segs.size(); ++sg) {
+      const int j1 = segs[sg].first, j2 = segs[sg].second;
+      for (int j = j1; j <= j2; ++j)
+        for (int mm = jd1; mm <= jd2; ++mm) {
+          const Kin k = disp(w, w.wm_theta(mm), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
+          w.row_sig(j, mm) = k.sigma;
+          w.row_k(j, f, mm) = k.k;
+          if (i == 1) {
+            w.prev_sig(j, mm) = k.sigma;
+          } else {
+            const Kin kp = disp(w, w.wm_theta(mm), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j), w.wm_vloc(i - 1, j), sigma0);
+            w.prev_sig(j, mm) = kp.sigma;
+          }
+          const real ps = w.prev_sig(j, mm);
+          w.row_act(j, mm) = ps >= 1e-10f ? w.row_spec(j, f, mm) / ps : 1e-4f;
+        }
+      if (i == 1) break;  // column 1 keeps its first segment and solves nothing
+      for (int j = j1; j <= j2; ++j) {
+        real sum = 1e-6f;
+        for (int mm = jd1; mm <= jd2; ++mm) {
+          w.act_copy(j, mm) = w.row_act(j, mm);
+          sum += w.row_act(j, mm);
+        }
+        w.act_sum(j) = sum;
+      }
+      // Node kinematics on the two node lines.
+      for (int b = j1; b <= j2 + 1; ++b)
+        for (int line = 0; line < 2; ++line) {
+          const int a = i + line;
+          for (int mm = jd1; mm <= jd2; ++mm) {
+            const Kin k = disp(w, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b), w.wm_vnode(a, b), sigma0);
+            w.node_c(b - j1 + 1, line * nb + mm) = k.c;
+            w.node_cg(b - j1 + 1, line * nb + mm) = k.cg;
+          }
+        }
+      // Per-cell kinematics of the cell period.
+      for (int j = j1; j <= j2; ++j) {
+        const int p = j - j1 + 1;
+        const real tt = w.wm_period(i - 1, j);
+        const real sm = w.twopi / tt;
+        const real ha = std::max(0.01f, w.wm_depth_node(i, j)), hb = std::max(0.01f, w.wm_depth_node(i, j + 1)),
+                   hc = std::max(0.01f, w.wm_depth_node(i + 1, j)), hd = std::max(0.01f, w.wm_depth_node(i + 1, j + 1));
+        real hm = 0.25f * (ha + hb + hc + hd);
+        if (w.wm_refl_fwd_on == 1 && t(i, j) > 3) hm = w.wm_hloc(i, j);
+        if (w.wm_refl_bwd_on == 1 && w.wm_hloc(i, j) > 0.01f && w.wm_hloc(i + 1, j) <= 0.0f) hm = w.wm_hloc(i, j);
+        hm = std::max(0.01f, hm);
+        const real th = w.row_meandir(j);
+        const Kin k = disp(w, th, hm, w.wm_uloc(i, j), w.wm_vloc(i, j), sm);
+        w.cell_c(p) = k.c;
+        w.cell_sig(p) = k.sigma;
+        w.cell_len(p) = w.twopi / k.k;
+        w.cell_h(p) = hm;
+        w.cell_refr(p) = t(i, j) > 5 ? 0.0f
+                                     : ((ha + hb) - (hc + hd)) / (w.wm_dx_loc(i) + w.wm_dx_loc(i + 1)) * std::cos(th) +
+                                           ((ha + hc) - (hb + hd)) / (w.wm_dy_loc(j) + w.wm_dy_loc(j + 1)) * std::sin(th);
+      }
+      const int n = wave_source_terms(m, i, j1, j2, w.wm_freq(f), w.wm_df(f), f, ncol);
+      int fail = 0;
+      if (w.opt.isolv == 0 || w.opt.isolv == 2) {
+        ++w.solver_calls;
+        fail = wave_gauss_seidel(m, i, j1, j2, n, w.opt.isolv == 2);
+      }
+      // Growth limiter.
+      if (w.wm_wind_speed >= 0.1f || fail > 0)
+        for (int j = j1; j <= j2; ++j) {
+          if (w.act_sum(j) < 1e-5f) continue;
+          real s = 0.0f;
+          for (int mm = jd1; mm <= jd2; ++mm) s += w.row_act(j, mm);
+          const real r = s / w.act_sum(j);
+          const real lim = 1.0f + 0.5f * std::tanh(w.wm_hloc(i, j) / 5.0f);
+          if (r > lim)
+            for (int mm = jd1; mm <= jd2; ++mm) w.row_act(j, mm) = lim * w.act_copy(j, mm);
+          else if (r < 0.0f)
+            for (int mm = jd1; mm <= jd2; ++mm) w.row_act(j, mm) = w.act_copy(j, mm);
+        }
+      // Smoothing across the column with depth weights (values before smoothing).
+      if (j2 > j1) {
+        for (int j = j1; j <= j2; ++j)
+          for (int mm = jd1; mm <= jd2; ++mm) w.act_copy(j, mm) = w.row_act(j, mm);
+        auto hh = [&](int j) { return w.wm_hloc(i, j); };
+        for (int mm = jd1; mm <= jd2; ++mm) {
+          for (int j = j1 + 1; j <= j2 - 1; ++j) {
+            const real den = hh(j - 1) + hh(j) + 1e-4f + hh(j + 1);
+            // Land depths inside a segment can cancel the weights: such a cell keeps its value.
+            if (den >= 1e-4f)
+              w.row_act(j, mm) = (w.act_copy(j - 1, mm) * hh(j - 1) + w.act_copy(j, mm) * (hh(j) + 1e-4f) +
+                                  w.act_copy(j + 1, mm) * hh(j + 1)) /
+                                 den;
+          }
+          const real d1 = hh(j1) + hh(j1 + 1) + 1e-4f;
+          if (d1 >= 1e-4f)
+            w.row_act(j1, mm) = (w.act_copy(j1, mm) * hh(j1) + w.act_copy(j1 + 1, mm) * (hh(j1 + 1) + 1e-4f)) / d1;
+          const real d2 = hh(j2) + hh(j2 - 1) + 1e-4f;
+          if (d2 >= 1e-4f)
+            w.row_act(j2, mm) = (w.act_copy(j2, mm) * hh(j2) + w.act_copy(j2 - 1, mm) * (hh(j2 - 1) + 1e-4f)) / d2;
+        }
+      }
+    }
+    // Action back to energy with the intrinsic frequency of column i.
+    for (int mm = jd1; mm <= jd2; ++mm)
+      for (int j = 1; j <= nj; ++j) {
+        const real sg = w.row_sig(j, mm);
+        const real e = sg < 0.0f ? 0.0f : w.row_act(j, mm) * sg;
+        w.row_spec(j, f, mm) = std::max(0.0f, e);
+        w.row_m0(j) += w.row_spec(j, f, mm);
+      }
+  }
+}
+
+}  // namespace qel::wm

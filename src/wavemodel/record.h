@@ -1,0 +1,174 @@
+// State of the spectral wave model: options, grid, fields on the wave grid, the incident
+// spectrum, counters, file names and open files. One record per model object; it keeps
+// everything between the calls of a coupled run.
+#pragma once
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ftext_file.h"
+#include "core/types.h"
+
+namespace qel {
+
+/// The 25 run options of the option file and the nesting-output count.
+struct WaveOptions {
+  int iprp = 1, icur = 0, ibk = 0, irs = 0, kout = 0, ibnd = 0, iwet = 0, ibf = 0, iark = 0, iarkr = 0;
+  real akap = 1.0f, bf = 0.0f, ark = 0.5f, arkr = 0.3f;
+  int iwvbk = 0, nonln = 0, igrav = 0, irunup = 0, imud = 0, iwnd = 0, isolv = 0, ixmdf = 0,
+      iproc = 1, iview = 0, iroll = 0;
+  int inest = 0;
+};
+
+/// File names of a wave run, set by the simulation file (trailing blanks never kept).
+struct WaveFileNames {
+  std::string opts = "options.std", dep = "dep.in", curr = "current.in", spec = "spec.in",
+              wave = "wavfld", obse = "spec.out", selht = "selhts.out", nest = "nest.out",
+              brk = "break", rads = "radstress", struc = "struct.dat", eta = "eta.in",
+              mud = "mud.dat", fric = "friction.dat", fref = "forward.dat", bref = "backward.dat",
+              wind = "wind.dat", spec2 = "wave.spc";
+  std::string setup = "setup.wav";
+  std::string xmdf = "qel-wave_out.h5";  ///< wm_xmdf_file
+};
+
+/// A cell pair (i, j) of the wave grid, 1-based.
+struct WaveCell {
+  int i = 0;
+  int j = 0;
+};
+
+/// Per-cell energies of one column: E(j, f, m) with the cell j fastest, so that the
+/// limiters and scalings of a column run over contiguous memory.
+struct ColumnSpectrum {
+  std::vector<real> v;
+  int nj = 0, nf = 0, nm = 0;
+  void assign(int cells, int freqs, int bins) {
+    nj = cells;
+    nf = freqs;
+    nm = bins;
+    v.assign(static_cast<std::size_t>(nj) * nf * nm, 0.0f);
+  }
+  void fill(real x) { std::fill(v.begin(), v.end(), x); }
+  real& operator()(int j, int f, int m) {
+    return v[(static_cast<std::size_t>(m - 1) * nf + static_cast<std::size_t>(f - 1)) * nj +
+             static_cast<std::size_t>(j - 1)];
+  }
+  real operator()(int j, int f, int m) const {
+    return v[(static_cast<std::size_t>(m - 1) * nf + static_cast<std::size_t>(f - 1)) * nj +
+             static_cast<std::size_t>(j - 1)];
+  }
+  /// Pointer to E(1, f, m): the nj cells of one frequency and bin.
+  real* cells(int f, int m) {
+    return v.data() + (static_cast<std::size_t>(m - 1) * nf + static_cast<std::size_t>(f - 1)) * nj;
+  }
+};
+
+/// The one row system of a segment and frequency: five slots per unknown (slot 1 the
+/// diagonal), the unknowns numbered with the direction bins fastest.
+struct WaveRowSystem {
+  std::vector<std::array<real, 5>> coef;  ///< [k-1][slot-1]
+  std::vector<std::array<int, 5>> col;    ///< coupled unknown of each slot; <= 0 empty
+  std::vector<real> rhs, sol, work;
+};
+
+struct WaveModelRecord {
+  // ---- where the run's files lie
+  std::string work_dir;   ///< working folder (with its final separator, or empty: the current one)
+  std::string sim_name;   ///< the simulation file of the run ("none" when none)
+  WaveFileNames files;
+  std::string format_word;
+
+  // ---- constants (set at every start-up)
+  real g = 9.806f;
+  real pi = 3.1415927f, pi2 = 1.5707964f, twopi = 6.2831855f, deg2rad = 0.017453292f;
+  real hfactor = 4.0f;  ///< height = hfactor sqrt(m0)
+
+  // ---- options and lists
+  WaveOptions opt;
+  int ibk_floor = 0;  ///< lower bound of ibk from std.dat field 3
+  std::vector<WaveCell> obs_cells, nest_cells;
+
+  // ---- grid
+  int wm_ni = 0, wm_nj = 0;     ///< grid counts; exchanged while a transposed frame is in use
+  int grid_ni = 0, grid_nj = 0; ///< the grid's own counts
+  int nalloc = 0;               ///< N + 1: extent of the cell fields in both directions
+  real wm_dx0 = 0, dy_header = 0;
+  Array1<real> wm_dx, wm_dy;    ///< cell widths (1..nalloc)
+  real wm_x0 = 0, wm_y0 = 0, wm_azimuth = 0, wm_sin_azimuth = 0, wm_cos_azimuth = 1;
+  real grid_len_x = 0, grid_len_y = 0;
+  int imod = 0;
+  int wm_ni_loc = 0, wm_nj_loc = 0;
+  Array1<real> wm_dx_loc, wm_dy_loc;
+
+  // ---- depth statistics
+  real wm_dmin = 0, wm_dmax = 0, wm_dmin_boundary = 0, wm_dmax_boundary = 0, wm_hs_calm = 0,
+       wm_hs_cap = 0;
+
+  // ---- fields on the wave grid (i, j), 1..nalloc each (nodes 1..nalloc+1)
+  Array2<real> wm_depth, wm_eta, wm_ucur, wm_vcur, wm_dep, wm_etaw, wm_hloc;
+  Array2<real> wm_height, wm_period, wm_dir, wm_dissip, wm_forcex, wm_forcey, wm_hpass;
+  Array2<int> wm_ibr, wm_celltype;
+  Array2<real> wm_hcomp, wm_tcomp, wm_dcomp;
+  Array2<real> wm_hswell, wm_tswell, wm_dswell, wm_hsea, wm_tsea, wm_dsea;
+  Array2<real> wm_sxx, wm_syy, wm_sxy, wm_fric, wm_uloc, wm_vloc, wm_wxloc, wm_wyloc, wm_mud;
+  Array2<real> wm_depth_node, wm_unode, wm_vnode;
+  Array2<real> wm_dsxx_dx, wm_dsxy_dx, wm_dsxy_dy, wm_dsyy_dy, wm_celer, roller;
+  Array2<real> scratch1, scratch2;
+  Array1<int> wm_col_vary2, wm_col_vary3;
+  Array1<real> wm_colmin;
+  int wm_col_struct = 9999;
+  int wm_ncol_open = 1;
+  int wm_block_found = 0;
+  real fric_max = 0;
+
+  // ---- incident spectrum
+  int wm_nf = 0, wm_nd = 0, nf_alloc = 0;
+  Array1<real> wm_freq_in, wm_freq, wm_df, wm_s1d;
+  Array2<real> wm_ein;  ///< (f, m): frequency f, direction bin m
+  int wm_nfw = 0, wm_ndw = 0, wm_dir_first = 1, wm_dir_last = 0, wm_fast = 0, am = 0;
+  real wm_dtheta = 0;
+  Array1<real> wm_theta, wm_cosd, wm_sind, wm_wsea_weight;
+  real wm_hs0 = 0, hs_orig = 0, wm_wind_speed = 0, wm_wind_dir = 0, wm_fpeak = 0, wm_tide = 0;
+  real fp = 0;  ///< working peak frequency
+  real wm_theta_peak = 0, wm_fseed = 0, wm_wsea_omega = 0, wm_tp = 0, wm_l0 = 0;
+  double stamp = 0;
+  long long wm_spec_lead = 0, wm_spec_index = 0;
+  int wm_npts = 1;
+  int iprp_pass = 1;
+  int wm_kpeak = 1;
+  Array1<real> wm_bnd_factor, wm_bnd_offset, wm_row_href;
+
+  // ---- counters and flags
+  int itms = 0, ipass = 0, isteer = 0, iidate = 0;
+  bool started = false;       ///< the start-up of a coupled run was made
+  bool spec_ended = false;    ///< the spectrum file ran out
+  bool wind_file_open = false, wave2_open = false, nest_input = false;
+  int wm_struct_met = 0;
+  int wm_refl_fwd_on = 0, wm_refl_bwd_on = 0;
+  real wm_dx_step = 0;
+
+  // ---- propagation state of the current column
+  ColumnSpectrum row_spec, row_spec_prev, row_k;
+  Array1<real> row_m0, row_m0_prev, row_hs, row_fp, row_peakdir, row_meandir;
+  Array1<real> hq, sm_a, sm_b;      ///< smoothed heights of the run-up work
+  Array2<real> row_act, row_sig, prev_sig, act_copy;  ///< (j, m)
+  Array1<real> act_sum;
+  Array2<real> node_c, node_cg;     ///< (node column + 1, (line - 1) * nbins + m)
+  Array1<real> cell_h, cell_c, cell_len, cell_sig, cell_refr;
+  Array2<real> fspec;               ///< F(j, f) of the wave parameters
+  WaveRowSystem sys;
+  int wm_step_lock = 0, wm_no_breaking = 0, wm_backward_pass = 0;
+  long long dispersion_calls = 0;   ///< counted for the benchmark
+  long long solver_sweeps = 0, solver_calls = 0;
+
+  // ---- open files: a table of units (unit number -> file)
+  std::map<int, ftext::TextInFile> in_units;
+  std::map<int, std::unique_ptr<std::ofstream>> out_units;
+  std::string eta_file_open;  ///< the water-level file in use (empty: none)
+};
+
+}  // namespace qel

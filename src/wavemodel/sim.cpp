@@ -1,0 +1,102 @@
+// Simulation file: grid origin and orientation, and the names of every file of a wave run.
+#include <cmath>
+
+#include "core/ftext.h"
+#include "wavemodel/internal.h"
+
+namespace qel::wm {
+
+namespace {
+
+std::string trim_both(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  const std::size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+// The part of a path after its last "/" or, when it has none, its last "\".
+std::string base_name(const std::string& s) {
+  std::size_t p = s.rfind('/');
+  if (p == std::string::npos) p = s.rfind('\\');
+  return p == std::string::npos ? s : s.substr(p + 1);
+}
+
+// The part of a path up to and including its last "/" or, when it has none, its last "\".
+std::string directory(const std::string& s) {
+  std::size_t p = s.rfind('/');
+  if (p == std::string::npos) p = s.rfind('\\');
+  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
+}
+
+}  // namespace
+
+void read_sim(Model& m, const std::string& sim_name) {
+  WaveModelRecord& w = m.wavemodel;
+  w.files = WaveFileNames{};
+  if (sim_name.rfind("none", 0) == 0) return;
+  ftext::TextInFile f;
+  if (!f.open(sim_name)) diag_print_error(m.diag, {"Could not open the simulation file " + sim_name});
+  std::string rec1;
+  if (!f.read_line(rec1)) return;
+  rec1.resize(std::max<std::size_t>(rec1.size(), 90), ' ');
+  w.format_word = rec1.substr(0, 6);
+  {
+    ftext::FreeReader r(std::string_view(rec1).substr(10, 80));
+    float x0 = w.wm_x0, y0 = w.wm_y0, az = w.wm_azimuth;
+    if (r.read(x0) != ftext::kReadOk) return;
+    w.wm_x0 = x0;
+    if (r.read(y0) != ftext::kReadOk) return;
+    w.wm_y0 = y0;
+    if (r.read(az) != ftext::kReadOk) return;
+    w.wm_azimuth = az;
+  }
+  w.wm_sin_azimuth = std::sin(w.wm_azimuth * w.deg2rad);
+  w.wm_cos_azimuth = std::cos(w.wm_azimuth * w.deg2rad);
+
+  const std::string& fw = w.format_word;
+  const bool keywords = fw == "DULMAR" || fw.rfind("FENRO", 0) == 0 || fw.rfind("QEL", 0) == 0;
+  std::string last_name;
+  bool any = false;
+  if (keywords) {
+    WaveFileNames& n = w.files;
+    struct Key {
+      const char* word;
+      std::string* name;
+    };
+    const Key keys[] = {{"OPTS", &n.opts}, {"DEP", &n.dep},     {"CURR", &n.curr},   {"SPEC2", &n.spec2},
+                        {"SPEC", &n.spec}, {"WAVE", &n.wave},   {"OBSE", &n.obse},   {"SELHT", &n.selht},
+                        {"NEST", &n.nest}, {"BREAK", &n.brk},   {"RADS", &n.rads},   {"STRUC", &n.struc},
+                        {"SUR", &n.eta},   {"ETA", &n.eta},     {"MUD", &n.mud},     {"FRIC", &n.fric},
+                        {"FREF", &n.fref}, {"BREF", &n.bref},   {"WIND", &n.wind},   {"XMDF", &n.xmdf}};
+    std::string line;
+    while (f.read_line(line)) {
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;  // a blank line names nothing
+      const std::string key = line.substr(0, std::min<std::size_t>(6, line.size()));
+      const std::string name = trim_both(line.size() > 6 ? line.substr(6, 180) : std::string());
+      any = true;
+      last_name = name;
+      for (const Key& k : keys) {
+        const std::string word = k.word;
+        if (key.compare(0, word.size(), word) == 0) {
+          *k.name = name;
+          break;
+        }
+      }
+    }
+  }
+  const std::string dir = directory(sim_name);
+  WaveFileNames& n = w.files;
+  for (std::string* s : {&n.opts, &n.dep, &n.curr, &n.spec, &n.wave, &n.obse, &n.selht, &n.nest, &n.brk,
+                         &n.rads, &n.struc, &n.eta, &n.mud, &n.fric, &n.fref, &n.bref, &n.wind, &n.spec2})
+    *s = dir + base_name(*s);
+  // The model-data file always lies beside the simulation file: the name of the last
+  // keyword line loses its folder first, then everything from its first ".".
+  std::string stem = any ? base_name(last_name) : std::string();
+  const std::size_t dot = stem.find('.');
+  stem = dot == std::string::npos ? (any ? stem : std::string()) : stem.substr(0, dot);
+  if (dot == std::string::npos) stem.clear();
+  n.xmdf = dir + stem + "_out.h5";
+}
+
+}  // namespace qel::wm

@@ -1,0 +1,634 @@
+// Incident spectra: the spectrum file's header, each spectrum's header and energies, the
+// direction bins with fast mode and the height cap, and the final incident spectrum with
+// its frequency bins.
+#include <algorithm>
+#include <cmath>
+
+#include "core/ftext.h"
+#include "wavemodel/internal.h"
+
+namespace qel::wm {
+
+namespace {
+
+// df(i) from the frequencies f(1..n): centred inside, copied at both ends; with two
+// frequencies both widths are their spacing.
+void widths(const Array1<real>& f, Array1<real>& df, int n) {
+  if (n < 2) {
+    df(1) = 0.0f;
+    return;
+  }
+  if (n == 2) {
+    df(1) = df(2) = f(2) - f(1);
+    return;
+  }
+  for (int i = 2; i <= n - 1; ++i) df(i) = (f(i + 1) - f(i - 1)) / 2.0f;
+  df(1) = df(2);
+  df(n) = df(n - 1);
+}
+
+std::vector<std::string> real_list(const std::string& label, const Array1<real>& v, int from, int to,
+                                   real scale = 1.0f) {
+  std::string s = " " + label;
+  for (int k = from; k <= to; ++k) s += " " + free_real(v(k) / scale);
+  return {s};
+}
+
+void apply_wind_rule(real& ws) {
+  if (std::fabs(ws - 2.0f) < 1.99f) ws = 4.0f;
+}
+
+}  // namespace
+
+void read_spectrum_header_start(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  ftext::TextInFile& f = w.in_units[8];
+  if (!f.open(w.files.spec)) diag_print_error(m.diag, {"Could not open the spectrum file " + w.files.spec});
+  {
+    ftext::FreeRecord r(f);
+    need(m, r, f, w.wm_nf, "the number of frequencies");
+    need(m, r, f, w.wm_nd, "the number of direction bins");
+  }
+  if (w.wm_nf > 50) {
+    say_echo(m, free_record({"ERROR: Number of input frequencies ", w.wm_nf, "  is larger than then maximum value of ", 50}));
+    say(m, "  Press any key to continue");
+    wait_key(m);
+    throw RunStop{1};
+  }
+  if (w.wm_nd > 50)
+    stop(m, {free_record({"ERROR: Number of input direction bins ", w.wm_nd, "  is larger than the maximum value of ", 50}),
+             free_record({"File ", w.files.spec, ", line ", f.line()})});
+  if (w.wm_nf < 2 || w.wm_nd < 1)
+    diag_print_error(m.diag, {"The spectrum file needs at least 2 frequencies and 1 direction bin: " + w.files.spec,
+                              "  Line " + std::to_string(f.line()) + ": " + std::to_string(w.wm_nf) + " frequencies, " +
+                                  std::to_string(w.wm_nd) + " bins"});
+  const int nfa = w.wm_nf + 4;
+  w.nf_alloc = nfa;
+  for (Array1<real>* a : {&w.wm_freq_in, &w.wm_freq, &w.wm_df, &w.wm_s1d}) a->assign(nfa, 0.0f);
+  const int nda = w.wm_nd + 1;
+  for (Array1<real>* a : {&w.wm_theta, &w.wm_cosd, &w.wm_sind, &w.wm_wsea_weight}) a->assign(nda, 0.0f);
+  w.wm_ein.assign(nfa, nda, 0.0f);
+  {
+    ftext::FreeRecord r(f);
+    for (int i = 1; i <= w.wm_nf; ++i) need(m, r, f, w.wm_freq_in(i), "the frequencies");
+  }
+  // Work storage of the propagation, sized once for the grid and the spectrum.
+  const int n = w.nalloc, nd = w.wm_nd;
+  w.row_spec.assign(n, nfa, nda);
+  w.row_spec_prev.assign(n, nfa, nda);
+  w.row_k.assign(n, nfa, nda);
+  for (Array2<real>* a : {&w.row_act, &w.row_sig, &w.prev_sig, &w.act_copy}) a->assign(n, nda, 0.0f);
+  w.node_c.assign(n + 2, 2 * nda, 0.0f);
+  w.node_cg.assign(n + 2, 2 * nda, 0.0f);
+  w.fspec.assign(n, nfa, 0.0f);
+  const std::size_t unknowns = static_cast<std::size_t>(n) * nd;
+  w.sys.coef.assign(unknowns + 1, {});
+  w.sys.col.assign(unknowns + 1, {});
+  w.sys.rhs.assign(unknowns + 1, 0.0f);
+  w.sys.sol.assign(unknowns + 1, 0.0f);
+  w.sys.work.assign(unknowns + 1, 0.0f);
+}
+
+void clear_pass(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  w.wm_ein.fill(0.0f);
+  w.wm_freq.fill(0.0f);
+  for (int i = 1; i <= w.wm_nf; ++i) w.wm_freq(i) = w.wm_freq_in(i);
+  w.wm_nfw = w.wm_nf;
+  w.wm_ndw = w.wm_nd;
+  w.wm_dir_first = 1;
+  w.wm_dir_last = w.wm_nd;
+  w.wm_fast = 0;
+  w.am = (w.wm_nd + 1) / 2;
+  w.iprp_pass = w.opt.iprp;
+  w.wm_bnd_factor.fill(1.0f);
+  w.wm_bnd_offset.fill(0.0f);
+  say(m, " ");
+  say(m, free_record({"inside time loop, itms = ", w.itms}));
+  say(m, " ");
+  echo_only(m, free_record({"inside time loop, itms = ", w.itms}));
+}
+
+// The result fields of the pass are cleared once its spectrum is known to exist, so
+// that the record keeps the last spectrum's results after the end of the file.
+void clear_pass_results(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  w.wm_celltype.fill(1);
+  w.wm_colmin.fill(999.0f);
+  w.wm_col_struct = 9999;
+  for (Array2<real>* f : {&w.wm_dissip, &w.wm_sxx, &w.wm_syy, &w.wm_sxy, &w.wm_celer, &w.wm_mud, &w.wm_dsxx_dx,
+                          &w.wm_dsxy_dx, &w.wm_dsxy_dy, &w.wm_dsyy_dy})
+    f->fill(0.0f);
+  w.wm_ibr.fill(0);
+  w.wm_s1d.fill(0.0f);
+  if (w.ipass < 2) {
+    for (Array2<real>* f : {&w.wm_uloc, &w.wm_vloc, &w.wm_wxloc, &w.wm_wyloc, &w.wm_hswell, &w.wm_tswell,
+                            &w.wm_dswell, &w.wm_hsea, &w.wm_tsea, &w.wm_dsea, &w.wm_forcex, &w.wm_forcey})
+      f->fill(0.0f);
+  }
+}
+
+bool read_spectrum(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  ftext::TextInFile& f = w.in_units[8];
+  // Plain header: stamp, wind speed, wind direction, peak frequency, water level.
+  {
+    ftext::FreeRecord r(f);
+    double stamp = w.stamp;
+    real ws = w.wm_wind_speed, wd = w.wm_wind_dir, fpk = w.wm_fpeak, tide = w.wm_tide;
+    int st = r.read(stamp);
+    if (st == ftext::kReadMissing) return false;  // end of the spectra: silent
+    if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), "the header of a spectrum");
+    need(m, r, f, ws, "the header of a spectrum");
+    need(m, r, f, wd, "the header of a spectrum");
+    need(m, r, f, fpk, "the header of a spectrum");
+    need(m, r, f, tide, "the header of a spectrum");
+    w.stamp = stamp;
+    w.wm_wind_speed = ws;
+    w.wm_wind_dir = wd;
+    w.wm_fpeak = fpk;
+    w.wm_tide = tide;
+    if (stamp < 100000000.0) {
+      w.wm_spec_lead = 0;
+      w.wm_spec_index = static_cast<long long>(stamp);
+    } else {
+      w.wm_spec_lead = static_cast<long long>(stamp / 100000.0);
+      w.wm_spec_index = static_cast<long long>(std::fmod(stamp, 100000.0));
+    }
+  }
+  if (w.opt.iprp == 1) w.wm_wind_speed = 0.0f;
+  using ftext::FormatValue;
+  if (w.wm_spec_lead >= 1 && w.wm_spec_index > 9999) {
+    say(m, ftext::format_record("('Wave Input Index =',I8,I5)", {FormatValue(w.wm_spec_lead), FormatValue(w.wm_spec_index)})[0]);
+  } else if (w.wm_spec_lead >= 1) {
+    say(m, ftext::format_record("('Wave Input Index =',I7,I6)",
+                                {FormatValue(w.wm_spec_lead / 10), FormatValue((w.wm_spec_lead % 10) * 100000 + w.wm_spec_index)})[0]);
+  } else {
+    w.wm_spec_index = std::max<long long>({(long long)w.itms, w.wm_spec_index, (long long)w.iidate});
+    say(m, ftext::format_record("('Wave Input Index =',I8)", {FormatValue(w.wm_spec_index)})[0]);
+  }
+  say(m, " ");
+  swap_back(m);
+  w.imod = 0;
+
+  // Energy block: all bins of frequency 1, then of frequency 2, ...
+  {
+    ftext::FreeRecord r(f);
+    for (int i = 1; i <= w.wm_nf; ++i)
+      for (int j = 1; j <= w.wm_nd; ++j) {
+        const int st = r.read(w.wm_ein(i, j));
+        if (st == ftext::kReadMissing) {
+          say(m, " end of file encountered reading boundary spectrum");
+          return false;
+        }
+        if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), "the energies of a spectrum");
+      }
+  }
+  w.wm_dtheta = (w.opt.iview <= 0 ? 180.0f / static_cast<real>(w.wm_nd + 1) : 180.0f / static_cast<real>(w.wm_nd)) *
+                w.deg2rad;
+  if (w.wm_wind_dir > 270.0f) w.wm_wind_dir -= 360.0f;
+  if (w.wm_wind_dir < -270.0f) w.wm_wind_dir += 360.0f;
+  widths(w.wm_freq, w.wm_df, w.wm_nf);
+  real sum = 0.0f;
+  for (int j = 1; j <= w.wm_nd; ++j)
+    for (int i = 1; i <= w.wm_nf; ++i) sum += w.wm_ein(i, j) * w.wm_df(i);
+  w.wm_hs0 = 4.0f * std::sqrt(w.wm_dtheta * sum);
+  return true;
+}
+
+void prepare_directions(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  real& ws = w.wm_wind_speed;
+  const real hs0 = w.wm_hs0;
+  const int nd = w.wm_nd;
+  // 1-2. Wind rule and the low-energy start.
+  auto wind_sea_start = [&]() {
+    const int nf = w.wm_nf;
+    int k = 1;
+    bool found = false;
+    for (int i = 1; i <= nf; ++i)
+      if (w.wm_freq(i) >= 0.1f) {
+        k = i;
+        found = true;
+        break;
+      }
+    if (!found) k = 1;
+    if (k > 1) {
+      for (int i = 1; i <= nf - k + 1; ++i) w.wm_freq(i) = w.wm_freq(i + k - 1);
+      w.wm_nfw = nf - k + 1;
+    }
+    if (w.wm_freq(1) != 0.1f) {
+      // All frequencies are kept: the list has room for one more in front.
+      for (int i = w.wm_nfw; i >= 1; --i) w.wm_freq(i + 1) = w.wm_freq(i);
+      w.wm_freq(1) = 0.1f;
+      w.wm_nfw += 1;
+    }
+    widths(w.wm_freq, w.wm_df, w.wm_nfw);
+    if (hs0 < 0.01f) apply_wind_rule(ws);
+  };
+  if (hs0 < 0.01f) {
+    if (w.wm_fpeak > w.wm_freq(1)) w.wm_fpeak = 0.04f;
+    if (o.ibnd > 0)
+      apply_wind_rule(ws);
+    else if (ws >= 0.1f)
+      wind_sea_start();
+    else
+      apply_wind_rule(ws);
+  } else if (o.ibnd <= 0 && hs0 < 0.02f && ws >= 0.1f) {
+    wind_sea_start();
+  }
+  if (o.iview > 0) apply_wind_rule(ws);
+
+  // 4. Fast mode.
+  if (w.iprp_pass == -1 && nd == 35) {
+    say(m, " ********************** ");
+    say(m, " * FAST MODE SELECTED * ");
+    say(m, " ********************** ");
+    real s[36] = {};
+    real t = 0.0f;
+    for (int j = 1; j <= 35; ++j) {
+      for (int i = 1; i <= w.wm_nfw; ++i) s[j] += w.wm_ein(i, j);
+      t += s[j];
+    }
+    real mean = 0.0f, sq = 0.0f;
+    for (int j = 1; j <= 35; ++j) {
+      const real th = static_cast<real>(j) * w.wm_dtheta - w.pi2;
+      mean += s[j] * th;
+      sq += s[j] * th * th;
+    }
+    mean = mean / (0.000001f + t);
+    const real sigma = std::sqrt(std::fabs(sq / (0.000001f + t) - mean * mean));
+    if (sigma < 0.2f && ws < 0.1f) {
+      int k = std::max(1, static_cast<int>((w.pi2 + mean) / w.wm_dtheta));
+      int first, last;
+      if (std::abs(k - 18) >= 7) {
+        if (k <= 10) {
+          first = k;
+          last = k + 6;
+        } else {
+          first = k - 6;
+          last = k;
+        }
+      } else {
+        last = std::min(std::max(k - 3, 1) + 6, 35);
+        first = last - 6;
+      }
+      w.wm_dir_first = first;
+      w.wm_dir_last = last;
+      w.wm_fast = 1;
+      say(m, free_record({"New Bin Indices =", first, last}));
+      real sum = 0.0f;
+      for (int j = first; j <= last; ++j)
+        for (int i = 1; i <= w.wm_nfw; ++i) sum += w.wm_ein(i, j) * w.wm_df(i);
+      const real hw = 4.0f * std::sqrt(w.wm_dtheta * sum);
+      if (hw > 0.01f) {
+        const real r = (hs0 / hw) * (hs0 / hw);
+        for (int j = first; j <= last; ++j)
+          for (int i = 1; i <= w.wm_nfw; ++i) w.wm_ein(i, j) *= r;
+      }
+    } else {
+      const int np = ws >= 0.1f ? 7 : 5;
+      const int gsz = 35 / np;
+      const int nfa = w.wm_ein.size1();
+      for (int j = 1; j <= 35; ++j) {
+        const int jp = (j - 1) / gsz + 1;
+        for (int i = 1; i <= nfa; ++i)
+          w.wm_ein(i, jp) = ((j - 1) % gsz == 0) ? w.wm_ein(i, j) : w.wm_ein(i, jp) + w.wm_ein(i, j);
+      }
+      const real scale = static_cast<real>(np + 1) / 36.0f;
+      for (int i = 1; i <= nfa; ++i)
+        for (int j = 1; j <= w.wm_ein.size2(); ++j) w.wm_ein(i, j) *= scale;
+      w.wm_dir_last = np;
+      w.wm_ndw = np;
+      w.wm_fast = 2;
+      w.wm_dtheta = (o.iview > 0 ? 180.0f / static_cast<real>(np) : 180.0f / static_cast<real>(np + 1)) * w.deg2rad;
+      say(m, free_record({"New Total Direction Bins =", np}));
+      w.am = (np + 1) / 2;
+    }
+  }
+
+  // 5. Angle tables.
+  const real offset = o.iview <= 0 ? w.pi2 : w.pi2 + w.wm_dtheta / 2.0f;
+  for (int j = 1; j <= w.wm_dir_last; ++j) {
+    w.wm_theta(j) = static_cast<real>(j) * w.wm_dtheta - offset;
+    w.wm_cosd(j) = std::cos(w.wm_theta(j));
+    w.wm_sind(j) = std::sin(w.wm_theta(j));
+  }
+  // 6. Empty spectrum: one seed value.
+  {
+    real sum = 0.0f;
+    for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j)
+      for (int i = 1; i <= w.wm_nfw; ++i) sum += w.wm_ein(i, j);
+    if (sum < 0.0001f) {
+      w.wm_fseed = ws > 0.0f ? std::min(0.36f, 0.9f * w.g / ws) : 0.36f;
+      int k = w.wm_nfw;
+      for (int i = 1; i <= w.wm_nfw; ++i)
+        if (w.wm_freq(i) > w.wm_fseed) {
+          k = i;
+          break;
+        }
+      w.wm_ein(k, (w.wm_dir_first + w.wm_dir_last) / 2) = 0.0001f;
+    }
+  }
+  // 8. Most energetic bin.
+  {
+    real best = 0.0f;
+    int jb = 1;
+    bool any = false;
+    for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j) {
+      real s = 0.0f;
+      for (int i = 1; i <= w.wm_nfw; ++i) s += w.wm_ein(i, j);
+      if (s > best) {
+        best = s;
+        jb = j;
+        any = true;
+      }
+    }
+    w.wm_theta_peak = w.wm_theta(any ? jb : 1);
+  }
+  // 9-10. Widths, height and cap.
+  widths(w.wm_freq, w.wm_df, w.wm_nfw);
+  real sum = 0.0f;
+  for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j)
+    for (int i = 1; i <= w.wm_nfw; ++i) sum += w.wm_ein(i, j) * w.wm_df(i);
+  const real h = 4.0f * std::sqrt(w.wm_dtheta * sum);
+  w.wm_hs0 = h;
+  if (w.wm_hs_cap < 0.0001f) w.wm_hs_cap = h;
+  if ((o.ibnd > 0 || h > w.wm_hs_cap) && h > 0.0f) {
+    const real r = (w.wm_hs_cap / h) * (w.wm_hs_cap / h);
+    for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j)
+      for (int i = 1; i <= w.wm_nfw; ++i) w.wm_ein(i, j) *= r;
+    w.wm_hs0 = w.wm_hs_cap;
+  }
+}
+
+void final_spectrum(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  Array2<real>& e = w.wm_ein;
+  Array1<real>& fq = w.wm_freq;
+  Array1<real>& df = w.wm_df;
+  Array1<real>& s1 = w.wm_s1d;
+  const real g = w.g;
+  const real ws = w.wm_wind_speed;
+  const real hs_orig = w.wm_hs0;
+  // A. Seed.
+  real thw = w.wm_wind_dir * w.deg2rad;
+  real fp;
+  if (w.wm_hs0 < 0.0001f) {
+    int seed = (w.wm_dir_first + w.wm_dir_last) / 2;
+    if (ws >= 0.1f) seed = std::clamp(static_cast<int>((thw + w.pi2) / w.wm_dtheta), jd1, jd2);
+    else seed = w.am;
+    e(w.wm_nfw, seed) = 0.0001f;
+    fp = w.wm_fpeak = fq(w.wm_nfw);
+  } else {
+    fp = w.wm_fpeak;
+  }
+  // B. One-dimensional spectrum.
+  auto build_s1d = [&]() {
+    for (int k = 1; k <= w.wm_nfw; ++k) {
+      s1(k) = 0.0f;
+      for (int mm = jd1; mm <= jd2; ++mm) s1(k) += e(k, mm);
+    }
+  };
+  build_s1d();
+  real smax = 0.0f;
+  int kp = 1;
+  for (int k = 1; k <= w.wm_nfw; ++k)
+    if (s1(k) > smax) {
+      smax = s1(k);
+      kp = k;
+    }
+  auto normalized = [&](int from, int to) {
+    std::string s = " Normalized 1-D spec =";
+    for (int k = from; k <= to; ++k) s += " " + free_real(smax > 0.0f ? s1(k) / smax : 0.0f);
+    return s;
+  };
+  {
+    std::vector<std::string> lines = {free_record({"Total frequency bin =", w.wm_nfw}),
+                                      real_list("exist frequency bin =", fq, 1, w.wm_nfw)[0], normalized(1, w.wm_nfw),
+                                      free_record({"Peak Index=", kp, fp, fq(kp)})};
+    for (const std::string& l : lines) {
+      say(m, l);
+      if (m.steer.steer_count == 1) echo_only(m, l);
+    }
+  }
+  // C. Settings.
+  if (fp == 0.0f) fp = w.wm_fpeak = fq(kp);
+  if (ws > 10.0f || w.wind_file_open) w.opt.iwvbk = 2;
+  w.wm_wind_dir = thw;
+  const real thw2 = thw + w.pi2 + (o.iview > 0 ? w.wm_dtheta / 2.0f : 0.0f);
+  auto regroup = [&]() {
+    // E. Regrouping in threes.
+    if (w.wm_nfw >= 18 && df(2) <= 2.0f) {
+      const int nfw = w.wm_nfw;
+      int c0 = kp % 3;
+      if (c0 == 0) {
+        for (int mm = jd1; mm <= jd2; ++mm) e(2, mm) += e(1, mm);
+        s1(2) += s1(1);
+        c0 = 3;
+      }
+      const int ng = (nfw - c0 + 3) / 3;
+      auto wd = [&](int k) { return (fq(k + 1) - fq(k - 1)) / 2.0f; };
+      real wr = 0, w3 = 1;
+      int last_c = c0;
+      for (int n = 1; n <= ng; ++n) {
+        const int c = c0 + 3 * (n - 1);
+        last_c = c;
+        if (c == 1) {
+          s1(n) = (s1(1) + s1(2)) / 3.0f;
+          for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (e(1, mm) + e(2, mm)) / 3.0f;
+          fq(n) = fq(1);
+        } else if (c == nfw) {
+          s1(n) = (s1(c - 1) + s1(c)) / 3.0f;
+          for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (e(c - 1, mm) + e(c, mm)) / 3.0f;
+          fq(n) = fq(c);
+        } else {
+          const real wc = wd(c);
+          const real wl = c == 2 ? wc : wd(c - 1);
+          wr = c + 1 < nfw ? wd(c + 1) : wc;
+          w3 = wl + wc + wr;
+          s1(n) = (wl * s1(c - 1) + wc * s1(c) + wr * s1(c + 1)) / w3;
+          for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (wl * e(c - 1, mm) + wc * e(c, mm) + wr * e(c + 1, mm)) / w3;
+          fq(n) = fq(c);
+        }
+        if (c == kp) {
+          kp = n;
+          smax = s1(n);
+        }
+      }
+      if (last_c == nfw - 2) {
+        s1(ng) += wr * s1(nfw) / w3;
+        for (int mm = jd1; mm <= jd2; ++mm) e(ng, mm) += wr * e(nfw, mm) / w3;
+      }
+      w.wm_nfw = ng;
+      kp = std::min(ng, kp);
+      say(m, " ");
+      say(m, free_record({"New group total frequency bin =", ng}));
+      say(m, real_list("New group fixed frequency bin =", fq, 1, ng)[0]);
+      say(m, normalized(1, ng));
+      say(m, free_record({"New Peak Index=", kp, fq(kp)}));
+      if (o.ibnd > 0) fp = w.wm_fpeak = fq(kp);
+    }
+  };
+  auto tails = [&]() {
+    // F. Wind tail bins.
+    const int n = w.wm_nfw;
+    for (int mm = jd1; mm <= jd2; ++mm) e(n + 1, mm) = e(n, mm) / 2.0f;
+    fq(n + 1) = 2.0f * fq(n) - fq(n - 1);
+    s1(n + 1) = s1(n) / 2.0f;
+    w.wm_nfw = n + 1;
+    const real f0 = 2.0f * fq(1) - fq(2);
+    if (ws >= 25.0f && f0 > 0.001f && fq(1) > 0.1f) {
+      for (int k = w.wm_nfw; k >= 1; --k) {
+        fq(k + 1) = fq(k);
+        s1(k + 1) = s1(k);
+        for (int mm = jd1; mm <= jd2; ++mm) e(k + 1, mm) = e(k, mm);
+      }
+      fq(1) = f0;
+      s1(1) = 0.0f;
+      for (int mm = jd1; mm <= jd2; ++mm) e(1, mm) = 0.0f;
+      kp += 1;
+      w.wm_nfw += 1;
+    }
+    say(m, " ");
+    say(m, free_record({"Final total frequency bin =", w.wm_nfw}));
+    say(m, real_list("Final fixed frequency bin =", fq, 1, w.wm_nfw)[0]);
+    say(m, normalized(1, w.wm_nfw));
+    say(m, free_record({"New Peak Index=", kp, fq(kp)}));
+    if (o.ibnd > 0) fp = w.wm_fpeak = fq(kp);
+  };
+
+  if (ws >= 0.1f) {
+    // D. Wind sea.
+    w.wm_wsea_omega = std::min(w.twopi, 0.9f * g / ws);
+    for (int mm = jd1; mm <= jd2; ++mm) {
+      const real c = std::cos((static_cast<real>(mm) * w.wm_dtheta - thw2) / 2.0f);
+      w.wm_wsea_weight(mm) = (0.0002666f * g / w.pi) * c * c * c * c;
+    }
+    if (w.wm_hs0 < 0.05f && w.wm_nfw >= 2) {
+      const real r = std::min(0.33f, 3.0f * w.wm_wsea_omega / w.twopi);
+      for (int k = 1; k <= w.wm_nfw; ++k) {
+        const real sg = w.twopi * fq(k);
+        const real q = r / fq(k);
+        const real p = std::exp(0.74f * std::min(10.0f, q * q * q * q)) * std::pow(sg, 5.0f) / w.wm_dtheta /
+                       (fq(w.wm_nfw) - fq(w.wm_nfw - 1));
+        for (int mm = jd1; mm <= jd2; ++mm)
+          if (std::fabs(static_cast<real>(mm) * w.wm_dtheta - w.pi2 - (thw + w.wm_dtheta) / 2.0f) < w.pi2)
+            e(k, mm) = 2000.0f * g * w.wm_wsea_weight(mm) / p;
+      }
+    }
+    if (w.wm_nfw >= 18) regroup();
+    tails();
+  } else {
+    // Tail truncation.
+    real low = 0.0f, high = 0.0f;
+    int k1 = kp - 1;
+    for (int k = 1; k <= kp - 2; ++k) {
+      if (s1(k) / smax > 0.05f) {
+        k1 = k;
+        break;
+      }
+      const real q = df(k) / df(kp);
+      for (int mm = jd1; mm <= jd2; ++mm) e(kp, mm) += q * e(k, mm);
+      low += q * s1(k);
+    }
+    if (k1 == kp) k1 = kp - 1;
+    k1 = std::max(k1, 1);
+    smax += low;
+    int k2 = w.wm_nfw;
+    bool tested = false;
+    for (int k = w.wm_nfw; k >= kp + 2; --k) {
+      tested = true;
+      if (s1(k) / smax > 0.05f) {
+        k2 = k;
+        break;
+      }
+      const real q = df(k) / df(kp);
+      for (int mm = jd1; mm <= jd2; ++mm) e(kp, mm) += q * e(k, mm);
+      high += q * s1(k);
+      k2 = kp + 1;
+    }
+    if (!tested) k2 = w.wm_nfw;
+    if (k2 == kp) k2 = kp + 1;
+    k2 = std::min(k2, w.wm_nfw);
+    smax += high;
+    s1(kp) = smax;
+    const int n = k2 - k1 + 1;
+    if (n < w.wm_nfw) {
+      say(m, " ");
+      say(m, free_record({"Renew frequency bin =", n}));
+      say(m, real_list("Write frequency bin =", fq, k1, k2)[0]);
+      say(m, normalized(k1, k2));
+      say(m, free_record({"New Peak Index=", kp - k1 + 1, fq(kp)}));
+      if (o.ibnd > 0) fp = w.wm_fpeak = fq(kp);
+      real et = 0.0f;
+      for (int mm = jd1; mm <= jd2; ++mm)
+        for (int k = k1; k <= k2; ++k) et += e(k, mm) * df(k);
+      say(m, free_record({"Truncated 4*sqrt(E) =", 4.0f * std::sqrt(w.wm_dtheta * et), "m"}));
+      kp = kp - k1 + 1;
+      w.wm_nfw = n;
+      if (k1 > 1)
+        for (int k = 1; k <= n; ++k) {
+          fq(k) = fq(k + k1 - 1);
+          df(k) = df(k + k1 - 1);
+          s1(k) = s1(k + k1 - 1);
+          for (int mm = jd1; mm <= jd2; ++mm) e(k, mm) = e(k + k1 - 1, mm);
+        }
+    } else {
+      say(m, " NO CHANGE OF INPUT SPECTRUM");
+    }
+    if (w.wm_nfw >= 18) regroup();
+  }
+  // G. Bin energies and height check.
+  widths(fq, df, w.wm_nfw);
+  real et = 0, sc = 0, ss = 0;
+  for (int mm = jd1; mm <= jd2; ++mm)
+    for (int k = 1; k <= w.wm_nfw; ++k) {
+      e(k, mm) *= w.wm_dtheta * df(k);
+      et += e(k, mm);
+      sc += e(k, mm) * w.wm_cosd(mm);
+      ss += e(k, mm) * w.wm_sind(mm);
+    }
+  w.wm_hs0 = 4.0f * std::sqrt(et);
+  say(m, " ");
+  say(m, free_record({"Check 4*sqrt(E) =", w.wm_hs0, "m"}));
+  // H. Inflation of the incident wave under a strong wind.
+  if (w.hs_orig > 0.01f && o.ibnd == 0 && ws >= 5.0f) {
+    const real thm = std::atan2(ss, sc);
+    const real hw = std::cos(thw - thm) * std::fabs(std::sin(thw)) * std::pow(ws, 1.5f) / std::sqrt(g * fp) / 17.8f;
+    if (hw > w.wm_hs0) {
+      say(m, free_record({"Max Windwave(m) =", hw, "m, wind speed =", ws}));
+      say(m, " *** Inflat incident wave ***");
+      const real r = (hw / w.wm_hs0) * (hw / w.wm_hs0);
+      for (int k = 1; k <= e.size1(); ++k)
+        for (int mm = 1; mm <= e.size2(); ++mm) e(k, mm) *= r;
+      w.wm_hs0 = hw;
+      real dmax = 0.0f;
+      for (int j = 1; j <= w.wm_nj_loc; ++j) dmax = std::max(dmax, w.wm_hloc(1, j));
+      if (dmax > 0.0f)
+        for (int j = 1; j <= w.wm_nj_loc; ++j)
+          w.wm_bnd_factor(j) *= std::pow(std::fabs(w.wm_hloc(1, j)) / dmax, 0.25f);
+    }
+  }
+  (void)hs_orig;
+  // I. Closing values.
+  w.hfactor = 4.0f;
+  w.wm_row_href.fill(w.wm_hs0);
+  say(m, " ");
+  if (w.ipass <= 1 || w.wave2_open) {
+    say(m, " *** Completion of Reading Spectrum ***");
+    say(m, " ");
+  }
+  w.wm_etaw.fill(0.0f);
+  w.fp = fp;
+  w.wm_tp = 1.0f / fp;
+  const real ts = w.wm_tp / 1.05f;
+  say(m, free_record({"TS(=TP/1.05)", ts}));
+  say(m, " ");
+  w.wm_l0 = 1.56f * ts * ts;
+}
+
+}  // namespace qel::wm

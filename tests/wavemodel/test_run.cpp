@@ -1,0 +1,134 @@
+// Wave runs end to end on the planar beach: control files, incident spectra, field files
+// and the stops on bad input.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "wave_fixture.h"
+
+namespace qel {
+namespace {
+
+using testsupport::WaveRun;
+using testsupport::write_beach;
+
+std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+// The first number after `label` on the console.
+double number_after(const std::string& text, const std::string& label) {
+  const std::size_t p = text.find(label);
+  if (p == std::string::npos) return -1e30;
+  return std::stod(text.substr(p + label.size()));
+}
+
+TEST(WaveRun, CalmSeaWritesTheFieldFilesWithoutPropagation) {
+  WaveRun r;
+  write_beach(r, {0.114592});
+  ASSERT_EQ(r.run(), 0) << r.console();
+  const std::string con = r.console();
+  EXPECT_NE(con.find(" iprp    icur    ibk     irs    kout     ibnd     iwet    ibf     iark    iarkr\n"
+                     "  1       0       1       1       0       0       0       0       0       0\n"),
+            std::string::npos)
+      << con;
+  EXPECT_NE(con.find("Wave Input Index =       1\n"), std::string::npos);
+  EXPECT_NEAR(number_after(con, " Original 4*sqrt(E) :"), 0.04, 1e-5);
+  EXPECT_NE(con.find("Column 60\nAverage wave height =     0.0100\n"), std::string::npos);
+
+  // Wave field: header, stamp, three blocks of 7 rows of 60 values in lines of 16, 16, 16, 12.
+  const auto wf = lines_of(r.read("beach.wfd"));
+  ASSERT_EQ(wf.size(), 2u + 3u * 7u * 4u);
+  EXPECT_EQ(wf[0], " 60 7 10.0");
+  EXPECT_EQ(wf[1], "       1");
+  std::string h16, h12, t16, d16;
+  for (int k = 0; k < 16; ++k) h16 += "  0.010", t16 += "  1.0", d16 += "   0.0";
+  for (int k = 0; k < 12; ++k) h12 += "  0.010";
+  EXPECT_EQ(wf[2], h16);
+  EXPECT_EQ(wf[5], h12);
+  EXPECT_EQ(wf[2 + 28], t16);
+  EXPECT_EQ(wf[2 + 56], d16);
+  // Breaking flags (16I5) and radiation stresses (60 pairs per row), both with header and stamp.
+  const auto br = lines_of(r.read("beach.brk"));
+  ASSERT_EQ(br.size(), 2u + 7u * 4u);
+  EXPECT_EQ(br[1], "       1");
+  EXPECT_EQ(br[2], std::string(16 * 5, ' ').replace(0, 0, "").substr(0, 0) + [] {
+    std::string s;
+    for (int k = 0; k < 16; ++k) s += "    0";
+    return s;
+  }());
+  const auto rs = lines_of(r.read("beach.rad"));
+  ASSERT_EQ(rs.size(), 2u + 7u);
+  EXPECT_EQ(rs[0], " 60 7 10.0");
+  std::istringstream row(rs[2]);
+  int count = 0;
+  double v;
+  while (row >> v) {
+    EXPECT_EQ(v, 0.0);
+    ++count;
+  }
+  EXPECT_EQ(count, 120);
+  // The structure file is created empty beside the simulation file.
+  EXPECT_TRUE(testsupport::WaveRun{}.dir.path().empty() == false);
+  EXPECT_EQ(r.read("struct.dat"), "");
+  EXPECT_EQ(con.find("struct.dat FILE FOUND"), std::string::npos);
+  // A second run in the same folder finds the struct.dat the first one left.
+  ASSERT_EQ(r.run(), 0);
+  EXPECT_NE(r.console().find(" *** struct.dat FILE FOUND ***"), std::string::npos);
+}
+
+TEST(WaveRun, IncidentSpectrumIsReportedAndEverySpectrumIsOnePass) {
+  WaveRun r;
+  write_beach(r, {6.4458, 6.4458, 6.4458});
+  ASSERT_EQ(r.run(), 0) << r.console();
+  const std::string con = r.console();
+  EXPECT_NE(con.find(" Total frequency bin = 3\n"), std::string::npos) << con;
+  EXPECT_NE(con.find(" NO CHANGE OF INPUT SPECTRUM\n"), std::string::npos);
+  EXPECT_NEAR(number_after(con, " Check 4*sqrt(E) ="), 0.3, 1e-4);
+  EXPECT_NEAR(number_after(con, " TS(=TP/1.05)"), 9.5238, 1e-4);
+  EXPECT_NE(con.find("Wave Input Index =       3\n"), std::string::npos);
+  EXPECT_EQ(con.find("end of file encountered"), std::string::npos);  // a silent end
+  const std::string wf = r.read("beach.wfd");
+  for (const char* stamp : {"\n       1\n", "\n       2\n", "\n       3\n"}) EXPECT_NE(wf.find(stamp), std::string::npos);
+}
+
+TEST(WaveRun, BadInputStopsWithAClearText) {
+  struct Case {
+    const char* name;
+    std::string file, text, expect;
+  };
+  const Case cases[] = {
+      {"missing option file", "beach.opt", "", "ERROR: Could not find file: "},
+      {"missing spectrum file", "beach.spc", "", "ERROR: Could not find file: "},
+      {"missing depth file", "beach.dep", "", "ERROR: Could not find file: "},
+      {"too many cells", "beach.dep", "2501 7 10.0\n",
+       " ****************************************************\n"
+       " This version of QEL-Wave is statically dimensioned\n"
+       " and has a limit of NI = 2500, NJ = 2500\n"
+       " in the near future a dynamically dimensioned version\n"
+       " will become available.\n"
+       " ****************************************************\n"},
+      {"51 frequencies", "beach.spc", "51 35\n",
+       " ERROR: Number of input frequencies 51  is larger than then maximum value of 50\n  Press any key to continue\n"},
+      {"cell count not an integer", "beach.dep", "60.0 7 10.0\n", "\"60.0\""},
+      {"depth not a number", "beach.dep", "60 7 10.0\n 10.0 x5\n", "\"x5\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WaveRun r;
+    write_beach(r, {6.4458});
+    if (c.text.empty())
+      std::filesystem::remove(r.path(c.file));
+    else
+      r.write(c.file, c.text);
+    EXPECT_EQ(r.run(), 1);
+    EXPECT_NE(r.console().find(c.expect), std::string::npos) << r.console();
+  }
+}
+
+}  // namespace
+}  // namespace qel
