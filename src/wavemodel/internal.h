@@ -55,7 +55,7 @@ void put(std::ofstream& f, const std::vector<std::string>& lines);
 template <class T>
 void need(Model& m, ftext::FreeRecord& r, ftext::TextInFile& f, T& v, const std::string& what) {
   const int st = r.read(v);
-  if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), what);
+  if (st > 0) read_error(m, f.name(), r.line(), r.bad_text(), what);
   if (st == ftext::kReadMissing) end_error(m, f.name(), f.line(), what);
 }
 
@@ -86,6 +86,8 @@ void cell_types(Model& m);
 void node_currents(Model& m);
 void propagation_setup(Model& m);
 void write_step(Model& m);
+/// One step of the wave model-data file (after the last view pass of a spectrum).
+void write_xmdf(Model& m);
 void swap_back(Model& m);
 
 /// Local cell (a, b) of user cell (i, j) for the frame in force.

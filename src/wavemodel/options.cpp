@@ -38,6 +38,18 @@ void read_cell_pairs(Model& m, ftext::TextInFile& f, int count, std::vector<Wave
   }
 }
 
+// Cells of the positional form: one pair i, j per line.
+void read_cells_by_line(Model& m, ftext::TextInFile& f, int count, std::vector<WaveCell>& cells, const std::string& what) {
+  cells.clear();
+  for (int k = 0; k < count; ++k) {
+    ftext::FreeRecord r(f);
+    WaveCell c;
+    need(m, r, f, c.i, what);
+    need(m, r, f, c.j, what);
+    cells.push_back(c);
+  }
+}
+
 bool blank(const std::string& s, std::size_t n) {
   return s.substr(0, std::min(n, s.size())).find_first_not_of(" \t") == std::string::npos;
 }
@@ -223,14 +235,7 @@ void read_output_cells(Model& m) {
     if (std::abs(o.kout) > kMaxCells)
       diag_print_error(m.diag, {"Too many observation cells in " + f.name(),
                                 "  " + std::to_string(std::abs(o.kout)) + " given, at most 4000"});
-    w.obs_cells.clear();
-    for (int k = 0; k < std::abs(o.kout); ++k) {
-      ftext::FreeRecord r(f);
-      WaveCell c;
-      need(m, r, f, c.i, "an observation cell");
-      need(m, r, f, c.j, "an observation cell");
-      w.obs_cells.push_back(c);
-    }
+    read_cells_by_line(m, f, std::abs(o.kout), w.obs_cells, "an observation cell");
   }
   {
     ftext::FreeRecord r(f);
@@ -241,14 +246,7 @@ void read_output_cells(Model& m) {
   if (o.inest > kMaxCells)
     diag_print_error(m.diag, {"Too many nesting-output cells in " + f.name(),
                               "  " + std::to_string(o.inest) + " given, at most 4000"});
-  w.nest_cells.clear();
-  for (int k = 0; k < o.inest; ++k) {
-    ftext::FreeRecord r(f);
-    WaveCell c;
-    need(m, r, f, c.i, "a nesting-output cell");
-    need(m, r, f, c.j, "a nesting-output cell");
-    w.nest_cells.push_back(c);
-  }
+  read_cells_by_line(m, f, o.inest, w.nest_cells, "a nesting-output cell");
 }
 
 void print_option_table(Model& m) {

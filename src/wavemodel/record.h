@@ -169,6 +169,7 @@ struct WaveModelRecord {
   std::map<int, ftext::TextInFile> in_units;
   std::map<int, std::unique_ptr<std::ofstream>> out_units;
   std::string eta_file_open;  ///< the water-level file in use (empty: none)
+  double xmdf_reftime = 0.0;  ///< Julian day of the first date stamp written to the model-data file
 };
 
 }  // namespace qel

@@ -82,6 +82,7 @@ void start_up(Model& m) {
   w.in_units.clear();
   w.out_units.clear();
   w.spec_ended = false;
+  w.xmdf_reftime = 0.0;
   // 2. The simulation file.
   std::string name = m.steer.steer_sim_path + m.steer.steer_sim_file;
   if (mode != 3) {
@@ -178,8 +179,27 @@ bool one_spectrum(Model& m) {
       prepare_directions(m);
       calm = !choose_frame(m);
     } else {
+      // Second view pass from the far end: a wind sea on an empty spectrum when the wind
+      // blows back towards the boundary column, otherwise no second pass at all.
       clear_pass_results(m);
-      calm = !choose_frame(m);
+      real wd = w.wm_wind_dir / w.deg2rad;
+      if (wd < 0.0f) wd += 360.0f;
+      wd -= 180.0f;
+      w.wm_wind_dir = wd;
+      w.wm_hs0 = 0.0f;
+      if (std::fabs(wd) < 120.0f) {
+        prepare_directions(m);
+        w.wm_hs0 = 0.0f;
+        calm = !choose_frame(m);
+      } else {
+        w.imod = 2;
+        transform_frame(m);
+        w.wm_hpass.fill(0.0f);
+        w.wm_period.fill(0.0f);
+        w.wm_dir.fill(0.0f);
+        write_step(m);
+        continue;
+      }
     }
     if (!calm) {
       friction_field(m);
@@ -187,11 +207,19 @@ bool one_spectrum(Model& m) {
       cell_types(m);
       final_spectrum(m);
       propagation_setup(m);
-      wave_propagate(m);
+      // A second pass without swell and with the wind from behind is not propagated.
+      if (w.ipass == 2 && w.wm_hs0 < 0.001f && (std::fabs(w.wm_wind_dir) >= 2.1f || w.wm_wind_speed < 0.1f)) {
+        w.wm_hpass.fill(0.0f);
+        w.wm_period.fill(0.0f);
+        w.wm_dir.fill(0.0f);
+      } else {
+        wave_propagate(m);
+      }
       if (o.irs > 0) wave_forces(m);
     }
     write_step(m);
   }
+  if (o.ixmdf > 0) write_xmdf(m);
   return true;
 }
 

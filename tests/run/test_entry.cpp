@@ -75,6 +75,14 @@ int run_main(ConsoleModel& cm, std::vector<std::string> args) {
   return qel_main(cm.m, static_cast<int>(argv.size()), argv.data());
 }
 
+// A calm beach: the wave model reads its files and writes its fields without a march.
+void write_calm_wave_run() {
+  write_file("waves/bay.sim", "QEL       0.0 0.0 0.0\nOPTS  bay.opt\nDEP   bay.dep\nSPEC  bay.spc\nWAVE  bay.wfd\n");
+  write_file("waves/bay.opt", "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n");
+  write_file("waves/bay.dep", "3 3 10.0 10.0\n10 9 8\n10 9 8\n10 9 8\n");
+  write_file("waves/bay.spc", "2 3\n0.09 0.11\n1 0 0 0.1 0\n0 0.01 0\n0 0 0\n");
+}
+
 class Dialogue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,11 +131,7 @@ TEST_F(Dialogue, DiagnosticsFileIsRewrittenEachRun) {
 }
 
 TEST_F(Dialogue, SimulationFileThenNoCardFileRunsTheWaveModelAlone) {
-  // A calm beach: the wave model reads its files and writes its fields without a march.
-  write_file("waves/bay.sim", "QEL       0.0 0.0 0.0\nOPTS  bay.opt\nDEP   bay.dep\nSPEC  bay.spc\nWAVE  bay.wfd\n");
-  write_file("waves/bay.opt", "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n");
-  write_file("waves/bay.dep", "3 3 10.0 10.0\n10 9 8\n10 9 8\n10 9 8\n");
-  write_file("waves/bay.spc", "2 3\n0.09 0.11\n1 0 0 0.1 0\n0 0.01 0\n0 0 0\n");
+  write_calm_wave_run();
   ConsoleModel cm("waves/bay.sim\nnone\n");
   EXPECT_EQ(run_main(cm, {}), 0);
   EXPECT_EQ(cm.m.steer.run_mode, 1);
@@ -499,6 +503,7 @@ int run_exe(const std::string& args_and_redirections) {
 }
 
 TEST_F(Dialogue, ProgramExitStatus) {
+  write_calm_wave_run();
   EXPECT_EQ(run_exe("waves/bay.sim >out.txt 2>&1 </dev/null"), 0);
   EXPECT_NE(read_file("waves/QEL_DIAG.txt").find("  END OF SIMULATION\n"), std::string::npos);
   EXPECT_NE(run_exe("CASE.QLCARDS >out.txt 2>&1 </dev/null"), 0);

@@ -132,3 +132,32 @@ TEST(WaveRun, BadInputStopsWithAClearText) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(WaveRun, FullPlaneWithoutWindKeepsTheFirstPass) {
+  testsupport::WaveRun r;
+  testsupport::write_beach(r, {6.4458});
+  r.write("beach.opt", "0 0 1 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 1 0\n");
+  ASSERT_EQ(r.run(), 0) << r.console().substr(0, 2000);
+  const WaveModelRecord& w = r.m->wavemodel;
+  EXPECT_EQ(w.imod, 0);  // exchanged back at the end
+  EXPECT_EQ(r.console().find("Seaward wave height = "), std::string::npos);
+  // Pass 2 was not computed: the heights are those of pass 1 (its companion field).
+  EXPECT_NEAR(w.wm_height(60, 4), w.wm_hcomp(1, 4), 1e-6);
+  EXPECT_GT(w.wm_height(60, 4), 0.29f);
+}
+
+TEST(WaveRun, FullPlaneWithAWindTowardsTheBoundaryRunsASecondPass) {
+  testsupport::WaveRun r;
+  testsupport::write_beach(r, {});
+  r.write("beach.opt", "0 0 1 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 1 0\n");
+  r.write("beach.spc", "3 35\n0.09 0.10 0.11\n" + testsupport::spectrum_record(1, 6.4458, 18, 35, 3, 2, 10.0, 180.0));
+  ASSERT_EQ(r.run(), 0) << r.console().substr(0, 2000);
+  EXPECT_NE(r.console().find(" *** Set Local Upper-Right Corner as Origin"), std::string::npos);
+  EXPECT_NE(r.console().find("Seaward wave height = "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qel

@@ -124,6 +124,9 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     const real h = std::max(0.01f, d);
     const real dyj = w.wm_dy_loc(j);
     const int nb = w.node_c.size2() / 2;
+    const bool still_cell = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
+    bool have_face = false;
+    Kin face{};
     const int b0 = c;      // node column c - 1 (lower corner), stored at c
     const int b1 = c + 1;  // node column c (upper corner)
     for (int k = jd1; k <= jd2; ++k) {
@@ -163,7 +166,11 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       real cth[2], kf[2], cgf[2], cf[2];
       for (int side = 0; side < 2; ++side) {
         const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
-        const Kin kin = disp(w, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
+        if (!still_cell || !have_face) {
+          face = disp(w, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
+          have_face = true;
+        }
+        const Kin& kin = face;
         const real ch = std::cosh(std::min(kin.k * h, 10.0f));
         const real rr = g * kin.k * kin.k / (2.0f * kin.sigma * ch * ch);
         const real st = std::sin(th), ct = std::cos(th);
@@ -188,12 +195,13 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       real& nn = w.row_act(j, k);
       const real delta = thw - w.wm_theta(k);
       const real aa = nn > 0.0f ? 2.0f * std::sqrt(omega * nn) / cj : 0.0f;
-      real dwc = cgj * s2 *
-                 std::min(2.0f, (1.0f + 0.3f * ws) / std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj + 0.1f)) /
-                 std::tanh(khbar) * std::pow(aa, 1.5f);
-      if (w.wm_backward_pass == 0) {
-        dwc /= (1.0f + 5.0f * std::tanh(w.wm_row_href(j)));
-        if (ws < 0.01f) dwc = 0.0f;
+      // Whitecapping; in the forward march it vanishes in calm air (and is not evaluated).
+      real dwc = 0.0f;
+      if (w.wm_backward_pass != 0 || ws >= 0.01f) {
+        dwc = cgj * s2 *
+              std::min(2.0f, (1.0f + 0.3f * ws) / std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj + 0.1f)) /
+              std::tanh(khbar) * std::pow(aa, 1.5f);
+        if (w.wm_backward_pass == 0) dwc /= (1.0f + 5.0f * std::tanh(w.wm_row_href(j)));
       }
       real betaw = 0.0f;
       if (w.wm_backward_pass == 0 && ws >= 0.1f) {
@@ -466,20 +474,27 @@ void wave_row_solve(Model& m, int i, int ncol) {
       }
     for (std::size_t sg = 0; sg < segs.size(); ++sg) {
       const int j1 = segs[sg].first, j2 = segs[sg].second;
-      for (int j = j1; j <= j2; ++j)
+      for (int j = j1; j <= j2; ++j) {
+        // Without a current the kinematics do not depend on the direction: one call
+        // serves every bin (the same single-precision result each time).
+        const bool still = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
+        const bool still_prev = i == 1 || (w.wm_uloc(i - 1, j) == 0.0f && w.wm_vloc(i - 1, j) == 0.0f);
+        Kin k{}, kp{};
         for (int mm = jd1; mm <= jd2; ++mm) {
-          const Kin k = disp(w, w.wm_theta(mm), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
+          if (!still || mm == jd1) k = disp(w, w.wm_theta(mm), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
           w.row_sig(j, mm) = k.sigma;
           w.row_k(j, f, mm) = k.k;
           if (i == 1) {
             w.prev_sig(j, mm) = k.sigma;
           } else {
-            const Kin kp = disp(w, w.wm_theta(mm), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j), w.wm_vloc(i - 1, j), sigma0);
+            if (!still_prev || mm == jd1)
+              kp = disp(w, w.wm_theta(mm), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j), w.wm_vloc(i - 1, j), sigma0);
             w.prev_sig(j, mm) = kp.sigma;
           }
           const real ps = w.prev_sig(j, mm);
           w.row_act(j, mm) = ps >= 1e-10f ? w.row_spec(j, f, mm) / ps : 1e-4f;
         }
+      }
       if (i == 1) break;  // column 1 keeps its first segment and solves nothing
       for (int j = j1; j <= j2; ++j) {
         real sum = 1e-6f;
@@ -493,8 +508,11 @@ void wave_row_solve(Model& m, int i, int ncol) {
       for (int b = j1; b <= j2 + 1; ++b)
         for (int line = 0; line < 2; ++line) {
           const int a = i + line;
+          const bool still = w.wm_unode(a, b) == 0.0f && w.wm_vnode(a, b) == 0.0f;
+          Kin k{};
           for (int mm = jd1; mm <= jd2; ++mm) {
-            const Kin k = disp(w, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b), w.wm_vnode(a, b), sigma0);
+            if (!still || mm == jd1)
+              k = disp(w, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b), w.wm_vnode(a, b), sigma0);
             w.node_c(b - j1 + 1, line * nb + mm) = k.c;
             w.node_cg(b - j1 + 1, line * nb + mm) = k.cg;
           }
