@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/cardstream.h"
 #include "core/types.h"
@@ -25,6 +26,8 @@ struct RunRecord {
   std::string project_name;  ///< base name of the card (or, in run mode 1, simulation) file
   std::string mp_file;       ///< default model-data file of dataset cards
   bool flow_given = false;
+  /// Input files named on the cards: file deletion never removes them.
+  std::vector<std::string> input_files;
 
   // Run clocks. Wall seconds come from the monotonic clock_wall_seconds() (timeutil.h):
   // only their differences mean anything; printed dates use the local time.

@@ -1,5 +1,4 @@
-// Output, statistics, initial condition and hot start: module entry points (no output files
-// written yet).
+// Output, statistics, initial condition and hot start: module entry points.
 #pragma once
 
 #include <string>
@@ -28,6 +27,14 @@ void initcond_read(Model& m);
 void hotstart_finish(Model& m);
 /// Writes every output due at the current time_hrs.
 void out_write(Model& m);
+/// TIME_LIST_n (n = 1..4) on the current card line: rows of start, end and increment with
+/// an optional time unit, merged into list n in hours.
+void out_time_list_read(Model& m, const std::string& card, int n);
+/// Whether output group k (1..13) is due at time_hrs; when it is, time_hrs and time take
+/// the group's list time.
+bool out_time_due(Model& m, int k);
+/// Writes the progress line of an output time once per out_write call.
+void out_time_label(Model& m, bool& labelled);
 void stat_update(Model& m);
 void hotstart_write(Model& m);
 void savept_close(Model& m);

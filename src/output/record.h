@@ -1,13 +1,39 @@
 // Output, statistics, initial condition and hot start settings.
 #pragma once
 
+#include <array>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
 namespace qel {
+
+/// The output groups, numbered as the output module numbers them.
+enum OutGroupId : int {
+  kOutWse = 1, kOutVel, kOutEddy, kOutSed, kOutMorph, kOutSalt, kOutWave, kOutMet, kOutTrans,
+  kOutBedcomp, kOutSedfrac, kOutWaveadv, kOutFric
+};
+inline constexpr int kNumOutGroups = 13;
+
+/// One output time list (TIME_SERIES_n, TIME_LIST_n): times in hours.
+struct OutTimeList {
+  int ntimes = 0;
+  std::vector<dreal> times;  ///< [i - 1]: time i
+};
+
+/// One output group: a family of solution datasets with its own file and output times.
+struct OutGroup {
+  std::string name;          ///< WSE, VEL, ... (set by out_init)
+  bool on = false;           ///< the group is written
+  int time_list = 0;         ///< list 1..4 whose times it uses; 0 none
+  int next_index = 1;        ///< 1-based position of the next output time still to be tested
+  int ntimes = 0;
+  std::vector<dreal> times;  ///< [i - 1]: output time i, hours
+  std::string file;          ///< the group's model-data file
+};
 
 struct OutRecord {
   // Initial condition and hot start.
@@ -37,6 +63,82 @@ struct OutRecord {
   std::map<std::string, std::string> ascii_dataset_files;
   std::ofstream tecplot_his;     ///< Tecplot history file, open from its first entry to the run's end
   std::string tecplot_his_file;  ///< its name
+  // Output groups and time lists.
+  std::string output_prefix;     ///< output_path + project_name: the stem of the solution files
+  std::string sol_file;          ///< output_prefix + "_sol.h5"
+  std::string diag_xmdf_file;    ///< output_prefix + "_diag.h5"
+  std::string tecplot_dat_file;  ///< output_prefix + "_tecplot.dat"
+  std::array<OutTimeList, 5> time_lists{};  ///< lists 1..4 ([0] unused)
+  std::array<OutGroup, 14> groups{};        ///< groups 1..13 in the order of OutGroupId ([0] unused)
+  // Scratch of the dataset output: computed fields, sized once by out_init.
+  CellField<real> scratch1, scratch2, scratch3;
+
+  // Output switches (dataset and dump switches; see the card table of the output module).
+  bool cell_area_output = false;
+  bool cell_from_cell_output = false;
+  bool grid_ascii_output = false;
+  bool vel_mag_output = true;
+  bool total_vel_output = false;
+  bool total_vel_mag_output = false;
+  bool pressure_output = false;
+  bool total_depth_output = false;
+  bool pred_water_depth_output = false;
+  bool pred_water_level_output = false;
+  bool pred_cur_vel_output = false;
+  bool velocity_curvature_output = false;
+  bool water_level_gradient_output = false;
+  bool velocity_gradient_output = false;
+  bool pressure_correction_output = false;
+  bool pressure_correction_gradient_output = false;
+  bool pressure_gradient_output = false;
+  bool pressure_residuals_output = false;
+  bool velocity_residuals_output = false;
+  bool streamwise_curvature_output = false;
+  bool vol_res_output = false;
+  bool conc_output = true;
+  bool capac_output = true;
+  bool conc_susp_output = false;
+  bool frac_susp_output = false;
+  bool conc_frac_output = false;
+  bool bed_frac_output = false;
+  bool thickness_output = false;
+  bool morph_output = true;
+  bool adapt_coef_total_output = false;
+  bool adapt_length_total_output = false;
+  bool adapt_length_susp_output = false;
+  bool adapt_length_bed_output = false;
+  bool sed_correction_total_output = false;
+  bool sed_correction_susp_output = false;
+  bool bedload_velocity_output = false;
+  bool wave_details_output = false;
+  bool wave_break_index_output = false;
+  bool wave_diss_output = false;
+  bool wave_rad_output = false;
+  bool wave_frac_break_output = false;
+  bool wave_dissip_coef_output = false;
+  bool wave_orb_vel_output = false;
+  bool wave_length_output = false;
+  bool wave_velocity_output = false;
+  bool wave_velocity_mag_output = false;
+  bool roller_energy_output = false;
+  bool roller_stress_output = false;
+  bool roller_dissipation_output = false;
+  bool wind_velocity_output = false;
+  bool wind_mag_output = false;
+  bool wind_stress_output = false;
+  bool wind_stress_mag_output = false;
+  bool atm_press_output = false;
+  bool atm_press_grad_output = false;
+  bool mean_bed_shear_output = false;
+  bool norm_roughness_output = false;
+  bool norm_app_roughness_output = false;
+  bool roughness_height_output = false;
+  bool ripple_roughness_output = false;
+  bool megaripple_roughness_output = false;
+  bool dune_roughness_output = false;
+  bool grain_roughness_output = false;
+  bool transport_roughness_output = false;
+  bool mannings_output = false;
   // Grid dumps.
   bool geometry_output = false;
   bool cell_to_node_output = false;

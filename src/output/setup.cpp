@@ -1,0 +1,222 @@
+// Output set-up: reference time, output file names, the groups' times and the switches
+// the active modules leave; the output summary block.
+#include <filesystem>
+#include <string>
+
+#include "core/files.h"
+#include "core/strutil.h"
+#include "fileio/datasets.h"
+#include "fileio/super_files.h"
+#include "model/model.h"
+#include "output/output.h"
+#include "xmdf/xf.h"
+
+namespace qel {
+
+namespace {
+
+constexpr std::array<const char*, 14> kGroupNames = {"",      "WSE",     "VEL",     "EDDY",    "SED",
+                                                      "MORPH", "SALT",    "WAVE",    "MET",     "TRANS",
+                                                      "BEDCOMP", "SEDFRAC", "WAVEADV", "FRIC"};
+constexpr std::array<const char*, 14> kGroupSuffix = {"",          "_wse.h5",   "_vel.h5",     "_visc.h5",
+                                                       "_sed.h5",   "_morph.h5", "_salt.h5",    "_wave.h5",
+                                                       "_met.h5",   "_trans.h5", "_bedcomp.h5", "_sedfrac.h5",
+                                                       "_wave.h5",  "_fric.h5"};
+
+OutGroup& group(Model& m, int k) { return m.out.groups[static_cast<std::size_t>(k)]; }
+
+// Group `to` takes over the settings of `from` (times, position and file).
+void borrow(Model& m, int to, int from) {
+  const std::string name = group(m, to).name;
+  group(m, to) = group(m, from);
+  group(m, to).name = name;
+}
+
+// An old output file goes before the first output of a cold start.
+void remove_old(Model& m, const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  if (file_delete(m.run, file) != kFileDeleted)
+    diag_print_error(m.diag, {"Could not access output file ", file});
+}
+
+}  // namespace
+
+void out_init(Model& m) {
+  OutRecord& o = m.out;
+  const HydroTime& t = m.hydro.time;
+
+  // 1. Reference time: the start as a true Julian day (0 without a start date).
+  const auto& d = t.start_date;
+  xid st = 0;
+  double jd = o.output_reftime;
+  if (xf_calendar_to_julian(1, d[0], d[1], d[2], d[3], d[4], d[5], jd, st) >= 0) o.output_reftime = jd;
+
+  // 2-4. Names.
+  o.output_prefix = trim_trailing(o.output_path) + trim_trailing(m.run.project_name);
+  o.tecplot_his_file = o.output_prefix + "_tecplot.his";
+  o.tecplot_dat_file = o.output_prefix + "_tecplot.dat";
+  o.sol_file = o.output_prefix + "_sol.h5";
+  o.diag_xmdf_file = o.output_prefix + "_diag.h5";
+  o.grid_text_out_file = o.output_prefix + "_grid.cart";
+  const bool one_file = m.run.input_version < 3.8f;
+  for (int k = 1; k <= kNumOutGroups; ++k) {
+    OutGroup& g = group(m, k);
+    g.name = kGroupNames[static_cast<std::size_t>(k)];
+    g.file = one_file ? o.sol_file : o.output_prefix + kGroupSuffix[static_cast<std::size_t>(k)];
+    g.next_index = 1;
+  }
+  if (!m.hydro.set.predictor_corrector) {
+    o.pred_water_depth_output = o.pred_water_level_output = o.pred_cur_vel_output = false;
+  }
+
+  // 5-6. Sediment, salinity and transport groups.
+  const bool sed = m.sed.sedtrans;
+  const bool sal = m.sal.calc_salinity;
+  if (!sed) {
+    for (int k : {kOutSed, kOutMorph, kOutBedcomp, kOutSedfrac}) group(m, k).time_list = 0;
+  } else if (m.sed.singlesize) {
+    group(m, kOutBedcomp).time_list = group(m, kOutSedfrac).time_list = 0;
+  } else if (group(m, kOutBedcomp).time_list == 0) {
+    group(m, kOutBedcomp).time_list = group(m, kOutMorph).time_list;
+  }
+  if (!sal) group(m, kOutSalt).time_list = 0;
+  if (!sed && !sal) group(m, kOutTrans).time_list = 0;
+
+  // 7. Waves: modes 3 and 4 have waves at this point of the start-up.
+  if (m.steer.run_mode < 3) {
+    group(m, kOutWave).time_list = group(m, kOutWaveadv).time_list = 0;
+    for (bool OutRecord::*f :
+         {&OutRecord::wave_details_output, &OutRecord::wave_diss_output, &OutRecord::wave_rad_output,
+          &OutRecord::wave_frac_break_output, &OutRecord::wave_dissip_coef_output, &OutRecord::wave_orb_vel_output,
+          &OutRecord::wave_length_output, &OutRecord::wave_velocity_output, &OutRecord::wave_velocity_mag_output,
+          &OutRecord::roller_energy_output, &OutRecord::roller_stress_output})
+      o.*f = false;
+  } else {
+    if (o.wave_details_output) {
+      o.wave_diss_output = o.wave_break_index_output = o.wave_rad_output = o.wave_orb_vel_output = true;
+      o.wave_length_output = o.roller_energy_output = o.roller_stress_output = true;
+    }
+    if (!m.waves.roller_on) o.roller_energy_output = o.roller_stress_output = o.roller_dissipation_output = false;
+    if (!m.hydro.set.wave_flux_on) o.wave_velocity_output = o.wave_velocity_mag_output = false;
+  }
+
+  // 8. Wind and pressure.
+  const MetSettings& met = m.met.set;
+  if (!met.met_stations_on && !met.wind_curve_on && !met.wind_field_on) {
+    group(m, kOutMet).time_list = 0;
+    o.wind_mag_output = o.wind_stress_output = o.wind_stress_mag_output = false;
+  }
+  if (!met.pres_curve_on && !met.pres_field_on) o.atm_press_output = o.atm_press_grad_output = false;
+
+  // 9. Solver residuals.
+  if (m.hydro.set.solution_scheme == SolutionScheme::implicit) {
+    if (m.diag.debug_mode) o.pressure_residuals_output = o.velocity_residuals_output = true;
+  } else {
+    o.pressure_residuals_output = o.velocity_residuals_output = false;
+  }
+
+  // 10. Friction group: the bed-stress switches without a list of their own follow VEL.
+  if ((o.mean_bed_shear_output || o.norm_roughness_output || o.norm_app_roughness_output) &&
+      group(m, kOutFric).time_list == 0)
+    borrow(m, kOutFric, kOutVel);
+  if (group(m, kOutFric).time_list > 0) {
+    o.roughness_height_output = o.ripple_roughness_output = o.megaripple_roughness_output = true;
+    o.dune_roughness_output = o.grain_roughness_output = o.transport_roughness_output = true;
+    o.mannings_output = true;
+  }
+
+  // 11. Output times of every group; times a hot start has passed are skipped.
+  for (int k = 1; k <= kNumOutGroups; ++k) {
+    OutGroup& g = group(m, k);
+    g.on = false;
+    const int list = g.time_list;
+    g.ntimes = list > 0 ? o.time_lists[static_cast<std::size_t>(list)].ntimes : 0;
+    if (g.ntimes <= 0) {
+      g.ntimes = 0;
+      g.times.clear();
+      continue;
+    }
+    g.times = o.time_lists[static_cast<std::size_t>(list)].times;
+    g.next_index = 1;
+    g.on = true;
+    while (g.next_index <= g.ntimes &&
+           static_cast<double>(t.time_hrs) > g.times[static_cast<std::size_t>(g.next_index - 1)] + 0.0001)
+      ++g.next_index;
+    if (path_directory(g.file).empty()) g.file = trim_trailing(m.run.flow_path) + g.file;
+  }
+
+  // 12. Groups that borrow the times of another.
+  if (group(m, kOutTrans).time_list > 0) {
+    if (group(m, kOutSed).time_list == 0 && sed) borrow(m, kOutSed, kOutTrans);
+    if (group(m, kOutSalt).time_list == 0 && sal) borrow(m, kOutSalt, kOutTrans);
+  }
+  if (group(m, kOutWave).time_list > 0 && group(m, kOutWaveadv).time_list == 0 && o.wave_details_output &&
+      m.steer.steer_on)
+    borrow(m, kOutWaveadv, kOutWave);
+
+  // 13. Total velocities.
+  if (!m.hydro.set.wave_flux_on) {
+    o.total_vel_output = o.total_vel_mag_output = o.wave_velocity_output = o.wave_velocity_mag_output = false;
+  }
+  if (!o.total_vel_output) o.total_vel_mag_output = false;
+
+  // 14-15. Old files: a cold start removes an earlier run's solution files; the debug
+  // dataset file goes at every start.
+  if (o.coldstart) {
+    remove_old(m, o.sol_file);
+    for (int k = 1; k <= kNumOutGroups; ++k)
+      if (group(m, k).on) remove_old(m, group(m, k).file);
+  }
+  remove_old(m, o.diag_xmdf_file);
+
+  // Scratch of the computed output fields.
+  const int n = m.grid.ncells_total;
+  o.scratch1.assign(n, 0.0f);
+  o.scratch2.assign(n, 0.0f);
+  o.scratch3.assign(n, 0.0f);
+
+  // 16-17. Super-file heads and the cell areas.
+  const std::string stem = trim_trailing(m.run.flow_path) + trim_trailing(m.run.project_name);
+  if (o.global_super_files) {
+    write_sup_file(m.diag, stem);
+    write_xy_file(m.grid, m.diag, stem, o.simulation_label);
+  }
+  if (o.cell_area_output) {
+    if (o.global_super_files) write_ascii_scalar_dataset(m, stem, "area", "area", m.grid.areap);
+    write_xmdf_scalar_step(m, o.sol_file, trim_trailing(o.simulation_label) + "/", "Cell_Area", m.grid.areap, "m^2",
+                           t.time_hrs, 1);
+  }
+}
+
+void out_print(Model& m) {
+  const OutRecord& o = m.out;
+  auto file_only = [](const std::string& f) {
+    const PathParts p = path_split(f);
+    return p.extension.empty() ? p.name : p.name + "." + p.extension;
+  };
+  // Labels of 31 characters: every value starts in column 33.
+  auto line = [](std::string label, const std::string& value) {
+    label.resize(31, ' ');
+    return label + " " + trim_trailing(value);
+  };
+  const OutGroup* g = o.groups.data();
+  std::vector<std::string> lines = {"", "Global Output"};
+  if (!trim_trailing(o.output_path).empty()) lines.push_back(line("  Output Path:                ", o.output_path));
+  lines.push_back(line("  Simulation Label:           ", o.simulation_label));
+  lines.push_back(line("  Water Level File:           ", file_only(g[kOutWse].file)));
+  lines.push_back(line("  Current Velocity File:      ", file_only(g[kOutVel].file)));
+  if (g[kOutEddy].on) lines.push_back(line("  Eddy Viscosity File:        ", file_only(g[kOutEddy].file)));
+  if (m.sed.sedtrans || m.sal.calc_salinity)
+    lines.push_back(line("  Transport File:             ", file_only(g[kOutTrans].file)));
+  if (m.sed.sedtrans) lines.push_back(line("  Morphology Change File:     ", file_only(g[kOutMorph].file)));
+  if (g[kOutWave].on) lines.push_back(line("  Wave File:                  ", file_only(g[kOutWave].file)));
+  if (g[kOutMet].on) lines.push_back(line("  Meteorological File:        ", file_only(g[kOutMet].file)));
+  if (g[kOutBedcomp].on) lines.push_back(line("  Bed Composition File:       ", file_only(g[kOutBedcomp].file)));
+  if (g[kOutFric].on) lines.push_back(line("  Bed Friction/Roughness File:", file_only(g[kOutFric].file)));
+  if (o.global_tecplot_files) lines.push_back(line("  Tecplot Snapshot File:      ", o.tecplot_dat_file));
+  if (m.diag.debug_mode) lines.push_back(line("  Diagnostic File:            ", o.diag_xmdf_file));
+  diag_write_block(m.diag, lines);
+}
+
+}  // namespace qel

@@ -1,0 +1,368 @@
+// Output time lists, the due test, the output set-up of groups, files and switches, and
+// the solution datasets written through out_write on a small grid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cardvalues.h"
+#include "core/files.h"
+#include "grid/grid.h"
+#include "model/model.h"
+#include "output/output.h"
+#include "spatial/transfer.h"
+#include "test_temp_dir.h"
+#include "xmdf/xf.h"
+
+namespace qel {
+namespace {
+
+// A model with its console on string streams, in a folder of its own.
+struct OutCase {
+  testsupport::TestTempDir dir;
+  std::ostringstream out;
+  std::istringstream in;
+  Model m;
+  OutCase() {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+    m.run.flow_path = dir.path().string() + "/";
+    m.run.project_name = "lake";
+    m.run.input_version = 3.8f;
+    out_default(m);
+  }
+  // Offers every line of `text` to the output card reader; returns the names not taken.
+  std::vector<std::string> cards(const std::string& text) {
+    std::vector<std::string> not_taken;
+    CardStream& cs = m.run.card_unit;
+    cs.open_text(text, "lake.qlcards");
+    std::string line;
+    while (cs.next(line)) {
+      const std::string name = card_name_of(line);
+      if (name.empty()) continue;
+      if (!out_cards(m, name)) not_taken.push_back(name);
+    }
+    return not_taken;
+  }
+  std::vector<double> list(int n) const { return m.out.time_lists[static_cast<std::size_t>(n)].times; }
+  std::string stop(const std::string& text) {
+    out.str("");
+    try {
+      cards(text);
+    } catch (const RunStop&) {
+      return out.str();
+    }
+    ADD_FAILURE() << "no stop";
+    return {};
+  }
+};
+
+std::vector<double> range(double a, double b, double step) {
+  std::vector<double> v;
+  for (double t = a; t <= b + 1e-9; t += step) v.push_back(t);
+  return v;
+}
+
+TEST(OutputTimeLists, Table) {
+  struct Case {
+    const char* what;
+    const char* card;
+    int n;
+    std::vector<double> times;
+  };
+  std::vector<double> merged = range(0, 24, 1);
+  for (double t : {30.0, 36.0, 42.0, 48.0}) merged.push_back(t);
+  std::vector<double> no_5005 = range(0, 10, 1);
+  const std::vector<Case> cases = {
+      {"two rows merged", "TIME_LIST_1 2 0 24 1 12 48 6", 1, merged},
+      {"seconds to hours", "TIME_LIST_2 1 0 3600 900 sec", 2, {0, 0.25, 0.5, 0.75, 1.0}},
+      {"a near repeat dropped", "TIME_LIST_3 2 0 10 1 5.005 5.005 1", 3, no_5005},
+      {"increment 0 gives the start", "TIME_LIST_1 1 3 9 0", 1, {3}},
+      {"negative increment gives the start", "TIME_LIST_1 1 3 9 -1", 1, {3}},
+      {"end before start within one step", "TIME_LIST_1 1 5 4.5 1", 1, {5}},
+      {"end before start by a step or more", "TIME_LIST_1 2 5 4 1 0 1 1", 1, {0, 1}},
+      // Ties go to the higher row, so row 1's repeat comes second and meets its own threshold.
+      {"an exact repeat with increment 0 dropped", "TIME_LIST_1 2 1 1 0 1 2 1", 1, {1, 2}},
+      {"an exact repeat with a negative increment kept", "TIME_LIST_1 2 1 1 -1 1 2 1", 1, {1, 1, 2}},
+      {"a first time within 1 % of -1 dropped", "TIME_LIST_1 1 -1.005 1 1", 1, {-0.005, 0.995}},
+      {"rows out of order", "TIME_LIST_1 2 10 12 1 0 2 1", 1, {0, 1, 2, 10, 11, 12}},
+      {"series unsorted over two lines", "TIME_SERIES_4 4 3 1\n2 1\nWSE_OUT_TIMES_LIST 4", 4, {3, 1, 2, 1}},
+      {"negative count", "TIME_SERIES_2 -3", 2, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    OutCase c;
+    EXPECT_TRUE(c.cards(k.card).empty());
+    const std::vector<double> got = c.list(k.n);
+    ASSERT_EQ(got.size(), k.times.size());
+    EXPECT_EQ(c.m.out.time_lists[static_cast<std::size_t>(k.n)].ntimes, static_cast<int>(k.times.size()));
+    // Units convert with a 32-bit factor (1/3600 for seconds).
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], k.times[i], 1e-7 * (1 + std::fabs(k.times[i]))) << i;
+  }
+}
+
+TEST(OutputTimeLists, CardStops) {
+  OutCase c;
+  EXPECT_NE(c.stop("TIME_LIST_1 2 0 1 0.25").find("Missing Card Value"), std::string::npos);
+  EXPECT_NE(c.stop("WSE_OUT_TIMES_LIST 5").find("Output time list must be 0 to 4"), std::string::npos);
+  EXPECT_NE(c.stop("VEL_OUT_TIMES_LIST -1").find("Invalid value for card: VEL_OUT_TIMES_LIST"), std::string::npos);
+}
+
+TEST(OutputCards, ValuesAndSwitches) {
+  OutCase c;
+  const std::vector<std::string> rest = c.cards(
+      "SIMULATION_LABEL \"Lake Run\"\nOUTPUT_PATH out/\nXMDF_COMPRESSION ON\nVEL_MAG_OUTPUT OFF\n"
+      "PREDICTED_WATER_SURFACE_ELEVATION_OUTPUT ON\nGLBL_CONC_CAPAC_OUTPUT whatever\nWSE_OUT_FILE x.h5\n"
+      "CELL_AREA_OUTPUT ON\nNOT_AN_OUTPUT_CARD 1\n");
+  EXPECT_EQ(rest, std::vector<std::string>{"NOT_AN_OUTPUT_CARD"});
+  EXPECT_EQ(c.m.out.simulation_label, "Lake Run");
+  EXPECT_EQ(c.m.out.output_path, "out/");
+  EXPECT_EQ(c.m.out.xmdf_compression, 1);
+  EXPECT_FALSE(c.m.out.vel_mag_output);
+  EXPECT_TRUE(c.m.out.pred_water_level_output);
+  EXPECT_TRUE(c.m.out.cell_area_output);
+  EXPECT_EQ(c.m.out.groups[kOutWse].file, "x.h5");
+  // Lower case leaves the compression as it is.
+  c.cards("XMDF_COMPRESSION off");
+  EXPECT_EQ(c.m.out.xmdf_compression, 1);
+  c.cards("XMDF_COMPRESSION OFF");
+  EXPECT_EQ(c.m.out.xmdf_compression, 0);
+}
+
+// ---- due test
+
+TEST(OutputDue, Table) {
+  struct Case {
+    const char* what;
+    float dt;
+    SolutionScheme scheme;
+    double list_time;
+    double time_s;  // the step's time
+    bool due;
+  };
+  const std::vector<Case> cases = {
+      {"implicit 30 s: 0.01 h at step 1 (30 s)", 30, SolutionScheme::implicit, 0.01, 30, true},
+      {"implicit 30 s: 0.0125 h lies in the middle third", 30, SolutionScheme::implicit, 0.0125, 30, false},
+      {"implicit 30 s: 0.0125 h at 60 s", 30, SolutionScheme::implicit, 0.0125, 60, false},
+      {"implicit 30 s: 1.0 h at step 120", 30, SolutionScheme::implicit, 1.0, 3600, true},
+      {"explicit 1 s: 0.4 s away", 1, SolutionScheme::explicit_, 1.0, 3600.4, true},
+      {"explicit 1 s: 0.6 s away", 1, SolutionScheme::explicit_, 1.0, 3600.6, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    OutCase c;
+    Model& m = c.m;
+    m.hydro.time.dt = k.dt;
+    m.hydro.set.solution_scheme = k.scheme;
+    OutGroup& g = m.out.groups[kOutWse];
+    g.on = true;
+    g.times = {k.list_time};
+    g.ntimes = 1;
+    g.next_index = 1;
+    m.hydro.time.time_d = k.time_s;
+    m.hydro.time.time = static_cast<real>(k.time_s);
+    m.hydro.time.time_hrs = static_cast<real>(k.time_s / 3600.0);
+    EXPECT_EQ(out_time_due(m, kOutWse), k.due);
+    if (k.due) {
+      EXPECT_EQ(m.hydro.time.time_hrs, static_cast<real>(k.list_time));
+      EXPECT_EQ(m.hydro.time.time, 3600.0f * static_cast<real>(k.list_time));
+    }
+    EXPECT_EQ(m.hydro.time.time_d, k.time_s);  // never snapped
+  }
+}
+
+// ---- set-up
+
+TEST(OutputSetup, GroupsFilesAndSwitches) {
+  struct Case {
+    const char* what;
+    const char* cards;
+    std::function<void(Model&)> set;
+    std::function<void(const Model&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"version 3.8: a file per group", "TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1",
+       [](Model&) {},
+       [](const Model& m) {
+         EXPECT_EQ(m.out.groups[kOutWse].file, m.run.flow_path + "lake_wse.h5");
+         EXPECT_EQ(m.out.groups[kOutVel].file, m.run.flow_path + "lake_vel.h5");
+         EXPECT_TRUE(m.out.groups[kOutWse].on);
+         EXPECT_FALSE(m.out.groups[kOutEddy].on);
+       }},
+      {"version 3.7: one file", "TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1", [](Model& m) { m.run.input_version = 3.7f; },
+       [](const Model& m) { EXPECT_EQ(m.out.groups[kOutWse].file, m.run.flow_path + "lake_sol.h5"); }},
+      {"SED without a list takes TRANS's list and file",
+       "TIME_SERIES_2 1 0\nTRANS_OUT_TIMES_LIST 2",
+       [](Model& m) { m.sed.sedtrans = true; },
+       [](const Model& m) {
+         EXPECT_TRUE(m.out.groups[kOutSed].on);
+         EXPECT_EQ(m.out.groups[kOutSed].time_list, 2);
+         EXPECT_EQ(m.out.groups[kOutSed].file, m.run.flow_path + "lake_trans.h5");
+         EXPECT_FALSE(m.out.groups[kOutSalt].on);
+       }},
+      {"SALT takes TRANS's list with salinity on", "TIME_SERIES_2 1 0\nTRANS_OUT_TIMES_LIST 2",
+       [](Model& m) { m.sal.calc_salinity = true; },
+       [](const Model& m) { EXPECT_EQ(m.out.groups[kOutSalt].file, m.run.flow_path + "lake_trans.h5"); }},
+      {"BEDCOMP follows MORPH with several grain sizes", "TIME_SERIES_3 1 0\nMORPH_OUT_TIMES_LIST 3",
+       [](Model& m) {
+         m.sed.sedtrans = true;
+         m.sed.singlesize = false;
+       },
+       [](const Model& m) { EXPECT_EQ(m.out.groups[kOutBedcomp].time_list, 3); }},
+      {"single grain size clears BEDCOMP and SEDFRAC",
+       "TIME_SERIES_3 1 0\nBED_OUT_TIMES_LIST 3\nSEDMIX_OUT_TIMES_LIST 3", [](Model& m) { m.sed.sedtrans = true; },
+       [](const Model& m) {
+         EXPECT_FALSE(m.out.groups[kOutBedcomp].on);
+         EXPECT_FALSE(m.out.groups[kOutSedfrac].on);
+       }},
+      {"bed stress without a FRIC list follows VEL",
+       "TIME_SERIES_2 1 0\nVEL_OUT_TIMES_LIST 2\nMEAN_BED_SHEAR_STRESS_OUTPUT ON", [](Model&) {},
+       [](const Model& m) {
+         EXPECT_TRUE(m.out.groups[kOutFric].on);
+         EXPECT_EQ(m.out.groups[kOutFric].file, m.run.flow_path + "lake_vel.h5");
+         EXPECT_TRUE(m.out.roughness_height_output && m.out.transport_roughness_output && m.out.mannings_output);
+       }},
+      {"WAVE cleared in mode 2", "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nWAVE_DISS_OUTPUT ON",
+       [](Model& m) { m.steer.run_mode = 2; },
+       [](const Model& m) {
+         EXPECT_FALSE(m.out.groups[kOutWave].on);
+         EXPECT_FALSE(m.out.wave_diss_output);
+       }},
+      {"WAVE kept in mode 4, details without roller",
+       "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON", [](Model& m) { m.steer.run_mode = 4; },
+       [](const Model& m) {
+         EXPECT_TRUE(m.out.groups[kOutWave].on);
+         EXPECT_TRUE(m.out.wave_diss_output && m.out.wave_rad_output && m.out.wave_length_output);
+         EXPECT_FALSE(m.out.roller_energy_output || m.out.roller_stress_output);
+         EXPECT_FALSE(m.out.groups[kOutWaveadv].on);  // no steering
+       }},
+      {"WAVEADV follows WAVE with steering", "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON",
+       [](Model& m) {
+         m.steer.run_mode = 3;
+         m.steer.steer_on = true;
+       },
+       [](const Model& m) { EXPECT_TRUE(m.out.groups[kOutWaveadv].on); }},
+      {"an output path moves the files; groups that are off keep bare names",
+       "OUTPUT_PATH out/\nTIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1", [](Model&) {},
+       [](const Model& m) {
+         EXPECT_EQ(m.out.groups[kOutWse].file, "out/lake_wse.h5");
+         EXPECT_EQ(m.out.groups[kOutEddy].file, "out/lake_visc.h5");
+       }},
+      {"no start date: reference time 0", "", [](Model&) {},
+       [](const Model& m) { EXPECT_EQ(m.out.output_reftime, 0.0); }},
+      {"start date: its Julian day", "", [](Model& m) { m.hydro.time.start_date = {2000, 1, 1, 12, 0, 0}; },
+       [](const Model& m) { EXPECT_EQ(m.out.output_reftime, 2451545.0); }},
+      {"a hot start skips passed times", "TIME_SERIES_1 3 0 1 2\nWSE_OUT_TIMES_LIST 1",
+       [](Model& m) { m.hydro.time.time_hrs = 1.5f; },
+       [](const Model& m) { EXPECT_EQ(m.out.groups[kOutWse].next_index, 3); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    OutCase c;
+    c.m.steer.run_mode = 2;
+    c.m.grid.ncells_total = 1;
+    c.m.out.coldstart = false;
+    c.cards(k.cards);
+    k.set(c.m);
+    out_init(c.m);
+    k.check(c.m);
+  }
+}
+
+TEST(OutputSetup, FileDelete) {
+  testsupport::TestTempDir dir;
+  RunRecord run;
+  const std::string kept = (dir.path() / "input.h5").string();
+  const std::string old = (dir.path() / "old.h5").string();
+  std::ofstream(kept) << "x";
+  std::ofstream(old) << "x";
+  run.input_files.push_back(kept);
+  EXPECT_EQ(file_delete(run, (dir.path() / "none.h5").string()), kFileDeleted);
+  EXPECT_EQ(file_delete(run, old), kFileDeleted);
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_EQ(file_delete(run, kept), kFileRefused);
+  EXPECT_EQ(file_delete(run, (dir.path() / "." / "input.h5").string()), kFileRefused);
+  EXPECT_TRUE(std::filesystem::exists(kept));
+}
+
+// ---- datasets written through out_write
+
+TEST(OutputWrite, LakeGroupsAtTheirTimes) {
+  OutCase c;
+  Model& m = c.m;
+  m.grid.grid_file = c.dir.path().string() + "/lake.cart";
+  std::ofstream(m.grid.grid_file) << "GRID_TYPE RECTILINEAR\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_ANGLE 0\n"
+                                     "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 1\n"
+                                     "GRID_RESOLUTION_X_BEGIN\n10\n10\n10\nGRID_RESOLUTION_X_END\n"
+                                     "GRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
+                                     "GRID_DEPTHS_BEGIN\n1\n1\n1\nGRID_DEPTHS_END\n"
+                                     "GRID_ACTIVITY_BEGIN\n1\n1\n1\nGRID_ACTIVITY_END\n";
+  grid_read(m);
+  interp_coef_init(m);
+  m.steer.run_mode = 2;
+  const int n = m.grid.ncells_total;
+  FlowState& f = m.hydro.flow;
+  f.iwet.assign(n, 1);
+  f.iwet[2] = 0;
+  for (CellField<real>* a : {&f.eta, &f.u, &f.v, &f.uv}) a->assign(n, 0.0f);
+  m.hydro.time.dt = 30.0f;
+  m.hydro.time.start_date = {2000, 1, 1, 12, 0, 0};
+  c.cards("TIME_LIST_1 1 0 2 0.25\nTIME_SERIES_2 3 0.01 0.0125 1.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 2\n"
+          "SIMULATION_LABEL Lake\n");
+  out_init(m);
+  c.out.str("");
+  // 241 steps of 30 s: the state of each step is its step number.
+  for (int step = 0; step <= 240; ++step) {
+    HydroTime& t = m.hydro.time;
+    t.ntime = step;
+    t.time_d = 30.0 * step;
+    t.time = static_cast<real>(t.time_d);
+    t.time_hrs = static_cast<real>(t.time_d / 3600.0);
+    for (int i = 1; i <= n; ++i) f.eta[i] = f.u[i] = static_cast<real>(step) + 0.5f * i;
+    out_write(m);
+  }
+  auto times_of = [&](const std::string& file, const std::string& path) {
+    XfFileGuard fg;
+    xid st = 0, gid = -1;
+    xf_open_file(file, true, fg.id, st);
+    xf_open_group(fg.id, path, gid, st);
+    int nt = 0;
+    xf_dataset_num_times(gid, nt, st);
+    std::vector<double> t(static_cast<std::size_t>(nt));
+    xf_read_times(gid, nt, t, st);
+    double ref = 0.0;
+    xf_read_reftime(gid, ref, st);
+    EXPECT_EQ(ref, 2451545.0);
+    xf_close_group(gid, st);
+    return t;
+  };
+  const std::string wse = c.dir.path().string() + "/lake_wse.h5";
+  const std::string vel = c.dir.path().string() + "/lake_vel.h5";
+  const std::vector<double> tw = times_of(wse, "Lake/Water_Elevation");
+  ASSERT_EQ(tw.size(), 9u);
+  for (std::size_t i = 0; i < tw.size(); ++i) EXPECT_EQ(tw[i], 0.25 * static_cast<double>(i));
+  // Stored as the 32-bit list times the clock was set to.
+  EXPECT_EQ(times_of(vel, "Lake/Current_Velocity"), (std::vector<double>{static_cast<double>(0.01f), 1.0}));
+  // The stored state is exactly the state of the due step; dry cell 2 is null.
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  xf_open_file(wse, true, fg.id, st);
+  xf_open_group(fg.id, "Lake/Water_Elevation", gid, st);
+  std::vector<float> v(3);
+  xf_read_scalar_step_float(gid, 5, 3, v, st);  // 1.0 h: step 120
+  EXPECT_EQ(v, (std::vector<float>{120.5f, -999.0f, 121.5f}));
+  xf_close_group(gid, st);
+  // One progress line per output time (9 water-level times, 0.01 h).
+  std::size_t labels = 0;
+  for (std::size_t p = c.out.str().find("WRITING GLOBAL OUTPUT"); p != std::string::npos;
+       p = c.out.str().find("WRITING GLOBAL OUTPUT", p + 1))
+    ++labels;
+  EXPECT_EQ(labels, 10u);
+}
+
+}  // namespace
+}  // namespace qel
