@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "hydro/dump_cell.h"
+#include "numerics/dump_cell.h"
 #include "core/ftext.h"
 #include "model/model.h"
 
@@ -138,32 +138,6 @@ void hydro_water_balance_start(Model& m) {
   const real hmin = m.hydro.set.hmin;
   const int n = std::min(f.h_start.size(), f.h.size());
   for (int i = 1; i <= n; ++i) f.h_start[i] = std::max(f.h[i], hmin);
-}
-
-void coef_nan_check(Model& m, int eq) {
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
-  std::ostream& con = *m.diag.con.out;
-  m.solver.solve_status = 1;
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (std::isnan(f.su[i])) {
-      con << "su(i)=NaN\n";
-      diag_dump_cell(m, i, eq);
-      m.solver.solve_status = 0;
-    }
-    if (std::isnan(f.sp[i])) {
-      con << "sp(i)=NaN\n";
-      diag_dump_cell(m, i, eq);
-      m.solver.solve_status = 0;
-    }
-    for (int k = 1; k <= g.ncface[i]; ++k) {
-      if (std::isnan(f.acoef(i, k))) {
-        con << "acoef(k,i)=NaN\n";
-        diag_dump_cell(m, i, eq);
-        m.solver.solve_status = 0;
-      }
-    }
-  }
 }
 
 void hydro_continuity_residual(const Model& m, Array1<real>& res) {

@@ -1,6 +1,6 @@
 // Checks and balances of the hydrodynamic step: the end-of-step finishing of the cell
-// values, the flux-boundary comparison, the water volume balance, the NaN check of an
-// assembled system and the continuity residual per cell.
+// values, the flux-boundary comparison, the water volume balance and the continuity
+// residual per cell.
 #pragma once
 
 #include <string>
@@ -30,10 +30,6 @@ void hydro_water_balance(Model& m);
 
 /// Start of a run with the water balance on: h_start = h raised to at least hmin (m).
 void hydro_water_balance_start(Model& m);
-
-/// Debug check of the assembled system of equation eq (1..5, labels the cell dumps):
-/// solve_status 1, or 0 when su, sp or acoef holds a NaN at an active cell.
-void coef_nan_check(Model& m, int eq);
 
 /// res[i], i = 1..ncells: continuity residual of each active cell (m^3 per step).
 void hydro_continuity_residual(const Model& m, Array1<real>& res);

@@ -19,7 +19,7 @@
 #include "numerics/derivatives.h"
 #include "numerics/solver.h"
 #include "waves/waves.h"
-#include "hydro/dump_cell.h"
+#include "numerics/dump_cell.h"
 #include "core/ftext.h"
 #include "model/model.h"
 
@@ -351,6 +351,12 @@ void hydro_reduce_dt(Model& m) {
       for (int i = 1; i <= std::min(nt, sd.db1.size1()); ++i)
         for (int l = 1; l <= sd.db.size2(); ++l) sd.db(i, l) = sd.db1(i, l);
     }
+  }
+
+  SalRecord& sl = m.sal;
+  if (sl.calc_salinity) {
+    const int ns = std::min({nt, sl.sal.size(), sl.sal1.size()});
+    for (int i = 1; i <= ns; ++i) sl.sal[i] = sl.sal1[i];
   }
 
   wetdry_update(m);

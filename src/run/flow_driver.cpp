@@ -2,6 +2,7 @@
 // control, time levels, and the end of a flow run.
 #include "run/flow_driver.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -273,6 +274,12 @@ void flow_store_levels(Model& m) {
     f.iwet1[i] = f.iwet[i];
   }
   if (m.sed.sedtrans) store_sediment_levels(m, three_level);
+  if (m.sal.calc_salinity) {
+    SalRecord& s = m.sal;
+    const int ns = std::min({n, s.sal.size(), s.sal1.size()});
+    if (three_level && s.sal2.size() >= ns) std::copy_n(s.sal1.data(), ns, s.sal2.data());
+    std::copy_n(s.sal.data(), ns, s.sal1.data());
+  }
 }
 
 void flow_group_average(Model& m) {

@@ -24,4 +24,6 @@ void struct_init(Model& m) {
 
 void struct_summary_print(Model&) {}
 
+void struct_sal_terms(Model&) {}
+
 }  // namespace qel

@@ -19,6 +19,11 @@ bool struct_cards(Model& m, const std::string& card);
 void struct_init(Model& m);
 void struct_summary_print(Model& m);
 
+/// Terms of the structures in the assembled salinity equation (acoef, su, sp and the
+/// salinity source). No structure reaches a step yet (the set-up stops a run that has
+/// one), so there is nothing to add.
+void struct_sal_terms(Model& m);
+
 /// Forchheimer coefficients of rock diameter d (m) and porosity n by method 1..4 (exact
 /// match): a (times the speed) and b (times the speed squared); nu kinematic viscosity
 /// (m^2/s), g gravity. False, a and b unchanged, for any other method.

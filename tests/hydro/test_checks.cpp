@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "hydro/checks.h"
+#include "numerics/dump_cell.h"
 #include "core/ftext.h"
 #include "test_step_model.h"
 

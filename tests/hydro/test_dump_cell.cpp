@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hydro/dump_cell.h"
+#include "numerics/dump_cell.h"
 #include "model/model.h"
 
 using namespace qel;

@@ -1,8 +1,9 @@
 // The solver-failure cell report: labelled values of a cell, its neighbours and faces, so
 // that a user can see where and why a solve failed. Values absent from the model (a field
 // not allocated, a bed layer that does not exist) are left out of their line.
-#include "hydro/dump_cell.h"
+#include "numerics/dump_cell.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,32 @@ void diag_dump_cell(Model& m, int i, int eq) {
   diag_write_block(m.diag, r.lines());
   m.diag.held_open = false;
   if (m.diag.file.is_open()) m.diag.file.close();
+}
+
+void coef_nan_check(Model& m, int eq) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  std::ostream& con = *m.diag.con.out;
+  m.solver.solve_status = 1;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (std::isnan(f.su[i])) {
+      con << "su(i)=NaN\n";
+      diag_dump_cell(m, i, eq);
+      m.solver.solve_status = 0;
+    }
+    if (std::isnan(f.sp[i])) {
+      con << "sp(i)=NaN\n";
+      diag_dump_cell(m, i, eq);
+      m.solver.solve_status = 0;
+    }
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      if (std::isnan(f.acoef(i, k))) {
+        con << "acoef(k,i)=NaN\n";
+        diag_dump_cell(m, i, eq);
+        m.solver.solve_status = 0;
+      }
+    }
+  }
 }
 
 }  // namespace qel

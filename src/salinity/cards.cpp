@@ -1,0 +1,196 @@
+// Salinity settings: defaults, the card table with the boundary card block, the salinity
+// sub-block reader of a boundary block, and the summary block.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "core/strutil.h"
+#include "model/model.h"
+#include "salinity/salinity.h"
+
+namespace qel {
+
+namespace {
+
+CardStream& cards_of(Model& m) { return m.run.card_unit; }
+
+real read_ppt(Model& m) {
+  real v = 0.0f;
+  card_read_scalar(m.diag, cards_of(m), "ppt", "ppt", v);
+  return v;
+}
+
+// Text item `n` (1 is the first after the card name) of the current card line, cut at
+// `width` characters and without trailing blanks; a missing item stops the run.
+std::string text_item(Model& m, const std::string& card, int n, std::size_t width) {
+  CardStream& cs = cards_of(m);
+  ftext::FreeReader r(cs.current());
+  std::string s;
+  r.read(s);
+  for (int k = 1; k <= n; ++k)
+    if (r.read(s, width) != ftext::kReadOk) card_missing_value(m.diag, cs, card);
+  s = trim_trailing(s);
+  if (s.empty()) card_missing_value(m.diag, cs, card);
+  return s;
+}
+
+// The first word of a block line, at most 32 characters.
+std::string block_word(const std::string& line) {
+  std::string w = card_name_of(line);
+  if (w.size() > 32) w.resize(32);
+  return w;
+}
+
+bool is_comment(const std::string& line) { return !line.empty() && (line[0] == '!' || line[0] == '#'); }
+
+// SALINITY_BOUNDARY_BEGIN: a new record, then at most 10 lines up to an end card.
+void boundary_block(Model& m) {
+  SalRecord& s = m.sal;
+  CardStream& cs = cards_of(m);
+  sal_bnd_add(s);
+  SalBndRecord& r = s.sal_bnd[s.nsal_bnd];
+  std::string line;
+  for (int nread = 0; nread < 10 && cs.next(line); ++nread) {
+    if (is_comment(line)) continue;
+    const std::string w = block_word(line);
+    if (w == "SALINITY_BOUNDARY_END" || w == "SALT_BOUNDARY_END" || w == "END") break;
+    if (w == "SALINITY_CURVE") {
+      card_read_dataset(m.diag, cs, m.run.mp_file, m.run.flow_path, r.curve_file, r.curve_path);
+    } else if (w == "SALINITY_CONSTANT") {
+      r.sal_bc = card_read_number(m.diag, cs, w);
+    }
+  }
+}
+
+using Handler = void (*)(Model&, const std::string&);
+
+struct CardEntry {
+  std::array<std::string_view, 2> names;
+  Handler handler;
+};
+
+// In the order the reader tests them.
+const std::array sal_card_table = std::to_array<CardEntry>({
+    {{"WATER_SALINITY"},
+     [](Model& m, const std::string&) {
+       m.sal.sal_ic_value = read_ppt(m);
+       m.hydro.set.water_salinity = m.sal.sal_ic_value;
+     }},
+    {{"SALINITY_SCHMIDT_NUMBER"},
+     [](Model& m, const std::string& card) {
+       const real v = card_read_number(m.diag, cards_of(m), card);
+       // The diffusivity is the eddy viscosity divided by it.
+       if (!(v > 0.0f)) card_value_error(m.diag, cards_of(m), card, "The Schmidt number must be positive");
+       m.sal.sal_schmidt = v;
+     }},
+    {{"SALT_OUT_TIMES_LIST"},
+     [](Model& m, const std::string& card) {
+       const int v = card_read_integer(m.diag, cards_of(m), card);
+       // A list number outside 0..4 names no list.
+       if (v < 0 || v > 4) card_value_error(m.diag, cards_of(m), card, "Output time list must be 0 to 4");
+       m.out.groups[kOutSalt].time_list = v;
+     }},
+    {{"CALC_SALINITY"},
+     [](Model& m, const std::string&) { card_read_boolean(m.diag, cards_of(m), m.sal.calc_salinity); }},
+    {{"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"},
+     [](Model& m, const std::string& card) { m.sal.sal_max_iter = card_read_integer(m.diag, cards_of(m), card); }},
+    {{"SALINITY_IC_CONSTANT", "SALINITY_IC"},
+     [](Model& m, const std::string&) {
+       m.sal.sal_ic_value = read_ppt(m);
+       m.sal.sal_ic_kind = kSalIcConstant;
+     }},
+    {{"SALINITY_IC_DATASET"},
+     [](Model& m, const std::string&) {
+       card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, m.sal.sal_ic_file,
+                         m.sal.sal_ic_path);
+       m.sal.sal_ic_kind = kSalIcDataset;
+     }},
+    {{"SALINITY_IC_ASCII", "SALINITY_IC_SCATTERSET"},
+     [](Model& m, const std::string& card) {
+       m.sal.sal_ic_scatter_file = text_item(m, card, 1, 200);
+       m.sal.sal_ic_kind = kSalIcScatter;
+     }},
+    {{"SALINITY_CELLSTRING"},
+     [](Model& m, const std::string& card) {
+       text_item(m, card, 1, 32);
+       m.sal.sal_cellstr_names.push_back(text_item(m, card, 2, 200));
+     }},
+    {{"SALINITY_BOUNDARY_BEGIN"}, [](Model& m, const std::string&) { boundary_block(m); }},
+});
+
+}  // namespace
+
+void sal_default(Model& m) {
+  SalRecord& s = m.sal;
+  s.calc_salinity = false;
+  s.nsal_bnd = 0;
+  s.sal_bnd.clear();
+  s.sal_max_iter = 30;
+  s.sal_tolerance = 1.0e-5f;
+  s.sal_ic_value = 35.0f;
+  s.sal_ic_kind = kSalIcConstant;
+  s.sal_schmidt = 1.0f;
+}
+
+bool sal_cards(Model& m, const std::string& card) {
+  const std::string_view name = ftext::trim_right(card);
+  for (const CardEntry& e : sal_card_table) {
+    for (std::string_view n : e.names) {
+      if (n.empty()) break;
+      if (n == name) {
+        e.handler(m, std::string(name));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void sal_bnd_add(SalRecord& s) {
+  s.sal_bnd.vec().emplace_back();
+  s.nsal_bnd = s.sal_bnd.size();
+}
+
+int sal_subblock_read(DiagRecord& d, CardStream& cs, std::string_view mp_file, std::string_view flow_path,
+                      std::string& curve_file, std::string& curve_path, real& value) {
+  int kind = 0;
+  std::string line;
+  for (int nread = 0; nread < 10 && cs.next(line); ++nread) {
+    if (is_comment(line)) continue;
+    const std::string w = block_word(line);
+    if (w == "SALINITY_END" || w == "SALT_END" || w == "SAL_END" || w == "END") break;
+    if (w == "SALINITY_CURVE") {
+      card_read_dataset(d, cs, mp_file, flow_path, curve_file, curve_path);
+      kind = 2;
+    } else if (w == "SALINITY_CONSTANT") {
+      value = card_read_number(d, cs, w);
+      kind = 1;
+    }
+  }
+  return kind;
+}
+
+void sal_print(Model& m) {
+  const SalRecord& s = m.sal;
+  std::vector<std::string> b{""};
+  if (!s.calc_salinity) {
+    b.push_back("Salinity Transport:             OFF");
+  } else {
+    b.push_back("Salinity Transport:             ON");
+    if (s.sal_ic_kind == kSalIcConstant) {
+      b.push_back("  Initial Salinity:      " + ftext::F(s.sal_ic_value, 13, 3));
+    } else if (s.sal_ic_kind == kSalIcDataset) {
+      b.push_back("  Initial Condition File:       " + trim_trailing(s.sal_ic_file));
+      b.push_back("  Initial Condition Dataset:    " + trim_trailing(s.sal_ic_path));
+    } else {
+      b.push_back("  Initial Condition Scatter:    " + trim_trailing(s.sal_ic_scatter_file));
+    }
+    b.push_back("  Salinity Max Iterations:      " + ftext::I(s.sal_max_iter, 3));
+  }
+  diag_write_block(m.diag, b);
+}
+
+}  // namespace qel

@@ -1,0 +1,190 @@
+// The salinity transport step: one implicit finite-volume equation per active cell for the
+// depth-averaged advection and diffusion of salt, assembled once per step, corrected for
+// higher-order advection in every iteration and solved as equation 5.
+#include <algorithm>
+#include <string>
+
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "numerics/advection.h"
+#include "numerics/advection_corr.h"
+#include "numerics/dump_cell.h"
+#include "numerics/gradient.h"
+#include "numerics/solver.h"
+#include "salinity/salinity.h"
+#include "structures/structures.h"
+
+namespace qel {
+
+namespace {
+
+constexpr int kEqSalinity = 5;
+
+std::string iteration_line(int n, real r) { return "    " + ftext::I(n, 10) + " " + ftext::E(r, 13, 4) + " "; }
+
+// Storage and face coefficients. The storage term uses the depths of the previous levels
+// (h1, h2): with the face fluxes of the continuity equation this keeps the total salt.
+void assemble(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  SalRecord& s = m.sal;
+  const HydroTime& t = m.hydro.time;
+  const int n = g.ncells;
+  const real dt = t.dt;
+  if (t.time_levels == 1) {
+    for (int i = 1; i <= n; ++i) {
+      const real c = g.areap[i] / dt;
+      f.sp[i] = -c * f.h1[i];
+      s.sal_source[i] = c * f.h1[i] * s.sal1[i];
+    }
+  } else {
+    const real th = m.hydro.set.implicit_weight;
+    const real w1 = 1.0f + th, w2 = 0.5f * th;
+    for (int i = 1; i <= n; ++i) {
+      const real c = g.areap[i] / dt;
+      f.sp[i] = c * (w2 * f.h2[i] - w1 * f.h1[i]);
+      s.sal_source[i] = c * (w1 * f.h1[i] * s.sal1[i] - w2 * f.h2[i] * s.sal2[i]);
+    }
+  }
+  const real rschmidt = 1.0f / s.sal_schmidt;
+  const AdvectFace face = scalar_face_function(static_cast<int>(m.hydro.set.advection_scheme));
+  with_advect_face(face, [&](auto coef) {
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= g.ncface[i]; ++k) {
+        const real D = f.visk_transport(i, k) * rschmidt * f.hk(i, k) * g.dsxy(i, k);
+        f.acoef(i, k) = coef(D, f.flux(i, k));
+      }
+  });
+}
+
+// The range of the wet active cells: mean, and the extremes with the first cell of a tie.
+void range_report(Model& m) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  const CellField<real>& sal = m.sal.sal;
+  int cnt = 0;
+  double sum = 0.0;
+  real smax = -1.0e6f, smin = 1.0e6f;
+  int imax = 1, imin = 1;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet[i] != 1) continue;
+    ++cnt;
+    sum += sal[i];
+    if (sal[i] > smax) {
+      smax = sal[i];
+      imax = i;
+    }
+    if (sal[i] < smin) {
+      smin = sal[i];
+      imin = i;
+    }
+  }
+  const real avg = static_cast<real>(sum / (cnt < 2 ? 1 : cnt));
+  auto id = [&](int i) { return g.full_id.size() >= i ? g.full_id[i] : i; };
+  diag_print_message(m.diag, {"   salavg=" + ftext::F(avg, 6, 3) + ", salmax(" + ftext::I(id(imax), 6) +
+                              ")=" + ftext::F(smax, 6, 3) + ", salmin(" + ftext::I(id(imin), 6) +
+                              ")=" + ftext::F(smin, 6, 3)});
+}
+
+}  // namespace
+
+void sal_wet_mask(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  SalRecord& s = m.sal;
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const int nf = g.ncface[i];
+    if (f.iwet[i] == 1) {
+      for (int k = 1; k <= nf; ++k) f.acoef(i, k) *= static_cast<real>(f.iwet[g.cell2cell(i, k)]);
+      continue;
+    }
+    // A dry cell follows its neighbours: the plain mean of the wet ones, or without any,
+    // the dsxy-weighted mean of the active ones.
+    s.sal_source[i] = 0.0f;
+    f.sp[i] = 0.0f;
+    int nwet = 0;
+    for (int k = 1; k <= nf; ++k) {
+      const int nb = g.cell2cell(i, k);
+      if (nb <= n && f.iwet[nb] == 1) ++nwet;
+    }
+    real asum = 0.0f;
+    for (int k = 1; k <= nf; ++k) {
+      const int nb = g.cell2cell(i, k);
+      const bool active = nb >= 1 && nb <= n;
+      real a = 0.0f;
+      if (nwet == 0) a = active ? g.dsxy(i, k) : 0.0f;
+      else a = active && f.iwet[nb] == 1 ? 1.0f : 0.0f;
+      f.acoef(i, k) = a;
+      asum += a;
+    }
+    // Without an active neighbour the cell keeps its value (a zero row has no solution).
+    if (asum == 0.0f) {
+      f.sp[i] = -1.0f;
+      s.sal_source[i] = s.sal[i];
+    }
+  }
+  // Boundary strings: zero gradient at outflow and still faces; inflow carries the string's
+  // boundary salinity.
+  for (const SalBndRecord& b : s.sal_bnd) {
+    for (int j = 1; j <= b.str_ncells; ++j) {
+      const int i = b.str_cells[j];
+      const int k = b.str_faces[j];
+      if (i < 1 || i > n || k < 1) continue;
+      const int gc = g.cell2cell(i, k);
+      if (f.flux(i, k) >= 0.0f) {
+        s.sal[gc] = s.sal[i];
+      } else {
+        const real sin = b.sal_bc;
+        s.sal[gc] = sin;
+        s.sal_source[i] += sin * f.acoef(i, k);
+        f.sp[i] -= f.acoef(i, k);
+      }
+      f.acoef(i, k) = 0.0f;
+    }
+  }
+  struct_sal_terms(m);
+}
+
+void sal_solve(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  SalRecord& s = m.sal;
+  std::ostream& con = *m.diag.con.out;
+
+  sal_bc_update(s, m.hydro.time.time_hrs);
+  assemble(m);
+  sal_wet_mask(m);
+  if (m.diag.debug_mode) coef_nan_check(m, kEqSalinity);
+  diag_print_message(m.diag, {" Salinity: iter     Sal_res"});
+  m.solver.solver_rms[kEqSalinity] = 100.0f;
+
+  const int scheme = static_cast<int>(m.hydro.set.advection_scheme);
+  const bool skew = m.hydro.set.skewness_correction;
+  const bool gradient = hoadv_scalar_needs_gradient(g, scheme, skew);
+  const AdvCorrInputs in{g, f.flux, f.acoef, f.iwet, m.interp.fintp};
+  const int nsu = std::min(f.su.size(), s.sal_source.size());
+  int last = 0;
+  real r = m.solver.solver_rms[kEqSalinity];
+  for (int it = 1; it <= s.sal_max_iter; ++it) {
+    std::copy_n(s.sal_source.data(), nsu, f.su.data());
+    if (gradient) der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, s.sal, s.dsalx, s.dsaly);
+    hoadv_scalar(in, scheme, skew, s.sal, s.dsalx, s.dsaly, f.su);
+    solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sal_res, s.sal, kEqSalinity);
+    r = m.solver.solver_rms[kEqSalinity];
+    last = it;
+    if (it == 1 || it % 10 == 0) con << iteration_line(it, r) << '\n';
+    if (r < s.sal_tolerance && it > 5) break;
+  }
+  if (last >= 1) {
+    if (last % 10 != 0) con << iteration_line(last, r) << '\n';
+    DiagRecord& d = m.diag;
+    const bool opened = diag_file_acquire(d);
+    if (d.file.is_open()) d.file << iteration_line(last, r) << '\n';
+    diag_file_release(d, opened);
+  }
+  range_report(m);
+}
+
+}  // namespace qel
