@@ -15,6 +15,8 @@
 //   bench_flow waves n ...       (basin with constant waves of 1 m, 8 s, 30 degrees and steering
 //                                 on: every step adapts the waves to the flow, one dispersion
 //                                 solve per cell; the cost of that update alone is printed too)
+//   bench_flow salinity n ...    (basin with salinity transport, 30 ppt in the western half and
+//                                 10 in the eastern; the cost of the salinity step alone too)
 //   bench_flow seiche nx ny dt periods amplitude [TWO-LEVEL|THREE-LEVEL] [card ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,6 +37,7 @@
 
 #include "model/model.h"
 #include "run/flow_driver.h"
+#include "salinity/salinity.h"
 #include "waves/waves.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +123,7 @@ struct Case {
   void step() {
     flow_progress_report(m);
     steps.hydro_step(m);
+    if (m.sal.calc_salinity) steps.sal_solve(m);
     flow_store_levels(m);
     sink.str("");
   }
@@ -138,20 +142,25 @@ struct SolveCount {
   }
 };
 
-int run_basin(int n, const std::string& scheme, bool waves) {
+int run_basin(int n, const std::string& scheme, bool waves, bool salinity) {
   constexpr int kSteps = 50;
   constexpr double kCell = 100.0, kDepth = 10.0, kSlope = 0.02;
   const long rss0 = peak_rss_kb();
   const double width = n * kCell;
   const std::string wave_cards =
       waves ? "CONSTANT_WAVE_HEIGHT 1.0\nCONSTANT_WAVE_PERIOD 8\nCONSTANT_WAVE_DIRECTION 30 deg\n" : "";
-  Case c(n, n, kCell, kCell, kDepth, "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards,
+  // Salinity: 30 ppt in the western half, 10 in the eastern, moved by the sloshing basin.
+  const std::string sal_cards = salinity ? "CALC_SALINITY ON\n" : "";
+  Case c(n, n, kCell, kCell, kDepth, "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards + sal_cards,
          [width](const Model& m, int i) { return kSlope * (m.grid.x[i] / width - 0.5); });
   c.m.steer.steer_on = waves;
   const auto t_init = std::chrono::steady_clock::now();
   flow_init(c.m, c.steps);
   const double init_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_init).count();
   Model& m = c.m;
+  if (salinity)
+    for (int i = 1; i <= m.grid.ncells_total; ++i)
+      m.sal.sal[i] = m.sal.sal1[i] = m.sal.sal2[i] = m.grid.x[i] < 0.5 * width ? 30.0f : 10.0f;
   SolveCount sc;
   sc.per_solve(m);
 
@@ -186,6 +195,17 @@ int run_basin(int n, const std::string& scheme, bool waves) {
     const double ws = cpu_seconds() - w0;
     std::printf("          wave forcing update alone: %.3g s/cell per step (%.2g %% of a step)\n", ws / kSteps / cells,
                 100.0 * ws / cpu);
+  }
+  if (salinity) {
+    const long it0 = m.solver.iter_total;
+    const double s0 = cpu_seconds();
+    for (int s = 0; s < kSteps; ++s) {
+      c.sink.str("");
+      sal_solve(m);
+    }
+    const double ss = cpu_seconds() - s0;
+    std::printf("          salinity step alone: %.3g s/cell per step (%.2g %% of a step), %.1f solver it/step\n",
+                ss / kSteps / cells, 100.0 * ss / cpu, static_cast<double>(m.solver.iter_total - it0) / kSteps);
   }
   return 0;
 }
@@ -280,16 +300,17 @@ void in_child(const std::string& label, const std::function<int()>& fn) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   const bool all = a.empty();
-  if (all || a[0] == "basin" || a[0] == "waves") {
+  if (all || a[0] == "basin" || a[0] == "waves" || a[0] == "salinity") {
     const bool waves = !all && a[0] == "waves";
+    const bool salinity = !all && a[0] == "salinity";
     std::vector<int> sizes;
     for (std::size_t j = 1; j < a.size(); ++j) sizes.push_back(std::atoi(a[j].c_str()));
     if (sizes.empty()) sizes = {100, 200, 400};
     std::printf("closed basin, 50 steps of 30 s, default settings%s, one core\n",
-                waves ? ", constant waves with steering on" : "");
+                waves ? ", constant waves with steering on" : (salinity ? ", salinity transport on" : ""));
     for (int n : sizes)
       for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
-        if (n >= 2) in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves); });
+        if (n >= 2) in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves, salinity); });
   }
   if (all) {
     std::printf("seiche 10 km x 2 km, 10 m deep, amplitude 0.01 m, one period, no friction, one core\n");
