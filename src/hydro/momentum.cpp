@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hydro/friction.h"
+#include "met/forcing.h"
 #include "core/diag.h"
 #include "model/model.h"
 
@@ -54,8 +55,24 @@ void hydro_temporal_coef(Model& m) {
     }
   }
 
-  // 4. Wind stress of the Eulerian frame: zero until the meteorological forcing
-  // provides wind curves or fields; it will enter here, once per step.
+  // 4. Wind stress of the Eulerian frame: the curve's stress, else the per-cell stress of a
+  // met file or of the stations.
+  const MetRecord& met = m.met;
+  const MetSettings& ms = met.set;
+  if (ms.wind_ref_frame == 0) {
+    if (ms.wind_curve_on) {
+      const real tx = ms.wind_stress_const[0], ty = ms.wind_stress_const[1];
+      for (int i = 1; i <= n; ++i) {
+        f.time_src_u[i] += tx * g.areap[i];
+        f.time_src_v[i] += ty * g.areap[i];
+      }
+    } else if (met_cell_wind_on(m)) {
+      for (int i = 1; i <= n; ++i) {
+        f.time_src_u[i] += met.tauwindx[i] * g.areap[i];
+        f.time_src_v[i] += met.tauwindy[i] * g.areap[i];
+      }
+    }
+  }
 }
 
 namespace {
@@ -99,7 +116,21 @@ void hydro_momentum_coef(Model& m, AdvectFace face) {
   // Steps 1-4, per cell.
   with_advect_face(face, [&](auto coef) { momentum_cells(g, f, fr, coef); });
 
-  // 5. Wind of the Lagrangian frame: zero until the meteorological forcing is built.
+  // 5. Wind of the Lagrangian frame: the drag acts on the wind relative to the Eulerian
+  // current, wind_drag_cell x (W - u + us).
+  const MetRecord& met = m.met;
+  const MetSettings& ms = met.set;
+  if (ms.wind_ref_frame == 1 && (ms.wind_curve_on || met_cell_wind_on(m))) {
+    const bool curve = ms.wind_curve_on;
+    for (int i = 1; i <= n; ++i) {
+      const real K = met.wind_drag_cell[i];
+      const real wx = curve ? ms.wind_vel_const[0] : met.wind_vel_x[i];
+      const real wy = curve ? ms.wind_vel_const[1] : met.wind_vel_y[i];
+      f.su[i] += (wx + f.us[i]) * K;
+      f.sv[i] += (wy + f.vs[i]) * K;
+      f.sp[i] -= K;
+    }
+  }
 
   // 6. Wave mass flux: with step 3 the friction acts on u - us and v - vs.
   if (waves_present(m) && m.hydro.set.wave_flux_on) {
@@ -109,7 +140,15 @@ void hydro_momentum_coef(Model& m, AdvectFace face) {
     }
   }
 
-  // 7. Atmospheric pressure gradient: none until spatially variable pressure fields exist.
+  // 7. Atmospheric pressure gradient (a pressure curve alone has none).
+  if (ms.pres_field_on) {
+    const real rrhow = 1.0f / m.hydro.set.rhow;
+    for (int i = 1; i <= n; ++i) {
+      const real hA = f.h[i] * g.areap[i] * rrhow;
+      f.su[i] -= met.pressatm_gradx[i] * hA;
+      f.sv[i] -= met.pressatm_grady[i] * hA;
+    }
+  }
 }
 
 void hydro_momentum_coef(Model& m) {

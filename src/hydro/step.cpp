@@ -15,6 +15,7 @@
 #include "hydro/momentum.h"
 #include "hydro/pressure.h"
 #include "hydro/wetdry.h"
+#include "met/forcing.h"
 #include "numerics/advection_corr.h"
 #include "numerics/derivatives.h"
 #include "numerics/solver.h"
@@ -112,6 +113,7 @@ Attempt step_attempt(Model& m) {
   wetting_fronts_open(m);
   der_refresh(m);
   if (m.steer.steer_on) wave_forcing_update(m);
+  met_step_forcing(m);
   step_header(m);
   hydro_temporal_coef(m);
 
@@ -120,6 +122,7 @@ Attempt step_attempt(Model& m) {
   while (h.iter.hydro_iter <= max_iter) {
     const int it = h.iter.hydro_iter;
     bnd_flux_distribute(g, m.bnd, f);
+    if (m.met.set.wind_ref_frame == 1) met_wind_stress(m);
     hydro_momentum_coef(m);
     momentum_correction(m);
     bnd_momentum(g, m.bnd, f);

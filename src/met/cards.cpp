@@ -195,6 +195,7 @@ void single_file_block(Model& m) {
       s.undef_pressure = read_number(m, w);
     } else if (w == "DEFAULT_PRESSURE" || w == "PRESSURE_DEFAULT") {
       s.default_pressure = read_number(m, w);
+      s.default_pressure_set = true;
     } else if (w == "OUTPUT_GRID_FILE") {
       s.wind_grid_out_file = read_text(m, w);
       s.wind_grid_out_on = true;

@@ -14,6 +14,7 @@
 #include "fileio/datasets.h"
 #include "grid/proj.h"
 #include "met/drag.h"
+#include "met/forcing.h"
 #include "model/model.h"
 
 namespace qel {
@@ -136,10 +137,35 @@ void pres_curve_read(Model& m) {
 
 void met_init(Model& m) {
   MetSettings& s = m.met.set;
+  MetRecord& r = m.met;
+  const int nt = m.grid.ncells_total;
   if (s.met_file_type == kMetSingleStress) s.wind_ref_frame = 0;  // a stress file gives the stress itself
+  if (met_cell_wind_on(m)) {
+    r.wind_vel_x.assign(nt, 0.0f);
+    r.wind_vel_y.assign(nt, 0.0f);
+    if (s.wind_ref_frame == 0) {
+      r.tauwindx.assign(nt, 0.0f);
+      r.tauwindy.assign(nt, 0.0f);
+    }
+  }
+  if (s.wind_ref_frame == 1) r.wind_drag_cell.assign(nt, 0.001f);
   if (s.met_stations_on) met_station_files(m);
   if (s.wind_curve_on) wind_curve_read(m);
   if (s.pres_curve_on) pres_curve_read(m);
+  const bool field = s.wind_field_on || s.pres_field_on;
+  if (field) {
+    if (m.diag.debug_mode) s.wind_grid_out_on = true;
+    met_field_init(m);
+  }
+  // Every forcing once for the start time, so that the first step starts from forced fields.
+  if (s.wind_curve_on) met_wind_curve_interp(m);
+  if (s.pres_curve_on) met_pres_curve_interp(m);
+  if (field) met_field_update(m);
+  if (s.met_stations_on) met_station_interp(m);
+  if (s.met_file_type == kMetSingleStress && s.wind_field_on) {
+    m.out.wind_velocity_output = false;  // a stress file carries no wind velocity
+    m.out.wind_mag_output = false;
+  }
 }
 
 void met_print(Model& m) {

@@ -2,11 +2,13 @@
 // met stations with their series and weights, and the curve series read at start-up.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "core/types.h"
 #include "grid/record.h"
+#include "met/readers.h"
 
 namespace qel {
 
@@ -52,8 +54,11 @@ struct MetSettings {
   real velocity_min = -100.0f, velocity_max = 100.0f;  ///< m/s
   real default_velocity = 0.0f;
   real undef_pressure = -9999.0f;
-  real pressure_min = 100000.0f, pressure_max = 110000.0f;  ///< Pa
-  real default_pressure = -9999.0f;
+  // Storm pressures fall well below 1000 hPa, so the lower bound lies at 850 hPa.
+  real pressure_min = 85000.0f, pressure_max = 110000.0f;  ///< Pa
+  /// Pa; ambient_pressure unless a card sets it (a far-off default would make huge gradients)
+  real default_pressure = 101325.0f;
+  bool default_pressure_set = false;
   int wind_smooth_iter = 0;  ///< 0..100
   int pres_smooth_iter = 5;  ///< 0..100
   std::string rain_evap_file, rain_file, evap_file;  ///< stored; nothing reads them
@@ -90,11 +95,36 @@ struct MetStation {
   int smooth_width = 0;
 };
 
+/// Wind-to-flow coefficients of one flow cell: the wind cell (row i, column j) or the
+/// nearest node serving it, (0, 0) for none, and w[a][b] the weight of node (i + a, j + b).
+struct WindCellCoef {
+  int i = 0, j = 0;
+  real w[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
+};
+
 struct MetRecord {
   MetSettings set;
-  // Per-cell fields of the forcing (created by the forcing's set-up; empty until then).
+  // Per-cell fields of the forcing (1..ncells_total; created by met_init only when the
+  // forcing needs them, empty otherwise).
+  CellField<real> wind_vel_x, wind_vel_y;  ///< wind at the reference height, ramped, grid axes, m/s
   CellField<real> tauwindx, tauwindy;  ///< wind stress / water density per cell, m^2/s^2
+  CellField<real> wind_drag_cell;      ///< Lagrangian linearised drag, m^3/s
   CellField<real> pressatm;            ///< atmospheric pressure per cell, Pa
+  CellField<real> pressatm_gradx, pressatm_grady;  ///< Pa/m, smoothed
+  // Wind grid (nrow x ncol nodes, row 1 the top row) in the flow grid's projection and
+  // the coefficients that carry its fields to the flow cells.
+  Array2<real> wind_grid_x, wind_grid_y;
+  Array1<WindCellCoef> wind_cell_coef;  ///< 1..ncells_total
+  std::string wind_coef_file;           ///< full name of the coefficient file
+  // Snapshots on the wind grid and their earlier and later states on the flow cells.
+  Array2<real> met_snap_u, met_snap_v, met_snap_p;
+  CellField<real> wind_prev_x, wind_prev_y, wind_next_x, wind_next_y;
+  CellField<real> pres_prev, pres_next;
+  CellField<real> smooth_scratch;  ///< work array of the smoothing passes
+  MetFile wind_unit, pres_unit;    ///< open met files, read snapshot by snapshot
+  bool wind_reader_done = false, pres_reader_done = false;  ///< a reader reported its end
+  // Lagrange weights of the curve and station interpolation in time.
+  std::array<real, 3> wind_curve_w{}, pres_curve_w{}, station_w{};
   std::vector<MetStation> stations;  ///< in card-file order
   /// (cell, station), active cells 1..ncells: inverse-distance weights, each row summing to 1.
   Array2<real> station_weights;
