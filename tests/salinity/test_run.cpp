@@ -1,0 +1,83 @@
+// Salinity through the whole program: a closed basin run from its card file to the end,
+// with the summary block, the step reports on the console and in QEL_DIAG.txt and the
+// salinity dataset read back; the debug-mode NaN report of the assembled equation.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fileio/datasets.h"
+#include "run/entry.h"
+#include "sal_test_util.h"
+
+using namespace qel;
+using namespace qel::saltest;
+using qel::testing::ScopedTempDir;
+using qel::testing::write_file;
+
+namespace {
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(SalRun, ClosedBasinFromTheCardFileToTheEnd) {
+  ScopedTempDir tmp;
+  write_file("basin.cart", cart_grid_text(6, 3, 50.0));
+  write_file("basin.qlcards",
+             "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 0.5 hrs\n"
+             "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 31\nSALINITY_MAX_ITERATIONS 12\n"
+             "TIME_LIST_1 1 0 0.5 0.25\nSALT_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+  SalModel sm;
+  const char* argv[] = {"qel", "basin.qlcards"};
+  ASSERT_EQ(qel_main(sm.m, 2, argv), 0) << sm.out.str();
+  const std::string out = sm.out.str();
+  const std::string block = "\nSalinity Transport:             ON\n  Initial Salinity:             31.000\n"
+                            "  Salinity Max Iterations:       12\n";
+  EXPECT_TRUE(has(out, block)) << out;
+  // 30 steps, each with its header and range report, on the console and in the file.
+  EXPECT_EQ(count(out, " Salinity: iter     Sal_res\n"), 30);
+  EXPECT_EQ(count(out, "   salavg=31.000, salmax("), 30);
+  EXPECT_EQ(count(out, ")=31.000, salmin("), 30);
+  EXPECT_EQ(count(out, ")=31.000\n"), 30);
+  const std::string diag = slurp("QEL_DIAG.txt");
+  EXPECT_TRUE(has(diag, block));
+  EXPECT_EQ(count(diag, " Salinity: iter     Sal_res\n"), 30);
+  EXPECT_EQ(count(diag, "   salavg=31.000"), 30);
+
+  // The salinity dataset of the output group holds the field at the output times.
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().extension() == ".h5") file = e.path().filename().string();
+  ASSERT_FALSE(file.empty());
+  CellField<real> s(sm.m.grid.ncells_total, 0.0f);
+  real t = 0.0f;
+  ASSERT_GE(read_xmdf_scalar_timestep(sm.m.grid, sm.m.diag, file, sm.m.out.simulation_label + "/Salinity", 2, t, s),
+            0);
+  for (int i = 1; i <= sm.m.grid.ncells; ++i) EXPECT_NEAR(s[i], 31.0f, 1e-4f);
+}
+
+TEST(SalRun, DebugModeReportsNanCoefficients) {
+  ScopedTempDir tmp;
+  SalModel sm;
+  start_up(sm, "CALC_SALINITY ON\nDEBUG_MODE ON\n");
+  Model& m = sm.m;
+  m.hydro.flow.visk_transport(5, 2) = std::nanf("");
+  sm.take_out();
+  sal_solve(m);  // only reported: the step itself goes on
+  const std::string out = sm.take_out();
+  EXPECT_TRUE(has(out, "acoef(k,i)=NaN\n")) << out;
+  EXPECT_TRUE(has(out, "ERROR in solving the salinity transport equation")) << out;
+  EXPECT_TRUE(has(out, "   salavg=")) << out;
+}
