@@ -12,6 +12,7 @@
 
 #include "core/cardvalues.h"
 #include "core/diag.h"
+#include "fileio/datasets.h"
 #include "hydro/hydro.h"
 #include "hydro/step.h"
 #include "model/model.h"
@@ -100,6 +101,17 @@ inline double total_salt(const Model& m) {
     if (m.hydro.flow.iwet[i] == 1)
       s += static_cast<double>(m.grid.areap[i]) * m.hydro.flow.h[i] * m.sal.sal[i];
   return s;
+}
+
+/// Writes "ic.h5" with the scalar dataset "Datasets/Salinity" on an nx x ny grid of dx m:
+/// value(model, i) at active cell i.
+template <class F>
+void write_ic_dataset(int nx, int ny, F value, double dx = 100.0) {
+  SalModel g;
+  start_up(g, "", nx, ny, dx);
+  CellField<real> v(g.m.grid.ncells_total, 0.0f);
+  for (int i = 1; i <= g.m.grid.ncells; ++i) v[i] = value(g.m, i);
+  write_xmdf_scalar_step(g.m, "ic.h5", "Datasets/", "Salinity", v, "ppt", 0.0f, 1);
 }
 
 /// A model-data file with one group per entry holding real properties ("Sal_Times",

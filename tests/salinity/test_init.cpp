@@ -21,17 +21,6 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Writes "ic.h5" with the scalar dataset "Datasets/Salinity" on an nx x ny grid: value(i)
-// at active cell i.
-template <class F>
-void write_ic_dataset(int nx, int ny, F value) {
-  SalModel g;
-  start_up(g, "", nx, ny);
-  CellField<real> v(g.m.grid.ncells_total, 0.0f);
-  for (int i = 1; i <= g.m.grid.ncells; ++i) v[i] = value(g.m, i);
-  write_xmdf_scalar_step(g.m, "ic.h5", "Datasets/", "Salinity", v, "ppt", 0.0f, 1);
-}
-
 // A scatter file of points (x, y, salinity) after a title line.
 void write_points(const std::vector<std::array<double, 3>>& pts) {
   std::ofstream f("points.txt");

@@ -228,11 +228,13 @@ TEST(SalStep, ClosedBasinKeepsItsSaltAndRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cards) + (c.slosh ? "sloshing" : "still"));
     ScopedTempDir tmp;
+    write_ic_dataset(10, 4, [](const Model& m, int i) { return m.grid.cell_i[i] > 5 ? 10.0f : 30.0f; });
     SalModel sm;
-    start_up(sm, std::string("CALC_SALINITY ON\n") + c.cards, 10, 4, 100.0,
-             "HYDRO_TIMESTEP 30 s\nDURATION_RUN 10 hrs\n");
+    start_up(sm, std::string("CALC_SALINITY ON\nSALINITY_IC_DATASET ic.h5 Datasets/Salinity\n") + c.cards, 10, 4,
+             100.0, "HYDRO_TIMESTEP 30 s\nDURATION_RUN 10 hrs\n");
     Model& m = sm.m;
-    set_salinity(m, [&](int i) { return i <= m.grid.ncells && m.grid.cell_i[i] > 5 ? 10.0f : 30.0f; });
+    ASSERT_FLOAT_EQ(m.sal.sal[1], 30.0f);
+    ASSERT_FLOAT_EQ(m.sal.sal[10], 10.0f);
     if (c.slosh)
       set_level(m, [&](int i) {
         return 0.2f * (m.grid.x[i] - 500.0f) / 1000.0f + 0.1f * (m.grid.y[i] - 200.0f) / 400.0f;
