@@ -20,6 +20,12 @@ void hydro_temporal_coef(Model& m) {
   const int n = g.ncells;
   const real rdt = 1.0f / t.dt;
   const real rgdt = 1.0f / (s.grav * t.dt);
+  // The continuity terms are formed so that still water has exactly no imbalance: the
+  // pressure correction adds p * tcoef_new * time_coef_p to time_src_p, and with p = p1 = p2
+  // the two products must be the same number. Hence one coefficient c for both, and the
+  // old level of the three-level scheme, (1 + w) p1 - (w/2) p2, written as
+  // tcoef_new p1 + tcoef_older (p1 - p2). Formed otherwise they round apart, and the
+  // difference is a fixed source in every cell at every step that sets still water moving.
 
   if (t.time_levels == 1) {
     for (int i = 1; i <= n; ++i) {
@@ -28,11 +34,12 @@ void hydro_temporal_coef(Model& m) {
       f.time_coef_mom[i] = -mm;
       f.time_src_u[i] = mm * f.u1[i];
       f.time_src_v[i] = mm * f.v1[i];
-      f.time_coef_p[i] = -A * rgdt;
-      f.time_src_p[i] = f.p1[i] * A * rgdt;
+      const real c = A * rgdt;
+      f.time_coef_p[i] = -c;
+      f.time_src_p[i] = f.p1[i] * c;
     }
   } else {
-    const real w_old = t.tcoef_old, w_older = t.tcoef_older;
+    const real w_old = t.tcoef_old, w_older = t.tcoef_older, w_new = t.tcoef_new;
     for (int i = 1; i <= n; ++i) {
       const real A = g.areap[i];
       const real W1 = w_old * A * f.h1[i] * rdt;
@@ -40,8 +47,9 @@ void hydro_temporal_coef(Model& m) {
       f.time_coef_mom[i] = W0 - W1;
       f.time_src_u[i] = W1 * f.u1[i] - W0 * f.u2[i];
       f.time_src_v[i] = W1 * f.v1[i] - W0 * f.v2[i];
-      f.time_coef_p[i] = -A * rgdt;
-      f.time_src_p[i] = (w_old * f.p1[i] - w_older * f.p2[i]) * A * rgdt;
+      const real c = A * rgdt;
+      f.time_coef_p[i] = -c;
+      f.time_src_p[i] = (w_new * f.p1[i] + w_older * (f.p1[i] - f.p2[i])) * c;
     }
   }
 

@@ -85,6 +85,31 @@ TEST(Momentum, TemporalTermsThreeLevel) {
   }
 }
 
+TEST(Momentum, StillWaterHasExactlyNoContinuityImbalance) {
+  // With the level unchanged over the time levels, the pressure correction's imbalance
+  // p tcoef_new time_coef_p + time_src_p must be exactly 0 in every cell, whatever the
+  // rounding of the level and the area: any remainder is a source that sets still water
+  // moving, step after step.
+  for (const char* cards : {"", "IMPLICIT_WEIGHTING_FACTOR 1\n", "IMPLICIT_WEIGHTING_FACTOR 0.37\n"}) {
+    SCOPED_TRACE(cards);
+    UniformFlow uf(cards);
+    Model& m = uf.m;
+    FlowState& f = m.hydro.flow;
+    const HydroTime& t = m.hydro.time;
+    const real pfac = t.time_levels == 2 ? t.tcoef_new : 1.0f;
+    for (real level : {0.37f, -1.234567f, 3.3f, 12.7f}) {
+      for (int i = 1; i <= m.grid.ncells; ++i) {
+        m.grid.areap[i] = 100.0f + 7.31f * static_cast<real>(i);
+        f.p[i] = f.p1[i] = m.hydro.set.grav * level;
+        if (t.time_levels == 2) f.p2[i] = f.p[i];
+      }
+      hydro_temporal_coef(m);
+      for (int i = 1; i <= m.grid.ncells; ++i)
+        ASSERT_EQ(f.p[i] * pfac * f.time_coef_p[i] + f.time_src_p[i], 0.0f) << "level " << level << " cell " << i;
+    }
+  }
+}
+
 TEST(Momentum, UniformFlowCellByHand) {
   UniformFlow uf("ADVECTION_SCHEME UPWIND\n");
   Model& m = uf.m;
