@@ -1,6 +1,7 @@
 // Salinity set-up of a run: the boundary records, the fields, and the initial field from a
 // constant, a dataset of a model-data file, or a scatter set of measured points spread by
 // inverse distances and relaxed by a Laplace fill that holds the measured cells.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "fileio/datasets.h"
 #include "model/model.h"
 #include "numerics/solver.h"
+#include "spatial/polygon.h"
 #include "salinity/salinity.h"
 
 namespace qel {
@@ -58,9 +60,29 @@ std::vector<SalScatterPoint> read_scatter(Model& m, const std::string& file) {
   return pts;
 }
 
-// Global to grid coordinates, then the first active cell whose rectangle holds the point.
+// Cell i holds the point (x, y): within half its sizes of its centre (Cartesian and
+// telescoping cells, edges included); a polygon cell of a mesh has no sizes, so there the
+// area test on its nodes decides (edges included too). xv, yv: scratch for the corners.
+bool inside_cell(const GridRecord& g, int i, real x, real y, std::vector<real>& xv, std::vector<real>& yv) {
+  if (g.dxcell.size() >= i && g.dycell.size() >= i && g.dxcell[i] > 0.0f)
+    return std::fabs(x - g.x[i]) <= 0.5f * g.dxcell[i] && std::fabs(y - g.y[i]) <= 0.5f * g.dycell[i];
+  if (g.cell2node.size1() < i) return false;
+  const int nv = std::min(g.ncface[i], g.cell2node.size2());
+  xv.assign(static_cast<std::size_t>(nv), 0.0f);
+  yv.assign(static_cast<std::size_t>(nv), 0.0f);
+  for (int k = 1; k <= nv; ++k) {
+    const int nd = g.cell2node(i, k);
+    if (nd < 1 || nd > g.xnode.size()) return false;
+    xv[static_cast<std::size_t>(k - 1)] = g.xnode[nd];
+    yv[static_cast<std::size_t>(k - 1)] = g.ynode[nd];
+  }
+  return point_in_polygon_area(x, y, xv, yv);
+}
+
+// Global to grid coordinates, then the first active cell that holds the point.
 void locate_scatter(Model& m, std::vector<SalScatterPoint>& pts) {
   const GridRecord& g = m.grid;
+  std::vector<real> xv, yv;
   const double th = static_cast<double>(g.grid_angle) * 0.017453292519943295;
   const double c = std::cos(th), s = std::sin(th);
   for (SalScatterPoint& p : pts) {
@@ -70,7 +92,7 @@ void locate_scatter(Model& m, std::vector<SalScatterPoint>& pts) {
     p.y = static_cast<real>(c * dy - s * dx);
     p.cell = 0;
     for (int i = 1; i <= g.ncells; ++i) {
-      if (std::fabs(p.x - g.x[i]) <= 0.5f * g.dxcell[i] && std::fabs(p.y - g.y[i]) <= 0.5f * g.dycell[i]) {
+      if (inside_cell(g, i, p.x, p.y, xv, yv)) {
         p.cell = i;
         break;
       }

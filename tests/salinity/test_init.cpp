@@ -215,3 +215,36 @@ TEST(SalInit, PointsBeyondTheThousandthIgnoredWithOneWarning) {
   EXPECT_NEAR(sm.m.sal.sal[8], 20.0f, 1e-4f);
   EXPECT_EQ(count(sm.out.str(), "WARNING: Salinity initial condition scatterset holds more than 1000 points"), 1);
 }
+
+TEST(SalInit, ScatterPointOnATriangleMesh) {
+  ScopedTempDir tmp;
+  // A 4 x 4 block of 10 m squares, each split into two triangles, 2 m deep.
+  std::ostringstream mesh;
+  mesh << "MESH2D\n";
+  const int n = 4;
+  auto node = [n](int i, int j) { return 1 + i + (n + 1) * j; };
+  int e = 0;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      mesh << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1) << " 1\n";
+      mesh << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j + 1) << ' ' << node(i, j + 1) << " 1\n";
+    }
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) mesh << "ND " << node(i, j) << ' ' << 10.0 * i << ' ' << 10.0 * j << " -2.0\n";
+  write_file("tri.2dm", mesh.str());
+  // (13, 12) lies below the diagonal of square (1, 1): element 11; (17, 38) above that of
+  // square (1, 3): element 28.
+  write_points({{13.0, 12.0, 25.0}, {17.0, 38.0, 5.0}});
+  write_file("tri.qlcards", "GRID_FILE tri.2dm\nHYDRO_TIMESTEP 10 s\nDURATION_RUN 0.1 hrs\n"
+                            "CALC_SALINITY ON\nSALINITY_IC_ASCII points.txt\nEND_PARAMETERS\n");
+  SalModel sm;
+  sm.m.run.card_file = "tri.qlcards";
+  sm.m.run.project_name = "tri";
+  flow_init(sm.m, flow_steps_default());
+  const SalRecord& s = sm.m.sal;
+  ASSERT_EQ(s.sal_scatter.size(), 2u);
+  EXPECT_EQ(s.sal_scatter[0].cell, 11);  // every element active: cells in element order
+  EXPECT_EQ(s.sal_scatter[1].cell, 28);
+  EXPECT_FLOAT_EQ(s.sal[s.sal_scatter[0].cell], 25.0f);
+  EXPECT_FLOAT_EQ(s.sal[s.sal_scatter[1].cell], 5.0f);
+}
