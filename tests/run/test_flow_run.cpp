@@ -7,6 +7,7 @@
 
 #include "run/entry.h"
 #include "test_entry_support.h"
+#include "tri_mesh.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -113,18 +114,10 @@ TEST(FlowRun, TriangleMeshRunsIntoTheTimeLoopAndWritesItsDump) {
   ScopedTempDir tmp;
   // A 4 x 4 block of 10 m squares, each split into two triangles, 2 m deep, with a
   // nodestring along the west side.
-  std::ostringstream mesh;
-  mesh << "MESH2D\n";
   const int n = 4;
-  auto node = [n](int i, int j) { return 1 + i + (n + 1) * j; };
-  int e = 0;
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      mesh << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1) << " 1\n";
-      mesh << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j + 1) << ' ' << node(i, j + 1) << " 1\n";
-    }
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) mesh << "ND " << node(i, j) << ' ' << 10.0 * i << ' ' << 10.0 * j << " -2.0\n";
+  auto node = [n](int i, int j) { return testsupport::tri_block_node(n, i, j); };
+  std::ostringstream mesh;
+  mesh << testsupport::tri_block_2dm(n, 10.0, 2.0);
   mesh << "NS " << node(0, 0) << ' ' << node(0, 1) << ' ' << node(0, 2) << ' ' << node(0, 3) << " -" << node(0, 4)
        << "\n";
   write_file("tri.2dm", mesh.str());

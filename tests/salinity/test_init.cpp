@@ -7,6 +7,7 @@
 
 #include "fileio/datasets.h"
 #include "sal_test_util.h"
+#include "tri_mesh.h"
 
 using namespace qel;
 using namespace qel::saltest;
@@ -219,19 +220,7 @@ TEST(SalInit, PointsBeyondTheThousandthIgnoredWithOneWarning) {
 TEST(SalInit, ScatterPointOnATriangleMesh) {
   ScopedTempDir tmp;
   // A 4 x 4 block of 10 m squares, each split into two triangles, 2 m deep.
-  std::ostringstream mesh;
-  mesh << "MESH2D\n";
-  const int n = 4;
-  auto node = [n](int i, int j) { return 1 + i + (n + 1) * j; };
-  int e = 0;
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      mesh << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1) << " 1\n";
-      mesh << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j + 1) << ' ' << node(i, j + 1) << " 1\n";
-    }
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) mesh << "ND " << node(i, j) << ' ' << 10.0 * i << ' ' << 10.0 * j << " -2.0\n";
-  write_file("tri.2dm", mesh.str());
+  write_file("tri.2dm", testsupport::tri_block_2dm(4, 10.0, 2.0));
   // (13, 12) lies below the diagonal of square (1, 1): element 11; (17, 38) above that of
   // square (1, 3): element 28.
   write_points({{13.0, 12.0, 25.0}, {17.0, 38.0, 5.0}});
