@@ -12,6 +12,8 @@
 //
 //   bench_flow                                  (basin 100 200 400, seiche 400 x 80 at 5 and 10 s)
 //   bench_flow basin n ...
+//   bench_flow open n ...        (the basin with a discharge of 0.1 m^2/s over its west side
+//                                 and a water level of 0 m on its east side)
 //   bench_flow waves n ...       (basin with constant waves of 1 m, 8 s, 30 degrees and steering
 //                                 on: every step adapts the waves to the flow, one dispersion
 //                                 solve per cell; the cost of that update alone is printed too)
@@ -142,7 +144,7 @@ struct SolveCount {
   }
 };
 
-int run_basin(int n, const std::string& scheme, bool waves, bool salinity) {
+int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool open = false) {
   constexpr int kSteps = 50;
   constexpr double kCell = 100.0, kDepth = 10.0, kSlope = 0.02;
   const long rss0 = peak_rss_kb();
@@ -151,8 +153,24 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity) {
       waves ? "CONSTANT_WAVE_HEIGHT 1.0\nCONSTANT_WAVE_PERIOD 8\nCONSTANT_WAVE_DIRECTION 30 deg\n" : "";
   // Salinity: 30 ppt in the western half, 10 in the eastern, moved by the sloshing basin.
   const std::string sal_cards = salinity ? "CALC_SALINITY ON\n" : "";
-  Case c(n, n, kCell, kCell, kDepth, "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards + sal_cards,
+  std::string bnd_cards;
+  if (open) {
+    bnd_cards = "BOUNDARY_BEGIN\nCELLSTRING bench.bid 1\nFLUX_BEGIN\nFLUX_VALUE " + std::to_string(0.1 * width) +
+                " m^3/s\nFLUX_END\nBOUNDARY_END\n"
+                "BOUNDARY_BEGIN\nCELLSTRING bench.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nWSE_END\nBOUNDARY_END\n"
+                "DURATION_RAMP 0.1 hrs\n";
+  }
+  Case c(n, n, kCell, kCell, kDepth,
+         "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards + sal_cards + bnd_cards,
          [width](const Model& m, int i) { return kSlope * (m.grid.x[i] / width - 0.5); });
+  if (open) {
+    // West column (string 1) and east column (string 2).
+    std::ofstream b(c.dir / "bench.bid");
+    b << "2\n" << n << "\n";
+    for (int j = 0; j < n; ++j) b << 1 + static_cast<long>(j) * n << "\n";
+    b << n << "\n";
+    for (int j = 1; j <= n; ++j) b << static_cast<long>(j) * n << "\n";
+  }
   c.m.steer.steer_on = waves;
   const auto t_init = std::chrono::steady_clock::now();
   flow_init(c.m, c.steps);
@@ -182,10 +200,10 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity) {
     hi = std::max(hi, e);
   }
   const double cells = m.grid.ncells;
-  std::printf("basin %4dx%-4d %-11s %8.0f cells  %5.1f sim s/CPU s  %9.3g cell-steps/s  %5.1f iter/step  "
+  std::printf("%s %4dx%-4d %-11s %8.0f cells  %5.1f sim s/CPU s  %9.3g cell-steps/s  %5.1f iter/step  "
               "%5.1f solver it/solve  %9.3g s/iter/cell  %6.2f KB/cell  last step: |u| %.2e m/s, level range "
               "%.2e m%s  (start-up %.2f s)\n",
-              n, n, scheme_name(m), cells, kSteps * m.hydro.time.dt / cpu, cells * kSteps / cpu,
+              open ? "open " : "basin", n, n, scheme_name(m), cells, kSteps * m.hydro.time.dt / cpu, cells * kSteps / cpu,
               static_cast<double>(iterations) / kSteps, sc.per_solve(m),
               cpu / static_cast<double>(iterations) / cells, static_cast<double>(rss1 - rss0) / cells, umax, hi - lo,
               umax > 1e-4 ? "" : "  AT REST", init_s);
@@ -300,17 +318,19 @@ void in_child(const std::string& label, const std::function<int()>& fn) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   const bool all = a.empty();
-  if (all || a[0] == "basin" || a[0] == "waves" || a[0] == "salinity") {
+  if (all || a[0] == "basin" || a[0] == "waves" || a[0] == "salinity" || a[0] == "open") {
     const bool waves = !all && a[0] == "waves";
     const bool salinity = !all && a[0] == "salinity";
+    const bool open = !all && a[0] == "open";
     std::vector<int> sizes;
     for (std::size_t j = 1; j < a.size(); ++j) sizes.push_back(std::atoi(a[j].c_str()));
     if (sizes.empty()) sizes = {100, 200, 400};
-    std::printf("closed basin, 50 steps of 30 s, default settings%s, one core\n",
-                waves ? ", constant waves with steering on" : (salinity ? ", salinity transport on" : ""));
+    std::printf("%s basin, 50 steps of 30 s, default settings%s, one core\n", open ? "open" : "closed",
+                waves ? ", constant waves with steering on"
+                      : (salinity ? ", salinity transport on" : (open ? ", a flux string and a water-level string" : "")));
     for (int n : sizes)
       for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
-        if (n >= 2) in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves, salinity); });
+        if (n >= 2) in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves, salinity, open); });
   }
   if (all) {
     std::printf("seiche 10 km x 2 km, 10 m deep, amplitude 0.01 m, one period, no friction, one core\n");

@@ -17,6 +17,13 @@
 
 namespace qel {
 
+struct FricRecord;
+
+/// Bed-shear coefficient of the friction module (drag times the effective near-bed speed
+/// under waves and current) for the cross-shore balance; the friction module sets it.
+using BndBedShearFn = real (*)(const FricRecord& fr, real rhow, real h, real Cd, real z0, real u, real v, real us,
+                               real vs, real Worb, real Worbrep, real T, real theta);
+
 /// Boundary kind codes; the set-up and the list of all strings take them in this order.
 enum BndKind : int {
   kBndFlux = 1,         ///< discharge
@@ -339,6 +346,8 @@ struct BndRecord {
   real bnd_vel_damping = 0.0f;      ///< BOUNDARY_VELOCITY_DAMPING, 0..100
   bool bnd_tide_wait_cons = false;  ///< a tidal cell-string card waits for its constituents [Tread]
   bool bnd_tide_wait_str = false;   ///< a constituent card block waits for its cell string [Tide_read]
+
+  BndBedShearFn bed_shear = nullptr;  ///< set by the friction module at start-up
 
   // Kept by the parent sub-block reader from one block to the next.
   std::string par_folder;       ///< folder of the last parent control file

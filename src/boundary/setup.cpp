@@ -249,8 +249,20 @@ void bnd_setup_parents(Model&) {}
 
 void bnd_setup_nested(Model& m) {
   BndRecord& b = m.bnd;
-  for (int i = 1; i <= b.nbnd_nest_wse; ++i) read_bnd_string(m.grid, m.diag, b.bnd_nest_wse_str[i]);
-  for (int i = 1; i <= b.nbnd_nest_wsevel; ++i) read_bnd_string(m.grid, m.diag, b.bnd_nest_wsevel_str[i]);
+  auto common = [&](BndNestWseStr& s) {
+    read_bnd_string(m.grid, m.diag, s);
+    s.wse_init.assign(s.ncells, 0.0f);
+    s.wse_bc.assign(s.ncells, 0.0f);
+  };
+  for (int i = 1; i <= b.nbnd_nest_wse; ++i) common(b.bnd_nest_wse_str[i]);
+  for (int i = 1; i <= b.nbnd_nest_wsevel; ++i) {
+    BndNestWseVelStr& s = b.bnd_nest_wsevel_str[i];
+    common(s);
+    s.u_init.assign(s.ncells, 0.0f);
+    s.u_bc.assign(s.ncells, 0.0f);
+    s.v_init.assign(s.ncells, 0.0f);
+    s.v_bc.assign(s.ncells, 0.0f);
+  }
 }
 
 namespace {

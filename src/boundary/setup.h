@@ -60,7 +60,7 @@ inline int bnd_middle(int ncells) { return ncells / 2 > 0 ? ncells / 2 : 1; }
 
 /// The steps of the set-up of nested and tidal-database strings (parent grids, kinds 7 to
 /// 10, release of the parent grids' work arrays). Today they read the strings' cells and
-/// faces only.
+/// faces and make their per-cell arrays (zero).
 void bnd_setup_parents(Model& m);
 void bnd_setup_nested(Model& m);
 void bnd_setup_tidal_db(Model& m);

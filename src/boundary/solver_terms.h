@@ -1,37 +1,86 @@
 // Boundary terms of the flow solver: boundary values at each time, flux distribution along
-// the strings, boundary rows of the momentum and pressure-correction equations, and ghost
-// values. Closed walls need only the momentum rows; string kinds add their terms here.
+// the strings, boundary rows of the momentum and pressure-correction equations, the
+// set-up along strings, cross-shore strings and ghost values. Every operation works on
+// the records of the one model; none allocates.
 #pragma once
 
 #include "boundary/record.h"
+#include "core/types.h"
 #include "grid/record.h"
 #include "hydro/record.h"
-#include "core/types.h"
 
 namespace qel {
 
-/// Boundary values of every string at time_hrs (hours since the start). Walls have none.
-void bnd_update(BndRecord& b, real time_hrs);
+struct Model;
 
-/// Spreads each flux string's discharge (m^3/s) over its cells. Walls carry no discharge.
-void bnd_flux_distribute(const GridRecord& g, BndRecord& b, const FlowState& f);
+/// Boundary values of every string at time_hrs, ramp included (discharges m^3/s, levels m,
+/// velocities m/s along the grid axes). The first call of every hydrodynamic step.
+void bnd_update(Model& m);
+/// Parent simulations and nested strings: fills wse_bc (u_bc, v_bc) of kinds 7 and 8 with
+/// the parent's values before bnd_update adds the offset and the ramp.
+void bnd_update_nested(Model& m);
 
-/// Sets flux(i, k) and the matching back face of the flux and cross-shore string faces
-/// from their discharges (m^3/s, positive out of the cell). Wall faces are left alone:
-/// the wet/dry state keeps their ghost cells dry, so momentum interpolation gives them 0.
+/// Spreads each flux string's discharge over its cells by conveyance: ghost velocities and
+/// the face fluxes of the boundary faces; warns when the distributed sum misses the target.
+void bnd_flux_distribute(Model& m);
+/// Face fluxes of the boundary faces of flux and cross-shore strings from the ghost velocities.
 void bnd_flux_faces(const GridRecord& g, const BndRecord& b, FlowState& f);
-
-/// Boundary rows of the U and V equations on the active cells 1..ncells: a wet cell gets
-/// spu = spv = sp; a dry cell gets u = v = 0, su = sv = 0, spu = spv = sp = -1 and no
-/// neighbour coefficients, so that its equation gives exactly 0.
-void bnd_momentum(const GridRecord& g, const BndRecord& b, FlowState& f);
-
-/// Water-level boundary terms of the pressure-correction equation (acoef, su, sp).
-/// Walls add nothing: their coefficient is already 0.
-void bnd_pressure(const GridRecord& g, const BndRecord& b, FlowState& f);
-
-/// phi(ghost) = phi(cell) behind the boundary face of every cell of every string (all
-/// kinds); the ghost cells of closed walls are not touched. phi has ncells_total entries.
+/// flux(i, k) = iwet(i) ds hk (normal velocity of the ghost), and its mirror at the ghost.
+void bnd_string_face_flux(const GridRecord& g, FlowState& f, int n, const Array1<int>& cells,
+                          const Array1<int>& faces);
+/// Ghost pressure and depth from the string cell: p(g) = p(i), h(g) >= hmin over zb(g).
+void bnd_ghost_depth(const GridRecord& g, const HydroSettings& s, FlowState& f, int n, const Array1<int>& cells,
+                     const Array1<int>& faces);
+/// Ghost velocities carrying the cell's unit discharge (zero behind a dry cell).
+void bnd_ghost_unit_flux(const GridRecord& g, FlowState& f, int n, const Array1<int>& cells,
+                         const Array1<int>& faces);
+/// phi(ghost) = phi(cell) behind every cell of every string (walls untouched).
 void bnd_ghost_copy(const GridRecord& g, const BndRecord& b, CellField<real>& phi);
+
+/// Boundary rows of the U and V equations (acoef, su, sv, sp, spu, spv; ghost u, v), the dry
+/// cells (u = v = 0, a row giving exactly 0), wall friction at wet-dry faces and the
+/// cross-shore currents.
+void bnd_momentum(Model& m);
+void bnd_mom_flux(const GridRecord& g, FlowState& f, int n, const Array1<int>& cells, const Array1<int>& faces);
+void bnd_mom_wse(const GridRecord& g, FlowState& f, int n, const Array1<int>& cells, const Array1<int>& faces);
+void bnd_mom_wse_single(Model& m, int n, const Array1<int>& cells, const Array1<int>& faces);
+void bnd_mom_wsevel(const GridRecord& g, FlowState& f, int n, const Array1<int>& cells, const Array1<int>& faces,
+                    const Array1<real>& ub, const Array1<real>& vb);
+/// Along-shore velocity of every cross-shore string from the local momentum balance.
+void bnd_crossshore(Model& m);
+
+/// Boundary rows of the pressure-correction equation: flux strings, water levels (with the
+/// set-up along the string where asked), cross-shore levels. Dry cells keep their rows.
+void bnd_pressure(Model& m);
+/// Level-following rows of the dry cells 1..ncells: the corrected pressure is the mean of
+/// the wet neighbours' (wet ghosts included), or a ds/dn-weighted mean over the active
+/// neighbours when none is wet; sp = 0. The step does not use them: there a dry cell's
+/// level holds water and its row stays its volume balance.
+void bnd_dry_rows(const GridRecord& g, FlowState& f);
+/// Imposes levels (m) at the ghosts of a string through pp(ghost) = grav level - p(ghost).
+void bnd_fix_wse(const GridRecord& g, const HydroSettings& s, FlowState& f, int n, const Array1<int>& cells,
+                 const Array1<int>& faces, const Array1<real>& levels);
+/// Levels of every cross-shore string, marched from its first cell's current level.
+void bnd_xshore_wse(Model& m);
+
+/// The two drivers the step does not call: levels as known ghost pressures in the system,
+/// or written into the ghost cells only.
+void bnd_pressure_direct(Model& m);
+void bnd_pressure_ghost(Model& m);
+void bnd_fix_wse_direct(const GridRecord& g, const HydroSettings& s, FlowState& f, int n, const Array1<int>& cells,
+                        const Array1<int>& faces, const Array1<real>& levels);
+void bnd_ghost_wse(const GridRecord& g, const HydroSettings& s, FlowState& f, int n, const Array1<int>& cells,
+                   const Array1<int>& faces, const Array1<real>& levels);
+
+/// Forcing of the water column at active cell c along x (y), m^2/s^2: waves (when present),
+/// bottom-boundary-layer streaming, wave mass-flux friction.
+real bnd_force_x(const Model& m, int c);
+real bnd_force_y(const Model& m, int c);
+/// level_out = level_in + the set-up integrated from the middle cell (n/2) outward.
+void bnd_wse_setup(const Model& m, int n, const Array1<int>& cells, const Array1<int>& faces,
+                   const Array1<real>& level_in, Array1<real>& level_out);
+/// One set-up step from cell c2 to c1 along x (y) only, m.
+real bnd_setup_step_x(const Model& m, int c1, int c2);
+real bnd_setup_step_y(const Model& m, int c1, int c2);
 
 }  // namespace qel

@@ -92,13 +92,6 @@ real wc_drag_ht91(const WcCoefs& c, real h, real z0) {
   return std::exp(table_interp(c.lnCd, std::log10(std::max(h, 1e-5f) / z0)));
 }
 
-real drag_coef_loglaw(real d, real z0) {
-  // z0' <= d/e keeps ln(d/z0') >= 1: finite drag at and beyond the pole ln(d/z0') = 0.
-  const real zp = std::min(std::max(z0, 1e-6f), d / 2.7182817f);
-  const real r = kKappa / std::log(d / zp);
-  return r * r;
-}
-
 real roughness_length_from_drag(real a, real b, real c) {
   const real x = std::max(a * c / std::max(b, 1e-6f), 1e-5f);
   return std::min(std::exp(-1.0f - kKappa / std::sqrt(x)), 0.01f);
@@ -113,11 +106,6 @@ void vector_unit_and_norm(real s, real x1, real y1, real x2, real y2, real& dx, 
   len = std::max(std::sqrt(dx * dx + dy * dy), 1e-8f);
   ex = s * dx / len;
   ey = s * dy / len;
-}
-
-real empirical_rate_formula(real rhow, real /*z0*/, real Uw, real T, real L) {
-  const real fs = 3.6147f * std::pow(1.25e-5f / (std::max(Uw, 1e-6f) * T), 0.52f);
-  return 0.0637f * rhow * fs * Uw * Uw * Uw * L / T;
 }
 
 real drag_from_z0(real z0, real h) {
@@ -488,6 +476,8 @@ bool fric_cards(Model& m, const std::string& card) {
 }
 
 void fric_init(Model& m) {
+  // The cross-shore boundaries take their bed friction from this module's stress model.
+  m.bnd.bed_shear = fric_bed_shear;
   FricRecord& fr = m.fric;
   const FricSettings& s = fr.set;
   const GridRecord& g = m.grid;

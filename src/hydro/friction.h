@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hydro/fric_record.h"
+#include "hydro/friction_formulas.h"
 #include "core/types.h"
 
 namespace qel {
@@ -15,9 +16,6 @@ struct Model;
 // ---- formulas, single precision, no state -------------------------------------
 // von Karman constant 0.4; h total depth (m), z0 roughness length (m), Cd drag coefficient.
 
-/// Wall drag (0.4 / ln(d / z0'))^2, z0' = min(max(z0, 1e-6), d / e): d the distance (m) from
-/// the cell centre to the wall; the cap d/e keeps ln >= 1 (Cd <= 0.16) instead of the pole.
-real drag_coef_loglaw(real d, real z0);
 /// Apparent roughness length over depth: min(exp(-1 - 0.4 / sqrt(x)), 0.01),
 /// x = max(a c / max(b, 1e-6), 1e-5) (a = uelwc, b = uv, c = cfrict).
 real roughness_length_from_drag(real a, real b, real c);
@@ -26,9 +24,6 @@ real neg_two_log10(real x);
 /// dx = x1 - x2, dy = y1 - y2, len = max(|(dx, dy)|, 1e-8), (ex, ey) = s (dx, dy) / len.
 void vector_unit_and_norm(real s, real x1, real y1, real x2, real y2, real& dx, real& dy, real& len,
                           real& ex, real& ey);
-/// Bottom boundary-layer streaming term 0.0637 rhow fs Uw^3 L / T, fs = 3.6147 (1.25e-5 /
-/// (max(Uw, 1e-6) T))^0.52 (z0 does not enter).
-real empirical_rate_formula(real rhow, real z0, real Uw, real T, real L);
 
 /// Bed drag (0.4 / (ln(h / z0') - 1))^2, z0' = max(min(z0, h/2), 1e-5); the denominator is
 /// kept at least 0.1 in magnitude (pole at h/z0' = e), so z0' = h/2 still gives 1.70.

@@ -460,9 +460,16 @@ void hydro_pcorr_update(Model& m) {
     for (int l = 1; l <= nown; ++l) {
       const int k = g.kxyface(i, l);
       const int nb = g.cell2cell(i, k);
-      if (nb < 1 || f.acoef(i, k) == 0.0f) continue;
+      if (nb < 1) continue;
       const int kb = g.kback(i, k);
-      const real F = f.flux(i, k) - (f.pp[nb] - f.pp[i]) * f.acoef(i, k);
+      // The face's coefficient as assembled: an imposed level moves the coefficient of a
+      // boundary face into the sources of the cell's row, and the ghost keeps its copy.
+      // The flux through that face must still take the correction, or the water the
+      // solve let through the boundary would be lost. (Walls have dry ghosts, and the
+      // ghosts of flux and cross-shore strings carry the cell's own correction.)
+      const real a = nb > n && kb >= 1 ? f.acoef(nb, kb) : f.acoef(i, k);
+      if (a == 0.0f) continue;
+      const real F = f.flux(i, k) - (f.pp[nb] - f.pp[i]) * a;
       store_pair(f.flux, i, k, nb, kb, F);
     }
   }

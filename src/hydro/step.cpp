@@ -107,7 +107,7 @@ Attempt step_attempt(Model& m) {
   const bool debug = m.diag.debug_mode;
   const int interval = std::max(s.iter_report_interval, 1);
 
-  bnd_update(m.bnd, h.time.time_hrs);
+  bnd_update(m);
   wetdry_update(m);
   dry_level_floor(m);
   wetting_fronts_open(m);
@@ -121,11 +121,11 @@ Attempt step_attempt(Model& m) {
   const int max_iter = s.hydro_max_iter;
   while (h.iter.hydro_iter <= max_iter) {
     const int it = h.iter.hydro_iter;
-    bnd_flux_distribute(g, m.bnd, f);
+    bnd_flux_distribute(m);
     if (m.met.set.wind_ref_frame == 1) met_wind_stress(m);
     hydro_momentum_coef(m);
     momentum_correction(m);
-    bnd_momentum(g, m.bnd, f);
+    bnd_momentum(m);
     if (debug) hydro_debug_checks(m);
 
     if (!solve(m, f.su, f.spu, f.rsu, f.u, kEqU)) {
@@ -138,7 +138,7 @@ Attempt step_attempt(Model& m) {
     }
 
     hydro_face_flux_step(m);
-    bnd_pressure(g, m.bnd, f);
+    bnd_pressure(m);
     if (debug) coef_nan_check(m, kEqPressure);
     if (!solve(m, f.su, f.sp, f.rsp, f.pp, kEqPressure)) {
       fail_step(m, true);
@@ -147,7 +147,7 @@ Attempt step_attempt(Model& m) {
     hydro_pcorr_update(m);
     hydro_refresh_gradients(m, true);
 
-    bnd_flux_distribute(g, m.bnd, f);
+    bnd_flux_distribute(m);
     bnd_flux_faces(g, m.bnd, f);
     fric_coefficients(m);
     eddy_viscosity_update(m);

@@ -55,7 +55,8 @@ TEST(BoundarySolverTerms, MomentumRowsOfWetAndDryCells) {
     for (int k = 1; k <= 4; ++k) f.acoef(i, k) = 1.5f + k;
   }
   f.iwet[4] = 0;
-  bnd_momentum(m.grid, m.bnd, f);
+  m.fric.set.wall_friction = false;  // the split alone; wall friction has tests of its own
+  bnd_momentum(m);
   for (int i = 1; i <= m.grid.ncells; ++i) {
     SCOPED_TRACE(i);
     if (i == 4) {
@@ -92,10 +93,10 @@ TEST(BoundarySolverTerms, WallsAddNothingToThePressureEquationOrFluxes) {
   }
   const FaceField<real> a0 = f.acoef, q0 = f.flux;
   const CellField<real> su0 = f.su, sp0 = f.sp;
-  bnd_update(m.bnd, 1.0f);
-  bnd_flux_distribute(m.grid, m.bnd, f);
+  bnd_update(m);
+  bnd_flux_distribute(m);
   bnd_flux_faces(m.grid, m.bnd, f);
-  bnd_pressure(m.grid, m.bnd, f);
+  bnd_pressure(m);
   for (int i = 1; i <= m.grid.ncells; ++i) {
     EXPECT_EQ(f.su[i], su0[i]);
     EXPECT_EQ(f.sp[i], sp0[i]);

@@ -213,7 +213,7 @@ TEST(HydroPressure, CorrectionRestoresContinuity) {
   m.hydro.time.dt = 60.0f;
   hydro_temporal_coef(m);
   hydro_momentum_coef(m);
-  bnd_momentum(g, m.bnd, f);
+  bnd_momentum(m);
   solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.spu, f.rsu, f.u, 2);
   solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.sv, f.spv, f.rsv, f.v, 3);
   hydro_face_flux_step(m);

@@ -1,0 +1,181 @@
+// Boundary values of every string at the time being computed: discharges, water levels
+// and velocities from constants, curves, per-cell series and constituent sums, blended
+// with the start values by the ramp.
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "boundary/solver_terms.h"
+#include "core/numutil.h"
+#include "model/model.h"
+#include "spatial/lagrange.h"
+
+namespace qel {
+
+namespace {
+
+using Weights = std::array<real, 4>;  // interpolation orders up to 3
+
+// One fit of a series' times at t: order used, weights, start index kept by the caller.
+struct Fit {
+  Weights w{};
+  int m = 0;
+  int s = 0;
+};
+
+Fit fit(DiagRecord& d, const std::string& name, const Array1<real>& times, real t, int order, int& start) {
+  Fit f;
+  f.m = plagr_fit(d, name, std::span<const real>(times.data(), static_cast<std::size_t>(times.size())), t, f.w,
+                  order, start);
+  f.s = start;
+  return f;
+}
+
+real value(const Fit& f, const real* y, int n) {
+  return plagr_eval(std::span<const real>(y, static_cast<std::size_t>(n)), f.w, f.m, f.s);
+}
+
+real blend(real b, real init, real forced) { return (1.0f - b) * init + b * forced; }
+
+}  // namespace
+
+void bnd_update_nested(Model&) {}
+
+void bnd_update(Model& m) {
+  BndRecord& bnd = m.bnd;
+  DiagRecord& d = m.diag;
+  const HydroTime& ht = m.hydro.time;
+  const real t = ht.time_hrs;
+  const real b = ht.ramp_factor;
+  const real t_year = ht.time_hrs + ht.start_year_hrs;  // hours since 1 January of the start year
+  const CellField<real>& h = m.hydro.flow.h;
+
+  // 1. Discharges.
+  for (int r = 1; r <= bnd.nbnd_flux; ++r) {
+    BndFluxStr& s = bnd.bnd_flux_str[r];
+    real q = 0.0f;
+    if (s.flux_input == 1) {
+      q = s.flux_value;
+    } else if (s.flux_input == 2 && s.npts > 0) {
+      q = value(fit(d, s.data_file, s.times, t, s.interp_order, s.tindex), s.values.data(), s.npts);
+    } else if (s.flux_input == 3 && s.nrating > 0 && s.ncells > 0) {
+      real sum = 0.0f;
+      for (int j = 1; j <= s.ncells; ++j) sum += h[s.cells[j]];
+      int start = 0;  // the mean depth may go up or down: search afresh
+      q = value(fit(d, s.data_file, s.rating_stage, sum / static_cast<real>(s.ncells), 1, start),
+                s.rating_flux.data(), s.nrating);
+    }
+    s.flux = q * b;
+  }
+
+  // 2. Tidal constituents (with nodal factors and equilibrium arguments) or harmonics.
+  for (int r = 1; r <= bnd.nbnd_tide; ++r) {
+    BndTideStr& s = bnd.bnd_tide_str[r];
+    const bool tidal = s.tidal_corr && s.nodal_f.size() >= s.ncons && s.eq_arg.size() >= s.ncons;
+    const real T = tidal ? t_year : t;
+    for (int j = 1; j <= s.ncells; ++j) {
+      real e = s.wse_offset;
+      for (int k = 1; k <= s.ncons; ++k) {
+        const real lag = s.lag(j, k);
+        if (tidal)
+          e += s.nodal_f[k] * s.amp[k] * std::cos(s.speed[k] * T + s.eq_arg[k] - s.phase[k] + lag);
+        else
+          e += s.amp[k] * std::cos(s.speed[k] * T - s.phase[k] + lag);
+      }
+      s.wse_bc[j] = blend(b, s.wse_init[j], e + s.wse_add[j]);
+    }
+  }
+
+  // 3. One level for the string, constant or from its curve.
+  for (int r = 1; r <= bnd.nbnd_wse; ++r) {
+    BndWseStr& s = bnd.bnd_wse_str[r];
+    real v = s.wse_value;
+    if (s.npts > 0) v = value(fit(d, s.data_file, s.times, t, s.interp_order, s.tindex), s.values.data(), s.npts);
+    v += s.wse_offset;
+    for (int j = 1; j <= s.ncells; ++j) s.wse_bc[j] = blend(b, s.wse_init[j], v + s.wse_add[j]);
+  }
+
+  // 4. One level series per cell; one fit serves every cell.
+  for (int r = 1; r <= bnd.nbnd_mwse; ++r) {
+    BndMultiWseStr& s = bnd.bnd_mwse_str[r];
+    if (s.ntimes < 1) continue;
+    const Fit f = fit(d, s.data_file, s.times, t, s.interp_order, s.tindex);
+    for (int j = 1; j <= s.ncells; ++j)
+      s.wse_bc[j] = blend(b, s.wse_init[j], value(f, s.wse.row(j), s.ntimes) + s.wse_offset);
+  }
+
+  // 5. Level and velocity series per cell, each with its own times, order and start.
+  for (int r = 1; r <= bnd.nbnd_mwsevel; ++r) {
+    BndMultiWseVelStr& s = bnd.bnd_mwsevel_str[r];
+    if (s.ntimes >= 1) {
+      const Fit f = fit(d, s.wse_file, s.times, t, s.wse_order, s.tindex);
+      for (int j = 1; j <= s.ncells; ++j)
+        s.wse_bc[j] = blend(b, s.wse_init[j], value(f, s.wse.row(j), s.ntimes) + s.wse_offset);
+    }
+    if (s.nvtimes >= 1) {
+      const Fit f = fit(d, s.vel_file, s.vtimes, t, s.vel_order, s.vtindex);
+      for (int j = 1; j <= s.ncells; ++j) {
+        s.u_bc[j] = blend(b, s.u_init[j], value(f, s.u.row(j), s.nvtimes));
+        s.v_bc[j] = blend(b, s.v_init[j], value(f, s.v.row(j), s.nvtimes));
+      }
+    }
+  }
+
+  // 6 to 8. Parent simulations and nested strings: the nesting fills wse_bc (u_bc, v_bc)
+  // with the parent's values; a missing parent level (-99 or less) keeps the cell's
+  // current level rather than imposing the parent's null value.
+  bnd_update_nested(m);
+  const FlowState& fl = m.hydro.flow;
+  const real gravinv = m.hydro.set.gravinv;
+  auto nested_level = [&](BndNestWseStr& s) {
+    for (int j = 1; j <= s.ncells; ++j) {
+      real w = s.wse_bc[j];
+      if (w <= -99.0f) w = fl.p[s.cells[j]] * gravinv;
+      s.wse_bc[j] = blend(b, s.wse_init[j], w + s.wse_offset);
+    }
+  };
+  for (int r = 1; r <= bnd.nbnd_nest_wse; ++r) nested_level(bnd.bnd_nest_wse_str[r]);
+  for (int r = 1; r <= bnd.nbnd_nest_wsevel; ++r) {
+    BndNestWseVelStr& s = bnd.bnd_nest_wsevel_str[r];
+    nested_level(s);
+    for (int j = 1; j <= s.ncells; ++j) {
+      s.u_bc[j] = blend(b, s.u_init[j], s.u_bc[j]);
+      s.v_bc[j] = blend(b, s.v_init[j], s.v_bc[j]);
+    }
+  }
+
+  // 9 and 10. Tidal databases: constituents per cell, no lag (the phases are per cell).
+  auto tdb_level = [&](BndTdbWseStr& s, int j) {
+    real e = s.wse_offset;
+    for (int k = 1; k <= s.ncons; ++k)
+      e += s.nodal_f[k] * s.amp(j, k) * std::cos(s.speed[k] * t_year + s.eq_arg[k] - s.phase(j, k));
+    return e;
+  };
+  for (int r = 1; r <= bnd.nbnd_tdb_wse; ++r) {
+    BndTdbWseStr& s = bnd.bnd_tdb_wse_str[r];
+    for (int j = 1; j <= s.ncells; ++j) s.wse_bc[j] = blend(b, s.wse_init[j], tdb_level(s, j));
+  }
+  for (int r = 1; r <= bnd.nbnd_tdb_wsevel; ++r) {
+    BndTdbWseVelStr& s = bnd.bnd_tdb_wsevel_str[r];
+    for (int j = 1; j <= s.ncells; ++j) {
+      real e = 0.0f, n = 0.0f;
+      for (int k = 1; k <= s.ncons; ++k) {
+        const real arg = s.speed[k] * t_year + s.eq_arg[k];
+        e += s.nodal_f[k] * s.u_amp(j, k) * std::cos(arg - s.u_phase(j, k));
+        n += s.nodal_f[k] * s.v_amp(j, k) * std::cos(arg - s.v_phase(j, k));
+      }
+      s.wse_bc[j] = tdb_level(s, j);
+      s.u_bc[j] = e;
+      s.v_bc[j] = n;
+    }
+    // East and north components onto the grid's axes.
+    rotate_vectors(s.ncells, m.grid.grid_angle, s.u_bc.data(), s.v_bc.data());
+    for (int j = 1; j <= s.ncells; ++j) {
+      s.wse_bc[j] = blend(b, s.wse_init[j], s.wse_bc[j]);
+      s.u_bc[j] = blend(b, s.u_init[j], s.u_bc[j]);
+      s.v_bc[j] = blend(b, s.v_init[j], s.v_bc[j]);
+    }
+  }
+}
+
+}  // namespace qel

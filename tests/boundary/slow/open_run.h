@@ -1,0 +1,95 @@
+// Flow runs from card files with open boundaries: the program's start on a card file in a
+// private folder, then the flow driver with its hydrodynamic step wrapped by a probe that
+// looks at the model after every step.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "run/entry.h"
+#include "run/flow_driver.h"
+#include "steering/steering.h"
+#include "test_temp_dir.h"
+
+namespace qel::test {
+
+struct OpenRun {
+  testsupport::TestTempDir dir;
+  Model m;
+  std::ostringstream out;
+  std::istringstream in;
+  /// Called after every hydrodynamic step with the state of the new time.
+  std::function<void(Model&)> probe;
+  /// Called at the start of every hydrodynamic step (time and ramp of the new time set).
+  std::function<void(Model&)> before;
+
+  OpenRun() {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+  }
+  std::string path(const std::string& name) const { return (dir.path() / name).string(); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+
+  void run(const std::string& cards) {
+    write("run.qlcards", cards + "END_PARAMETERS\n");
+    m.run.model_version = VersionRecord{};
+    steer_default(m);
+    get_run_files(m, {path("run.qlcards")});
+    print_banner(m);
+    FlowSteps s = flow_steps_default();
+    const ModelOp step = s.hydro_step;
+    s.hydro_step = [this, step](Model& mm) {
+      if (before) before(mm);
+      step(mm);
+      if (probe) probe(mm);
+    };
+    s.hydro_dealloc = nullptr;
+    flow_run(m, s);
+  }
+};
+
+/// A Cartesian grid file of nx x ny cells (cell numbers run along x first, row 1 in the
+/// south) with the depth (m, positive down) of each cell from depth(i, j).
+inline std::string cart_grid_text(int nx, int ny, double dx, double dy,
+                                  const std::function<double(int, int)>& depth) {
+  std::ostringstream s;
+  s.precision(9);
+  s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X " << nx
+    << "\nGRID_NUMBER_CELLS_Y " << ny << "\nGRID_RESOLUTION_X " << dx << " m\nGRID_RESOLUTION_Y " << dy
+    << " m\nGRID_DEPTHS_BEGIN\n";
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i) s << depth(i, j) << "\n";
+  s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+  for (int c = 0; c < nx * ny; ++c) s << "1\n";
+  s << "GRID_ACTIVITY_END\n";
+  return s.str();
+}
+
+/// A boundary ID file of the west (id 1) and east (id 2) columns of an nx x ny grid.
+inline std::string west_east_bid(int nx, int ny) {
+  std::ostringstream s;
+  s << "2\n" << ny << "\n";
+  for (int j = 1; j <= ny; ++j) s << 1 + (j - 1) * nx << "\n";
+  s << ny << "\n";
+  for (int j = 1; j <= ny; ++j) s << j * nx << "\n";
+  return s.str();
+}
+
+/// Level (m) of cell i.
+inline double level(const Model& m, int i) { return m.hydro.flow.p[i] * m.hydro.set.gravinv; }
+
+/// Water in the active cells, m^3.
+inline double water_volume(const Model& m) {
+  double v = 0.0;
+  for (int i = 1; i <= m.grid.ncells; ++i)
+    v += (static_cast<double>(m.hydro.flow.p[i]) * m.hydro.set.gravinv - m.grid.zb[i]) * m.grid.areap[i];
+  return v;
+}
+
+}  // namespace qel::test

@@ -1,0 +1,382 @@
+// Boundary rows of the flow solver on small hand-set grids: momentum terms of the
+// water-level strings, dry-cell and flux-string rows of the pressure correction, the
+// imposed levels, the discharge spread over a flux string and the set-up along strings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "boundary/boundary.h"
+#include "boundary/solver_terms.h"
+#include "grid/cartesian.h"
+#include "grid/geometry.h"
+#include "model/model.h"
+
+using namespace qel;
+
+namespace {
+
+// An nx x ny grid of 10 m cells, 2 m deep, no strings; flow arrays sized and filled with a
+// wet state at rest, face depths 2 m, face eddy viscosity 1 m^2/s.
+struct Rows {
+  Model m;
+  std::ostringstream out;
+  Rows(int nx, int ny) {
+    m.diag.con.out = &out;
+    GridRecord& g = m.grid;
+    g.ncol = nx;
+    g.nrow = ny;
+    g.ncells_full = nx * ny;
+    g.coords_i = Array1<real>(nx);
+    g.coords_j = Array1<real>(ny);
+    for (int i = 1; i <= nx; ++i) g.coords_i[i] = 10.0f * i;
+    for (int j = 1; j <= ny; ++j) g.coords_j[j] = 10.0f * j;
+    g.celltype_full = Array1<int>(nx * ny, 1);
+    g.depth_full = Array1<real>(nx * ny, 2.0f);
+    build_cart_grid(g, m.diag);
+    grid_cart_geometry(g, m.diag);
+    bnd_default(m);
+    FlowState& f = m.hydro.flow;
+    const int n = g.ncells_total, nf = g.nmaxfaces;
+    f.iwet.assign(n, 1);
+    for (CellField<real>* a : {&f.u, &f.v, &f.su, &f.sv, &f.sp, &f.spu, &f.spv, &f.p, &f.pp, &f.vis, &f.uv,
+                               &f.dpx, &f.dpy, &f.dux, &f.dvx, &f.us, &f.vs, &f.fcor, &f.eta})
+      a->assign(n, 0.0f);
+    f.h.assign(n, 2.0f);
+    f.acoef.assign(n, nf, 0.0f);
+    f.flux.assign(n, nf, 0.0f);
+    f.hk.assign(n, nf, 2.0f);
+    f.visk.assign(n, nf, 1.0f);
+    m.fric.cfrict.assign(n, 0.003f);
+    m.fric.z0.assign(n, 0.001f);
+    m.fric.mannings_n.assign(n, 0.025f);
+    m.der.grad_op_wet.nstx.assign(n, 0);
+    m.der.grad_op_wet.nsty.assign(n, 0);
+    m.steer.run_mode = 2;
+  }
+  int cell(int i, int j) const { return i + (j - 1) * m.grid.ncol; }
+  // Local face of cell c in direction d (1 N, 2 E, 3 S, 4 W).
+  int face(int c, int d) const {
+    for (int k = 1; k <= m.grid.ncface[c]; ++k)
+      if (m.grid.idirface(c, k) == d) return k;
+    return 0;
+  }
+  int ghost(int c, int d) const { return m.grid.cell2cell(c, face(c, d)); }
+  // Diagonal of row c as the solver forms it.
+  real diag(int c) const {
+    real s = 0.0f;
+    for (int k = 1; k <= m.grid.ncface[c]; ++k) s += m.hydro.flow.acoef(c, k);
+    return s - m.hydro.flow.sp[c];
+  }
+};
+
+Array1<int> ints(std::initializer_list<int> v) {
+  Array1<int> a(static_cast<int>(v.size()));
+  int i = 1;
+  for (int x : v) a[i++] = x;
+  return a;
+}
+Array1<real> reals(std::initializer_list<real> v) {
+  Array1<real> a(static_cast<int>(v.size()));
+  int i = 1;
+  for (real x : v) a[i++] = x;
+  return a;
+}
+
+}  // namespace
+
+TEST(BoundaryMomentumRows, WaterLevelFacesByAlignmentFlowAndKind) {
+  // Cell (3, 2) of a 3 x 3 grid with its east face on the string; D = visk hk dsxy = 2.
+  enum Kind { wse, single, wsevel };
+  struct Case {
+    const char* name;
+    Kind kind;
+    real F;         // face flux, out of the cell
+    real fnx;       // normal of the east face (fny from it)
+    real damping;
+    int npoly;      // polygon cells of the grid
+    bool su_gets, sv_gets, dropped_only;  // which sources change; face only dropped
+  };
+  const std::vector<Case> cases = {
+      {"outflow east", wse, 2.0f, 1.0f, 0.0f, 0, true, false, false},
+      {"inflow east", wse, -2.0f, 1.0f, 0.0f, 0, true, false, false},
+      {"aligned 0.99995", wse, -2.0f, 0.99995f, 0.0f, 0, true, false, false},
+      {"oblique 0.9999", wse, -2.0f, 0.9999f, 0.0f, 0, true, true, false},
+      {"single, no damping", single, -2.0f, 1.0f, 0.0f, 0, true, false, false},
+      {"single, damping, F = 0", single, 0.0f, 1.0f, 1e-6f, 0, true, false, false},
+      {"single, one polygon cell", single, -2.0f, 1.0f, 0.0f, 1, true, false, false},
+      {"velocities, outflow", wsevel, 2.0f, 1.0f, 0.0f, 0, false, false, true},
+      {"velocities, still", wsevel, 0.0f, 1.0f, 0.0f, 0, false, false, true},
+      {"velocities, inflow", wsevel, -2.0f, 1.0f, 0.0f, 0, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows r(3, 3);
+    GridRecord& g = r.m.grid;
+    FlowState& f = r.m.hydro.flow;
+    const int i = r.cell(3, 2), k = r.face(i, 2), gh = g.cell2cell(i, k);
+    g.fnx(i, k) = c.fnx;
+    g.fny(i, k) = std::sqrt(1.0f - c.fnx * c.fnx);
+    g.ncells_poly = c.npoly;
+    r.m.bnd.bnd_vel_damping = c.damping;
+    f.u[i] = 0.3f;
+    f.v[i] = 0.2f;
+    f.h[i] = 2.0f;
+    f.h[gh] = 2.5f;
+    f.dpx[i] = -0.01f;
+    f.uv[i] = 0.5f;
+    f.flux(i, k) = c.F;
+    for (int kk = 1; kk <= 4; ++kk) f.acoef(i, kk) = 1.0f + kk;
+    f.su[i] = 1.0f;
+    f.sv[i] = -1.0f;
+    f.sp[i] = -3.0f;
+    const real D = 1.0f * 2.0f * g.dsxy(i, k);
+    const real a = D + std::max(0.0f, -c.F);
+    const real w = c.F / (g.ds(i, k) * 2.0f);
+    f.acoef(i, k) = a;  // the boundary coefficient as the assembly gives it
+    const real d0 = r.diag(i);
+    const Array1<int> cells = ints({i}), faces = ints({k});
+    switch (c.kind) {
+      case wse: bnd_mom_wse(g, f, 1, cells, faces); break;
+      case single: bnd_mom_wse_single(r.m, 1, cells, faces); break;
+      case wsevel: bnd_mom_wsevel(g, f, 1, cells, faces, reals({0.7f}), reals({-0.4f})); break;
+    }
+    EXPECT_EQ(f.acoef(i, k), 0.0f);
+    EXPECT_NEAR(r.diag(i), c.dropped_only ? d0 - a : d0, 1e-5f);
+    const real ext_u = 0.3f * 2.0f / 2.5f, ext_v = 0.2f * 2.0f / 2.5f;
+    if (c.dropped_only) {
+      EXPECT_EQ(f.su[i], 1.0f);
+      EXPECT_EQ(f.sv[i], -1.0f);
+      EXPECT_FLOAT_EQ(f.u[gh], ext_u);
+      EXPECT_FLOAT_EQ(f.v[gh], ext_v);
+      continue;
+    }
+    EXPECT_EQ(f.su[i] != 1.0f, c.su_gets);
+    EXPECT_EQ(f.sv[i] != -1.0f, c.sv_gets);
+    if (c.kind == wsevel) {
+      EXPECT_EQ(f.u[gh], 0.7f);
+      EXPECT_EQ(f.v[gh], -0.4f);
+    } else if (c.damping > 0.0f) {
+      // The balance velocity: -h dpx / (cfrict uv + damping).
+      const real ub = -2.0f * -0.01f / (0.003f * 0.5f + 1e-6f);
+      EXPECT_FLOAT_EQ(f.u[gh], ub);
+      EXPECT_FLOAT_EQ(f.su[i], 1.0f + a * ub);
+    } else if (c.sv_gets || c.npoly > 0) {
+      // Oblique: both ghost components carry the flux velocity (v(g) = 0 on a polygon
+      // grid's east face, where the aligned form would extrapolate it).
+      EXPECT_FLOAT_EQ(f.u[gh], g.fnx(i, k) * w);
+      EXPECT_FLOAT_EQ(f.v[gh], g.fny(i, k) * w);
+    } else {
+      EXPECT_FLOAT_EQ(f.u[gh], g.fnx(i, k) * w);
+      EXPECT_FLOAT_EQ(f.v[gh], ext_v);
+      EXPECT_FLOAT_EQ(f.su[i], 1.0f + a * f.u[gh]);
+    }
+  }
+}
+
+TEST(BoundaryMomentumRows, WallFrictionAtFacesTowardsDryCells) {
+  Rows r(3, 3);
+  FlowState& f = r.m.hydro.flow;
+  const int c = r.cell(2, 2);
+  f.iwet[r.cell(2, 3)] = 0;  // north neighbour dry
+  f.iwet[r.cell(1, 2)] = 0;  // west neighbour dry
+  f.u[c] = 0.4f;
+  f.v[c] = 0.0f;
+  f.sp[c] = -1.0f;
+  r.m.fric.set.wall_friction = true;
+  r.m.fric.set.wall_fric_factor = 1.0f;
+  bnd_momentum(r.m);
+  // North face: the wall drag on u at 5 m from the wall; west face: v = 0 gives nothing.
+  const real cd = std::pow(0.4f / std::log(5.0f / 0.001f), 2.0f);
+  EXPECT_NEAR(f.spu[c], -1.0f - cd * 0.4f * 10.0f * 2.0f, 1e-6f);
+  EXPECT_EQ(f.spv[c], -1.0f);
+  // A roughness above the wall distance is bounded: finite drag.
+  Rows q(3, 3);
+  q.m.hydro.flow.iwet[q.cell(2, 3)] = 0;
+  q.m.hydro.flow.u[q.cell(2, 2)] = 0.4f;
+  q.m.fric.z0.assign(q.m.grid.ncells_total, 20.0f);
+  q.m.fric.set.wall_friction = true;
+  q.m.fric.set.wall_fric_factor = 1.0f;
+  bnd_momentum(q.m);
+  EXPECT_TRUE(std::isfinite(q.m.hydro.flow.spu[q.cell(2, 2)]));
+  EXPECT_NEAR(q.m.hydro.flow.spu[q.cell(2, 2)], -0.16f * 0.4f * 20.0f, 1e-5f);
+}
+
+TEST(BoundaryPressureRows, FluxStringsImposedLevelsAndDryCells) {
+  Rows r(3, 3);
+  GridRecord& g = r.m.grid;
+  FlowState& f = r.m.hydro.flow;
+  const int n = g.ncells;
+  for (int i = 1; i <= g.ncells_total; ++i) f.p[i] = 9.81f * (0.1f * i);
+  for (int i = 1; i <= n; ++i) {
+    f.su[i] = 0.5f * i;
+    f.sp[i] = -0.25f * i;
+    for (int k = 1; k <= 4; ++k) f.acoef(i, k) = 0.1f * k + 0.01f * i;
+  }
+  // Dry cells: (1, 3) between the dry cells (2, 3) and (1, 2) and two wet ghosts; (2, 3)
+  // with one wet neighbour, (2, 2), and a dry ghost to the north.
+  const int corner = r.cell(1, 3), edge = r.cell(2, 3);
+  for (int i : {corner, r.cell(1, 2), edge, r.cell(3, 3), r.cell(3, 2)}) f.iwet[i] = 0;
+  f.iwet[r.ghost(edge, 1)] = 0;
+  // A flux string on the west face of cell (1, 1), levels on the south faces of cells
+  // (2, 1) and (3, 1).
+  BndRecord& b = r.m.bnd;
+  b.nbnd_flux = 1;
+  b.bnd_flux_str.assign(1);
+  b.bnd_flux_str[1].ncells = 1;
+  b.bnd_flux_str[1].cells = ints({r.cell(1, 1)});
+  b.bnd_flux_str[1].faces = ints({r.face(r.cell(1, 1), 4)});
+  b.nbnd_mwse = 1;
+  b.bnd_mwse_str.assign(1);
+  BndMultiWseStr& s = b.bnd_mwse_str[1];
+  s.ncells = 2;
+  s.cells = ints({r.cell(2, 1), r.cell(3, 1)});
+  s.faces = ints({r.face(r.cell(2, 1), 3), r.face(r.cell(3, 1), 3)});
+  s.wse_bc = reals({0.3f, -0.2f});
+  const FaceField<real> a0 = f.acoef;
+  const CellField<real> su0 = f.su, sp0 = f.sp;
+  std::vector<real> d0(static_cast<std::size_t>(n + 1));
+  for (int i = 1; i <= n; ++i) d0[static_cast<std::size_t>(i)] = r.diag(i);
+  bnd_pressure(r.m);
+
+  // The step's rows of dry cells stay their volume balance.
+  for (int c : {corner, edge}) {
+    EXPECT_EQ(f.su[c], su0[c]);
+    EXPECT_EQ(f.sp[c], sp0[c]);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.acoef(c, k), a0(c, k));
+  }
+  // The level-following rows.
+  const FaceField<real> a1 = f.acoef;
+  const CellField<real> su1 = f.su, sp1 = f.sp;
+  bnd_dry_rows(g, f);
+  for (int c = 1; c <= n; ++c) {
+    if (f.iwet[c] == 0) continue;
+    EXPECT_EQ(f.su[c], su1[c]);
+    EXPECT_EQ(f.sp[c], sp1[c]);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.acoef(c, k), a1(c, k));
+  }
+  {
+    SCOPED_TRACE("one wet neighbour");
+    for (int k = 1; k <= 4; ++k)
+      EXPECT_EQ(f.acoef(edge, k), g.cell2cell(edge, k) == r.cell(2, 2) ? 1.0f : 0.0f);
+    EXPECT_EQ(f.sp[edge], 0.0f);
+    EXPECT_FLOAT_EQ(f.su[edge], f.p[r.cell(2, 2)] - f.p[edge]);
+  }
+  {
+    SCOPED_TRACE("no wet active neighbour");
+    real src = 0.0f;
+    for (int k = 1; k <= 4; ++k) {
+      const int nb = g.cell2cell(corner, k);
+      EXPECT_EQ(f.acoef(corner, k), nb > n ? 0.0f : g.dsxy(corner, k));
+      if (nb <= n) src += g.dsxy(corner, k) * (f.p[nb] - f.p[corner]);
+    }
+    EXPECT_EQ(f.sp[corner], 0.0f);
+    EXPECT_FLOAT_EQ(f.su[corner], src);
+  }
+  // Wet rows away from strings are untouched.
+  for (int c : {r.cell(2, 2)}) {
+    EXPECT_EQ(f.su[c], su0[c]);
+    EXPECT_EQ(f.sp[c], sp0[c]);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.acoef(c, k), a0(c, k));
+  }
+  // The flux-string row loses only its boundary face's coefficient.
+  {
+    const int c = r.cell(1, 1), kb = r.face(c, 4);
+    EXPECT_EQ(f.su[c], su0[c]);
+    EXPECT_EQ(f.sp[c], sp0[c]);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.acoef(c, k), k == kb ? 0.0f : a0(c, k));
+  }
+  // Imposed levels: the ghost's corrected pressure is grav times the level, the diagonal
+  // keeps the face coefficient.
+  for (int j = 1; j <= 2; ++j) {
+    const int c = s.cells[j], k = s.faces[j], gh = g.cell2cell(c, k);
+    EXPECT_NEAR(f.p[gh] + f.pp[gh], 9.81f * s.wse_bc[j], 1e-6f * 9.81f);
+    EXPECT_EQ(f.acoef(c, k), 0.0f);
+    EXPECT_NEAR(r.diag(c), d0[static_cast<std::size_t>(c)], 1e-6f);
+    EXPECT_FLOAT_EQ(f.su[c], su0[c] + a0(c, k) * f.pp[gh]);
+  }
+}
+
+TEST(BoundaryFluxRows, DischargeSharedByConveyance) {
+  // Two cells of the west string with face depths 1 m and 2 m: 1 : 2^1.667.
+  struct Case {
+    const char* name;
+    real dir;        // inflow direction, deg from x
+    int dry_ghost;   // 0 none, else the string position whose ghost is dry
+    double share2;   // share of the second cell
+    bool warns;
+  };
+  const double r2 = std::pow(2.0, 1.667);
+  const std::vector<Case> cases = {
+      {"by conveyance", 0.0f, 0, r2 / (1.0 + r2), false},
+      {"first ghost dry", 0.0f, 1, 1.0, false},
+      {"outward", 180.0f, 0, r2 / (1.0 + r2), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows r(3, 3);
+    FlowState& f = r.m.hydro.flow;
+    BndRecord& b = r.m.bnd;
+    b.nbnd_flux = 1;
+    b.bnd_flux_str.assign(1);
+    BndFluxStr& s = b.bnd_flux_str[1];
+    s.id = 7;
+    s.ncells = 2;
+    s.cells = ints({r.cell(1, 1), r.cell(1, 2)});
+    s.faces = ints({r.face(r.cell(1, 1), 4), r.face(r.cell(1, 2), 4)});
+    s.direction = c.dir;
+    s.flux = 10.0f;
+    f.hk(s.cells[1], s.faces[1]) = 1.0f;
+    f.hk(s.cells[2], s.faces[2]) = 2.0f;
+    if (c.dry_ghost > 0) f.iwet[r.ghost(s.cells[c.dry_ghost], 4)] = 0;
+    bnd_flux_distribute(r.m);
+    const real q1 = -f.flux(s.cells[1], s.faces[1]), q2 = -f.flux(s.cells[2], s.faces[2]);
+    const double sign = c.warns ? -1.0 : 1.0;
+    EXPECT_NEAR(q1 + q2, sign * 10.0, 1e-5);
+    EXPECT_NEAR(q2 / (q1 + q2), c.share2, 1e-5);
+    const int g2 = r.ghost(s.cells[2], 4);
+    EXPECT_EQ(f.flux(g2, r.m.grid.kback(s.cells[2], s.faces[2])), -f.flux(s.cells[2], s.faces[2]));
+    const std::string text = r.out.str();
+    EXPECT_EQ(text.find("Problem distributing flow at flux boundary") != std::string::npos, c.warns) << text;
+    if (c.warns) {
+      EXPECT_NE(text.find("  Flux Boundary:   7"), std::string::npos);
+      EXPECT_NE(text.find("  Specified Flux:  10"), std::string::npos);
+      EXPECT_NE(text.find("  Calculated Flux: -10"), std::string::npos);
+    }
+  }
+}
+
+TEST(BoundarySetupAlongStrings, StraightStringsRiseWithTheirForcing) {
+  // Strings along the south faces of a 5 x 2 grid under a uniform x forcing F: the level
+  // moves by F (x_i - x_r) / (g h) from the reference cell n/2.
+  for (int n : {2, 4, 5}) {
+    SCOPED_TRACE(n);
+    Rows r(5, 2);
+    Model& m = r.m;
+    const int nt = m.grid.ncells_total;
+    m.steer.run_mode = 3;
+    m.hydro.set.wave_flux_on = false;
+    m.fric.set.bbl_streaming = false;
+    m.waves.wavestrx.assign(nt, 0.02f);
+    m.waves.wavestry.assign(nt, 0.0f);
+    Array1<int> cells(n), faces(n);
+    Array1<real> in(n), out(n);
+    for (int j = 1; j <= n; ++j) {
+      cells[j] = r.cell(j, 1);
+      faces[j] = r.face(cells[j], 3);
+      in[j] = 0.1f * j;
+    }
+    bnd_wse_setup(m, n, cells, faces, in, out);
+    const int ref = n / 2;
+    for (int j = 1; j <= n; ++j) {
+      const double expect = 0.02 * (m.grid.x[cells[j]] - m.grid.x[cells[ref]]) / (9.81 * 2.0);
+      EXPECT_NEAR(out[j] - in[j], expect, 1e-6 * std::fabs(expect) + 1e-9) << j;
+    }
+    // Flow-only runs carry no wave forcing whatever the fields hold.
+    m.steer.run_mode = 2;
+    bnd_wse_setup(m, n, cells, faces, in, out);
+    for (int j = 1; j <= n; ++j) EXPECT_EQ(out[j], in[j]);
+  }
+}
