@@ -1,6 +1,7 @@
 // Boundary values of every string at the time being computed: discharges, water levels
 // and velocities from constants, curves, per-cell series and constituent sums, blended
 // with the start values by the ramp.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -23,9 +24,11 @@ struct Fit {
   int s = 0;
 };
 
-Fit fit(DiagRecord& d, const std::string& name, const Array1<real>& times, real t, int order, int& start) {
+// The first n entries of times are the series' abscissae.
+Fit fit(DiagRecord& d, const std::string& name, const Array1<real>& times, int n, real t, int order, int& start) {
   Fit f;
-  f.m = plagr_fit(d, name, std::span<const real>(times.data(), static_cast<std::size_t>(times.size())), t, f.w,
+  n = std::min(n, times.size());
+  f.m = plagr_fit(d, name, std::span<const real>(times.data(), static_cast<std::size_t>(n)), t, f.w,
                   order, start);
   f.s = start;
   return f;
@@ -57,12 +60,12 @@ void bnd_update(Model& m) {
     if (s.flux_input == 1) {
       q = s.flux_value;
     } else if (s.flux_input == 2 && s.npts > 0) {
-      q = value(fit(d, s.data_file, s.times, t, s.interp_order, s.tindex), s.values.data(), s.npts);
+      q = value(fit(d, s.data_file, s.times, s.npts, t, s.interp_order, s.tindex), s.values.data(), s.npts);
     } else if (s.flux_input == 3 && s.nrating > 0 && s.ncells > 0) {
       real sum = 0.0f;
       for (int j = 1; j <= s.ncells; ++j) sum += h[s.cells[j]];
       int start = 0;  // the mean depth may go up or down: search afresh
-      q = value(fit(d, s.data_file, s.rating_stage, sum / static_cast<real>(s.ncells), 1, start),
+      q = value(fit(d, s.data_file, s.rating_stage, s.nrating, sum / static_cast<real>(s.ncells), 1, start),
                 s.rating_flux.data(), s.nrating);
     }
     s.flux = q * b;
@@ -90,7 +93,7 @@ void bnd_update(Model& m) {
   for (int r = 1; r <= bnd.nbnd_wse; ++r) {
     BndWseStr& s = bnd.bnd_wse_str[r];
     real v = s.wse_value;
-    if (s.npts > 0) v = value(fit(d, s.data_file, s.times, t, s.interp_order, s.tindex), s.values.data(), s.npts);
+    if (s.npts > 0) v = value(fit(d, s.data_file, s.times, s.npts, t, s.interp_order, s.tindex), s.values.data(), s.npts);
     v += s.wse_offset;
     for (int j = 1; j <= s.ncells; ++j) s.wse_bc[j] = blend(b, s.wse_init[j], v + s.wse_add[j]);
   }
@@ -99,7 +102,7 @@ void bnd_update(Model& m) {
   for (int r = 1; r <= bnd.nbnd_mwse; ++r) {
     BndMultiWseStr& s = bnd.bnd_mwse_str[r];
     if (s.ntimes < 1) continue;
-    const Fit f = fit(d, s.data_file, s.times, t, s.interp_order, s.tindex);
+    const Fit f = fit(d, s.data_file, s.times, s.ntimes, t, s.interp_order, s.tindex);
     for (int j = 1; j <= s.ncells; ++j)
       s.wse_bc[j] = blend(b, s.wse_init[j], value(f, s.wse.row(j), s.ntimes) + s.wse_offset);
   }
@@ -108,12 +111,12 @@ void bnd_update(Model& m) {
   for (int r = 1; r <= bnd.nbnd_mwsevel; ++r) {
     BndMultiWseVelStr& s = bnd.bnd_mwsevel_str[r];
     if (s.ntimes >= 1) {
-      const Fit f = fit(d, s.wse_file, s.times, t, s.wse_order, s.tindex);
+      const Fit f = fit(d, s.wse_file, s.times, s.ntimes, t, s.wse_order, s.tindex);
       for (int j = 1; j <= s.ncells; ++j)
         s.wse_bc[j] = blend(b, s.wse_init[j], value(f, s.wse.row(j), s.ntimes) + s.wse_offset);
     }
     if (s.nvtimes >= 1) {
-      const Fit f = fit(d, s.vel_file, s.vtimes, t, s.vel_order, s.vtindex);
+      const Fit f = fit(d, s.vel_file, s.vtimes, s.nvtimes, t, s.vel_order, s.vtindex);
       for (int j = 1; j <= s.ncells; ++j) {
         s.u_bc[j] = blend(b, s.u_init[j], value(f, s.u.row(j), s.nvtimes));
         s.v_bc[j] = blend(b, s.v_init[j], value(f, s.v.row(j), s.nvtimes));

@@ -380,3 +380,238 @@ TEST(BoundarySetupAlongStrings, StraightStringsRiseWithTheirForcing) {
     for (int j = 1; j <= n; ++j) EXPECT_EQ(out[j], in[j]);
   }
 }
+
+TEST(BoundaryValues, DischargesLevelsAndVelocitiesAtTheNewTime) {
+  Rows r(3, 3);
+  Model& m = r.m;
+  BndRecord& b = m.bnd;
+  HydroTime& t = m.hydro.time;
+  // Flux strings: a constant, a curve and a rating curve.
+  b.nbnd_flux = 3;
+  b.bnd_flux_str.assign(3);
+  for (int s = 1; s <= 3; ++s) {
+    b.bnd_flux_str[s].ncells = 2;
+    b.bnd_flux_str[s].cells = ints({1, 4});
+    b.bnd_flux_str[s].faces = ints({4, 4});
+  }
+  b.bnd_flux_str[1].flux_input = 1;
+  b.bnd_flux_str[1].flux_value = 50.0f;
+  BndFluxStr& curve = b.bnd_flux_str[2];
+  curve.flux_input = 2;
+  curve.npts = 3;
+  curve.times = reals({1.0f, 2.0f, 3.0f});
+  curve.values = reals({10.0f, 20.0f, 40.0f});
+  BndFluxStr& rating = b.bnd_flux_str[3];
+  rating.flux_input = 3;
+  rating.nrating = 2;
+  rating.rating_stage = reals({3.0f, 4.0f});
+  rating.rating_flux = reals({100.0f, 200.0f});
+  struct Case {
+    const char* name;
+    real t, ramp;
+    int order;
+    real curve_q;  // discharge of the curve before the ramp
+  };
+  const std::vector<Case> cases = {
+      {"start, ramp 0", 1.5f, 0.0f, 2, 0.0f},
+      {"before the first time", 0.2f, 1.0f, 2, 10.0f},
+      {"after the last time", 9.0f, 1.0f, 2, 40.0f},
+      {"order 3 on 3 points is order 2", 1.5f, 1.0f, 3, 13.75f},
+      {"order 2, half ramp", 1.5f, 0.5f, 2, 13.75f},
+      {"order 1", 1.5f, 1.0f, 1, 15.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.time_hrs = c.t;
+    t.ramp_factor = c.ramp;
+    curve.interp_order = c.order;
+    curve.tindex = 1;
+    bnd_update(m);
+    EXPECT_FLOAT_EQ(b.bnd_flux_str[1].flux, 50.0f * c.ramp);
+    EXPECT_NEAR(curve.flux, c.curve_q * c.ramp, 1e-5f);
+    // Mean depth 2 m lies below the rating curve's first depth: its first discharge.
+    EXPECT_FLOAT_EQ(rating.flux, 100.0f * c.ramp);
+  }
+  // Order 2 on two points is linear.
+  curve.npts = 2;
+  curve.interp_order = 2;
+  curve.tindex = 1;
+  t.time_hrs = 1.25f;
+  t.ramp_factor = 1.0f;
+  bnd_update(m);
+  EXPECT_FLOAT_EQ(curve.flux, 12.5f);
+}
+
+TEST(BoundaryValues, ConstituentSumsAndDatabaseVelocities) {
+  Rows r(3, 3);
+  Model& m = r.m;
+  BndRecord& b = m.bnd;
+  HydroTime& t = m.hydro.time;
+  t.ramp_factor = 1.0f;
+  t.time_hrs = 5.0f;
+  // Two one-cell tidal strings with one constituent: harmonic, and tidal with its nodal
+  // factor and equilibrium argument counted from 1 January of the start year.
+  b.nbnd_tide = 2;
+  b.bnd_tide_str.assign(2);
+  for (int s = 1; s <= 2; ++s) {
+    BndTideStr& d = b.bnd_tide_str[s];
+    d.ncells = 1;
+    d.cells = ints({1});
+    d.faces = ints({4});
+    d.ncons = 1;
+    d.amp = reals({0.5f});
+    d.speed = reals({0.5f});
+    d.phase = reals({0.3f});
+    d.nodal_f = reals({1.1f});
+    d.eq_arg = reals({0.7f});
+    d.lag.assign(1, 1, 0.0f);
+    d.wse_offset = 0.1f;
+    d.wse_init = reals({0.0f});
+    d.wse_add = reals({0.0f});
+    d.wse_bc = reals({0.0f});
+    d.tidal_corr = s == 2;
+  }
+  // A tidal-database string with velocities: east 0.4 m/s, north -0.2 m/s at this time.
+  b.nbnd_tdb_wsevel = 1;
+  b.bnd_tdb_wsevel_str.assign(1);
+  BndTdbWseVelStr& v = b.bnd_tdb_wsevel_str[1];
+  v.ncells = 1;
+  v.cells = ints({1});
+  v.faces = ints({4});
+  v.ncons = 1;
+  v.speed = reals({0.0f});
+  v.nodal_f = reals({1.0f});
+  v.eq_arg = reals({0.0f});
+  v.amp.assign(1, 1, 0.2f);
+  v.phase.assign(1, 1, 0.0f);
+  v.u_amp.assign(1, 1, 0.4f);
+  v.v_amp.assign(1, 1, -0.2f);
+  v.u_phase.assign(1, 1, 0.0f);
+  v.v_phase.assign(1, 1, 0.0f);
+  for (Array1<real>* a : {&v.wse_bc, &v.wse_init, &v.u_bc, &v.u_init, &v.v_bc, &v.v_init}) a->assign(1, 0.0f);
+  for (real start : {0.0f, 1000.0f}) {
+    SCOPED_TRACE(start);
+    t.start_year_hrs = start;
+    for (real angle : {360.0f, 90.0f}) {
+      m.grid.grid_angle = angle;
+      bnd_update(m);
+      EXPECT_NEAR(b.bnd_tide_str[1].wse_bc[1], 0.1f + 0.5f * std::cos(0.5f * 5.0f - 0.3f), 1e-6f);
+      EXPECT_NEAR(b.bnd_tide_str[2].wse_bc[1], 0.1f + 1.1f * 0.5f * std::cos(0.5f * (5.0f + start) + 0.7f - 0.3f),
+                  1e-5f);
+      EXPECT_NEAR(v.wse_bc[1], 0.2f, 1e-7f);
+      if (angle == 360.0f) {
+        EXPECT_NEAR(v.u_bc[1], 0.4f, 1e-6f);
+        EXPECT_NEAR(v.v_bc[1], -0.2f, 1e-6f);
+      } else {  // U' = V, V' = -U
+        EXPECT_NEAR(v.u_bc[1], -0.2f, 1e-6f);
+        EXPECT_NEAR(v.v_bc[1], -0.4f, 1e-6f);
+      }
+    }
+  }
+}
+
+TEST(BoundaryCrossShore, SweepsHalveTheCurrentWithoutForcing) {
+  // A string of three west faces, no mixing and no forcing: each sweep halves the current,
+  // so the count of sweeps shows in the result; the other component is cleared.
+  const std::vector<std::pair<int, int>> sweeps = {{1, 29}, {2, 26}, {3, 21}, {4, 14}, {5, 5}, {8, 5}};
+  for (const auto& [iter, n] : sweeps) {
+    SCOPED_TRACE(iter);
+    Rows r(3, 3);
+    Model& m = r.m;
+    BndRecord& b = m.bnd;
+    b.nbnd_xshore = 1;
+    b.bnd_xshore_str.assign(1);
+    BndXshoreStr& s = b.bnd_xshore_str[1];
+    s.ncells = 3;
+    s.cells = ints({r.cell(1, 1), r.cell(1, 2), r.cell(1, 3)});
+    s.faces = ints({4, 4, 4});
+    s.xs_vel_ew = reals({1.0f, 1.0f, 1.0f});
+    s.xs_vel_ns = reals({0.3f, 0.3f, 0.3f});
+    m.hydro.flow.iwet[r.cell(1, 3)] = 0;
+    m.hydro.iter.hydro_iter = iter;
+    bnd_crossshore(m);
+    EXPECT_FLOAT_EQ(s.xs_vel_ew[1], std::ldexp(1.0f, -n));
+    EXPECT_FLOAT_EQ(s.xs_vel_ew[2], std::ldexp(1.0f, -n));
+    EXPECT_EQ(s.xs_vel_ew[3], 0.0f);  // dry
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(s.xs_vel_ns[j], 0.0f);
+  }
+}
+
+TEST(BoundaryCrossShore, ForcingBalancedByFrictionInTheFirstIteration) {
+  Rows r(3, 3);
+  Model& m = r.m;
+  m.steer.run_mode = 3;
+  m.hydro.set.wave_flux_on = false;
+  m.fric.set.bbl_streaming = false;
+  const int nt = m.grid.ncells_total;
+  m.waves.wavestrx.assign(nt, 0.0f);
+  m.waves.wavestry.assign(nt, 0.0f);
+  for (CellField<real>* w : {&m.waves.Worb, &m.waves.Worbrep, &m.waves.Wper, &m.waves.Wang}) w->assign(nt, 0.0f);
+  // South faces of the bottom row: position 1 (= 2/2) decides a north-south string.
+  m.bnd.nbnd_xshore = 1;
+  m.bnd.bnd_xshore_str.assign(1);
+  BndXshoreStr& x = m.bnd.bnd_xshore_str[1];
+  x.ncells = 2;
+  x.cells = ints({r.cell(1, 1), r.cell(2, 1)});
+  x.faces = ints({3, 3});
+  x.xs_vel_ew = reals({0.2f, 0.2f});
+  x.xs_vel_ns = reals({0.5f, 0.5f});
+  for (int j = 1; j <= 2; ++j) m.waves.wavestry[x.cells[j]] = 0.003f * j;
+  m.hydro.iter.hydro_iter = 1;
+  bnd_crossshore(m);
+  // No mixing: each cell's current balances its forcing, cfrict |W| W = F.
+  for (int j = 1; j <= 2; ++j) {
+    const real w = x.xs_vel_ns[j];
+    EXPECT_NEAR(w, std::sqrt(static_cast<real>(j)), 1e-6f) << j;
+    EXPECT_EQ(x.xs_vel_ew[j], 0.0f);
+  }
+}
+
+TEST(BoundaryPressureVariants, KnownGhostPressuresOrGhostCellsOnly) {
+  Rows r(3, 3);
+  Model& m = r.m;
+  GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  BndRecord& b = m.bnd;
+  const int c = r.cell(3, 2), k = r.face(c, 2), gh = g.cell2cell(c, k);
+  b.nbnd_mwse = 1;
+  b.bnd_mwse_str.assign(1);
+  BndMultiWseStr& s = b.bnd_mwse_str[1];
+  s.ncells = 1;
+  s.cells = ints({c});
+  s.faces = ints({k});
+  s.wse_bc = reals({0.4f});
+  b.nbnd_flux = 1;
+  b.bnd_flux_str.assign(1);
+  b.bnd_flux_str[1].ncells = 1;
+  b.bnd_flux_str[1].cells = ints({r.cell(1, 2)});
+  b.bnd_flux_str[1].faces = ints({r.face(r.cell(1, 2), 4)});
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int kk = 1; kk <= 4; ++kk) f.acoef(i, kk) = 2.0f;
+  f.su[c] = 1.0f;
+  f.sp[c] = -0.5f;
+  f.flux(c, k) = 3.0f;
+  const FaceField<real> a0 = f.acoef;
+  const CellField<real> su0 = f.su, sp0 = f.sp;
+
+  bnd_pressure_ghost(m);
+  EXPECT_FLOAT_EQ(f.p[gh], 9.81f * 0.4f);
+  EXPECT_FLOAT_EQ(f.h[gh], 0.4f + 2.0f);
+  EXPECT_FLOAT_EQ(f.u[gh], 3.0f / (g.ds(c, k) * 2.0f));
+  EXPECT_EQ(f.v[gh], 0.0f);
+  for (int i = 1; i <= g.ncells; ++i) {
+    EXPECT_EQ(f.su[i], su0[i]);
+    EXPECT_EQ(f.sp[i], sp0[i]);
+    for (int kk = 1; kk <= 4; ++kk) EXPECT_EQ(f.acoef(i, kk), a0(i, kk));
+  }
+
+  f.p[gh] = 0.0f;
+  f.h[gh] = 0.0f;
+  bnd_pressure_direct(m);
+  EXPECT_FLOAT_EQ(f.p[gh], 9.81f * 0.4f);
+  EXPECT_FLOAT_EQ(f.h[gh], 0.4f + 2.0f);
+  EXPECT_EQ(f.acoef(c, k), 0.0f);
+  EXPECT_FLOAT_EQ(f.su[c], 1.0f + 2.0f * 9.81f * 0.4f);
+  EXPECT_FLOAT_EQ(f.sp[c], -2.5f);
+  EXPECT_EQ(f.acoef(r.cell(1, 2), r.face(r.cell(1, 2), 4)), 0.0f);
+}
