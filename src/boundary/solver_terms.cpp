@@ -681,6 +681,23 @@ real force(const Model& m, int c) {
     }
     if (s.wave_flux_on) F += m.fric.bed_fric_term[c] * (X ? f.us[c] : f.vs[c]) / m.grid.areap[c];
   }
+  // Wind: the stress itself (Eulerian), or the drag of the wind relative to the current
+  // (Lagrangian); winds of met stations alone set neither switch.
+  const MetSettings& ms = m.met.set;
+  const MetRecord& mr = m.met;
+  const int xy = X ? 0 : 1;
+  if (ms.wind_ref_frame == 0) {
+    if (ms.wind_curve_on) F += ms.wind_stress_const[xy];
+    if (ms.wind_field_on) F += X ? mr.tauwindx[c] : mr.tauwindy[c];
+  } else if (ms.wind_curve_on || ms.wind_field_on) {
+    const FlowState& f = m.hydro.flow;
+    const real uc = X ? f.u[c] : f.v[c], usc = X ? f.us[c] : f.vs[c];
+    const real dc = mr.wind_drag_cell[c], ap = m.grid.areap[c];
+    if (ms.wind_curve_on) F += (ms.wind_vel_const[xy] - uc + usc) * dc / ap;
+    if (ms.wind_field_on) F += ((X ? mr.wind_vel_x[c] : mr.wind_vel_y[c]) - uc + usc) * dc / ap;
+  }
+  if (ms.pres_field_on)
+    F -= (X ? mr.pressatm_gradx[c] : mr.pressatm_grady[c]) * m.hydro.flow.h[c] / m.hydro.set.rhow;
   return F;
 }
 

@@ -374,10 +374,18 @@ TEST(BoundarySetupAlongStrings, StraightStringsRiseWithTheirForcing) {
       const double expect = 0.02 * (m.grid.x[cells[j]] - m.grid.x[cells[ref]]) / (9.81 * 2.0);
       EXPECT_NEAR(out[j] - in[j], expect, 1e-6 * std::fabs(expect) + 1e-9) << j;
     }
-    // Flow-only runs carry no wave forcing whatever the fields hold.
+    // Flow-only runs carry no wave forcing whatever the fields hold; a wind stress (a
+    // curve, Eulerian frame) still acts.
     m.steer.run_mode = 2;
     bnd_wse_setup(m, n, cells, faces, in, out);
     for (int j = 1; j <= n; ++j) EXPECT_EQ(out[j], in[j]);
+    m.met.set.wind_curve_on = true;
+    m.met.set.wind_stress_const[0] = 0.02f;
+    bnd_wse_setup(m, n, cells, faces, in, out);
+    for (int j = 1; j <= n; ++j) {
+      const double expect = 0.02 * (m.grid.x[cells[j]] - m.grid.x[cells[ref]]) / (9.81 * 2.0);
+      EXPECT_NEAR(out[j] - in[j], expect, 1e-6 * std::fabs(expect) + 1e-9) << j;
+    }
   }
 }
 

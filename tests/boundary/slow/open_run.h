@@ -50,7 +50,12 @@ struct OpenRun {
       if (probe) probe(mm);
     };
     s.hydro_dealloc = nullptr;
-    flow_run(m, s);
+    try {
+      flow_run(m, s);
+    } catch (...) {
+      ADD_FAILURE() << out.str();
+      throw;
+    }
   }
 };
 
