@@ -227,9 +227,7 @@ void grid_preparation(Model& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni, nj = w.wm_nj;
   Array2<real>& d = w.wm_hloc;
-  // Structure cells come with the structures file; without them the first structure
-  // column lies beyond the grid.
-  w.wm_col_struct = 10000 - 1;
+  structure_cells(m);
   // Lateral-uniformity flags.
   w.wm_col_vary2.fill(0);
   w.wm_col_vary3.fill(0);

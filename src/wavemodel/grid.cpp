@@ -197,6 +197,7 @@ void water_level_per_spectrum(Model& m) {
         w.wm_etaw(i, j) = w.wm_eta(i, j) < -900.0f ? 0.0f : w.wm_eta(i, j);
         w.wm_dep(i, j) = w.wm_depth(i, j) + w.wm_etaw(i, j);
       }
+    reapply_structures(m);
     return;
   }
   if (w.itms < 2) return;
@@ -227,8 +228,12 @@ void water_level_per_spectrum(Model& m) {
     }
     {
       ftext::FreeRecord r(e);
-      for (int i = 1; i <= ni; ++i)
-        if (r.read(w.wm_etaw(i, j)) != ftext::kReadOk) return;  // the update stops here
+      bool ok = true;
+      for (int i = 1; i <= ni && ok; ++i) ok = r.read(w.wm_etaw(i, j)) == ftext::kReadOk;
+      if (!ok) {  // the update stops here
+        reapply_structures(m);
+        return;
+      }
     }
     for (int i = 1; i <= ni; ++i) {
       real& dd = w.wm_dep(i, j);
@@ -237,6 +242,8 @@ void water_level_per_spectrum(Model& m) {
     }
   }
   finish_levels(w);
+  // The rebuilt depths are the file's own: the structures' edits are made again.
+  reapply_structures(m);
 }
 
 }  // namespace qel::wm

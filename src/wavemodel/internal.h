@@ -69,6 +69,12 @@ void read_depths(Model& m);
 /// Stops on a grid above 2500 cells along a side, or below 3.
 void check_grid_size(Model& m, const std::string& file, int ni, int nj);
 void water_level_per_spectrum(Model& m);
+/// Reads the structures file: depth edits, structure lists, run-up cells and the summary.
+void read_structures(Model& m);
+/// Makes the structure depth edits again on a rebuilt `wm_dep`, with the water level in force.
+void reapply_structures(Model& m);
+/// Local cells of the structure lists, the depths over mound crests and `wm_col_struct`.
+void structure_cells(Model& m);
 void allocate_fields(Model& m);
 void read_spectrum_header_start(Model& m);
 void clear_pass(Model& m);

@@ -41,6 +41,26 @@ struct WaveCell {
   int j = 0;
 };
 
+/// A cell of the structures file: grid cell, type and value, its cell in the local frame
+/// of the pass in force, and what each kind keeps: the depth before a porous or
+/// permeable breakwater, the depth over a mound's crest and its overflow flag.
+struct WaveStructCell {
+  int i = 0, j = 0, type = 0;
+  real value = 0;      ///< land depth, draft, crest elevation or the depth without the breakwater
+  real depth0 = 0;     ///< breakwaters of types 6 and above: the depth before the structure
+  real crest_depth = 0;  ///< bottom mounds: the depth over the crest in this spectrum
+  int overflow = 0;    ///< bottom mounds: 1 when the level falls towards the next cell
+  int li = 0, lj = 0;  ///< local cell of the pass
+};
+
+/// A run-up cell: grid cell and its height above the water (m).
+struct WaveRunupCell {
+  int i = 0, j = 0;
+  real h = 0;
+  bool set_depth = false;  ///< the file gave a height, so the depth of the cell is -h
+  int li = 0, lj = 0;
+};
+
 /// Per-cell energies of one column: E(j, f, m) with the cell j fastest, so that the
 /// limiters and scalings of a column run over contiguous memory.
 struct ColumnSpectrum {
@@ -73,6 +93,18 @@ struct WaveRowSystem {
   std::vector<std::array<real, 5>> coef;  ///< [k-1][slot-1]
   std::vector<std::array<int, 5>> col;    ///< coupled unknown of each slot; <= 0 empty
   std::vector<real> rhs, sol, work;
+};
+
+/// Work of the ADI row solver, sized to the largest segment met and reused: the five
+/// coefficients and the right-hand side on the (cell, bin) grid of a segment, the iterate
+/// and its copy with a border of one position, the elimination factors and the decoded
+/// neighbours of the two end cells.
+struct WaveAdiWork {
+  int nc = 0, nd = 0;  ///< extent the arrays were sized for
+  std::vector<real> d, wc, ec, sc, nc_, r;  ///< (c, l) at c * nd + l
+  std::vector<real> x, xp;                  ///< (c, l) at (c + 1) * (nd + 2) + l + 1
+  std::vector<real> p, q;                   ///< elimination factors of one line
+  std::vector<int> first_c, first_l, last_c, last_l;  ///< per bin; cell -1: no neighbour
 };
 
 struct WaveModelRecord {
@@ -121,6 +153,10 @@ struct WaveModelRecord {
   Array1<int> wm_col_vary2, wm_col_vary3;
   Array1<real> wm_colmin;
   int wm_col_struct = 9999;
+  // Structures file: land/reef features, breakwaters (types 3, 6 and above), bottom
+  // mounds, and the run-up cells.
+  std::vector<WaveStructCell> wm_land, wm_breakwater, wm_mound;
+  std::vector<WaveRunupCell> wm_runup_cells;
   int wm_ncol_open = 1;
   int wm_block_found = 0;
   real fric_max = 0;
@@ -161,6 +197,7 @@ struct WaveModelRecord {
   Array1<real> cell_h, cell_c, cell_len, cell_sig, cell_refr;
   Array2<real> fspec;               ///< F(j, f) of the wave parameters
   WaveRowSystem sys;
+  WaveAdiWork adi;
   int wm_step_lock = 0, wm_no_breaking = 0, wm_backward_pass = 0;
   long long dispersion_calls = 0;   ///< counted for the benchmark
   long long solver_sweeps = 0, solver_calls = 0;

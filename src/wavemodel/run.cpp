@@ -118,6 +118,8 @@ void start_up(Model& m) {
   }
   // 7. Depths and water level.
   read_depths(m);
+  // 8. Structures and run-up cells.
+  read_structures(m);
   // 10. Output cells of the positional form, checked against the grid.
   read_output_cells(m);
   for (const auto* list : {&w.obs_cells, &w.nest_cells})
@@ -128,7 +130,7 @@ void start_up(Model& m) {
                                       std::to_string(w.wm_ni) + " x " + std::to_string(w.wm_nj) + " cells"});
   if (o.inest != 0) open_out(m, 13, w.files.nest);
   // 11. In a coupled run the radiation stresses are always computed.
-  if (mode == 3) w.opt.irs = 1;
+  if (mode == 3) w.opt.irs = w.wm_runup_cells.empty() ? 1 : 2;
   // 12. Text output files.
   open_output_files(m);
   // 13. View conflicts; no second wave file is read yet.

@@ -18,6 +18,7 @@ namespace {
 // Wave parameters of results column r; returns the cell of the largest height.
 int wave_parameters(Model& m, int r) {
   WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
   const int nj = w.wm_nj_loc, nf = w.wm_nfw;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   ColumnSpectrum& e = w.row_spec;
@@ -76,14 +77,68 @@ int wave_parameters(Model& m, int r) {
   for (int j = 1; j <= nj; ++j) {
     w.row_fp(j) = w.wm_freq(nf);
     real fmax = 0.0f;
+    int kp = nf;
     for (int f = nf; f >= 1; --f) {
       real ff = 0.0f;
       for (int mm = jd1; mm <= jd2; ++mm) ff += e(j, f, mm);
       w.fspec(j, f) = ff;
       if (w.wm_freq(f) >= 0.04f && ff > fmax) {
         fmax = ff;
+        kp = f;
         w.row_fp(j) = w.wm_freq(f);
       }
+    }
+    // Peak sharpness of the run-up work.
+    real qsharp = 0.0f;
+    if (o.irs >= 2)
+      for (int f = 1; f <= nf; ++f) qsharp += w.fspec(j, f) * w.fspec(j, f) * w.wm_freq(f) / w.wm_df(f);
+    // Swell and sea: frequencies 1..ks and ks + 1..nf.
+    int ks = 0;
+    real hs_old = 0.0f, hw_old = 0.0f;
+    if (o.iwet < 0) {
+      if (w.row_fp(j) > 0.09f) {
+        ks = nf;
+        for (int f = 1; f <= nf; ++f)
+          if (w.wm_freq(f) > 0.09f) {
+            ks = f == 1 ? 0 : f;
+            break;
+          }
+      } else {
+        ks = kp;
+        if (kp + 1 < nf && w.wm_freq(kp + 1) <= 0.11f) ks = kp + 1;
+      }
+      real es = 0.0f, ms = 0.0f, ew = 0.0f, mw = 0.0f;
+      for (int f = 1; f <= nf; ++f) {
+        real& e1 = f <= ks ? es : ew;
+        real& m1 = f <= ks ? ms : mw;
+        e1 += w.fspec(j, f);
+        m1 += w.fspec(j, f) * w.wm_freq(f);
+      }
+      real hs = std::sqrt(16.0f * es), hw = std::sqrt(16.0f * ew);
+      real ts = es <= 1e-4f ? 10.0f : es / ms, tw = ew <= 1e-4f ? 1.0f : ew / mw;
+      hs_old = w.wm_hswell(r, j);
+      hw_old = w.wm_hsea(r, j);
+      if (w.ipass == 2) {
+        auto merge = [](real ho, real to, real& h, real& t) {
+          t = (to * ho * ho + t * h * h) / (h * h + 0.01f + ho * ho);
+          h = std::sqrt(h * h + ho * ho);
+        };
+        merge(hs_old, w.wm_tswell(r, j), hs, ts);
+        merge(hw_old, w.wm_tsea(r, j), hw, tw);
+      }
+      w.wm_hswell(r, j) = hs;
+      w.wm_tswell(r, j) = ts;
+      w.wm_hsea(r, j) = hw;
+      w.wm_tsea(r, j) = tw;
+    }
+    // Smoothed heights of the run-up work.
+    if (o.irs >= 2 && w.wm_ibr(r, j) == 0 && w.wm_hpass(r, j) > 0.001f) {
+      const real hp = w.wm_hpass(r, j);
+      const real m0 = (hp / 4.0f) * (hp / 4.0f);
+      const real qp = 2.0f * qsharp / (m0 * m0);
+      w.hq(j) = 0.5f * (hp / std::sqrt(qp) + w.hq(j));
+      if (std::fabs(w.sm_a(j) - hp) < 0.05f * w.sm_a(j)) w.sm_a(j) = 0.5f * (w.sm_a(j) + hp);
+      w.sm_b(j) = 0.6666f * hp + 0.3333f * w.sm_b(j);
     }
     const real tp = 1.0f / w.row_fp(j);
     real t = tp;
@@ -111,6 +166,33 @@ int wave_parameters(Model& m, int r) {
       w.wm_tcomp(r, j) = t;
     }
     w.wm_dir(r, j) = th / (w.pi / 180.0f);
+    if (o.iwet < 0) {
+      real ss_s = 0.0f, sc_s = 0.0f, ss_w = 0.0f, sc_w = 0.0f, es = 0.0f, ew = 0.0f;
+      for (int mm = jd1; mm <= jd2; ++mm) {
+        real ds = 0.0f, dw = 0.0f;
+        for (int f = 1; f <= nf; ++f) (f <= ks ? ds : dw) += e(j, f, mm);
+        ss_s += ds * w.wm_sind(mm);
+        sc_s += ds * w.wm_cosd(mm);
+        ss_w += dw * w.wm_sind(mm);
+        sc_w += dw * w.wm_cosd(mm);
+        es += ds;
+        ew += dw;
+      }
+      auto angle = [](real y, real x) { return (y == 0.0f && x == 0.0f) ? 0.0f : std::atan2(y, x); };
+      real ths = angle(ss_s, sc_s), thw = angle(ss_w, sc_w);
+      if (w.ipass == 2) {
+        // The first pass's direction, turned into this pass's frame, weighted by the
+        // squared heights of both passes.
+        auto merge = [&](real stored, real ho, real hn2, real thn) {
+          const real tho = stored * w.deg2rad + w.pi;
+          return angle(ho * ho * std::sin(tho) + hn2 * std::sin(thn), ho * ho * std::cos(tho) + hn2 * std::cos(thn));
+        };
+        ths = merge(w.wm_dswell(r, j), hs_old, 16.0f * es, ths);
+        thw = merge(w.wm_dsea(r, j), hw_old, 16.0f * ew, thw);
+      }
+      w.wm_dswell(r, j) = ths / (w.pi / 180.0f);
+      w.wm_dsea(r, j) = thw / (w.pi / 180.0f);
+    }
   }
   // Reference height under wind.
   if (w.wm_wind_speed >= 0.1f && nj >= 2) {
@@ -165,6 +247,80 @@ void copy_cell(WaveModelRecord& w, int to, int from, real q) {
 }
 
 }  // namespace
+
+void wave_breakwater_transmission(Model& m, int r) {
+  WaveModelRecord& w = m.wavemodel;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
+  for (const WaveStructCell& s : w.wm_breakwater) {
+    if (s.li != r) continue;
+    const int j = s.lj;
+    real x = 1.0f;
+    if (s.type >= 6) {
+      // Column 1 has no column behind it: the incident height stands in for it.
+      const real hp = r >= 2 ? w.wm_hpass(r - 1, j) : w.wm_hs0;
+      const real k = std::clamp(0.64f * std::pow(hp / w.wm_dx_loc(r), 0.31f) + 0.4f * std::max(0.0f, s.depth0) / (hp + 0.01f),
+                                0.01f, 0.99f);
+      x = 1.0f / (k * k);
+      const real q = 4.0f * std::sqrt(std::max(w.row_m0(j), 0.0f)) / (hp + 0.01f);
+      if (s.type == 6 && q > 0.9f) x = 1.25f * q * q;
+      if (s.type == 7 && q > 1.01f) x = 1.5f * q * q;
+    } else {
+      w.wm_struct_met = 1;
+      int mb = static_cast<int>((w.pi2 + w.row_meandir(j) - w.wm_dtheta) / w.wm_dtheta + 1.5f);
+      mb = std::clamp(mb, jd1, jd2);
+      const real f0 = r > 1 ? 1.0f / w.wm_period(r - 1, j) : 1.0f / w.wm_tp;
+      int kb = 1;
+      for (int f = 2; f <= nf; ++f)
+        if (std::fabs(w.wm_freq(f) - f0) < std::fabs(w.wm_freq(kb) - f0)) kb = f;
+      const real k = std::fabs(w.row_k(j, kb, mb));
+      const real h = w.wm_hloc(r, j);
+      const real xx = std::sinh(std::min(k * h, 10.0f)) * w.wm_dx_loc(r) * k / std::cosh(std::min(k * std::fabs(h - s.value), 10.0f));
+      x = 1.0f + xx * xx;
+    }
+    w.row_m0(j) /= x;
+    scale_cell(w, j, 1.0f / x);
+  }
+}
+
+void wave_bottom_mounds(Model& m, int r) {
+  WaveModelRecord& w = m.wavemodel;
+  const int ni = w.wm_ni_loc;
+  Array2<real>& d = w.wm_hloc;
+  Array2<real>& nd = w.wm_depth_node;
+  for (const WaveStructCell& s : w.wm_mound) {
+    if (s.li != r + 1 || r + 1 > ni) continue;
+    const int j = s.lj;
+    const real h = w.wm_hpass(r, j);
+    const real d0 = d(r + 1, j);
+    const bool ahead = r + 2 <= ni;
+    if (d0 != 0.01f) {
+      // Floored at 0.01: a mound cell that is also a run-up cell may stand at 0 or below.
+      const real dn = d0 + 0.5f * h * std::min(1.0f, 0.5f * h / std::max(d0, 0.01f));
+      d(r + 1, j) = dn;
+      if (ahead && dn >= d(r + 2, j) && s.overflow == 0) d(r + 2, j) = dn;
+    } else {
+      const real q = w.wm_etaw(r, j) + s.crest_depth;
+      real dd = 0.01f;
+      if (s.type == 4 || s.type == 5) {
+        dd = (s.type == 4 ? 0.89f : 0.73f) * h + q;
+        if (dd < 0.01f) {
+          const real p = std::fabs(q) / (h + 0.01f);
+          dd = p > 0.5f ? h / ((s.type == 4 ? 5.0f : 20.0f) * p) : 0.01f;
+        }
+      }
+      d(r + 1, j) = dd;
+    }
+    const real mean = (d(r + 1, j) + d(std::min(r + 2, ni + 1), j)) / 2.0f;
+    nd(r + 1, j) = nd(r + 1, j + 1) = mean;
+    nd(r + 2, j) = std::max(nd(r + 2, j), mean);
+    nd(r + 2, j + 1) = std::max(nd(r + 2, j + 1), mean);
+    const real cap = s.type == 4 ? 0.38f * h : s.type == 5 ? 0.27f * h : 0.01f;
+    for (int ip = r + 2; ip <= std::min(r + 31, ni); ++ip) {
+      if (d(ip, j) != 0.01f) break;
+      d(ip, j) = std::min(d(r + 1, j), cap);
+    }
+  }
+}
 
 void wave_radstress_row(Model& m, int i) {
   WaveModelRecord& w = m.wavemodel;
@@ -356,8 +512,10 @@ void wave_propagate(Model& m) {
         for (std::size_t q = 0; q < e.v.size(); ++q) e.v[q] += ep.v[q];
         for (int j = 1; j <= nj; ++j) w.row_m0(j) += w.row_m0_prev(j);
       }
+      if (!w.wm_breakwater.empty()) wave_breakwater_transmission(m, r);
       cbig = wave_parameters(m, r);
       if (o.irs > 0) wave_radstress_row(m, r);
+      if (!w.wm_mound.empty()) wave_bottom_mounds(m, r);
     }
     ep.v = e.v;
     for (int j = 1; j <= nj; ++j) w.row_m0_prev(j) = w.row_m0(j);

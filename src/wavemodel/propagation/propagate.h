@@ -21,6 +21,15 @@ int wave_source_terms(Model& m, int i, int j1, int j2, float f, float df, int fi
 /// Point Gauss-Seidel on the row system: GSR (gsm false) or GSM; 0 solved, 1 misplaced
 /// diagonal, 2 iteration limit.
 int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm);
+/// ADI on the row system of segment j1..j2 (n unknowns): 0 solved, 2 iteration limit.
+int wave_adi_solve(Model& m, int i, int j1, int j2, int n);
+/// Raises the action beside structure tips (cells of types 6 and above next to the cell)
+/// in the bins away from the cell's peak, for segment j1..j2 of column i.
+void wave_spread_at_tips(Model& m, int i, int j1, int j2);
+/// Breakwater transmission of results column r (before its wave parameters).
+void wave_breakwater_transmission(Model& m, int r);
+/// Bottom mounds of column r + 1 from the heights of results column r (m).
+void wave_bottom_mounds(Model& m, int r);
 /// Radiation stresses Sxx, Syy, Sxy (m^3/s^2) of column i.
 void wave_radstress_row(Model& m, int i);
 

@@ -496,6 +496,7 @@ void wave_row_solve(Model& m, int i, int ncol) {
         }
       }
       if (i == 1) break;  // column 1 keeps its first segment and solves nothing
+      wave_spread_at_tips(m, i, j1, j2);
       for (int j = j1; j <= j2; ++j) {
         real sum = 1e-6f;
         for (int mm = jd1; mm <= jd2; ++mm) {
@@ -543,6 +544,9 @@ void wave_row_solve(Model& m, int i, int ncol) {
       if (w.opt.isolv == 0 || w.opt.isolv == 2) {
         ++w.solver_calls;
         fail = wave_gauss_seidel(m, i, j1, j2, n, w.opt.isolv == 2);
+      } else if (w.opt.isolv == 1) {
+        ++w.solver_calls;
+        fail = wave_adi_solve(m, i, j1, j2, n);
       }
       // Growth limiter.
       if (w.wm_wind_speed >= 0.1f || fail > 0)
