@@ -220,6 +220,16 @@ bool one_spectrum(Model& m) {
       if (o.irs > 0) wave_forces(m);
     }
     write_step(m);
+    // The swell and sea of view pass 1 are handed to pass 2 turned by half a turn, so that
+    // each cell of pass 2 finds the first pass's values of the same place.
+    if (w.ipass == 1 && (o.iwet == -1 || o.iwet == -3)) {
+      const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
+      for (Array2<real>* f : {&w.wm_hswell, &w.wm_hsea, &w.wm_tswell, &w.wm_tsea, &w.wm_dswell, &w.wm_dsea}) {
+        w.scratch1 = *f;
+        for (int i = 1; i <= nil; ++i)
+          for (int j = 1; j <= njl; ++j) (*f)(i, j) = w.scratch1(nil + 1 - i, njl + 1 - j);
+      }
+    }
   }
   if (o.ixmdf > 0) write_xmdf(m);
   return true;
