@@ -86,6 +86,14 @@ inline std::string beach_spectrum(const std::vector<double>& values, int bin = 1
   for (std::size_t k = 0; k < values.size(); ++k) s += spectrum_record(static_cast<int>(k + 1), values[k], bin);
   return s;
 }
+/// The lines of a text.
+inline std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
 inline void write_beach(const WaveRun& r, const std::vector<double>& values) {
   r.write("beach.sim", beach_sim());
   r.write("beach.opt", beach_options());

@@ -12,13 +12,7 @@ namespace {
 using testsupport::WaveRun;
 using testsupport::write_beach;
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
-}
+using testsupport::lines_of;
 
 // The first number after `label` on the console.
 double number_after(const std::string& text, const std::string& label) {

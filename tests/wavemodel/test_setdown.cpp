@@ -10,13 +10,7 @@
 namespace qel {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
-}
+using testsupport::lines_of;
 
 // Still-water wave number of frequency f (Hz) at depth h.
 double wave_number(double f, double h) {
