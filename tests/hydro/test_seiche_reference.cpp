@@ -24,8 +24,11 @@ std::vector<real> seiche_levels(const std::string& cards) {
   Model& m = hm.m;
   cart_grid(m, nx, ny, dx, dx, std::vector<float>(static_cast<std::size_t>(nx * ny), -h0));
   flow_initialise(m);
+  // A ghost takes the level of the active cell it mirrors (its one neighbour).
   set_level(m, [&](int i) {
-    const int c = i <= m.grid.ncells ? i : m.grid.cell2cell(i, 1);
+    int c = i;
+    for (int k = 1; c > m.grid.ncells && k <= m.grid.nmaxfaces; ++k)
+      if (const int n = m.grid.cell2cell(i, k); n >= 1 && n <= m.grid.ncells) c = n;
     return 0.1f * std::cos(3.14159265f * m.grid.x[c] / L);
   });
   flow_start(m);
