@@ -68,7 +68,7 @@ void face_values(const GridRecord& g, const FaceField<real>& fintp, const CellFi
 
 void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const CellField<int>& iwet,
                    const CellField<real>& phi, FaceField<real>& phif, const CellField<real>& gx,
-                   const CellField<real>& gy) {
+                   const CellField<real>& gy, int method) {
   // Joint cells of telescoping grids: the offset of the face centre from the line of
   // centres runs along the face, so only the tangential gradient enters.
   const int nj = std::min(g.ncells_joint, g.id_joint.size());
@@ -85,7 +85,22 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
     });
   }
   // Polygon cells: correct for the offset of the face centre from the line of centres;
-  // a face with one wet side takes the wet cell's extrapolation to the face centre.
+  // a face with one wet side takes the wet cell's extrapolation to the face centre. For
+  // the level (the wet-side method) that face closes the water like a wall, and the level
+  // is extrapolated along the face only: extrapolated across it too, the face value would
+  // feed the cell's own gradient back into itself through the Green-Gauss sum, with no
+  // flux through the face to correct it, and a round-off disturbance of still water at a
+  // wall or a shoreline would grow into a current.
+  const bool along_only = method == kFaceWetSide;
+  auto extrapolate = [&](int c, int kc) {
+    real rx = g.rx(c, kc), ry = g.ry(c, kc);
+    if (along_only) {
+      const real rn = rx * g.fnx(c, kc) + ry * g.fny(c, kc);
+      rx -= rn * g.fnx(c, kc);
+      ry -= rn * g.fny(c, kc);
+    }
+    return gx[c] * rx + gy[c] * ry;
+  };
   const int np = std::min(g.ncells_poly, g.ncells);
   for (int i = 1; i <= np; ++i) {
     for_owned_faces(g, i, [&](int k, int nb, int kb) {
@@ -97,9 +112,9 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
                        f * (gx[nb] * g.rpx(nb, kb) + gy[nb] * g.rpy(nb, kb)),
                    phi[i], phi[nb]);
       } else if (wi) {
-        val += gx[i] * g.rx(i, k) + gy[i] * g.ry(i, k);
+        val += extrapolate(i, k);
       } else if (wn) {
-        val += gx[nb] * g.rx(nb, kb) + gy[nb] * g.ry(nb, kb);
+        val += extrapolate(nb, kb);
       }
       phif(i, k) = val;
       phif(nb, kb) = val;
@@ -192,7 +207,7 @@ void interp_cell_to_face(const GridRecord& g, const InterpRecord& in, const Cell
     case kFaceWetOnly: face_values<kFaceWetOnly>(g, in.fintp, iwet, phi, phif, gx, gy); break;
     default: break;
   }
-  if (skewness_correction && grads) skewness_pass(g, in.fintp, iwet, phi, phif, *gx, *gy);
+  if (skewness_correction && grads) skewness_pass(g, in.fintp, iwet, phi, phif, *gx, *gy, method);
 }
 
 void interp_cell_to_node_scalar(const GridRecord& g, const InterpRecord& in,

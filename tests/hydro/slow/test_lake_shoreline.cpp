@@ -97,7 +97,9 @@ struct LakeRun {
   int ndry = 0, npoly = 0, njoint = 0;
 };
 
-LakeRun still_lake(GridKind kind, const std::string& cards, int nsteps) {
+// The still lake of `kind`; with noise > 0 every wet level is moved by up to `noise` units
+// in the last place (seeded), a disturbance at round-off.
+LakeRun still_lake(GridKind kind, const std::string& cards, int nsteps, int noise = 0) {
   testsupport::TestTempDir dir;
   HydroModel hm;
   flow_defaults(hm, "HYDRO_TIMESTEP 30 s\n" + cards);
@@ -105,6 +107,12 @@ LakeRun still_lake(GridKind kind, const std::string& cards, int nsteps) {
   shore_grid(m, kind, dir);
   flow_initialise(m);
   set_level(m, [](int) { return kLevel; });
+  testsupport::SeededUniform rnd(7);
+  for (int i = 1; noise > 0 && i <= m.grid.ncells; ++i) {
+    const int shift = static_cast<int>(rnd.next() * (2 * noise + 1)) - noise;
+    for (int q = 0; q < std::abs(shift); ++q)
+      m.hydro.flow.p[i] = std::nextafter(m.hydro.flow.p[i], shift > 0 ? 100.0f : -100.0f);
+  }
   flow_start(m);
   const GridRecord& g = m.grid;
   const FlowState& f = m.hydro.flow;
@@ -167,6 +175,20 @@ TEST(HydroLakeShoreline, TelescopingGridStaysStillUnderBothSchemes) {
 
 TEST(HydroLakeShoreline, StretchedGridStaysStillUnderBothSchemes) {
   still_under_both_schemes(GridKind::stretched, 3000);
+}
+
+TEST(HydroLakeShoreline, TrianglesKeepARoundOffDisturbanceAtRoundOff) {
+  // Levels moved by up to two units in the last place: the walls and the shoreline must
+  // not turn the disturbance into a current (it grew to 7e-4 m/s in 3000 steps where the
+  // closed faces took the level extrapolated across them).
+  for (const char* scheme : kSchemes) {
+    SCOPED_TRACE(scheme);
+    const LakeRun r = still_lake(GridKind::triangles, scheme, 1200, 2);
+    EXPECT_TRUE(r.wet_state_kept);
+    EXPECT_LT(r.umax, 3e-6f);
+    EXPECT_LE(r.umax_last, 1.05f * r.umax_mid + 2e-8f);
+    EXPECT_LT(r.volume_change, 1e-6);
+  }
 }
 
 TEST(HydroLakeShoreline, TrianglesStayStillWithEverySolverThatRunsOnThem) {
