@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace qel {
 
@@ -188,10 +188,16 @@ bool CoefFileReader::open(const std::string& path, const CoefFileHeader& expect)
   buf_.clear();
   pos_ = 0;
   counts_ = {};
+  // Anything but a regular file (a folder of that name) is no coefficient file.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return false;
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
-  buf_.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  if (f.bad()) return false;
+  buf_.resize(static_cast<std::size_t>(size));
+  f.read(reinterpret_cast<char*>(buf_.data()), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(f.gcount()) != size) return false;
 
   int v = 0;
   if (!read_ints(std::span<int>(&v, 1)) || v != expect.kind) return false;

@@ -1,11 +1,14 @@
 // Wave-flow steering state: run mode, steering interval, transfer methods, smoothing
-// counts, extrapolation distances, the wave simulation file and the wave dataset paths.
+// counts, extrapolation distances, the wave simulation file and the wave dataset paths;
+// the wave grid as the flow side sees it, its fields and the flow-to-wave coefficients.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "core/types.h"
+#include "spatial/gridinterp.h"
 
 namespace qel {
 
@@ -19,6 +22,8 @@ struct SteerSmoothIters {
 
 /// Entries of steer_wave_datasets (the order of the wave dataset cards).
 enum class WaveDataset : int { rstress = 0, height = 1, period = 2, direction = 3, dissipation = 4 };
+
+struct Model;
 
 struct SteerRecord {
   /// 1 wave model alone, 2 flow alone, 3 flow with the wave model in line, 4 flow with
@@ -42,6 +47,32 @@ struct SteerRecord {
   std::string steer_sim_path;  ///< folder of the simulation file with its final separator
   /// Dataset paths inside grid_file, indexed by WaveDataset.
   std::array<std::string, 5> steer_wave_datasets{};
+
+  /// The wave model run of a coupled run; empty: wave_model_run. Tests put a fake here.
+  std::function<void(Model&)> wave_run;
+
+  // Wave grid on the flow side, set up after the first wave run of a coupled run.
+  std::string steer_f2w_file;  ///< flow_path + "Intpcoef_flwav.bin"
+  std::string steer_w2f_file;  ///< steer_sim_path + "Intpcoef_wavfl.bin"
+  /// wave_ni x wave_nj cells, origin, angle (deg); centres wg_xc, wg_yc and widths wg_dx,
+  /// wg_dy (m, in the wave grid's frame), freed by steer_free_wave_arrays.
+  WaveGridGeom wg;
+  /// Wave-grid fields (i, j), i = 1..wave_ni, j = 1..wave_nj, in the wave grid's axes.
+  Array2<real> wg_whgt, wg_wper, wg_wunitx, wg_wunity, wg_wavestrx, wg_wavestry, wg_wavediss,
+      wg_wbrkind;
+  Array2<real> wg_dep;    ///< still-water depth from the flow bed, m (positive down)
+  Array2<real> wg_dep0;   ///< the wave model's own depth at set-up, m
+  Array2<real> wg_depth;  ///< total depth wg_dep + wg_wse, 1e-5 m at dry wave cells
+  Array2<real> wg_wse;    ///< water level sent to the wave grid, m
+  Array2<real> wg_ucur, wg_vcur;  ///< current in the wave grid's axes, m/s
+  Array2<real> wg_cover;  ///< coverage weight of the last transfer (scratch)
+  FlowToWaveCoefs f2w;    ///< flow-to-wave coefficients (f2w_index, f2w_weight)
+  /// Spacings of the wave grid (1-based): between the neighbours of a column (row) and to
+  /// the next column (row), m. Built by roller_init.
+  Array1<real> wg_dxc, wg_dyc, wg_dxf, wg_dyf;
+  CellField<real> steer_scratch;  ///< flow-cell scratch of the transfer (ncells_total)
+  real steer_tide_flow = 0.0f;    ///< tide level at the flow time, m
+  real steer_tide_wave = 0.0f;    ///< tide level at the next wave time, m
 };
 
 }  // namespace qel

@@ -10,6 +10,13 @@ namespace qel {
 struct WaveRecord {
   bool roller_on = false;
   bool roller_flux_on = false;   ///< roller mass flux (ROLLER_MASS_FLUX cards of the hydrodynamic reader)
+  int roller_scheme = 1;         ///< 1 UPWIND1, 2 LAX, 3 UPWIND2
+  real roller_diss_coef = 0.1f;  ///< roller dissipation coefficient
+  real roller_efficiency = 1.0f; ///< share of the breaking dissipation that feeds the roller
+  real roller_tolerance = 0.001f;  ///< rms change of the roller energy that ends the iteration
+  real roller_courant = 0.5f;    ///< Courant number of the pseudo-time step, 0.01..1
+  /// Roller fields on the wave grid (i, j), created by roller_init when the roller is on.
+  Array2<real> roller_energy, roller_strx, roller_stry, roller_diss;
   bool const_waves = false;      ///< constant waves (any constant-wave card)
   real const_height = 0.08f;     ///< m
   real const_period = 1.5f;      ///< s

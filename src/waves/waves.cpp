@@ -53,12 +53,6 @@ constexpr std::array<ConstCard, 3> kConstCards = {{
 
 }  // namespace
 
-void roller_default(Model& m) { m.waves.roller_on = false; }
-
-bool roller_cards(Model&, const std::string&) { return false; }
-
-void roller_print(Model&) {}
-
 void steer_alloc_flow_arrays(Model& m) {
   const GridRecord& g = m.grid;
   WaveRecord& w = m.waves;

@@ -8,10 +8,18 @@ namespace qel {
 
 struct Model;
 
+/// Roller settings to their defaults: off, UPWIND1, dissipation 0.1, efficiency 1,
+/// tolerance 0.001, Courant number 0.5.
 void roller_default(Model& m);
-/// Card reader of the roller cards; true when the card was taken.
+/// Card reader of the roller cards; true when the card was taken. Numbers are plain reals
+/// (no unit word); the Courant number is limited to 0.01..1.
 bool roller_cards(Model& m, const std::string& card);
+/// The "Roller Model:" block of the start-up summary.
 void roller_print(Model& m);
+/// Builds the wave-grid spacings wg_dxc, wg_dyc, wg_dxf, wg_dyf from the centres of the
+/// steering's wave grid (at least two cells each way); with the roller on creates the
+/// roller fields (zero), with it off clears the roller mass flux.
+void roller_init(Model& m);
 
 /// Creates every wave field on the flow grid for ncells_total cells with its initial
 /// value: Wper, Wper_prev, Wper_next and Wlen 1.0, steer_wet_max 1.0 on the active cells

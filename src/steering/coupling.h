@@ -1,0 +1,44 @@
+// Steering set-up of a coupled run and the flow-to-wave transfer: the wave grid on the flow
+// side, the interpolation coefficients between the grids (built or read back from their
+// files), the tide level of the water-level boundaries and the hand-over of bed, water
+// level and current to the wave model.
+#pragma once
+
+#include "core/types.h"
+
+namespace qel {
+
+struct Model;
+
+/// One run of the wave model: the steering record's wave_run when set, else wave_model_run.
+void steer_wave_model_run(Model& m);
+
+/// After the first wave run: the coefficient file names, the flow-grid wave fields
+/// (steer_alloc_flow_arrays), the wave grid copied from the wave model (at least two cells
+/// each way, else the run stops), its centres and the wave-grid fields.
+void steer_init_interp(Model& m);
+/// Flow-to-wave coefficients: read from "Intpcoef_flwav.bin" when it fits the grids, else
+/// built (rectangular builder with simple cells, else the polygon builder) and saved.
+/// Fills in the default distance 2 sqrt(areap_avg) when none was given.
+void steer_coef_flow2wave(Model& m);
+/// Wave-to-flow coefficients into m.waves.w2f_index, w2f_weight, likewise from
+/// "Intpcoef_wavfl.bin"; default distance twice the widest wave cell.
+void steer_coef_wave2flow(Model& m);
+/// Frees the wave-grid centres and widths once the coefficients and spacings exist.
+void steer_free_wave_arrays(Model& m);
+
+/// Tide level (m) at `time` (s): the mean over the water-level strings (kinds 2, 3, 4, 5,
+/// 7, 8, 9, 10) of the ramped level each prescribes at its middle cell; 0 without any.
+real steer_tide_level(Model& m, real time);
+
+/// Hands the flow's bed, water level and current to the wave grid by the three methods
+/// and writes wm_depth, wm_eta, wm_ucur, wm_vcur of the wave model; decides dry wave cells.
+void steer_flow2wave(Model& m);
+/// One flow field (1..ncells_total) to one wave-grid field with the stored coefficients,
+/// iwet as the mask, null value -999 and extrapolation mode 0..3.
+void steer_flow2wave_scalar(Model& m, const Array1<real>& v, Array2<real>& out, int mode);
+/// The same for a two-component field.
+void steer_flow2wave_vector(Model& m, const Array1<real>& vx, const Array1<real>& vy,
+                            Array2<real>& outx, Array2<real>& outy, int mode);
+
+}  // namespace qel

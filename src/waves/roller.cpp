@@ -1,0 +1,128 @@
+// Surface roller settings: defaults, cards, the summary block and the set-up of the wave-grid
+// spacings and roller fields. The roller solution itself runs after each wave run.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "waves/waves.h"
+
+namespace qel {
+
+namespace {
+
+enum class RollerCard { on, diss_coef, efficiency, tolerance, scheme, courant };
+
+struct RollerCardName {
+  std::string_view name;
+  RollerCard card;
+};
+
+constexpr RollerCardName kRollerCards[] = {
+    {"CALC_ROLLER", RollerCard::on},
+    {"SURFACE_ROLLER", RollerCard::on},
+    {"ROLLER", RollerCard::on},
+    {"ROLLER_DISSIPATION_COEFFICIENT", RollerCard::diss_coef},
+    {"ROLLER_DISSIPATION_COEF", RollerCard::diss_coef},
+    {"ROLLER_EFFICIENCY_COEFFICIENT", RollerCard::efficiency},
+    {"ROLLER_EFFICIENCY_COEF", RollerCard::efficiency},
+    {"ROLLER_NORM_TOLERANCE", RollerCard::tolerance},
+    {"ROLLER_SCHEME", RollerCard::scheme},
+    {"ROLLER_TRANSPORT_SCHEME", RollerCard::scheme},
+    {"ROLLER_ADVECTION_SCHEME", RollerCard::scheme},
+    {"ROLLER_COURANT", RollerCard::courant},
+    {"ROLLER_COURANT_NUMBER", RollerCard::courant},
+};
+
+/// The scheme by its word, case as written: "LAX..." 2, "UPWIND2..." or "SOU..." 3, else 1.
+int roller_scheme_of(std::string_view word) {
+  if (word.substr(0, 3) == "LAX") return 2;
+  if (word.substr(0, 7) == "UPWIND2" || word.substr(0, 3) == "SOU") return 3;
+  return 1;
+}
+
+/// Spacings of one axis from its centres c(1..n), n >= 2.
+void axis_spacings(const Array1<real>& c, Array1<real>& dc, Array1<real>& df) {
+  const int n = c.size();
+  dc.assign(n, 0.0f);
+  df.assign(n, 0.0f);
+  dc[1] = c[2] - c[1];
+  for (int i = 2; i <= n - 1; ++i) dc[i] = c[i + 1] - c[i - 1];
+  dc[n] = c[n] - c[n - 1];
+  for (int i = 1; i <= n - 1; ++i) df[i] = c[i + 1] - c[i];
+  df[n] = df[n - 1];
+}
+
+}  // namespace
+
+void roller_default(Model& m) {
+  WaveRecord& w = m.waves;
+  w.roller_on = false;
+  w.roller_scheme = 1;
+  w.roller_diss_coef = 0.1f;
+  w.roller_efficiency = 1.0f;
+  w.roller_tolerance = 0.001f;
+  w.roller_courant = 0.5f;
+}
+
+bool roller_cards(Model& m, const std::string& card) {
+  const std::string_view name = ftext::trim_right(card);
+  WaveRecord& w = m.waves;
+  CardStream& cs = m.run.card_unit;
+  for (const RollerCardName& c : kRollerCards) {
+    if (c.name != name) continue;
+    const std::string n(name);
+    switch (c.card) {
+      case RollerCard::on: card_read_boolean(m.diag, cs, w.roller_on); break;
+      case RollerCard::diss_coef: w.roller_diss_coef = card_read_number(m.diag, cs, n); break;
+      case RollerCard::efficiency: w.roller_efficiency = card_read_number(m.diag, cs, n); break;
+      case RollerCard::tolerance: w.roller_tolerance = card_read_number(m.diag, cs, n); break;
+      case RollerCard::scheme: w.roller_scheme = roller_scheme_of(card_read_word(m.diag, cs, n)); break;
+      case RollerCard::courant:
+        w.roller_courant = std::max(std::min(card_read_number(m.diag, cs, n), 1.0f), 0.01f);
+        break;
+    }
+    return true;
+  }
+  return false;
+}
+
+void roller_print(Model& m) {
+  const WaveRecord& w = m.waves;
+  if (!w.roller_on) {
+    diag_write_block(m.diag, {"", "Roller Model:                   OFF"});
+    return;
+  }
+  const char* scheme = w.roller_scheme == 1 ? "UPWIND1" : w.roller_scheme == 2 ? "LAX" : "UPWIND2";
+  diag_write_block(m.diag,
+                   {"", "Roller Model:                   ON",
+                    std::string("  Mass Flux:                    ") + (w.roller_flux_on ? "ON" : "OFF"),
+                    "  Dissipation Coefficient:     " + ftext::F(w.roller_diss_coef, 6, 2),
+                    "  Wave Breaking Efficiency:    " + ftext::F(w.roller_efficiency, 6, 2),
+                    "  Courant Number:              " + ftext::F(w.roller_courant, 6, 2),
+                    std::string("  Transport Scheme:             ") + scheme});
+}
+
+void roller_init(Model& m) {
+  SteerRecord& st = m.steer;
+  WaveRecord& w = m.waves;
+  const int ni = st.wg.wave_ni, nj = st.wg.wave_nj;
+  // Each spacing needs a neighbour: the set-up of the wave grid stops before a grid of one
+  // cell along an axis reaches this point.
+  if (ni < 2 || nj < 2 || st.wg.wg_xc.size() < ni || st.wg.wg_yc.size() < nj)
+    diag_print_error(m.diag, {"Wave grid must have at least 2 cells in each direction",
+                              "  Cells: " + std::to_string(ni) + " x " + std::to_string(nj)});
+  axis_spacings(st.wg.wg_xc, st.wg_dxc, st.wg_dxf);
+  axis_spacings(st.wg.wg_yc, st.wg_dyc, st.wg_dyf);
+  if (!w.roller_on) {
+    w.roller_flux_on = false;
+    return;
+  }
+  for (Array2<real>* a : {&w.roller_energy, &w.roller_strx, &w.roller_stry, &w.roller_diss})
+    a->assign(ni, nj, 0.0f);
+}
+
+}  // namespace qel
