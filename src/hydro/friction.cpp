@@ -92,11 +92,6 @@ real wc_drag_ht91(const WcCoefs& c, real h, real z0) {
   return std::exp(table_interp(c.lnCd, std::log10(std::max(h, 1e-5f) / z0)));
 }
 
-real roughness_length_from_drag(real a, real b, real c) {
-  const real x = std::max(a * c / std::max(b, 1e-6f), 1e-5f);
-  return std::min(std::exp(-1.0f - kKappa / std::sqrt(x)), 0.01f);
-}
-
 real neg_two_log10(real x) { return -2.0f * std::log10(x); }
 
 void vector_unit_and_norm(real s, real x1, real y1, real x2, real y2, real& dx, real& dy, real& len,

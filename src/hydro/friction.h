@@ -8,6 +8,7 @@
 #include "hydro/fric_record.h"
 #include "hydro/friction_formulas.h"
 #include "core/types.h"
+#include "waves/formulas/formulas.h"
 
 namespace qel {
 
@@ -16,9 +17,6 @@ struct Model;
 // ---- formulas, single precision, no state -------------------------------------
 // von Karman constant 0.4; h total depth (m), z0 roughness length (m), Cd drag coefficient.
 
-/// Apparent roughness length over depth: min(exp(-1 - 0.4 / sqrt(x)), 0.01),
-/// x = max(a c / max(b, 1e-6), 1e-5) (a = uelwc, b = uv, c = cfrict).
-real roughness_length_from_drag(real a, real b, real c);
 /// -2 log10(x).
 real neg_two_log10(real x);
 /// dx = x1 - x2, dy = y1 - y2, len = max(|(dx, dy)|, 1e-8), (ex, ey) = s (dx, dy) / len.

@@ -11,6 +11,7 @@
 #include "sediment/datasets.h"
 #include "sediment/formulas.h"
 #include "sediment/sediment.h"
+#include "sediment/transport.h"
 
 namespace qel {
 
@@ -276,6 +277,7 @@ void sed_init(Model& m) {
   s.btk.assign(nt, ns, s.btk_const);
   s.btk1.assign(nt, ns, s.btk_const);
   if (three_level) s.btk2.assign(nt, ns, s.btk_const);
+  if (s.btk_method == 1 || s.btk_method == 2) sedtable_init(s, s.btk_method);
   s.bsk.assign(nt, ns, s.btk_const);
 
   if (s.const_mixing)
@@ -283,6 +285,13 @@ void sed_init(Model& m) {
   else
     s.mixing_coef = 0.0f;
   s.capacity_max = std::min(s.capacity_max, (1.0f - s.porosity) * s.rhosed);
+
+  // Work space of the step.
+  s.visk_sed.assign(nt, g.nmaxfaces, 0.0f);
+  s.c_work.assign(nt, 0.0f);
+  s.gx_work.assign(nt, 0.0f);
+  s.gy_work.assign(nt, 0.0f);
+  s.wfall_cell.assign(nt, 0.0f);
 }
 
 }  // namespace qel

@@ -10,6 +10,8 @@
 
 namespace qel {
 
+struct Model;
+
 /// The percentiles for which a percentile-diameter dataset can be given (slots 1..13).
 inline constexpr std::array<int, 13> pct_list = {5, 10, 16, 20, 30, 35, 40, 50, 65, 75, 84, 90, 95};
 
@@ -231,6 +233,28 @@ struct SedRecord {
   Array2<real> cref_ik, eps_ik, dCtkx, dCtky, bslope_k, Qws, qwpot_ik;
   Array3<real> pbk;      ///< bed fraction (i, ks, layer)
   Array2<real> db, db1;  ///< layer thickness (i, layer), m
+
+  // ---- correction-factor table (built at start-up when btk_method is 1 or 2)
+  int sedtable_method = 0;  ///< 1 exponential profile (Peclet axis), 2 Rouse; 0 none
+  Array2<real> sedtable;    ///< (row 1..120 of z0/h, column 1..100 of the profile parameter)
+
+  // ---- state of the sediment step, kept between steps
+  int sed_iter = 0;
+  real sed_res_max = 0.0f;
+  real sed_res_max_prev = 0.0f;
+  real pbk_err = 0.0f;
+  real pbk_err_prev = 0.0f;
+  bool bed_comp_active = false;
+
+  // ---- work space of the step, sized by sed_init (a step never allocates)
+  FaceField<real> visk_sed;  ///< face diffusivity of the concentration equation, m^2/s
+  CellField<real> c_work;    ///< one class's concentrations, as the solver takes them
+  CellField<real> gx_work, gy_work;  ///< one class's gradients, previous values on entry
+  CellField<real> wfall_cell;        ///< fall velocity per cell of the adaptation, m/s
+
+  /// Writes the diagnostic datasets after a failed sediment solve; installed by the flow
+  /// start-up once the output module can write them (nothing before).
+  void (*debug_dump)(Model&) = nullptr;
 };
 
 }  // namespace qel

@@ -1,10 +1,159 @@
-// The sediment step (transport not built yet: the bed and the concentrations stay).
-#include "sediment/sediment.h"
+// The sediment step of one hydrodynamic time step: per-step coefficients, the iteration
+// between the concentration equations and the bed change, then the bed, depth and
+// concentration update, the totals and the reports.
+#include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "core/diag.h"
 #include "model/model.h"
+#include "numerics/gradient.h"
+#include "sediment/sediment.h"
+#include "sediment/transport.h"
+#include "spatial/transfer.h"
+#include "structures/structures.h"
+#include "waves/formulas/formulas.h"
 
 namespace qel {
 
-void sed_step(Model&) {}
+namespace {
+
+// Mixing coefficient of the formulas that do not work one out themselves.
+void mixing_from_eddy_viscosity(Model& m) {
+  SedRecord& s = m.sed;
+  const FlowState& f = m.hydro.flow;
+  const int n = m.grid.ncells, ns = s.nsed;
+  const Q3dCoefs q3d;
+  const real rhow = m.hydro.set.rhow, grav = m.hydro.set.grav;
+  for (int i = 1; i <= n; ++i) {
+    real tx = 0.0f, ty = 0.0f;
+    const real us = q3d_effective_velocity(tx, ty, rhow);
+    const real nu = eddy_viscosity_depth(q3d, grav, f.h[i], m.fric.taub[i], us);
+    for (int k = 1; k <= ns; ++k) s.eps_ik(i, k) = nu / s.schmidt_number;
+  }
+}
+
+// Face diffusivity of the concentration equation, in its own array so that the flow's
+// face viscosity is left to the flow.
+void face_diffusivity(Model& m) {
+  SedRecord& s = m.sed;
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  const int n = g.ncells;
+  const real sc = s.schmidt_number, mix = s.mixing_coef;
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= g.ncface[i]; ++k) s.visk_sed(i, k) = f.visk_transport(i, k) / sc + mix;
+}
+
+// The stop test of the iterations; true to stop.
+bool iterations_done(SedRecord& s) {
+  if (!(s.sed_iter >= s.sed_max_iter / 2 || s.sed_res_max < 1e-13f)) return false;
+  if (s.singlesize) {
+    if (s.sed_res_max <= s.sed_res_tol) return true;
+    const real d = std::fabs(s.sed_res_max - s.sed_res_max_prev);
+    if (d <= 1e-8f || d / std::max(s.sed_res_max_prev, s.sed_res_tol) <= 0.01f) return true;
+    s.sed_res_max_prev = s.sed_res_max;
+    return false;
+  }
+  if (s.sed_res_max <= s.sed_res_tol && s.pbk_err <= s.pbk_err_tol) return true;
+  s.sed_res_max_prev = s.sed_res_max;
+  s.pbk_err_prev = s.pbk_err;
+  return false;
+}
+
+void console_line(Model& m, const std::string& line) { *m.diag.con.out << line << '\n'; }
+
+// The final iteration line in the diagnostics file, under its header.
+void diag_file_iteration_record(Model& m, const std::string& header, const std::string& line) {
+  DiagRecord& d = m.diag;
+  const bool opened = diag_file_acquire(d);
+  if (d.file.is_open()) d.file << header << '\n' << line << '\n';
+  diag_file_release(d, opened);
+}
+
+// Bed, slopes, face beds and depth after the bed change; concentrations keep the cell's
+// suspended mass where both depths are clearly wet.
+void apply_bed_change(Model& m) {
+  SedRecord& s = m.sed;
+  GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const int n = g.ncells, ns = s.nsed;
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet[i] == 1 && std::fabs(s.dzb[i]) > 0.5f * f.h[i]) {
+      diag_print_warning(m.diag, {"Large bed change"});
+      sed_nan_dump(m, i, 1);
+    }
+  }
+  for (int i = 1; i <= n; ++i) g.zb[i] = s.zb1[i] + s.dzb[i];
+  der_grad_limited(m.der, g, m.der.grad_op_full, SlopeLimiter::none, g.zb, g.dzbx, g.dzby);
+  interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, g.zb, kFaceLinear, g.zbk, &g.dzbx,
+                      &g.dzby);
+  const real hdry = m.hydro.set.hdry, gravinv = m.hydro.set.gravinv;
+  for (int i = 1; i <= n; ++i) {
+    const real h_old = f.h[i];
+    f.h[i] = std::max(hdry, f.p[i] * gravinv - g.zb[i]);
+    if (f.h[i] > 2.0f * hdry && h_old > 2.0f * hdry) {
+      const real r = h_old / f.h[i];
+      for (int k = 1; k <= ns; ++k) s.Ctk(i, k) *= r;
+    }
+  }
+}
+
+}  // namespace
+
+void sed_step(Model& m) {
+  SedRecord& s = m.sed;
+  const int n = m.grid.ncells;
+  const real time_hrs = m.hydro.time.time_hrs;
+
+  sed_hiding(m);
+  sed_capacity(m);
+  if (s.transport_formula != 1) mixing_from_eddy_viscosity(m);
+  face_diffusivity(m);
+  sed_inflow_bc(m);
+  s.morph_active = time_hrs >= s.morph_start_hrs && s.morfac >= 1e-6f;
+  s.bed_comp_active = s.calc_bed_comp && time_hrs >= s.bed_comp_start_hrs;
+  sed_fall_adapt(m);
+  sed_correction_factors(m);
+
+  const bool two_values = s.nsed > 1 && s.sed_coupling;
+  const std::string header =
+      two_values ? " Sediment: iter     Ctk_res       pbk_err" : " Sediment: iter      Ctk_res";
+  console_line(m, header);
+  s.sed_iter = 1;
+  s.sed_res_max_prev = 0.0f;
+  s.pbk_err_prev = 0.0f;
+  while (s.sed_iter <= s.sed_max_iter) {
+    s.sed_res_max = 0.0f;
+    s.pbk_err = 0.0f;
+    s.conc_res.fill(0.0f);
+    for (int k = 1; k <= s.nsed; ++k) sed_conc_solve(m, k);
+    bed_change_single(m);
+    struct_sed_bed_change(m);
+    hardbottom_damp(m);
+    if (s.sed_iter == 1 || s.sed_iter % 10 == 0)
+      console_line(m, sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err));
+    if (iterations_done(s)) break;
+    ++s.sed_iter;
+  }
+  m.solver.solver_rms[4] = s.sed_res_max;
+
+  const std::string last = sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err);
+  diag_file_iteration_record(m, header, last);
+  if (s.sed_iter % 10 != 0 && s.sed_iter < s.sed_max_iter - 1) console_line(m, last);
+
+  if (s.morph_active) {
+    apply_bed_change(m);
+  } else {
+    for (int i = 1; i <= n; ++i) s.dzb[i] = 0.0f;
+    if (s.nsed > 1 && !s.dzbk.empty())
+      for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= s.nsed; ++k) s.dzbk(i, k) = 0.0f;
+  }
+
+  sed_total_load_sums(m);
+  sed_step_report(m);
+  sed_bnd_ghost(m);
+}
 
 }  // namespace qel

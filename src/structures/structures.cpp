@@ -26,4 +26,8 @@ void struct_summary_print(Model&) {}
 
 void struct_sal_terms(Model&) {}
 
+void struct_sed_terms(Model&, int) {}
+
+void struct_sed_bed_change(Model&) {}
+
 }  // namespace qel

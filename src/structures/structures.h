@@ -29,4 +29,12 @@ void struct_sal_terms(Model& m);
 /// (m^2/s), g gravity. False, a and b unchanged, for any other method.
 bool struct_forchheimer(real method, real d, real n, real nu, real g, real& a, real& b);
 
+/// Sediment exchange through the structure cells for size class k (1-based) into the
+/// concentration system being assembled (su, sp, acoef of the flow state). Structures do
+/// not carry sediment in this model yet, so the system is left as it is.
+void struct_sed_terms(Model& m, int k);
+/// The structure rule on the bed change of the current sediment iteration (no change at
+/// gates and weirs, rubble-mound porosity). Without structure terms nothing changes.
+void struct_sed_bed_change(Model& m);
+
 }  // namespace qel

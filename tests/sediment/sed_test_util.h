@@ -3,6 +3,8 @@
 // card file on a small Cartesian text grid.
 #pragma once
 
+#include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,14 +57,14 @@ struct SedModel {
   }
 };
 
-/// Text of a Cartesian GRID_* file of nx x ny cells of dx m, all active and 2 m deep.
-inline std::string cart_grid_text(int nx, int ny, double dx) {
+/// Text of a Cartesian GRID_* file of nx x ny cells of dx m, all active and `depth` m deep.
+inline std::string cart_grid_text(int nx, int ny, double dx, double depth = 2.0) {
   std::ostringstream s;
   s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\n"
     << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\n"
     << "GRID_RESOLUTION_X " << dx << " m\nGRID_RESOLUTION_Y " << dx << " m\n";
   s << "GRID_DEPTHS_BEGIN\n";
-  for (int i = 0; i < nx * ny; ++i) s << "2\n";
+  for (int i = 0; i < nx * ny; ++i) s << depth << "\n";
   s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
   for (int i = 0; i < nx * ny; ++i) s << "1\n";
   s << "GRID_ACTIVITY_END\n";
@@ -78,6 +80,34 @@ inline void start_up(SedModel& sm, const std::string& cards, int nx = 40, int ny
   sm.m.run.card_file = "run.qlcards";
   sm.m.run.project_name = "run";
   flow_init(sm.m, flow_steps_default());
+}
+
+/// Water level (m) of cell i at the start.
+using LevelFn = std::function<real(const Model&, int)>;
+
+/// As start_up, on nx x ny cells of dx m and `depth` m, with the whole card text given
+/// (grid card added in front, END_PARAMETERS behind). The water stands at `level`, or at
+/// level_of(cell) when given (ghost cells included), before the flow's start state is made.
+inline void start_up_grid(SedModel& sm, const std::string& cards, int nx, int ny, double dx, double depth,
+                          double level = 0.0, LevelFn level_of = {}) {
+  testing::write_file("grid.cart", cart_grid_text(nx, ny, dx, depth));
+  testing::write_file("run.qlcards", "GRID_FILE grid.cart\n" + cards + "END_PARAMETERS\n");
+  sm.m.run.card_file = "run.qlcards";
+  sm.m.run.project_name = "run";
+  FlowSteps steps = flow_steps_default();
+  if (level != 0.0 || level_of) {
+    const real eta0 = static_cast<real>(level);
+    steps.initial_state.insert(steps.initial_state.begin(), NamedOp{"level", [=](Model& m) {
+                                 FlowState& f = m.hydro.flow;
+                                 const real g = m.hydro.set.grav;
+                                 for (int i = 1; i <= m.grid.ncells_total; ++i) {
+                                   const real eta = level_of ? level_of(m, i) : eta0;
+                                   f.p[i] = f.p1[i] = g * eta;
+                                   f.h[i] = f.h1[i] = std::max(m.hydro.set.hmin, eta - m.grid.zb[i]);
+                                 }
+                               }, {}});
+  }
+  flow_init(sm.m, steps);
 }
 
 }  // namespace qel::sedtest

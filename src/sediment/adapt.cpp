@@ -1,0 +1,88 @@
+// Fall velocity and adaptation: the total-load adaptation coefficient alphat of every cell
+// from the chosen adaptation length or time, and the bed-load and suspended-load lengths of
+// the combined methods.
+#include <algorithm>
+#include <cmath>
+
+#include "model/model.h"
+#include "sediment/formulas.h"
+#include "sediment/transport.h"
+
+namespace qel {
+
+namespace {
+
+// Suspended-load adaptation lengths of the combined total-load methods.
+void sed_adapt_coef(Model& m, const CellField<real>& wc) {
+  SedRecord& s = m.sed;
+  const FlowState& f = m.hydro.flow;
+  const CellField<real>& ustar = m.fric.ustar;
+  const int n = m.grid.ncells;
+  const real lmin = 5.0f * m.hydro.set.hdry;
+  const real sqrt_grav = std::sqrt(m.hydro.set.grav);
+  for (int i = 1; i <= n; ++i) {
+    const real q = f.uv[i] * f.h[i];
+    real L;
+    switch (s.adapt_method_susp) {
+      case 2: L = f.h[i] / s.adapt_time_susp; break;
+      case 3: L = q / (wc[i] * s.adapt_coef_susp); break;
+      case 4: L = s.dzb[i] > 0.0f ? s.adapt_depo_len_susp : s.adapt_eros_len_susp; break;
+      case 5: L = q / (adapt_coef_armanini(f.h[i], s.d90[i], wc[i], ustar[i], sqrt_grav) * wc[i]); break;
+      case 6: L = q / (adapt_coef_lin(wc[i], ustar[i]) * wc[i]); break;
+      case 7: L = adapt_time_gallappatti(f.h[i], f.uv[i], wc[i], ustar[i]) * f.uv[i]; break;
+      case 8: L = std::max(0.05f * f.h[i] / wc[i], 0.2f) * f.uv[i]; break;
+      default: continue;  // constant length kept
+    }
+    s.vLsus[i] = std::max(L, lmin);
+  }
+}
+
+}  // namespace
+
+void sed_fall_adapt(Model& m) {
+  SedRecord& s = m.sed;
+  const FlowState& f = m.hydro.flow;
+  const int n = m.grid.ncells;
+  const int nt = m.grid.ncells_total;
+  CellField<real>& wc = s.wfall_cell;
+  if (s.singlesize) {
+    for (int i = 1; i <= nt; ++i) wc[i] = s.wsfall[1];
+  } else {
+    const real nu = m.hydro.set.viscos;
+    for (int i = 1; i <= n; ++i) wc[i] = fallvel_soulsby(nu, s.d50[i], s.d50[i] * s.dstar_factor, 0.0f);
+  }
+  const int method = s.adapt_method_total;
+  if (method == 5 || method == 6) {
+    const real lmin = 5.0f * m.hydro.set.hdry;
+    for (int i = 1; i <= n; ++i) {
+      switch (s.adapt_method_bed) {
+        case 2: s.vLbed[i] = std::max(f.h[i] / s.adapt_time_bed, lmin); break;
+        case 4:
+          s.vLbed[i] = std::max(s.dzb[i] > 0.0f ? s.adapt_depo_len_bed : s.adapt_eros_len_bed, lmin);
+          break;
+        case 5: s.vLbed[i] = std::max(s.adapt_depth_factor_bed * f.h[i], lmin); break;
+        default: break;
+      }
+    }
+    sed_adapt_coef(m, wc);
+    for (int i = 1; i <= n; ++i)
+      s.vLtot[i] = method == 5 ? std::max(s.vLbed[i], s.vLsus[i])
+                               : (1.0f - s.rs[i]) * s.vLbed[i] + s.rs[i] * s.vLsus[i];
+  }
+  for (int i = 1; i <= n; ++i) {
+    const real q = f.uv[i] * f.h[i];
+    real a;
+    switch (method) {
+      case 1: a = q / (wc[i] * s.adapt_len_total); break;
+      case 2: a = f.h[i] / (wc[i] * s.adapt_time_total); break;
+      case 3:
+      case 5:
+      case 6: a = q / (s.vLtot[i] * wc[i]); break;
+      case 4: a = q / (wc[i] * (s.dzb[i] > 0.0f ? s.adapt_depo_len_total : s.adapt_eros_len_total)); break;
+      default: continue;
+    }
+    s.alphat[i] = a * static_cast<real>(f.iwet[i]);
+  }
+}
+
+}  // namespace qel

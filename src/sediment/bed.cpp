@@ -1,0 +1,27 @@
+// Bed change of the single-size bed from the exchange with the water column, and the
+// capacity damping where the bed would fall below the hard bottom.
+#include "model/model.h"
+#include "sediment/transport.h"
+
+namespace qel {
+
+void bed_change_single(Model& m) {
+  SedRecord& s = m.sed;
+  const int n = m.grid.ncells;
+  // Dry cells too: their exchange follows from their concentration and capacity.
+  const real scale = s.morfac * m.hydro.time.dt / (s.rhosed * s.solid_frac);
+  const real ws = s.wsfall[1];
+  for (int i = 1; i <= n; ++i) s.dzb[i] = (s.alphat[i] * ws * (s.Ctk(i, 1) - s.Ctkstar(i, 1)) + s.Sb(i, 1)) * scale;
+}
+
+void hardbottom_damp(Model& m) {
+  SedRecord& s = m.sed;
+  const int ns = s.CtstarP.size2();
+  for (int jj = 1; jj <= s.nhardbottom; ++jj) {
+    const int j = s.hardbottom_cells[jj];
+    if (s.hardbottom[j] > s.zb1[j] + s.dzb[j])
+      for (int k = 1; k <= ns; ++k) s.CtstarP(j, k) *= 0.7f;
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,213 @@
+// The total-load concentration equation of one size class: temporal and exchange terms,
+// face coefficients, dry cells, the higher-order correction, open boundaries and
+// structures, the solve as equation 4, the clip, the residuals and the gradients.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "model/model.h"
+#include "numerics/advection.h"
+#include "numerics/advection_corr.h"
+#include "numerics/gradient.h"
+#include "numerics/solver.h"
+#include "sediment/transport.h"
+#include "structures/structures.h"
+
+namespace qel {
+
+namespace {
+
+constexpr int kEqSed = 4;
+
+[[noreturn]] void coef_error(Model& m, int i, int k, real a) {
+  diag_print_error(m.diag, {"Problem calculating transport capacity", "  Cell: " + std::to_string(i),
+                            "  Face: " + std::to_string(k), "  Coefficient: " + ftext::list_field(a)});
+}
+
+// Face coefficients of every active cell with the face function `coef`.
+template <class Coef>
+void face_coefs(Model& m, int ks, CellField<real>& phi, Coef coef) {
+  SedRecord& s = m.sed;
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const FaceField<real>& fintp = m.interp.fintp;
+  FaceField<real>& acoef = f.acoef;
+  const int n = g.ncells;
+  const real bd = s.bedload_dispersion * s.diam[ks];
+  const CellField<real>& ustar = m.fric.ustar;
+  for (int i = 1; i <= n; ++i) {
+    const int nf = g.ncface[i];
+    const real rs_i = s.rsk(i, ks);
+    for (int k = 1; k <= nf; ++k) {
+      const int nb = g.cell2cell(i, k);
+      if (nb <= 0) {
+        acoef(i, k) = 0.0f;
+        continue;
+      }
+      const real w = fintp(i, k);
+      const real r = (1.0f - w) * rs_i + w * s.rsk(nb, ks);
+      const real D = (1.0f - r) * bd * ustar[i] + r * s.visk_sed(i, k) * f.hk(i, k) * g.dsxy(i, k);
+      const real a = coef(D, f.flux(i, k));
+      if (!(std::fabs(a) <= 1e20f)) coef_error(m, i, k, a);
+      acoef(i, k) = a;
+    }
+    if (f.iwet[i] == 1) {
+      // No exchange with a dry neighbour, which carries this cell's value.
+      for (int k = 1; k <= nf; ++k) {
+        const int nb = g.cell2cell(i, k);
+        if (nb > 0 && f.iwet[nb] == 0) {
+          phi[nb] = phi[i];
+          acoef(i, k) = 0.0f;
+        }
+      }
+    } else {
+      // A dry cell takes the mean of its wet neighbours, or a geometric mean of all its
+      // active neighbours when none is wet.
+      int nwet = 0;
+      for (int k = 1; k <= nf; ++k) {
+        const int nb = g.cell2cell(i, k);
+        if (nb > 0 && nb <= n && f.iwet[nb] == 1) ++nwet;
+      }
+      for (int k = 1; k <= nf; ++k) {
+        const int nb = g.cell2cell(i, k);
+        const bool active = nb > 0 && nb <= n;
+        if (nwet == 0)
+          acoef(i, k) = active ? g.dsxy(i, k) : 0.0f;
+        else
+          acoef(i, k) = (active && f.iwet[nb] == 1) ? 1.0f : 0.0f;
+      }
+      f.su[i] = 0.0f;
+      f.sp[i] = 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
+void sed_conc_coefs(Model& m, int ks, CellField<real>& phi) {
+  SedRecord& s = m.sed;
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const HydroTime& t = m.hydro.time;
+  const int n = g.ncells;
+  const real dt = t.dt;
+
+  // 1. Temporal terms (replacing su and sp). The correction factor turns the depth-mean
+  // concentration into the total load that the flux carries.
+  if (t.time_levels == 1) {
+    for (int i = 1; i <= n; ++i) {
+      const real tc = static_cast<real>(f.iwet[i]) * g.areap[i] / dt;
+      f.su[i] = tc * f.h1[i] * s.Ctk1(i, ks) / s.btk1(i, ks);
+      f.sp[i] = -tc * ((1.0f / s.btk(i, ks) - 1.0f) * f.h[i] + f.h1[i]);
+    }
+  } else {
+    const real a = t.tcoef_new, b = t.tcoef_old, c = t.tcoef_older;
+    for (int i = 1; i <= n; ++i) {
+      const real tc = static_cast<real>(f.iwet[i]) * g.areap[i] / dt;
+      f.su[i] = tc * (b * f.h1[i] * s.Ctk1(i, ks) / s.btk1(i, ks) - c * f.h2[i] * s.Ctk2(i, ks) / s.btk2(i, ks));
+      f.sp[i] = -tc * (a * f.h[i] * (1.0f / s.btk(i, ks) - 1.0f) + b * f.h1[i] - c * f.h2[i]);
+    }
+  }
+
+  // 2. Hard bottom: no more erosion in one step than the sediment above it.
+  if (s.nhardbottom > 0) {
+    const real T = std::max(s.morfac, 1.0f) * dt;
+    const real ws = s.wsfall[ks];
+    for (int jj = 1; jj <= s.nhardbottom; ++jj) {
+      const int j = s.hardbottom_cells[jj];
+      const real p = s.pbk(j, ks, 1), a = s.alphat[j];
+      real cmax = s.rhosed * s.solid_frac * p * (g.zb[j] - s.hardbottom[j]) / (T * ws * a) + phi[j] +
+                  s.Sb(j, ks) / (a * ws + 1e-6f);
+      cmax = std::max(cmax, 0.0f) / std::max(p, 1e-6f);
+      s.CtstarP(j, ks) = std::min(s.CtstarP(j, ks), cmax);
+    }
+  }
+
+  // 3. Exchange with the bed toward the fractional capacity, then the faces.
+  const real ws = s.wsfall[ks];
+  for (int i = 1; i <= n; ++i) {
+    s.Ctkstar(i, ks) = s.CtstarP(i, ks) * s.pbk(i, ks, 1);
+    const real e = g.areap[i] * s.alphat[i] * ws;
+    f.su[i] += e * s.Ctkstar(i, ks);
+    f.sp[i] -= e;
+  }
+  const AdvectFace ff = scalar_face_function(static_cast<int>(m.hydro.set.advection_scheme));
+  with_advect_face(ff, [&](auto coef) { face_coefs(m, ks, phi, coef); });
+}
+
+void sed_conc_solve(Model& m, int ks) {
+  SedRecord& s = m.sed;
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const HydroSettings& hs = m.hydro.set;
+  const int n = g.ncells, nt = g.ncells_total;
+  CellField<real>& phi = s.c_work;
+  CellField<real>& gx = s.gx_work;
+  CellField<real>& gy = s.gy_work;
+  for (int i = 1; i <= nt; ++i) {
+    phi[i] = s.Ctk(i, ks);
+    gx[i] = s.dCtkx(i, ks);
+    gy[i] = s.dCtky(i, ks);
+  }
+
+  sed_conc_coefs(m, ks, phi);
+
+  // 4. Higher-order correction with the gradients of the previous solve.
+  const int scheme = static_cast<int>(hs.advection_scheme);
+  const AdvCorrInputs in{g, f.flux, f.acoef, f.iwet, m.interp.fintp};
+  hoadv_scalar(in, scheme, hs.skewness_correction, phi, gx, gy, f.su);
+
+  // 5. Open boundaries: inflow faces carry the ghost cell's capacity, the others a zero
+  // gradient; either way the link becomes a known value.
+  const BndRecord& b = m.bnd;
+  for (int j = 1; j <= b.nbnd_cellstr; ++j) {
+    const BndCellString& str = b.bnd_cellstr[j];
+    for (int c = 1; c <= str.ncells; ++c) {
+      const int ic = str.cells[c], k = str.faces[c];
+      if (f.iwet[ic] == 0) continue;
+      const int gc = g.cell2cell(ic, k);
+      if (gc <= 0) continue;
+      if (f.flux(ic, k) < 0.0f) {
+        phi[gc] = s.pbk(ic, ks, 1) * s.CtstarP(gc, ks);
+        f.sp[ic] -= f.acoef(ic, k);
+        f.su[ic] += phi[gc] * f.acoef(ic, k);
+      } else {
+        phi[gc] = phi[ic];
+        s.pbk(gc, ks, 1) = s.pbk(ic, ks, 1);
+      }
+      f.acoef(ic, k) = 0.0f;
+    }
+  }
+
+  // 6. Structures.
+  struct_sed_terms(m, ks);
+
+  // 8. Solve; a failure leaves the diagnostic datasets and stops.
+  solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sed_res, phi, kEqSed);
+  if (m.solver.solve_status == 0) {
+    if (s.debug_dump) s.debug_dump(m);
+    throw RunStop{1};
+  }
+  s.sed_res_max = std::max(s.sed_res_max, m.solver.solver_rms[kEqSed]);
+
+  // 10-11. Clip, residuals.
+  const real cmax = s.capacity_max;
+  for (int i = 1; i <= n; ++i) {
+    phi[i] = std::min(std::max(phi[i], 0.0f), cmax);
+    s.conc_res[i] = std::min(s.conc_res[i], s.sed_res[i]);
+  }
+
+  // 12. Gradients, only where a correction reads them.
+  if (hoadv_scalar_needs_gradient(g, scheme, hs.skewness_correction))
+    der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, phi, gx, gy);
+
+  for (int i = 1; i <= nt; ++i) {
+    s.Ctk(i, ks) = phi[i];
+    s.dCtkx(i, ks) = gx[i];
+    s.dCtky(i, ks) = gy[i];
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,46 @@
+// Sediment at open boundaries: the inflow capacity of the ghost cells behind the inflow
+// faces of every boundary string, and the ghost cells' bed after the step.
+#include "model/model.h"
+#include "sediment/transport.h"
+
+namespace qel {
+
+void sed_inflow_bc(Model& m) {
+  SedRecord& s = m.sed;
+  const BndRecord& b = m.bnd;
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  const int ns = s.nsed;
+  for (int j = 1; j <= b.nbnd_cellstr; ++j) {
+    const BndCellString& str = b.bnd_cellstr[j];
+    for (int c = 1; c <= str.ncells; ++c) {
+      const int ic = str.cells[c], k = str.faces[c];
+      const int gc = g.cell2cell(ic, k);
+      if (gc <= 0 || !(f.flux(ic, k) < 0.0f)) continue;
+      if (s.sed_inflow_mode == 2) {
+        const real cap = s.sed_inflow_rate / (f.uv[ic] * f.h[ic] * s.rhosed);
+        for (int ks = 1; ks <= ns; ++ks) s.CtstarP(gc, ks) = cap;
+      } else {
+        for (int ks = 1; ks <= ns; ++ks) s.CtstarP(gc, ks) = s.sed_inflow_factor * s.CtstarP(ic, ks);
+      }
+    }
+  }
+}
+
+void sed_bnd_ghost(Model& m) {
+  SedRecord& s = m.sed;
+  const BndRecord& b = m.bnd;
+  GridRecord& g = m.grid;
+  for (int j = 1; j <= b.nbnd_cellstr; ++j) {
+    const BndCellString& str = b.bnd_cellstr[j];
+    for (int c = 1; c <= str.ncells; ++c) {
+      const int ic = str.cells[c];
+      const int gc = g.cell2cell(ic, str.faces[c]);
+      if (gc <= 0) continue;
+      s.dzb[gc] = s.dzb[ic];
+      g.zb[gc] = g.zb[ic];
+    }
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,101 @@
+// Operations of the sediment step: hiding and exposure, the transport capacity, the
+// correction-factor tables, fall velocity and adaptation, inflow boundaries, the
+// concentration equation, the bed change, the totals and the step report. Each works on the
+// model's sediment state; cells are 1-based, size classes 1..nsed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace qel {
+
+struct Model;
+struct SedRecord;
+
+// ---- hiding and exposure (raw factors; the routine clamps them to [hiding_min, hiding_max])
+
+real hiding_egiazaroff(real dk, real dm);
+real hiding_parker(real dk, real d50, real m);
+/// WU factor of class k among n classes of diameters d and mixing-layer fractions p (1-based).
+real hiding_wu(int n, const real* d, int k, const real* p, real m);
+real hiding_ashida_michiue(real dk, real dm);
+real hiding_hayashi(real dk, real dm);
+/// varsigma of every active cell and class by hiding_formula (1..5); other values do nothing.
+void sed_hiding(Model& m);
+
+// ---- LUND-VOKA capacity
+
+/// Bed stresses (Pa) and friction factors of one cell.
+struct LundStresses {
+  real tauc = 0, tauwm = 0, tauw = 0, taucwm = 0, taucw = 0;  ///< on the total roughness
+  real tauc_g = 0, taucwm_g = 0, taucw_g = 0;                 ///< on grain and transport-layer roughness
+  real fc = 0, fw = 0;
+};
+/// h depth, U current speed, Uw orbital velocity, T period, phi wave-current angle (rad),
+/// densities, d50 (m), grav.
+LundStresses lund_bed_stresses(real h, real U, real Uw, real T, real phi, real rhos, real rhow, real d50,
+                               real grav);
+/// Reference concentration cR (volume fraction), mixing coefficient eps (m^2/s) and
+/// suspended load qs (m^2/s) of one class.
+void lund_susp_load(real h, real U, real Uw, real rhos, real rhow, real dk, real ws, real dstar,
+                    const LundStresses& st, real Db, real taucr, real grav, real& cR, real& eps, real& qs);
+/// Bed load qb (m^2/s) of one class.
+real lund_bed_load(real rhos, real rhow, const LundStresses& st, real taucr, real grav);
+/// CtstarP, rsk, cref_ik and eps_ik of every active cell by LUND-VOKA (current-only branch
+/// below run mode 3, the stresses of the wave-current branch at and above it).
+void sedcap_lund(Model& m);
+/// The capacity routine of transport_formula; other formulas leave the capacity as it is.
+void sed_capacity(Model& m);
+
+// ---- correction-factor tables
+
+/// Builds the table of btk_method (1 exponential, 2 Rouse) into s.sedtable.
+void sedtable_init(SedRecord& s, int method);
+/// Bilinear look-up of (x, y) in a table of method 1 (Peclet axis) or 2 (Rouse axis).
+real sedtable_lookup(const Array2<real>& t, int method, real x, real y);
+/// btk and bsk of every active cell by btk_method 1 or 2.
+void sed_correction_factors(Model& m);
+/// Exponential integral E1(x), x > 0, in double.
+double expint_e1_double(double x);
+
+// ---- fall velocity and adaptation
+
+/// alphat of every active cell (and the lengths of the total methods 5 and 6).
+void sed_fall_adapt(Model& m);
+
+// ---- boundaries
+
+/// Inflow capacities of the ghost cells of every boundary string.
+void sed_inflow_bc(Model& m);
+/// Ghost cells of the boundary strings take the bed change and bed of their cells.
+void sed_bnd_ghost(Model& m);
+
+// ---- concentration equation of one size class
+
+/// Assembles su, sp, acoef of class k in the flow state's shared arrays; phi holds the
+/// class's concentrations (dry neighbours get their wet cell's value).
+void sed_conc_coefs(Model& m, int k, CellField<real>& phi);
+/// Assembly, higher-order correction, boundaries, structures, solve, clip, residuals and
+/// gradients of class k, on Ctk(:, k).
+void sed_conc_solve(Model& m, int k);
+
+// ---- bed change
+
+void bed_change_single(Model& m);
+void hardbottom_damp(Model& m);
+
+// ---- totals and reports
+
+void sed_total_load_sums(Model& m);
+/// The step report line (without printing it).
+std::string sed_step_report_line(const Model& m);
+void sed_step_report(Model& m);
+/// The labelled dump of cell i, class k (without the leading blank line).
+std::vector<std::string> sed_nan_dump_lines(const Model& m, int i, int k);
+void sed_nan_dump(Model& m, int i, int k);
+/// The iteration report line: iteration and largest residual (and bed-fraction change).
+std::string sed_iter_line(int iter, real res, bool two_values, real pbk_err);
+
+}  // namespace qel
