@@ -25,8 +25,13 @@ class CardStream {
   const std::string& file_name() const { return name_; }
   bool is_open() const { return open_; }
   bool at_end() const { return pos_ >= static_cast<int>(lines_.size()); }
+  /// Input files the card readers resolved from this stream's cards, in card order; the
+  /// card loop hands them to the run record, so that no output ever deletes one.
+  void note_input(const std::string& file) { inputs_.push_back(file); }
+  const std::vector<std::string>& inputs() const { return inputs_; }
 
  private:
+  std::vector<std::string> inputs_;
   std::vector<std::string> lines_;
   std::string name_;
   int pos_ = 0;    // number of lines consumed

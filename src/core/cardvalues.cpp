@@ -257,11 +257,13 @@ void card_read_dataset(DiagRecord& diag, CardStream& cs, std::string_view defaul
   // The working folder first, then beside the card file.
   if (file_exists(item)) {
     file = item;
+    cs.note_input(file);
     return;
   }
   const std::string prefixed = rtrim(folder_prefix) + item;
   if (file_exists(prefixed)) {
     file = prefixed;
+    cs.note_input(file);
     return;
   }
   diag_print_error(diag, {"Could not find file: ", prefixed, card_location(cs)});
@@ -322,6 +324,7 @@ BidCard card_read_bid_file(DiagRecord& diag, CardStream& cs, std::string_view fo
                        {"Could not find Boundary ID file: ", prefixed, card_location(cs)});
     bc.file = prefixed;
   }
+  cs.note_input(bc.file);
 
   const std::string ext = to_lower(parts.extension);
   if (ext == "h5") {

@@ -6,15 +6,6 @@
 
 namespace qel {
 
-void hotstart_default(Model& m) {
-  m.out.coldstart = true;
-  m.out.hotstart_out = false;
-  m.out.hotstart_file = m.run.flow_path + "Hot_Start.h5";
-  m.out.ic_flux_read = false;
-  m.out.last_output_time = -1.0f;
-}
-
-bool initcond_cards(Model&, const std::string&) { return false; }
 
 void stat_default(Model&) {}
 
@@ -28,11 +19,6 @@ void stat_init(Model&) {}
 
 void stat_print(Model&) {}
 
-void hotstart_print(Model&) {}
-
-void initcond_read(Model&) {}
-
-void hotstart_finish(Model&) {}
 
 void stat_update(Model&) {}
 

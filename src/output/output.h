@@ -24,6 +24,12 @@ void out_print(Model& m);
 void stat_print(Model& m);
 void hotstart_print(Model& m);
 void initcond_read(Model& m);
+/// INITIAL_CONDITION_DATE_TIME: ic_time (h) from its day count and the start date, once the
+/// card file is read; stops when the run has no start date.
+void initcond_settle_time(Model& m);
+/// Copies a model-data source to its name without the last extension + "_temporary.h5" in
+/// the same folder (an old copy is removed first) and returns the copy's name.
+std::string file_copy_temporary(Model& m, const std::string& source);
 void hotstart_finish(Model& m);
 /// Writes every output due at the current time_hrs.
 void out_write(Model& m);

@@ -40,7 +40,35 @@ struct OutRecord {
   bool coldstart = true;         ///< the run starts from rest (no initial-condition file)
   bool hotstart_out = false;     ///< hot-start output is on
   std::string hotstart_file;     ///< hot-start file written (default "Hot_Start.h5" beside the card file)
+  std::string hotstart_folder = "Datasets/";  ///< folder of the datasets inside the hot-start file
+  bool hotstart_recurring = false;  ///< a hot-start file at every multiple of hotstart_interval
+  real hotstart_interval = 0.0f;    ///< h
+  bool hotstart_at_time = false;    ///< a hot-start file at hotstart_time
+  real hotstart_time = 0.0f;        ///< h
   bool ic_flux_read = false;     ///< face fluxes came from the initial-condition file
+  /// Time (h) of the initial condition; negative: none given, the last step is read.
+  real ic_time = -999.0f;
+  real ic_wse_time = 0.0f, ic_vel_time = 0.0f, ic_depth_time = 0.0f, ic_sal_time = 0.0f;  ///< h, steps read
+  /// INITIAL_CONDITION_DATE_TIME: its day count, turned into ic_time once the card file is
+  /// read (the start-date card may stand anywhere); negative when absent.
+  dreal ic_date_jdate = -1.0;
+  std::string ic_date_line, ic_date_location;  ///< that card's line and place, for its error
+  // Sources: a file and the folder of its datasets.
+  std::string ic_file, ic_path = "Datasets/";
+  std::string ic_wse_file, ic_wse_path = "Datasets/";
+  std::string ic_vel_file, ic_vel_path = "Datasets/";
+  std::string ic_wet_file, ic_wet_path = "Datasets/";
+  std::string ic_depth_file, ic_depth_path = "Datasets/";
+  std::string ic_sal_file, ic_sal_path = "Datasets/";
+  std::string ic_frac_file, ic_frac_path;
+  std::string ic_thick_file, ic_thick_path;
+  // What the initial-condition reading found.
+  bool ic_conc_equilibrium = false;  ///< no concentrations: they start at equilibrium
+  bool ic_pres_read = false, ic_wse_read = false, ic_vel_read = false, ic_wet_read = false;
+  bool ic_conc_read = false, ic_frac_read = false, ic_thick_read = false;
+  bool ic_sal_read = false, ic_depth_read = false;
+  int ic_bedcomp_mode = 0;  ///< bed composition from 1 D35, D50, D90; 2 D50 and sigma; 0 not at all
+  real savept_resume_time = 0.0f;  ///< h: a hot start's time, which the save points do not repeat
   // Output.
   bool obs_cells_on = false;
   bool savept_on = false;
@@ -72,6 +100,7 @@ struct OutRecord {
   std::array<OutGroup, 14> groups{};        ///< groups 1..13 in the order of OutGroupId ([0] unused)
   // Scratch of the dataset output: computed fields, sized once by out_init.
   CellField<real> scratch1, scratch2, scratch3;
+  CellField<real> zeros;  ///< stands in for a field its producer has not created
 
   // Output switches (dataset and dump switches; see the card table of the output module).
   bool cell_area_output = false;

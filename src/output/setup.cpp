@@ -46,6 +46,9 @@ void out_init(Model& m) {
   OutRecord& o = m.out;
   const HydroTime& t = m.hydro.time;
 
+  // The initial-condition date becomes a time now that the start date is known.
+  initcond_settle_time(m);
+
   // 1. Reference time: the start as a true Julian day (0 without a start date).
   const auto& d = t.start_date;
   xid st = 0;
@@ -175,6 +178,7 @@ void out_init(Model& m) {
   o.scratch1.assign(n, 0.0f);
   o.scratch2.assign(n, 0.0f);
   o.scratch3.assign(n, 0.0f);
+  o.zeros.assign(n, 0.0f);
 
   // 16-17. Super-file heads and the cell areas.
   const std::string stem = trim_trailing(m.run.flow_path) + trim_trailing(m.run.project_name);

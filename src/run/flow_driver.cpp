@@ -112,6 +112,8 @@ void card_loop(Model& m, const FlowSteps& steps) {
       diag_write_block(m.diag, {line});
     }
   }
+  // The inputs named on the cards are never deleted by the run's own file handling.
+  for (const std::string& f : m.run.card_unit.inputs()) m.run.input_files.push_back(f);
   m.run.card_unit = CardStream{};
 }
 

@@ -151,6 +151,7 @@ FlowSteps flow_steps_default() {
       {"initcond_read", initcond_read, [](const Model& m) { return !m.out.coldstart; }},
       {"wave_init", wave_init, {}},
       {"hotstart_finish", hotstart_finish, [](const Model& m) { return !m.out.coldstart; }},
+      {"flow_store_levels", flow_store_levels, [](const Model& m) { return !m.out.coldstart; }},
       {"initial_wet_state", initial_wet_state, {}},
       {"initial_bed_slopes", initial_bed_slopes, {}},
       {"hydro_init_gradients", hydro_init_gradients, {}},

@@ -1,0 +1,814 @@
+// Initial conditions and hot start: the settings and their cards, the start-mode summary,
+// the reading of an initial-condition file (model-data or ASCII) or of the run's own
+// solution files, and the completion of the start state after the wave start-up.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/cardvalues.h"
+#include "core/files.h"
+#include "core/ftext.h"
+#include "core/strutil.h"
+#include "core/timeutil.h"
+#include "core/units.h"
+#include "fileio/ascii_datasets.h"
+#include "fileio/datasets.h"
+#include "grid/cellmap.h"
+#include "model/model.h"
+#include "output/output.h"
+#include "sediment/percentile.h"
+#include "spatial/transfer.h"
+#include "xmdf/xf.h"
+
+namespace qel {
+
+namespace {
+bool file_exists(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(name, ec);
+}
+}  // namespace
+
+void hotstart_default(Model& m) {
+  OutRecord& o = m.out;
+  o.coldstart = true;
+  o.ic_time = -999.0f;
+  o.ic_wse_time = o.ic_vel_time = o.ic_depth_time = o.ic_sal_time = 0.0f;
+  o.ic_date_jdate = -1.0;
+  o.ic_file.clear();
+  o.ic_wse_file.clear();
+  o.ic_vel_file.clear();
+  o.ic_wet_file.clear();
+  o.ic_depth_file.clear();
+  o.ic_sal_file.clear();
+  for (std::string* p : {&o.ic_path, &o.ic_wse_path, &o.ic_vel_path, &o.ic_wet_path, &o.ic_depth_path, &o.ic_sal_path})
+    *p = "Datasets/";
+  o.ic_conc_equilibrium = false;
+  o.ic_pres_read = o.ic_wse_read = o.ic_vel_read = o.ic_wet_read = o.ic_flux_read = false;
+  o.ic_conc_read = o.ic_frac_read = o.ic_thick_read = o.ic_sal_read = o.ic_depth_read = false;
+  o.ic_bedcomp_mode = 0;
+  o.hotstart_out = o.hotstart_recurring = o.hotstart_at_time = false;
+  o.hotstart_interval = o.hotstart_time = 0.0f;
+  o.last_output_time = -1.0f;
+  o.hotstart_file = m.run.flow_path + "Hot_Start.h5";
+  o.hotstart_folder = "Datasets/";
+}
+
+namespace {
+
+bool is(const std::string& card, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (card == n) return true;
+  return false;
+}
+
+// The first item after the card name of the current line ("" when there is none).
+std::string first_value(const CardStream& cs) {
+  ftext::FreeReader r(cs.current());
+  std::string name, v;
+  r.read(name);
+  if (r.read(v) != ftext::kReadOk) return {};
+  return trim_trailing(v);
+}
+
+// A dataset card of one source: file and path, and the run starts hot.
+void source_card(Model& m, std::string& file, std::string& path) {
+  card_read_dataset(m.diag, m.run.card_unit, file, m.run.flow_path, file, path);
+  m.out.coldstart = false;
+}
+
+}  // namespace
+
+bool initcond_cards(Model& m, const std::string& card) {
+  OutRecord& o = m.out;
+  CardStream& cs = m.run.card_unit;
+  if (is(card, {"INITIAL_STARTUP_FILE", "INITIAL_CONDITION_FILE"})) {
+    // NONE and DEFAULT (any case) name no file: the run starts cold.
+    const std::string word = to_upper(first_value(cs));
+    if (word.compare(0, 7, "DEFAULT") == 0 || word.compare(0, 4, "NONE") == 0) {
+      o.ic_file = "NONE";
+      o.coldstart = true;
+      return true;
+    }
+    card_read_dataset(m.diag, cs, o.ic_file, m.run.flow_path, o.ic_file, o.ic_path);
+    o.coldstart = false;
+    if (path_directory(o.ic_file).empty()) o.ic_file = m.run.flow_path + o.ic_file;
+    for (auto [f, p] : {std::pair{&o.ic_wse_file, &o.ic_wse_path}, std::pair{&o.ic_vel_file, &o.ic_vel_path},
+                        std::pair{&o.ic_depth_file, &o.ic_depth_path}, std::pair{&o.ic_sal_file, &o.ic_sal_path},
+                        std::pair{&o.ic_frac_file, &o.ic_frac_path}, std::pair{&o.ic_thick_file, &o.ic_thick_path}}) {
+      *f = o.ic_file;
+      *p = o.ic_path;
+    }
+    return true;
+  }
+  if (is(card, {"INITIAL_CONDITION_WATER_LEVEL", "INITIAL_CONDITION_WATER_ELEVATION"})) {
+    source_card(m, o.ic_wse_file, o.ic_wse_path);
+    return true;
+  }
+  if (is(card, {"INITIAL_CONDITION_CURRENT_VELOCITY", "INITIAL_CONDITION_VELOCITY"})) {
+    source_card(m, o.ic_vel_file, o.ic_vel_path);
+    return true;
+  }
+  if (card == "INITIAL_CONDITION_DEPTH") {
+    source_card(m, o.ic_depth_file, o.ic_depth_path);
+    return true;
+  }
+  if (card == "INITIAL_CONDITION_SALINITY") {
+    source_card(m, o.ic_sal_file, o.ic_sal_path);
+    return true;
+  }
+  if (card == "INITIAL_CONDITION_TIME") {
+    card_read_scalar(m.diag, cs, "hrs", "hrs", o.ic_time);
+    o.coldstart = false;
+    return true;
+  }
+  if (card == "INITIAL_CONDITION_DATE_TIME") {
+    // Kept as a day count in double; the time follows from the start date once every card is read.
+    const CardDate d = card_read_date(m.diag, cs);
+    o.ic_date_jdate = julian_day_fraction(d.year, d.month, d.day, d.hour, d.minute, d.second);
+    o.ic_date_line = cs.current();
+    o.ic_date_location = card_location(cs);
+    return true;
+  }
+  if (is(card, {"HOT_START_OUTPUT_FILE", "HOT_START_FILE"})) {
+    const std::string name = first_value(cs);
+    if (name.empty()) card_missing_value(m.diag, cs, card);
+    o.hotstart_file = path_directory(name).empty() ? m.run.flow_path + name : name;
+    return true;
+  }
+  if (card == "HOT_START_TIME") {
+    card_read_scalar(m.diag, cs, "hrs", "hrs", o.hotstart_time);
+    o.hotstart_at_time = o.hotstart_out = true;
+    return true;
+  }
+  if (is(card, {"AUTO_HOT_START_INTERVAL", "HOT_START_INTERVAL", "HOT_START_OUTPUT_INTERVAL"})) {
+    ftext::FreeReader r(cs.current());
+    std::string name;
+    r.read(name);
+    float v = 0.0f;
+    const int st = r.read(v);
+    if (st == ftext::kReadMissing) card_missing_value(m.diag, cs, card);
+    if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "The interval must be a number of hours");
+    o.hotstart_interval = v;
+    o.hotstart_recurring = o.hotstart_out = true;
+    return true;
+  }
+  return false;
+}
+
+void initcond_settle_time(Model& m) {
+  OutRecord& o = m.out;
+  if (o.ic_date_jdate < 0.0) return;
+  if (m.hydro.time.start_date[0] == 0)
+    diag_print_error(m.diag, {"Invalid Card Specification: ", o.ic_date_line, "  Start date required", o.ic_date_location});
+  o.ic_time = static_cast<real>((o.ic_date_jdate - m.hydro.time.start_jdate) * 24.0);
+}
+
+void hotstart_print(Model& m) {
+  const OutRecord& o = m.out;
+  std::vector<std::string> b = {"", std::string("Start Mode:                     ") + (o.coldstart ? "COLD" : "HOT")};
+  if (o.hotstart_out) {
+    b.push_back("Hot Start Output: ");
+    b.push_back("  File:                         " + trim_trailing(o.hotstart_file));
+    if (o.hotstart_at_time) b.push_back("  Time:                      " + ftext::F(o.hotstart_time, 10, 2) + " hrs");
+    if (o.hotstart_recurring)
+      b.push_back("  Recurring Interval:          " + ftext::F(o.hotstart_interval, 6, 2) + " hrs");
+  }
+  diag_write_block(m.diag, b);
+}
+
+// ---- reading -----------------------------------------------------------------------------
+
+std::string file_copy_temporary(Model& m, const std::string& source) {
+  const PathParts p = path_split(source);
+  const std::string copy = p.folder + p.name + "_temporary.h5";
+  if (file_delete(m.run, copy) != kFileDeleted) diag_print_error(m.diag, {"Could not access output file ", copy});
+  std::error_code ec;
+  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) diag_print_error(m.diag, {"Could not copy initial condition file: ", source, copy});
+  return copy;
+}
+
+namespace {
+
+const std::vector<const char*> kWseNames = {"Water_Elevation", "Water Elevation", "Water_Surface_Elevation",
+                                            "Water Surface Elevation", "Water_Level", "Water Level",
+                                            "eta", "ETA", "wse", "WSE"};
+const std::vector<const char*> kVelNames = {"Current_Velocity", "Current Velocity", "Current"};
+const std::vector<const char*> kUNames = {"u", "U", "Current_Velocity_X", "Current Velocity X"};
+const std::vector<const char*> kVNames = {"v", "V", "Current_Velocity_Y", "Current Velocity Y"};
+
+std::string with_slash(std::string path) {
+  path = trim_trailing(path);
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+// The reading of the initial-condition datasets of one run.
+class IcReader {
+ public:
+  explicit IcReader(Model& m) : m_(m), o_(m.out), g_(m.grid), d_(m.diag) {}
+
+  // The step nearest to ic_time when it is not negative; the last step when there is no
+  // time or that read fails. `t` is the time of the step read; `last` tells which reader.
+  int scalar(const std::string& file, const std::string& path, CellField<real>& v, real& t, bool& last) {
+    dreal ref = 0.0;
+    last = false;
+    if (o_.ic_time >= 0.0f) {
+      const int st = read_xmdf_scalar_at_time(g_, d_, file, path, o_.ic_time, v, ref);
+      if (st >= 0) {
+        t = o_.ic_time;
+        return st;
+      }
+    }
+    last = true;
+    return last_scalar(file, path, v, t);
+  }
+  int last_scalar(const std::string& file, const std::string& path, CellField<real>& v, real& t) {
+    dreal ref = 0.0;
+    int nt = 0;
+    return read_xmdf_scalar_last(g_, d_, file, path, nt, v, ref, t);
+  }
+  int vector(const std::string& file, const std::string& path, CellField<real>& u, CellField<real>& v, real& t,
+             bool& last) {
+    dreal ref = 0.0;
+    last = false;
+    if (o_.ic_time >= 0.0f) {
+      const int st = read_xmdf_vector_at_time(g_, d_, file, path, o_.ic_time, u, v, ref);
+      if (st >= 0) {
+        t = o_.ic_time;
+        return st;
+      }
+    }
+    last = true;
+    int nt = 0;
+    return read_xmdf_vector_last(g_, d_, file, path, nt, u, v, ref, t);
+  }
+
+  CellField<real>& work() { return o_.scratch1; }
+
+  Model& m_;
+  OutRecord& o_;
+  const GridRecord& g_;
+  DiagRecord& d_;
+};
+
+void report(Model& m, bool first, const std::string& title, const std::string& file, const std::string& path,
+            real t) {
+  std::vector<std::string> l;
+  if (!first) l.push_back("");
+  l.push_back(title);
+  l.push_back("  File: " + trim_trailing(file));
+  l.push_back("  Path: " + trim_trailing(path));
+  l.push_back("  Time: " + ftext::F(t, 12, 3) + " hrs");
+  diag_print_message(m.diag, l);
+}
+
+// The whole set of fields from one model-data file.
+void read_single_file(Model& m, IcReader& rd) {
+  OutRecord& o = m.out;
+  FlowState& f = m.hydro.flow;
+  const std::string copy = file_copy_temporary(m, o.ic_file);
+  const std::string folder = with_slash(o.ic_path);
+  real t = 0.0f;
+  bool last = false;
+
+  o.ic_wse_file = o.ic_file;
+  for (const char* name : kWseNames) {
+    o.ic_wse_path = folder + name;
+    if (rd.scalar(copy, o.ic_wse_path, f.eta, t, last) >= 0) {
+      o.ic_wse_read = true;
+      o.ic_wse_time = t;
+      if (o.ic_time < 0.0f) o.ic_time = t;
+      break;
+    }
+  }
+  if (rd.last_scalar(copy, folder + "Water_Pressure", f.p, t) >= 0) {
+    o.ic_pres_read = true;
+    if (o.ic_time < 0.0f) o.ic_time = t;
+  }
+  o.ic_vel_file = o.ic_file;
+  for (const char* name : kVelNames) {
+    o.ic_vel_path = folder + name;
+    if (rd.vector(copy, o.ic_vel_path, f.u, f.v, o.ic_vel_time, last) >= 0) {
+      o.ic_vel_read = true;
+      break;
+    }
+  }
+  if (!o.ic_vel_read) {
+    // The two components as scalars.
+    for (const char* un : kUNames) {
+      if (rd.last_scalar(copy, folder + un, f.u, o.ic_vel_time) < 0) continue;
+      for (const char* vn : kVNames) {
+        o.ic_vel_path = folder + vn;
+        if (rd.last_scalar(copy, o.ic_vel_path, f.v, t) >= 0) {
+          o.ic_vel_read = true;
+          break;
+        }
+      }
+      break;
+    }
+  }
+  if (o.ic_vel_read && o.ic_time < 0.0f) o.ic_time = o.ic_vel_time;
+
+  CellField<real>& w = rd.work();
+  const int nt = m.grid.ncells_total;
+  if (rd.scalar(copy, folder + "Wet", w, t, last) >= 0) {
+    o.ic_wet_read = true;
+    o.ic_wet_file = o.ic_file;
+    o.ic_wet_path = folder + "Wet";
+    for (int i = 1; i <= nt; ++i) f.iwet[i] = static_cast<int>(w[i]);
+  }
+  o.ic_flux_read = true;
+  for (int k = 1; k <= m.grid.nmaxfaces; ++k) {
+    if (rd.scalar(copy, folder + "Flux" + std::to_string(k), w, t, last) < 0) {
+      o.ic_flux_read = false;
+      break;
+    }
+    for (int i = 1; i <= nt; ++i) f.flux(i, k) = w[i];
+  }
+
+  SedRecord& s = m.sed;
+  if (s.sedtrans) {
+    o.ic_depth_path = folder + "Depth";
+    if (rd.scalar(copy, o.ic_depth_path, w, o.ic_depth_time, last) >= 0) {
+      o.ic_depth_read = true;
+      for (int i = 1; i <= m.grid.ncells; ++i) m.grid.zb[i] = -w[i];
+    }
+    const int ns = s.nsed;
+    auto two = [](int k) { return (k < 10 ? "0" : "") + std::to_string(k); };
+    if (ns <= 1) {
+      if (rd.last_scalar(copy, folder + "Concentration", w, t) >= 0) {
+        o.ic_conc_read = true;
+        for (int i = 1; i <= nt; ++i) s.Ctk(i, 1) = w[i];
+      }
+    } else if (s.Ctk.size1() >= nt && s.Ctk.size2() >= ns && s.pbk.size1() >= nt && s.pbk.size2() >= ns &&
+               s.pbk.size3() >= s.nlay && s.db.size1() >= nt && s.db.size2() >= s.nlay && s.dlim.size() > ns) {
+      o.ic_conc_read = true;
+      for (int k = 1; k <= ns && o.ic_conc_read; ++k) {
+        bool found = false;
+        for (const std::string& name : {"Concentration_" + two(k), "Concentration_" + std::to_string(k)})
+          if (!found && rd.scalar(copy, folder + name, w, t, last) >= 0) found = true;
+        if (!found) {
+          o.ic_conc_read = false;
+          break;
+        }
+        for (int i = 1; i <= nt; ++i) s.Ctk(i, k) = w[i];
+      }
+      if (!o.ic_conc_read) {
+        // The total, split by the mixing-layer fractions.
+        if (rd.scalar(copy, folder + "Concentration", w, t, last) >= 0) {
+          o.ic_conc_read = true;
+          for (int i = 1; i <= nt; ++i)
+            for (int k = 1; k <= ns; ++k) {
+              s.Ctkstar(i, k) = w[i] * s.pbk(i, k, 1);
+              s.Ctk(i, k) = s.Ctkstar(i, k);
+            }
+        }
+      }
+      o.ic_thick_file = o.ic_file;
+      o.ic_thick_path = folder + "Thickness";
+      o.ic_thick_read = true;
+      for (int j = 1; j <= s.nlay && o.ic_thick_read; ++j) {
+        const std::string lay = "(" + std::to_string(j) + ")";
+        bool found = false;
+        for (const std::string& name : {"Thickness" + lay, "Thickness " + lay, "Thickness_" + lay})
+          if (!found && rd.last_scalar(copy, folder + name, w, t) >= 0) found = true;
+        if (!found) {
+          o.ic_thick_read = false;
+          break;
+        }
+        for (int i = 1; i <= nt; ++i) s.db(i, j) = w[i];
+      }
+      o.ic_frac_file = o.ic_file;
+      o.ic_frac_path = folder + "Fraction";
+      o.ic_frac_read = true;
+      for (int j = 1; j <= s.nlay && o.ic_frac_read; ++j) {
+        const std::string lay = "(" + std::to_string(j) + ")";
+        for (int k = 1; k <= ns; ++k) {
+          bool found = false;
+          for (const std::string& name : {"Fraction_" + two(k) + lay, "Fraction_" + two(k) + " " + lay,
+                                          "Fraction_" + std::to_string(k) + lay})
+            if (!found && rd.last_scalar(copy, folder + name, w, t) >= 0) found = true;
+          if (!found) {
+            o.ic_frac_read = false;
+            break;
+          }
+          for (int i = 1; i <= nt; ++i) s.pbk(i, k, j) = w[i];
+        }
+      }
+      // The percentile diameters of the mixing layer and the previous levels of the bed.
+      for (int l = 1; l <= ns + 1; ++l) s.lndlim[l] = std::log(s.dlim[l]);
+      diameter_percentile(s, m.grid.ncells, 50, s.d50);
+      diameter_percentile(s, m.grid.ncells, 90, s.d90);
+      for (int i = 1; i <= nt; ++i) {
+        for (int k = 1; k <= ns; ++k) {
+          if (s.Ctk1.size1() >= i) s.Ctk1(i, k) = s.Ctk(i, k);
+          if (s.pbk1.size1() >= i) s.pbk1(i, k) = s.pbk(i, k, 1);
+        }
+        for (int j = 1; j <= s.nlay && s.db1.size1() >= i; ++j) s.db1(i, j) = s.db(i, j);
+      }
+    }
+  }
+  if (m.sal.calc_salinity) {
+    o.ic_sal_file = o.ic_file;
+    o.ic_sal_path = folder + "Salinity";
+    if (rd.scalar(copy, o.ic_sal_path, m.sal.sal, o.ic_sal_time, last) >= 0) o.ic_sal_read = true;
+  }
+  if (file_delete(m.run, copy) != kFileDeleted) diag_print_error(m.diag, {"Could not access output file ", copy});
+}
+
+// One source file of its own: copied, read by the reading rule, the copy removed.
+template <class Read>
+void read_separate(Model& m, const std::string& file, Read read) {
+  const std::string copy = file_copy_temporary(m, file);
+  read(copy);
+  if (file_delete(m.run, copy) != kFileDeleted) diag_print_error(m.diag, {"Could not access output file ", copy});
+}
+
+void read_separate_sources(Model& m, IcReader& rd) {
+  OutRecord& o = m.out;
+  FlowState& f = m.hydro.flow;
+  bool last = false;
+  if (file_exists(o.ic_wse_file)) {
+    read_separate(m, o.ic_wse_file, [&](const std::string& copy) {
+      real t = 0.0f;
+      if (rd.scalar(copy, o.ic_wse_path, f.eta, t, last) >= 0) {
+        o.ic_wse_read = true;
+        o.ic_wse_time = t;
+        if (last) o.ic_time = t;
+      }
+    });
+  } else {
+    diag_print_warning(m.diag, {"Unable to find Initial Condition Water Elevation File: ", o.ic_wse_file});
+  }
+  if (file_exists(o.ic_vel_file)) {
+    read_separate(m, o.ic_vel_file, [&](const std::string& copy) {
+      if (rd.vector(copy, o.ic_vel_path, f.u, f.v, o.ic_vel_time, last) >= 0) o.ic_vel_read = true;
+    });
+  } else {
+    o.ic_vel_read = false;
+    diag_print_warning(m.diag, {"Unable to find Initial Condition Current Velocity File: ", o.ic_vel_file});
+  }
+  if (m.sed.sedtrans) {
+    read_separate(m, o.ic_depth_file, [&](const std::string& copy) {
+      CellField<real>& w = rd.work();
+      if (rd.scalar(copy, o.ic_depth_path, w, o.ic_depth_time, last) >= 0) {
+        o.ic_depth_read = true;
+        for (int i = 1; i <= m.grid.ncells; ++i) m.grid.zb[i] = -w[i];
+      }
+    });
+  }
+  if (m.sal.calc_salinity) {
+    read_separate(m, o.ic_sal_file, [&](const std::string& copy) {
+      if (rd.scalar(copy, o.ic_sal_path, m.sal.sal, o.ic_sal_time, last) >= 0) o.ic_sal_read = true;
+    });
+  }
+}
+
+// Reports of what was read, and the substitutes for what was not.
+void report_sources(Model& m) {
+  OutRecord& o = m.out;
+  FlowState& f = m.hydro.flow;
+  const HydroSettings& hs = m.hydro.set;
+  const int nt = m.grid.ncells_total;
+  bool first = true;
+  if (o.ic_wse_read) {
+    for (int i = 1; i <= nt; ++i) f.p[i] = f.eta[i] * hs.grav;
+    report(m, first, "Read water level from: ", o.ic_wse_file, o.ic_wse_path, o.ic_wse_time);
+    first = false;
+  }
+  if (o.ic_pres_read) {
+    report(m, first, "Read water pressure from: ", o.ic_file, with_slash(o.ic_path) + "Water_Pressure", o.ic_time);
+    first = false;
+    if (!o.ic_wse_read) {
+      diag_print_message(m.diag, {"", "Water level calculated from water pressure"});
+      for (int i = 1; i <= nt; ++i) f.eta[i] = f.p[i] * hs.gravinv;
+    }
+  }
+  if (o.ic_vel_read) {
+    report(m, first, "Read current velocity from: ", o.ic_vel_file, o.ic_vel_path, o.ic_vel_time);
+    first = false;
+  } else {
+    diag_print_warning(m.diag, {"Unable to find current velocities ", "    Use one of the following paths and names: ",
+                                "      \"Current_Velocity\", \"u\", or \"v\"", "   Setting current velocities to zero"});
+    for (int i = 1; i <= nt; ++i) f.u[i] = f.v[i] = 0.0f;
+  }
+  if (o.ic_time < 0.0f) o.ic_time = o.ic_vel_read ? o.ic_vel_time : 0.0f;
+  if (o.ic_wet_read) report(m, false, "Read wet/dry states from: ", o.ic_wet_file, o.ic_wet_path, o.ic_wse_time);
+  if (o.ic_flux_read) {
+    std::vector<std::string> l = {"", "Read cell-face fluxes: ", "  File: " + trim_trailing(o.ic_file)};
+    diag_print_message(m.diag, l);
+    for (int k = 1; k <= m.grid.nmaxfaces; ++k)
+      diag_print_message(m.diag, {"  Path: " + with_slash(o.ic_path) + "Flux" + std::to_string(k)});
+  }
+  const SedRecord& s = m.sed;
+  if (s.sedtrans) {
+    if (o.ic_depth_read) {
+      if (m.sed.zb1.size() >= nt) m.sed.zb1 = m.grid.zb;
+      report(m, false, "Read water depths from:", o.ic_depth_file, o.ic_depth_path, o.ic_depth_time);
+    } else {
+      diag_print_warning(m.diag, {"Unable to find depths ", "   Using grid depths as depths"});
+    }
+    if (o.ic_conc_read) {
+      report(m, false, "Read sediment concentrations from: ", o.ic_file, with_slash(o.ic_path) + "Concentration",
+             o.ic_time);
+    } else {
+      diag_print_warning(m.diag, {"Unable to find initial sediment concentrations ",
+                                  "   Setting initial sediment concentrations to equilibrium concentration"});
+      o.ic_conc_equilibrium = true;
+    }
+    if (s.nsed > 1) {
+      if (o.ic_thick_read) {
+        report(m, false, "Read bed layer thickness from: ", o.ic_thick_file, o.ic_thick_path, o.ic_time);
+      } else {
+        diag_print_warning(m.diag, {"Unable to find initial bed layer thickness",
+                                    "  Setting thickness of layers to maximum thickness ",
+                                    "  except for mixing layer thickness"});
+        SedRecord& sw = m.sed;
+        for (int i = 1; i <= nt && sw.db.size1() >= nt; ++i) {
+          for (int j = 1; j <= sw.nlay; ++j) sw.db(i, j) = sw.bedlay_max_thick;
+          sw.db(i, 1) = sw.mixlay_thick;
+        }
+      }
+      if (!o.ic_frac_read && o.ic_bedcomp_mode == 0)
+        diag_print_warning(m.diag, {"Unable to find initial bed composition", "  Using initial bed composition"});
+    }
+  }
+  if (m.sal.calc_salinity) {
+    if (o.ic_sal_read) {
+      report(m, false, "Read salinity concentrations from: ", o.ic_sal_file, o.ic_sal_path, o.ic_sal_time);
+    } else {
+      diag_print_warning(m.diag, {"Unable to find initial salinity concentrations",
+                                  "   Setting salinity concentrations to zero"});
+      for (int i = 1; i <= nt; ++i) m.sal.sal[i] = 0.0f;
+    }
+  }
+}
+
+// The time of the last water-level (else current) output of the run being continued.
+void read_last_output_time(Model& m) {
+  OutRecord& o = m.out;
+  o.last_output_time = -1.0f;
+  XfFileGuard fg;
+  xid st = 0;
+  if (!file_exists(o.groups[kOutWse].file) || xf_open_file(o.groups[kOutWse].file, true, fg.id, st) < 0) {
+    diag_print_message(m.diag, {" Solution file is missing", "  Will create new solution file"});
+    return;
+  }
+  const std::string label = trim_trailing(o.simulation_label);
+  xid gid = -1;
+  if (xf_open_group(fg.id, label + "/Water_Elevation", gid, st) < 0 &&
+      xf_open_group(fg.id, label + "/Current_Velocity", gid, st) < 0)
+    return;
+  int nt = 0;
+  xf_dataset_num_times(gid, nt, st);
+  if (nt > 0) {
+    std::vector<double> t(static_cast<std::size_t>(nt));
+    if (xf_read_times(gid, nt, t, st) >= 0) o.last_output_time = static_cast<real>(t.back());
+  }
+  xf_close_group(gid, st);
+}
+
+// An ASCII dataset's last step onto the active cells (node values averaged to cells on
+// grids of polygon cells).
+void ascii_to_cells(Model& m, const AsciiDataset& ds, int comp, CellField<real>& out) {
+  const GridRecord& g = m.grid;
+  Array1<real> full(ds.nd, 0.0f);
+  for (int p = 1; p <= ds.nd; ++p) full[p] = comp == 0 ? static_cast<real>(ds.flag(p, ds.ntimes)) : ds.value(p, ds.ntimes, comp);
+  if (g.ncells_poly > 0)
+    interp_node_to_cell(g, full, out);
+  else
+    map_scal_full2act(g, full, out);
+}
+
+void read_ascii(Model& m) {
+  OutRecord& o = m.out;
+  FlowState& f = m.hydro.flow;
+  const AsciiDatasetFile file = read_ascii_dataset_file(m.diag, o.ic_file);
+  const int nt = m.grid.ncells_total;
+  CellField<real>& w = o.scratch1;
+  auto named = [](const std::string& n, std::initializer_list<const char*> names) {
+    for (const char* a : names)
+      if (trim_trailing(n) == a) return true;
+    return false;
+  };
+  auto hours = [&](const AsciiDataset& ds) {
+    real t = ds.time(ds.ntimes);
+    unit_convert_value(m.diag, trim_trailing(ds.timeunits), "hrs", t, {"  File: " + o.ic_file});
+    return t;
+  };
+  bool found = false;
+  bool flags = false;  // the file's status flags gave the wet flags
+  for (const AsciiDataset& ds : file.scalars) {
+    if (!named(ds.name, {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "wse", "WSE"})) continue;
+    found = true;
+    if (ds.nd != m.grid.ncells_full)
+      diag_print_error(m.diag, {"Invalid initial conditions size", "  Size of dataset does not match grid."});
+    if (ds.ntimes < 1) break;
+    ascii_to_cells(m, ds, 1, f.eta);
+    if (ds.has_stat()) {
+      ascii_to_cells(m, ds, 0, w);
+      for (int i = 1; i <= m.grid.ncells; ++i) f.iwet[i] = static_cast<int>(w[i]);
+      flags = true;
+    }
+    for (int i = 1; i <= nt; ++i) f.p[i] = f.eta[i] * m.hydro.set.grav;
+    m.hydro.time.time_hrs = hours(ds);
+    break;
+  }
+  for (const AsciiDataset& ds : file.vectors) {
+    if (!named(ds.name, {"Current_Velocity", "Water_Velocity", "Depth-Averaged_Current_Velocity",
+                         "Depth-Averaged_Velocity"}))
+      continue;
+    found = true;
+    if (ds.nd != m.grid.ncells_full)
+      diag_print_error(m.diag, {"Invalid initial conditions size", "  Size of dataset does not match grid"});
+    if (ds.ntimes < 1) break;
+    ascii_to_cells(m, ds, 1, f.u);
+    ascii_to_cells(m, ds, 2, f.v);
+    if (ds.has_stat()) {
+      ascii_to_cells(m, ds, 0, w);
+      for (int i = 1; i <= m.grid.ncells; ++i) f.iwet[i] = static_cast<int>(w[i]);
+      flags = true;
+    }
+    // Dry cells of the file come to rest. Without status flags in the file the wet flags
+    // are not yet those of the restored state (the hot start sets them from the levels),
+    // so the velocities are kept.
+    if (flags)
+      for (int i = 1; i <= m.grid.ncells; ++i) {
+        f.u[i] *= static_cast<real>(f.iwet[i]);
+        f.v[i] *= static_cast<real>(f.iwet[i]);
+      }
+    m.hydro.time.time_hrs = hours(ds);
+    break;
+  }
+  // A file that holds neither field (not an ASCII dataset file at all, or an HDF5 file
+  // named with an upper-case extension) would otherwise start the run from rest unnoticed.
+  if (!found)
+    diag_print_error(m.diag, {"Could not read initial condition file: ", o.ic_file,
+                              "  No water level or current velocity dataset found"});
+  // Without a time on the cards the run starts at the time of the data, as on the
+  // model-data path, so that the clock and the tides stay in phase with the stored state.
+  if (o.ic_time < 0.0f) o.ic_time = m.hydro.time.time_hrs;
+}
+
+}  // namespace
+
+void initcond_read(Model& m) {
+  OutRecord& o = m.out;
+  const std::string label = trim_trailing(o.simulation_label);
+  std::string kind_file;
+  if (trim_trailing(o.ic_file).empty()) {
+    // Continuing the run's own solution files for every source no card named.
+    struct Own {
+      std::string* file;
+      std::string* path;
+      int group;
+      const char* name;
+    };
+    for (const Own& s : {Own{&o.ic_wse_file, &o.ic_wse_path, kOutWse, "/Water_Elevation"},
+                         Own{&o.ic_vel_file, &o.ic_vel_path, kOutVel, "/Current_Velocity"},
+                         Own{&o.ic_depth_file, &o.ic_depth_path, kOutMorph, "/Depth"},
+                         Own{&o.ic_sal_file, &o.ic_sal_path, kOutSalt, "/Salinity"}})
+      if (s.file->empty()) {
+        *s.file = o.groups[static_cast<std::size_t>(s.group)].file;
+        *s.path = label + s.name;
+      }
+    for (const std::string* f : {&o.ic_wse_file, &o.ic_vel_file, &o.ic_depth_file, &o.ic_sal_file})
+      if (!path_extension(*f).empty()) {
+        kind_file = *f;
+        break;
+      }
+  } else {
+    if (!file_exists(o.ic_file)) diag_print_error(m.diag, {"Unable to find Initial Condition File: ", o.ic_file});
+    kind_file = o.ic_file;
+  }
+  diag_print_message(m.diag, {"", "*** Hot Start Initialization ***"});
+  IcReader rd(m);
+  if (path_extension(kind_file).compare(0, 2, "h5") == 0) {
+    if (trim_trailing(o.ic_file).empty())
+      read_separate_sources(m, rd);
+    else
+      read_single_file(m, rd);
+    report_sources(m);
+    read_last_output_time(m);
+  } else {
+    read_ascii(m);
+  }
+}
+
+// ---- completion ----------------------------------------------------------------------------
+
+namespace {
+
+// A string record's current boundary values from the restored state of its cells.
+template <class Str>
+void copy_to_string(Str& r, const FlowState& f, bool velocity) {
+  for (int j = 1; j <= r.ncells; ++j) {
+    const int c = r.cells[j];
+    if (r.wse_bc.size() >= j) r.wse_bc[j] = f.eta[c];
+    if constexpr (requires { r.u_bc; }) {
+      if (velocity && r.u_bc.size() >= j && r.v_bc.size() >= j) {
+        r.u_bc[j] = f.u[c];
+        r.v_bc[j] = f.v[c];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void hotstart_finish(Model& m) {
+  OutRecord& o = m.out;
+  HydroTime& tm = m.hydro.time;
+  FlowState& f = m.hydro.flow;
+  const HydroSettings& hs = m.hydro.set;
+  const GridRecord& g = m.grid;
+
+  // 1-2. The clock.
+  const real t = o.ic_time > -1e-20f ? o.ic_time : (o.last_output_time > -1e-20f ? o.last_output_time : 0.0f);
+  tm.time_hrs = t;
+  tm.time_start = tm.time = 3600.0f * t;
+  tm.time_d = 3600.0 * static_cast<double>(t);
+  o.savept_resume_time = t;
+  diag_print_message(m.diag, {"", " " + std::string("  Hot Start Time:   ") + ftext::F(t, 10, 3) + " hours",
+                              " " + std::string("  Last Output Time: ") + ftext::F(o.last_output_time, 10, 3) + " hours"});
+  // 3. Statistics of the run being continued: restored with the statistics themselves.
+
+  // 4. Null velocities of dry cells in a solution file.
+  const int n = g.ncells_total;
+  bool nulls = false;
+  for (int i = 1; i <= n; ++i) {
+    if (std::fabs(f.u[i] + 999.0f) < 0.5f || std::fabs(f.v[i] + 999.0f) < 0.5f) {
+      f.u[i] = f.v[i] = 0.0f;
+      nulls = true;
+    }
+  }
+  if (nulls)
+    diag_print_warning(m.diag, {"Current velocities equal to -999.0 found.", "  Setting -999.0 values to to 0.0 m/s."});
+
+  // 5. Wet and dry from the restored pressure.
+  for (int i = 1; i <= n; ++i) {
+    const real d = f.p[i] * hs.gravinv - g.zb[i];
+    if (d < hs.hmin + 1e-5f) {
+      f.iwet[i] = 0;
+      f.u[i] = f.v[i] = 0.0f;
+      f.h[i] = hs.hmin;
+      f.p[i] = (hs.hmin - 1e-4f + g.zb[i]) * hs.grav;
+      f.eta[i] = -999.0f;
+    } else {
+      f.iwet[i] = 1;
+      f.h[i] = d;
+      f.eta[i] = f.p[i] * hs.gravinv;
+    }
+    f.uv[i] = std::sqrt(f.u[i] * f.u[i] + f.v[i] * f.v[i]);
+    f.u1[i] = f.u[i];
+    f.v1[i] = f.v[i];
+    f.h1[i] = f.h[i];
+    f.p1[i] = f.p[i];
+    f.iwet1[i] = f.iwet[i];
+  }
+
+  // 6. Ghost cells across the boundary strings take their cell's state.
+  for (const BndCellString& str : m.bnd.bnd_cellstr) {
+    for (int j = 1; j <= str.ncells; ++j) {
+      const int c = str.cells[j];
+      const int gh = g.cell2cell(c, str.faces[j]);
+      if (gh < 1 || gh > n) continue;
+      f.u[gh] = f.u[c];
+      f.v[gh] = f.v[c];
+      f.p[gh] = f.p[c];
+      f.eta[gh] = f.eta[c];
+      m.grid.zb[gh] = g.zb[c];
+      f.h[c] = f.h[gh] = std::max(hs.hmin, f.p[c] * hs.gravinv - g.zb[c]);
+    }
+  }
+  // 7. The previous levels follow in the start-up (flow_store_levels).
+
+  // 8. Concentrations at equilibrium: the capacities come with the sediment transport step.
+  SedRecord& s = m.sed;
+  if (o.ic_conc_equilibrium && s.sedtrans) {
+    for (int i = 1; i <= n && s.CtstarP.size1() >= n; ++i)
+      for (int k = 1; k <= s.nsed; ++k) {
+        s.Ctkstar(i, k) = s.CtstarP(i, k) * s.pbk(i, k, 1);
+        s.Ctk(i, k) = s.Ctkstar(i, k);
+        if (s.Ctk1.size1() >= n) s.Ctk1(i, k) = s.Ctk(i, k);
+      }
+  }
+  // 9. Boundary records keep per-cell copies of the restored levels.
+  BndRecord& b = m.bnd;
+  for (auto& r : b.bnd_tide_str) copy_to_string(r, f, false);
+  for (auto& r : b.bnd_wse_str) copy_to_string(r, f, false);
+  for (auto& r : b.bnd_mwse_str) copy_to_string(r, f, false);
+  for (auto& r : b.bnd_mwsevel_str) copy_to_string(r, f, true);
+  for (auto& r : b.bnd_nest_wse_str) copy_to_string(r, f, false);
+  for (auto& r : b.bnd_nest_wsevel_str) copy_to_string(r, f, true);
+  for (auto& r : b.bnd_tdb_wse_str) copy_to_string(r, f, false);
+  for (auto& r : b.bnd_tdb_wsevel_str) copy_to_string(r, f, true);
+
+  diag_print_message(m.diag, {"*** Hot Start Initialization Complete ***"});
+}
+
+}  // namespace qel
