@@ -807,6 +807,9 @@ void hotstart_finish(Model& m) {
   for (auto& r : b.bnd_nest_wsevel_str) copy_to_string(r, f, true);
   for (auto& r : b.bnd_tdb_wse_str) copy_to_string(r, f, false);
   for (auto& r : b.bnd_tdb_wsevel_str) copy_to_string(r, f, true);
+  if (m.sal.calc_salinity && m.sal.sal.size() >= n)
+    for (SalBndRecord& r : m.sal.sal_bnd)
+      for (int j = 1; j <= r.str_ncells && j <= r.sal_start.size(); ++j) r.sal_start[j] = m.sal.sal[r.str_cells[j]];
 
   diag_print_message(m.diag, {"*** Hot Start Initialization Complete ***"});
 }
