@@ -19,6 +19,10 @@
 //                                 solve per cell; the cost of that update alone is printed too)
 //   bench_flow salinity n ...    (basin with salinity transport, 30 ppt in the western half and
 //                                 10 in the eastern; the cost of the salinity step alone too)
+//   bench_flow wind n ...        (basin forced by a single met file of wind (10 m/s from the west)
+//                                 and a pressure field falling 100 Pa across it, two snapshots an
+//                                 hour apart on a 2 x 2 wind grid; the cost of the per-step
+//                                 forcing update alone too)
 //   bench_flow seiche nx ny dt periods amplitude [TWO-LEVEL|THREE-LEVEL] [card ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "met/forcing.h"
 #include "model/model.h"
 #include "run/flow_driver.h"
 #include "salinity/salinity.h"
@@ -144,7 +149,7 @@ struct SolveCount {
   }
 };
 
-int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool open = false) {
+int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool open = false, bool wind = false) {
   constexpr int kSteps = 50;
   constexpr double kCell = 100.0, kDepth = 10.0, kSlope = 0.02;
   const long rss0 = peak_rss_kb();
@@ -160,8 +165,14 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
                 "BOUNDARY_BEGIN\nCELLSTRING bench.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nWSE_END\nBOUNDARY_END\n"
                 "DURATION_RAMP 0.1 hrs\n";
   }
+  // Wind: a 2 x 2 wind grid reaching 1 km beyond the basin on every side.
+  const std::string wind_cards =
+      wind ? "WIND_PRESSURE_SINGLE_FILE met.txt\nWIND_PRESSURE_GRID_PARAM 2 2 " + std::to_string(width + 1000.0) +
+                 " -1000 " + std::to_string(width + 2000.0) + " " + std::to_string(width + 2000.0) +
+                 "\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n"
+           : "";
   Case c(n, n, kCell, kCell, kDepth,
-         "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards + sal_cards + bnd_cards,
+         "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards + sal_cards + bnd_cards + wind_cards,
          [width](const Model& m, int i) { return kSlope * (m.grid.x[i] / width - 0.5); });
   if (open) {
     // West column (string 1) and east column (string 2).
@@ -170,6 +181,12 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
     for (int j = 0; j < n; ++j) b << 1 + static_cast<long>(j) * n << "\n";
     b << n << "\n";
     for (int j = 1; j <= n; ++j) b << static_cast<long>(j) * n << "\n";
+  }
+  if (wind) {
+    std::ofstream met(c.dir / "met.txt");
+    for (int snap = 0; snap < 2; ++snap)
+      for (int node = 0; node < 4; ++node)
+        met << 10.0 + snap << " 0 " << (node % 2 == 0 ? 101335.0 : 101235.0) << "\n";
   }
   c.m.steer.steer_on = waves;
   const auto t_init = std::chrono::steady_clock::now();
@@ -213,6 +230,13 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
     const double ws = cpu_seconds() - w0;
     std::printf("          wave forcing update alone: %.3g s/cell per step (%.2g %% of a step)\n", ws / kSteps / cells,
                 100.0 * ws / cpu);
+  }
+  if (wind) {
+    const double w0 = cpu_seconds();
+    for (int s = 0; s < kSteps; ++s) met_step_forcing(m);
+    const double ws = cpu_seconds() - w0;
+    std::printf("          wind and pressure update alone: %.3g s/cell per step (%.2g %% of a step)\n",
+                ws / kSteps / cells, 100.0 * ws / cpu);
   }
   if (salinity) {
     const long it0 = m.solver.iter_total;
@@ -318,19 +342,24 @@ void in_child(const std::string& label, const std::function<int()>& fn) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   const bool all = a.empty();
-  if (all || a[0] == "basin" || a[0] == "waves" || a[0] == "salinity" || a[0] == "open") {
+  if (all || a[0] == "basin" || a[0] == "waves" || a[0] == "salinity" || a[0] == "open" || a[0] == "wind") {
     const bool waves = !all && a[0] == "waves";
     const bool salinity = !all && a[0] == "salinity";
     const bool open = !all && a[0] == "open";
+    const bool wind = !all && a[0] == "wind";
     std::vector<int> sizes;
     for (std::size_t j = 1; j < a.size(); ++j) sizes.push_back(std::atoi(a[j].c_str()));
     if (sizes.empty()) sizes = {100, 200, 400};
     std::printf("%s basin, 50 steps of 30 s, default settings%s, one core\n", open ? "open" : "closed",
-                waves ? ", constant waves with steering on"
-                      : (salinity ? ", salinity transport on" : (open ? ", a flux string and a water-level string" : "")));
+                waves      ? ", constant waves with steering on"
+                : salinity ? ", salinity transport on"
+                : open     ? ", a flux string and a water-level string"
+                : wind     ? ", wind and pressure from a single met file"
+                           : "");
     for (int n : sizes)
       for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
-        if (n >= 2) in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves, salinity, open); });
+        if (n >= 2)
+          in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves, salinity, open, wind); });
   }
   if (all) {
     std::printf("seiche 10 km x 2 km, 10 m deep, amplitude 0.01 m, one period, no friction, one core\n");

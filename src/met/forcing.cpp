@@ -331,6 +331,13 @@ void met_field_init(Model& m) {
   if (file_kind) {
     s.wind_file = beside_cards(m, s.wind_file);
     if (!exists(s.wind_file)) diag_print_error(m.diag, {"Could not find wind/pressure file: ", s.wind_file});
+    // Snapshots of a single file are spaced by the increment: without one, every snapshot
+    // would be taken in the first step and only the last would ever force the flow.
+    const bool single = s.met_file_type == kMetSingleWind || s.met_file_type == kMetSingleStress;
+    if (single && !(s.met_time_increment > 0.0f)) {
+      diag_print_error(m.diag, {"Time increment of the single met file must be positive", "  File: " + s.wind_file,
+                                "  Increment: " + std::to_string(s.met_time_increment) + " hrs"});
+    }
     if (s.met_file_type == kMetOceanweather && s.pres_field_on) {
       s.pres_file = beside_cards(m, s.pres_file);
       if (!exists(s.pres_file)) diag_print_error(m.diag, {"Could not find pressure file: ", s.pres_file});

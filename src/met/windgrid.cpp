@@ -4,10 +4,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <new>
+#include <stdexcept>
 #include <string>
 
+#include "core/files.h"
 #include "core/ftext.h"
+#include "fileio/coeffile.h"
 #include "core/strutil.h"
 #include "met/readers.h"
 #include "model/model.h"
@@ -140,7 +142,7 @@ void met_wind_grid_setup(Model& m) {
       r.met_snap_v.assign(nrow, ncol, 0.0f);
     }
     if (s.pres_field_on) r.met_snap_p.assign(nrow, ncol, 0.0f);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // bad_alloc, or a size beyond what a vector can hold
     r.wind_grid_x.clear();
     r.wind_grid_y.clear();
     r.met_snap_u.clear();
@@ -300,17 +302,117 @@ void interp_apply_wind_vector(int n, const Array1<WindCellCoef>& coef, real unde
   }
 }
 
+namespace {
+
+// The flow cell centres the search takes: global ones unless the grid has polygon cells.
+void search_centres(const GridRecord& g, const real*& xc, const real*& yc) {
+  const bool global = g.ncells_poly == 0 && g.x_global.size() >= g.ncells_total;
+  xc = global ? g.x_global.data() : g.x.data();
+  yc = global ? g.y_global.data() : g.y.data();
+}
+
+bool exists_any(const std::string& f) {
+  std::error_code ec;
+  return std::filesystem::exists(f, ec);
+}
+
+// The coefficients of a file written for these grids; false when the file is missing, of
+// another kind, for other counts or geometry, damaged, or holds an index that opens no
+// wind cell.
+bool coef_file_read(Model& m, const CoefFileHeader& h) {
+  MetRecord& r = m.met;
+  const MetSettings& s = r.set;
+  const int n = m.grid.ncells_total;
+  CoefFileReader in;
+  if (!in.open(r.wind_coef_file, h)) return false;
+  diag_print_message(m.diag, {"", " Reading wind-to-flow interpolation coefficients", ""});
+  Array2<int> index;
+  Array2<real> weight;
+  if (!in.read_cell_pairs(n, s.wind_grid_nrow - 1, s.wind_grid_ncol - 1, index, weight)) return false;
+  for (int k = 1; k <= n; ++k) {
+    const int i = index(k, 1), j = index(k, 2);
+    if (!(i == 0 && j == 0) && (i < 1 || j < 1)) return false;
+    WindCellCoef& c = r.wind_cell_coef[k];
+    c.i = i;
+    c.j = j;
+    c.w[0][0] = weight(k, 1);
+    c.w[1][0] = weight(k, 2);
+    c.w[0][1] = weight(k, 3);
+    c.w[1][1] = weight(k, 4);
+  }
+  return true;
+}
+
+bool coef_file_write(const Model& m, const CoefFileHeader& h) {
+  const MetRecord& r = m.met;
+  const int n = m.grid.ncells_total;
+  Array2<int> index(n, 2, 0);
+  Array2<real> weight(n, 4, 0.0f);
+  for (int k = 1; k <= n; ++k) {
+    const WindCellCoef& c = r.wind_cell_coef[k];
+    index(k, 1) = c.i;
+    index(k, 2) = c.j;
+    weight(k, 1) = c.w[0][0];
+    weight(k, 2) = c.w[1][0];
+    weight(k, 3) = c.w[0][1];
+    weight(k, 4) = c.w[1][1];
+  }
+  return coef_write_cell_pairs(r.wind_coef_file, h, index, weight);
+}
+
+}  // namespace
+
+CoefFileHeader met_wind_coef_header(const Model& m) {
+  const MetRecord& r = m.met;
+  const GridRecord& g = m.grid;
+  CoefFileHeader h;
+  h.kind = 4;
+  h.has_grid_mod = false;
+  h.has_distance = false;
+  h.has_nmax = false;
+  h.counts = {g.ncells, g.ncells_total, r.set.wind_grid_nrow, r.set.wind_grid_ncol};
+  // What the weights depend on: the wind-grid nodes after projection, the flow grid's
+  // projection and the flow cell centres the search took.
+  CoefCrc crc;
+  const int nn = r.wind_grid_x.size1() * r.wind_grid_x.size2();
+  for (int k = 0; k < nn; ++k) crc.add_real(r.wind_grid_x.data()[k]);
+  for (int k = 0; k < nn; ++k) crc.add_real(r.wind_grid_y.data()[k]);
+  const ProjRecord& p = g.grid_proj;
+  for (int v : {p.hdatum, p.hsystem, p.hzone, p.hunits, p.vdatum, p.vunits}) crc.add_int(v);
+  crc.add_real(p.voffset);
+  const real *xc = nullptr, *yc = nullptr;
+  search_centres(g, xc, yc);
+  for (int k = 0; k < g.ncells_total; ++k) crc.add_real(xc[k]);
+  for (int k = 0; k < g.ncells_total; ++k) crc.add_real(yc[k]);
+  h.geometry = crc.value();
+  return h;
+}
+
 void met_wind_coefficients(Model& m) {
   MetRecord& r = m.met;
   const GridRecord& g = m.grid;
   const int n = g.ncells_total;
+  const CoefFileHeader h = met_wind_coef_header(m);
+  r.wind_cell_coef.assign(n, WindCellCoef{});
+  if (coef_file_read(m, h)) return;
+
+  // A stale or damaged file goes before the coefficients are searched again; one that may
+  // not or cannot be deleted is left as it is, with one warning.
+  bool may_write = true;
+  if (exists_any(r.wind_coef_file) && file_delete(m.run, r.wind_coef_file) != kFileDeleted) {
+    diag_print_warning(m.diag, {"Could not delete the wind-to-flow coefficient file", "  File: " + r.wind_coef_file});
+    may_write = false;
+  }
   r.wind_cell_coef.assign(n, WindCellCoef{});
   diag_print_message(m.diag, {"", " Calculating wind-to-flow interpolation coefficients", ""});
-  const bool global = g.ncells_poly == 0 && g.x_global.size() >= n;
-  const real* xc = global ? g.x_global.data() : g.x.data();
-  const real* yc = global ? g.y_global.data() : g.y.data();
-  interp_wind_cell_search(m.diag, m.met.set.wind_grid_nrow, m.met.set.wind_grid_ncol, r.wind_grid_x, r.wind_grid_y,
-                          n, xc, yc, r.wind_cell_coef);
+  const real *xc = nullptr, *yc = nullptr;
+  search_centres(g, xc, yc);
+  interp_wind_cell_search(m.diag, r.set.wind_grid_nrow, r.set.wind_grid_ncol, r.wind_grid_x, r.wind_grid_y, n, xc, yc,
+                          r.wind_cell_coef);
+  if (!may_write) return;
+  diag_print_message(m.diag, {"", " Saving wind-to-flow interpolation coefficients", ""});
+  if (!coef_file_write(m, h))
+    diag_print_warning(m.diag, {"Could not write the wind-to-flow coefficient file", "  File: " + r.wind_coef_file});
 }
 
 }  // namespace qel

@@ -5,6 +5,7 @@
 
 #include "core/diag.h"
 #include "core/types.h"
+#include "fileio/coeffile.h"
 #include "met/record.h"
 
 namespace qel {
@@ -36,6 +37,10 @@ void interp_apply_wind_scalar(int n, const Array1<WindCellCoef>& coef, real unde
 void interp_apply_wind_vector(int n, const Array1<WindCellCoef>& coef, real undef, real vmin, real vmax,
                               real vdefault, const Array2<real>& U, CellField<real>& u, const Array2<real>& V,
                               CellField<real>& v);
+
+/// Header of the coefficient file for this run's grids: kind 4, the four counts and a
+/// CRC-32 of the wind-grid nodes, the grid's projection and the flow cell centres.
+CoefFileHeader met_wind_coef_header(const Model& m);
 
 /// Fills m.met.wind_cell_coef over the flow cells: reused from the coefficient file when it
 /// matches this run's grids, else searched and saved.

@@ -5,6 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "core/timeutil.h"
 #include "met/forcing.h"
 #include "met/met.h"
+#include "met/windgrid.h"
 #include "test_step_model.h"
 #include "test_temp_dir.h"
 
@@ -26,7 +32,7 @@ struct MetFlow {
   test::HydroModel hm;
   Model& m = hm.m;
   TestTempDir dir;
-  std::string folder = dir.path().string() + "/";
+  std::string folder;
 
   std::string here(std::string text) const {
     for (std::size_t k = text.find("@/"); k != std::string::npos; k = text.find("@/")) text.replace(k, 2, folder);
@@ -36,7 +42,9 @@ struct MetFlow {
 
   using Files = std::vector<std::pair<std::string, std::string>>;
   /// The files (name, text) are written before the cards are read.
-  explicit MetFlow(const std::string& cards, const Files& files = {}, int nx = 4) {
+  /// `in_folder`: the folder of an earlier run to share, else the test's own.
+  explicit MetFlow(const std::string& cards, const Files& files = {}, const std::string& in_folder = "", int nx = 4)
+      : folder(in_folder.empty() ? dir.path().string() + "/" : in_folder) {
     for (const auto& [name, text] : files) file(name, text);
     m.run.flow_path = folder;
     met_default(m);
@@ -294,6 +302,8 @@ TEST(MetFieldInit, BadInputsStopWithTheirMessages) {
        {"Could not find wind/pressure file: ", "@/none.txt"}},
       {"no grid size", "WIND_PRESSURE_SINGLE_FILE @/met.txt\n", {{"met.txt", "1 1 1\n"}},
        {"Must specify wind grid size"}},
+      {"single file without a time increment", "WIND_PRESSURE_SINGLE_FILE @/met.txt\n" + grid,
+       {{"met.txt", "1 1 1\n"}}, {"Time increment of the single met file must be positive", "@/met.txt"}},
       {"missing XY file", "WIND_PRESSURE_SINGLE_FILE @/met.txt\nWIND_PRESSURE_XY_FILE xy.txt\n" + grid,
        {{"met.txt", "1 1 1\n"}}, {"Could not find wind location/coordinate file: ", "@/xy.txt"}},
       {"short XY file", "WIND_PRESSURE_SINGLE_FILE @/met.txt\nWIND_PRESSURE_XY_FILE xy.txt\n" + grid,
@@ -324,6 +334,12 @@ TEST(MetFieldInit, BadInputsStopWithTheirMessages) {
   }
 }
 
+TEST(MetFieldInit, WindGridTooLargeToAllocateStops) {
+  MetFlow q("WIND_PRESSURE_SINGLE_FILE @/met.txt\nWIND_PRESSURE_GRID_PARAM 1000000 1000000 0 0 1 1\n",
+            {{"met.txt", snapshot(1.0f, 0.0f, 101325.0f)}});
+  expect_has(q.init(), {"Cannot allocate the wind grid", q.folder + "met.txt", "Rows: 1000000, columns: 1000000"});
+}
+
 TEST(MetFieldInit, WindGridInAnotherDatumStops) {
   MetFlow q(kSingleCards, {{"met.txt", snapshot(1.0f, 0.0f, 101325.0f)}});
   q.m.grid.grid_proj = ProjRecord{1, 1, 18, 2, 9, 2, 0.0f};  // NAD83 UTM 18
@@ -344,6 +360,151 @@ TEST(MetFieldInit, WindGridFileBesideTheCards) {
   EXPECT_EQ(rows[0], (std::vector<double>{-1000.0, 1000.0, 10.0}));
   EXPECT_EQ(rows[1], (std::vector<double>{2000.0, 1000.0, 10.0}));
   EXPECT_EQ(rows[3], (std::vector<double>{2000.0, -1000.0, 10.0}));
+}
+
+// Runs the start-up of a single-file forcing in `folder` (the first run's when given) and
+// tells whether it read the coefficients from the file.
+struct CoefRun {
+  std::unique_ptr<MetFlow> q;
+  bool reused = false;
+  CoefRun(const std::string& grid, const std::string& folder, const std::function<void(Model&)>& change = {}) {
+    q = std::make_unique<MetFlow>(std::string("WIND_PRESSURE_SINGLE_FILE @/met.txt\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n") + grid,
+                                  MetFlow::Files{{"met.txt", snapshot(1.0f, 0.0f, 101325.0f)}}, folder);
+    if (change) change(q->m);
+    EXPECT_EQ(q->init(), "");
+    const std::string out = q->hm.out.str();
+    // A damaged file is found while its coefficients are read: then both messages appear.
+    reused = out.find("Calculating wind-to-flow interpolation coefficients") == std::string::npos;
+    if (reused) EXPECT_NE(out.find("Reading wind-to-flow interpolation coefficients"), std::string::npos) << out;
+  }
+  std::string file() const { return q->folder + "Intpcoef_wndfl.bin"; }
+};
+
+bool same_coefs(const Model& a, const Model& b) {
+  const Array1<WindCellCoef>& x = a.met.wind_cell_coef;
+  const Array1<WindCellCoef>& y = b.met.wind_cell_coef;
+  if (x.size() != y.size()) return false;
+  for (int k = 1; k <= x.size(); ++k) {
+    if (x[k].i != y[k].i || x[k].j != y[k].j) return false;
+    for (int a2 = 0; a2 < 2; ++a2)
+      for (int b2 = 0; b2 < 2; ++b2)
+        if (x[k].w[a2][b2] != y[k].w[a2][b2]) return false;
+  }
+  return true;
+}
+
+TEST(MetCoefficientFile, ReusedOnlyForTheSameGeometry) {
+  const std::string grid = "WIND_PRESSURE_GRID_PARAM 2 2 1000 -1000 2000 3000\n";
+  CoefRun first(grid, "");
+  EXPECT_FALSE(first.reused);
+  ASSERT_TRUE(std::filesystem::exists(first.file()));
+  const std::string folder = first.q->folder;
+
+  CoefRun again(grid, folder);
+  EXPECT_TRUE(again.reused);
+  EXPECT_TRUE(same_coefs(first.q->m, again.q->m));
+
+  struct Case {
+    const char* what;
+    std::string grid;
+    std::function<void(Model&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"wind grid origin moved, same size", "WIND_PRESSURE_GRID_PARAM 2 2 1000 -1500 2000 3000\n", {}},
+      {"one flow centre moved", grid, [](Model& m) { m.grid.x_global[3] += 1.0f; }},
+      {"zone changed", grid,
+       [](Model& m) {
+         m.grid.grid_proj = ProjRecord{1, 1, 18, 2, 9, 2, 0.0f};
+         m.met.set.met_proj = m.grid.grid_proj;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CoefRun changed(c.grid, folder, c.change);
+    EXPECT_FALSE(changed.reused);
+    CoefRun back(grid, folder);  // the file now belongs to the changed run
+    EXPECT_FALSE(back.reused);
+    EXPECT_TRUE(same_coefs(first.q->m, back.q->m));
+  }
+}
+
+TEST(MetCoefficientFile, DamagedFilesAreRebuilt) {
+  const std::string grid = "WIND_PRESSURE_GRID_PARAM 2 2 1000 -1000 2000 3000\n";
+  CoefRun first(grid, "");
+  const std::string folder = first.q->folder, file = first.file();
+  const auto size = std::filesystem::file_size(file);
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(bytes.size(), size);
+  const Model& m = first.q->m;
+  const int n = m.grid.ncells_total;
+  // A file through the writer with this run's header, cell 1 changed by `edit`.
+  auto written = [&](const std::function<void(CoefFileHeader&, Array2<int>&, Array2<real>&)>& edit) {
+    CoefFileHeader h = met_wind_coef_header(m);
+    Array2<int> index(n, 2, 0);
+    Array2<real> weight(n, 4, 0.0f);
+    for (int k = 1; k <= n; ++k) {
+      index(k, 1) = m.met.wind_cell_coef[k].i;
+      index(k, 2) = m.met.wind_cell_coef[k].j;
+      weight(k, 1) = m.met.wind_cell_coef[k].w[0][0];
+    }
+    edit(h, index, weight);
+    EXPECT_TRUE(coef_write_cell_pairs(file, h, index, weight));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  };
+  auto raw = [&](const std::function<void(std::string&)>& f) {
+    return [&, f] {
+      std::string b = bytes;
+      f(b);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << b;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"truncated", raw([](std::string& b) { b.resize(b.size() - 10); })},
+      {"a byte changed", raw([](std::string& b) { b[b.size() / 2] ^= 0x10; })},
+      {"trailing bytes", raw([](std::string& b) { b += "xx"; })},
+      {"index beyond the grid",  // a 2 x 2 grid has one cell: row 2 opens none
+       [&] { written([](CoefFileHeader&, Array2<int>& ij, Array2<real>&) { ij(1, 1) = 2; }); }},
+      {"negative index", [&] { written([](CoefFileHeader&, Array2<int>& ij, Array2<real>&) { ij(1, 1) = -1; }); }},
+      {"weight not a number", [&] {
+         written([](CoefFileHeader&, Array2<int>&, Array2<real>& w) { w(1, 2) = std::numeric_limits<float>::quiet_NaN(); });
+       }},
+      {"another kind", [&] { written([](CoefFileHeader& h, Array2<int>&, Array2<real>&) { h.kind = 5; }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    CoefRun run(grid, folder);
+    EXPECT_FALSE(run.reused);
+    EXPECT_TRUE(same_coefs(first.q->m, run.q->m));
+    EXPECT_EQ(std::filesystem::file_size(file), size);  // rewritten whole
+  }
+  // The writer's own file with this run's values is taken as it is.
+  written([](CoefFileHeader&, Array2<int>&, Array2<real>&) {});
+  CoefRun back(grid, folder);
+  EXPECT_TRUE(back.reused);
+}
+
+TEST(MetCoefficientFile, StaleFileThatIsAnInputIsKeptWithOneWarning) {
+  CoefRun first("WIND_PRESSURE_GRID_PARAM 2 2 1000 -1000 2000 3000\n", "");
+  const std::string file = first.file();
+  const auto size = std::filesystem::file_size(file);
+  CoefRun moved("WIND_PRESSURE_GRID_PARAM 2 2 1000 -1500 2000 3000\n", first.q->folder,
+                [&](Model& m) { m.run.input_files.push_back(file); });
+  EXPECT_FALSE(moved.reused);
+  const std::string out = moved.q->hm.out.str();
+  const std::size_t w = out.find("Could not delete the wind-to-flow coefficient file");
+  ASSERT_NE(w, std::string::npos) << out;
+  EXPECT_EQ(out.find("Could not", w + 1), std::string::npos) << out;  // one warning
+  EXPECT_NE(out.find(file), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(file), size);
+  EXPECT_NE(moved.q->m.met.wind_cell_coef[1].i, 0);  // the run goes on with searched weights
 }
 
 }  // namespace

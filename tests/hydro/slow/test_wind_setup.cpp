@@ -123,12 +123,22 @@ std::string single_file(real u, real p_west, real p_east) {
   return s;
 }
 
-TEST(WindSetup, SingleFileWindGivesTheCurveSlope) {
-  Basin b("WIND_PRESSURE_SINGLE_FILE met.txt\nWIND_PRESSURE_GRID_PARAM 2 2 1000 -1000 2000 12000\n"
-          "WIND_PRESSURE_TIME_INCREMENT 3600 sec\n");
-  write(b.folder + "met.txt", single_file(10.0f, 101325.0f, 101325.0f));
-  b.run(12.0);
-  EXPECT_NEAR(interior_slope(b.hm.m), setup_slope(0.4), 0.02 * setup_slope(0.4));
+TEST(WindSetup, StationAndSingleFileWindsGiveTheCurveSlope) {
+  const std::vector<std::string> cases = {
+      "MET_STATION_BEGIN\n  NAME one\n  WIND_SPEED_CURVE @/spd.xys\n  WIND_DIRECTION_CURVE @/dir.xys\n"
+      "  COORDINATES 5000 300\nMET_STATION_END\n",
+      "WIND_PRESSURE_SINGLE_FILE met.txt\nWIND_PRESSURE_GRID_PARAM 2 2 1000 -1000 2000 12000\n"
+      "WIND_PRESSURE_TIME_INCREMENT 3600 sec\n",
+  };
+  for (const std::string& cards : cases) {
+    SCOPED_TRACE(cards);
+    Basin b(cards);
+    write(b.folder + "spd.xys", "XYS 1 2\n0 10 1000 10\n");
+    write(b.folder + "dir.xys", "XYS 1 2\n0 270 1000 270\n");
+    write(b.folder + "met.txt", single_file(10.0f, 101325.0f, 101325.0f));
+    b.run(12.0);
+    EXPECT_NEAR(interior_slope(b.hm.m), setup_slope(0.4), 0.02 * setup_slope(0.4));
+  }
 }
 
 TEST(WindSetup, PressureFieldFallingAcrossTheBasinRaisesTheLowEnd) {

@@ -1,0 +1,72 @@
+// Wind and pressure forcing through the whole program: a forced run to its end, the
+// coefficient file it leaves for the next run, and a bad input that stops it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/model.h"
+#include "run/entry.h"
+#include "test_files.h"
+
+namespace qel {
+namespace {
+
+using testing::ScopedTempDir;
+using testing::write_file;
+
+const char* const kGrid =
+    "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\n"
+    "GRID_RESOLUTION_X 10.0 m\nGRID_RESOLUTION_Y 10.0 m\n"
+    "GRID_DEPTHS_BEGIN\n2\n2\n2\n2\n2\n2\nGRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n1\n1\n1\n1\n1\n1\nGRID_ACTIVITY_END\n";
+
+const char* const kCards =
+    "GRID_FILE flat.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 0.5 hrs\n"
+    "WIND_PRESSURE_SINGLE_FILE met.txt\nWIND_PRESSURE_GRID_PARAM 2 2 100 -100 200 200\n"
+    "WIND_PRESSURE_TIME_INCREMENT 1 hrs\nEND_PARAMETERS\n";
+
+struct ProgramRun {
+  int status = 0;
+  std::string out;
+};
+
+ProgramRun run_program() {
+  Model m;
+  std::ostringstream out;
+  std::istringstream in("\n");
+  m.diag.con.out = &out;
+  m.diag.con.in = &in;
+  const char* argv[] = {"qel", "flat.qlcards"};
+  ProgramRun r;
+  r.status = qel_main(m, 2, argv);
+  r.out = out.str();
+  return r;
+}
+
+TEST(MetRun, ForcedRunLeavesItsCoefficientsForTheNext) {
+  ScopedTempDir tmp;
+  write_file("flat.cart", kGrid);
+  write_file("flat.qlcards", kCards);
+  write_file("met.txt", "10 0 101000\n10 0 101000\n10 0 101000\n10 0 101000\n");
+  const ProgramRun first = run_program();
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_NE(first.out.find("Calculating wind-to-flow interpolation coefficients"), std::string::npos) << first.out;
+  EXPECT_TRUE(std::filesystem::exists("Intpcoef_wndfl.bin"));
+  const ProgramRun second = run_program();
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_NE(second.out.find("Reading wind-to-flow interpolation coefficients"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("Calculating wind-to-flow"), std::string::npos) << second.out;
+}
+
+TEST(MetRun, MissingMetFileStopsWithStatusOne) {
+  ScopedTempDir tmp;
+  write_file("flat.cart", kGrid);
+  write_file("flat.qlcards", kCards);
+  const ProgramRun r = run_program();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Could not find wind/pressure file:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("met.txt"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace qel
