@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "hydro/hydro.h"
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -70,7 +71,6 @@ constexpr CardRange kWseMaxRange{0.0, 10000.0, true, false, "m"};
 
 // ---- value kinds of the table ----------------------------------------------------------
 
-using Handler = void (*)(Model&, const std::string&);
 
 // A number within its range. Eddy-viscosity values: a negative viscosity, coefficient or
 // cap would give negative diffusion conductances and an unsolvable momentum system.
@@ -399,10 +399,7 @@ void ignore(Model&, const std::string&) {}
 
 // ---- the table --------------------------------------------------------------------------
 
-struct CardEntry {
-  std::array<std::string_view, 6> names;
-  Handler handler;
-};
+using CardEntry = CardTableEntry<Model, 6>;
 
 using S = HydroSettings;
 
@@ -514,16 +511,7 @@ void hydro_default(Model& m) {
 
 bool hydro_cards(Model& m, const std::string& card) {
   const std::string_view name = ftext::trim_right(card);
-  for (const CardEntry& e : hydro_card_table) {
-    for (std::string_view n : e.names) {
-      if (n.empty()) break;
-      if (n == name) {
-        e.handler(m, std::string(name));
-        return true;
-      }
-    }
-  }
-  return false;
+  return card_table_take(hydro_card_table, m, std::string(name));
 }
 
 }  // namespace qel

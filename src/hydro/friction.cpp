@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grid/cellmap.h"
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -265,12 +266,8 @@ void read_constant(Model& m, const std::string& card, int method, const CardRang
   diag_print_error(m.diag, {what, "  Value: " + word, card_location(m.run.card_unit)});
 }
 
-using Handler = void (*)(Model&, const std::string&);
 
-struct CardEntry {
-  std::array<std::string_view, 6> names;
-  Handler handler;
-};
+using CardEntry = CardTableEntry<Model, 6>;
 
 void h_wall_friction(Model& m, const std::string&) { read_on_off(m, m.fric.set.wall_friction); }
 
@@ -459,15 +456,7 @@ void fric_default(Model& m) {
 }
 
 bool fric_cards(Model& m, const std::string& card) {
-  for (const CardEntry& e : fric_card_table) {
-    for (std::string_view n : e.names) {
-      if (!n.empty() && card == n) {
-        e.handler(m, card);
-        return true;
-      }
-    }
-  }
-  return false;
+  return card_table_take(fric_card_table, m, card);
 }
 
 void fric_init(Model& m) {

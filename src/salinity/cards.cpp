@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -65,12 +66,8 @@ void boundary_block(Model& m) {
   }
 }
 
-using Handler = void (*)(Model&, const std::string&);
 
-struct CardEntry {
-  std::array<std::string_view, 2> names;
-  Handler handler;
-};
+using CardEntry = CardTableEntry<Model, 2>;
 
 // In the order the reader tests them.
 const std::array sal_card_table = std::to_array<CardEntry>({
@@ -137,16 +134,7 @@ void sal_default(Model& m) {
 
 bool sal_cards(Model& m, const std::string& card) {
   const std::string_view name = ftext::trim_right(card);
-  for (const CardEntry& e : sal_card_table) {
-    for (std::string_view n : e.names) {
-      if (n.empty()) break;
-      if (n == name) {
-        e.handler(m, std::string(name));
-        return true;
-      }
-    }
-  }
-  return false;
+  return card_table_take(sal_card_table, m, std::string(name));
 }
 
 void sal_bnd_add(SalRecord& s) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -117,7 +118,6 @@ void diameter_count_error(Model& m) {
 
 // ---- settings cards ---------------------------------------------------------------------
 
-using Handler = void (*)(Model&, const std::string&);
 using R = SedRecord;
 
 template <real R::*F>
@@ -597,10 +597,7 @@ bool percentile_card(Model& m, const std::string& card) {
 
 // ---- the table --------------------------------------------------------------------------
 
-struct CardEntry {
-  std::array<std::string_view, 5> names;
-  Handler handler;
-};
+using CardEntry = CardTableEntry<Model, 5>;
 
 const std::array sed_card_table = std::to_array<CardEntry>({
     // Switches, formulas and timing.
@@ -728,16 +725,7 @@ void sed_default(Model& m) {
 
 bool sed_cards(Model& m, const std::string& card) {
   const std::string name(ftext::trim_right(card));
-  for (const CardEntry& e : sed_card_table) {
-    for (std::string_view n : e.names) {
-      if (n.empty()) break;
-      if (n == name) {
-        e.handler(m, name);
-        return true;
-      }
-    }
-  }
-  return percentile_card(m, name);
+  return card_table_take(sed_card_table, m, name) || percentile_card(m, name);
 }
 
 void sed_size_class_grow(SedRecord& s) {

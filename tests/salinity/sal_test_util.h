@@ -18,6 +18,7 @@
 #include "model/model.h"
 #include "run/flow_driver.h"
 #include "salinity/salinity.h"
+#include "card_feed.h"
 #include "test_files.h"
 #include "xmdf/xf.h"
 
@@ -41,15 +42,11 @@ struct SalModel {
   /// Offers every card line of `text` to the hydrodynamic, then the salinity reader, as
   /// the card loop does; the names neither took are kept in not_taken.
   void cards(const std::string& text) {
-    CardStream& cs = m.run.card_unit;
-    cs.open_text(text, "test.qlcards");
-    std::string line;
-    while (cs.next(line)) {
-      const std::string name = card_name_of(line);
-      if (name.empty() || name[0] == '!' || name[0] == '#') continue;
-      if (hydro_cards(m, name)) continue;
-      if (!sal_cards(m, name)) not_taken.push_back(name);
-    }
+    const std::vector<std::string> left =
+        testsupport::feed_card_lines(m.run.card_unit, text, [&](const std::string& name) {
+          return name[0] == '!' || name[0] == '#' || hydro_cards(m, name) || sal_cards(m, name);
+        });
+    not_taken.insert(not_taken.end(), left.begin(), left.end());
   }
 
   std::string take_out() {

@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "run/flow_driver.h"
 #include "sediment/sediment.h"
+#include "card_feed.h"
 #include "test_files.h"
 
 namespace qel::sedtest {
@@ -39,15 +40,11 @@ struct SedModel {
   /// Offers every card line of `text` to the hydrodynamic, then the sediment reader, as
   /// the card loop does; the names neither took are kept in not_taken.
   void cards(const std::string& text) {
-    CardStream& cs = m.run.card_unit;
-    cs.open_text(text, "test.qlcards");
-    std::string line;
-    while (cs.next(line)) {
-      const std::string name = card_name_of(line);
-      if (name.empty() || name[0] == '!' || name[0] == '#') continue;
-      if (hydro_cards(m, name)) continue;
-      if (!sed_cards(m, name)) not_taken.push_back(name);
-    }
+    const std::vector<std::string> left =
+        testsupport::feed_card_lines(m.run.card_unit, text, [&](const std::string& name) {
+          return name[0] == '!' || name[0] == '#' || hydro_cards(m, name) || sed_cards(m, name);
+        });
+    not_taken.insert(not_taken.end(), left.begin(), left.end());
   }
 
   std::string take_out() {
