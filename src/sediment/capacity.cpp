@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <string>
-
-#include "core/diag.h"
 #include "model/model.h"
+#include "sediment/sedcap.h"
 #include "sediment/transport.h"
+#include "waves/formulas/formulas.h"
 
 namespace qel {
 
@@ -151,16 +150,88 @@ real lund_bed_load(real rhos, real rhow, const LundStresses& st, real taucr, rea
          ((rhos - rhow) * grav);
 }
 
+namespace {
+
+// The undertow rates once the return flow below the trough is known.
+LundUndertow undertow_rates(real Ur, real ht, real Hrms, real rhos, real rhow, real dk, real ws, real taucr,
+                            const LundStresses& st, real cR, real eps) {
+  LundUndertow r;
+  if (Ur < 1e-4f) return r;
+  const real Uon = Ur * ht / Hrms;
+  const real E = std::exp(-ws * ht / eps);
+  r.qsu = Ur * cR * (eps / ws) * (1.0f - E);
+  r.qsr = Uon * cR * (eps / ws) * E * 2.0f * std::sinh(std::min(0.5f * Hrms * ws / eps, 10.0f));
+  // The undertow bed load takes standard gravity whatever the run's gravity.
+  const real theta = st.taucwm_g / ((rhos - rhow) * 9.81f * dk);
+  r.qbu = 12.0f * std::sqrt(0.5f * st.fc) * Ur * dk * theta * std::exp(-4.5f * taucr / st.taucw_g);
+  return r;
+}
+
+// Depth below the wave trough; a tenth of the depth at least, so that waves higher than
+// the water is deep do not turn the return flow round.
+real trough_depth(real h, real Hrms) { return std::max(h - 0.5f * Hrms, 0.1f * h); }
+
+}  // namespace
+
+LundUndertow lund_undertow(real h, real Hrms, real T, real L, real Qb, real rhos, real rhow, real dk, real ws,
+                           real taucr, const LundStresses& st, real cR, real eps) {
+  const real ht = trough_depth(h, Hrms);
+  const real c = L / T;
+  const real Ur = 0.596448f * Hrms * Hrms / (c * ht) + 0.0896f * 0.78f * c * h * Qb / ht;
+  return undertow_rates(Ur, ht, Hrms, rhos, rhow, dk, ws, taucr, st, cR, eps);
+}
+
+LundUndertow lund_undertow_roller(real h, real Hrms, real T, real L, real R, real rhos, real rhow, real dk, real ws,
+                                  real taucr, const LundStresses& st, real cR, real eps) {
+  const real ht = trough_depth(h, Hrms);
+  const real c = L / T;
+  const real Ur = 0.596448f * Hrms * Hrms / (c * ht) + 1.12f * R / ht;
+  return undertow_rates(Ur, ht, Hrms, rhos, rhow, dk, ws, taucr, st, cR, eps);
+}
+
+real lund_asymmetry(real h, real Hrms, real T, real /*L*/, real Uwrep, real rhos, real rhow, real dk, real taucr,
+                    const LundStresses& st, real grav) {
+  const real N = Hrms * grav * T * T / (h * h);
+  real R;
+  if (N < 290.0f) {
+    const real x = N / 10.0f;
+    R = 0.049211383f +
+        x * (0.046810836f + x * (-0.0050567635f + x * (0.00028412385f + x * (-7.9351275e-6f + x * 8.6494616e-8f))));
+  } else if (N < 2000.0f) {
+    const real x = N / 100.0f;
+    R = 0.24426563f +
+        x * (0.0023223518f + x * (-0.0009955405f + x * (9.043785e-5f + x * (-3.6777149e-6f + x * 5.6885128e-8f))));
+  } else {
+    R = 0.21f;
+  }
+  const real theta = st.taucwm_g / ((rhos - rhow) * grav * dk);
+  return 12.0f * (1.0f - 0.4f * Hrms / h) * R * std::sqrt(0.5f * st.fw) * Uwrep * dk * theta *
+         std::exp(-4.5f * taucr / st.taucw_g);
+}
+
+real lund_transition_poly(real a, real b, real c) {
+  const real r = b / c / a;
+  const real x = r * r;
+  if (x < 0.13f) return 0.0f;
+  if (x >= 1.0f) return 1.0f;
+  return 0.028625855f + x * (-0.40087873f + x * (1.2953117f + x * (0.9925639f + x * (-1.4201211f + x * 0.50469756f))));
+}
+
 void sedcap_lund(Model& m) {
   SedRecord& s = m.sed;
   const FlowState& f = m.hydro.flow;
   const HydroSettings& w = m.hydro.set;
+  const WaveRecord& wv = m.waves;
   const int n = m.grid.ncells;
   const int ns = s.nsed;
   const int ns_all = s.CtstarP.size2();
-  const bool waves = m.steer.run_mode >= 3 && m.waves.Worb.size() >= n;
+  const bool waves = m.steer.run_mode >= 3 && wv.Worb.size() >= n;
+  const bool wave_trans = waves && s.wave_sed_trans && !s.qwpot_ik.empty();
+  // Constant waves are the same at every time; the other wave modes taper the surf zone
+  // with the heights of the next wave time.
+  const CellField<real>& Hnext = m.steer.run_mode == 5 ? wv.Whgt : wv.Whgt_next;
   const bool have_varsigma = !s.varsigma.empty();
-  const real rhos = s.rhosed, rhow = w.rhow, g = w.grav;
+  const real rhos = s.rhosed, rhow = w.rhow, g = w.grav, hmin = w.hmin;
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] == 0) {
       for (int k = 1; k <= ns_all; ++k) {
@@ -172,13 +243,23 @@ void sedcap_lund(Model& m) {
     const real h = f.h[i], U = f.uv[i];
     real Uw = 0.0f, T = 10.0f, phi = 0.0f, Db = 0.0f;
     if (waves) {
-      Uw = m.waves.Worb[i];
-      T = m.waves.Wper[i];
-      Db = m.waves.wavediss[i];
-      phi = std::fabs(m.waves.Wang[i] - std::atan2(f.v[i], f.u[i]));
+      Uw = wv.Worb[i];
+      T = wv.Wper[i];
+      Db = wv.wavediss[i];
+      phi = std::fabs(wv.Wang[i] - std::atan2(f.v[i], f.u[i]));
     }
     const LundStresses st = lund_bed_stresses(h, U, Uw, T, phi, rhos, rhow, s.d50[i], g);
     const real D = waves ? U * h + 1e-15f : std::max(U * h, 1e-15f);
+    real H = 0.0f, Hrms = 0.0f, Qb = 0.0f, Ft = 0.0f;
+    bool wave_cell = false;
+    if (wave_trans) {
+      H = wv.Whgt[i];
+      Hrms = H / 1.4142135f;
+      Qb = wave_break_fraction(h, Hrms, wv.Wlen[i], 0.78f);
+      const real x = std::min(0.5f * std::max(h / std::max(Hnext[i], 0.01f) - 1.0f, 0.0f), 1.0f);
+      Ft = 0.5f * std::cos(kPi * x) + 0.5f;
+      wave_cell = H > 2.0f * hmin && h > 3.0f * hmin;
+    }
     for (int k = 1; k <= ns; ++k) {
       real cR, eps, qs;
       lund_susp_load(h, U, Uw, rhos, rhow, s.diam[k], s.wsfall[k], s.dstar_k[k], st, Db, s.taucr_k[k], g, cR,
@@ -191,19 +272,28 @@ void sedcap_lund(Model& m) {
       qs = s.scale_suspload * qs / xi;
       s.CtstarP(i, k) = std::min(rhos * (qb + qs) / D, s.capacity_max);
       s.rsk(i, k) = std::max(qs, 1e-15f) / std::max(qb + qs, 1e-15f);
+      if (wave_cell) {
+        const real dk = s.diam[k], taucr = s.taucr_k[k];
+        const LundUndertow ut =
+            lund_undertow(h, Hrms, T, wv.Wlen[i], Qb, rhos, rhow, dk, s.wsfall[k], taucr, st, cR, eps);
+        const real qba = lund_asymmetry(h, Hrms, T, wv.Wlen[i], wv.Worbrep[i], rhos, rhow, dk, taucr, st, g);
+        s.qwpot_ik(i, k) = rhos * (s.cw_asym_bed * qba + Ft * (s.cw_roller_susp * ut.qsr -
+                                                               s.cw_undertow_susp * ut.qsu -
+                                                               s.cw_undertow_bed * ut.qbu));
+      }
     }
   }
 }
 
 void sed_capacity(Model& m) {
   const int f = m.sed.transport_formula;
-  if (f == 1) {
-    sedcap_lund(m);
-  } else if (f >= 2 && f <= 5) {
-    // Those formulas are not part of this version: a run would carry no sediment at all.
-    diag_print_error(m.diag, {"Sediment transport formula not available in this version",
-                              "  Formula: " + std::string(transport_formula_names[static_cast<std::size_t>(f)]),
-                              "  Use TRANSPORT_FORMULA LUND-VOKA"});
+  switch (f) {
+    case 1: sedcap_lund(m); break;
+    case 2: sedcap_vanrijn(m); break;
+    case 3: sedcap_watanabe(m); break;
+    case 4: sedcap_soulsby(m); break;
+    case 5: sedcap_wu(m); break;
+    default: break;
   }
 }
 

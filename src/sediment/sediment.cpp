@@ -8,6 +8,7 @@
 #include "core/diag.h"
 #include "model/model.h"
 #include "numerics/gradient.h"
+#include "sediment/sedcap.h"
 #include "sediment/sediment.h"
 #include "sediment/transport.h"
 #include "spatial/transfer.h"
@@ -128,6 +129,12 @@ void sed_step(Model& m) {
     s.pbk_err = 0.0f;
     s.conc_res.fill(0.0f);
     for (int k = 1; k <= s.nsed; ++k) sed_conc_solve(m, k);
+    if (s.wave_sed_trans) {
+      // The bed-slope diffusion, which would rebuild Sb first, is not part of this model:
+      // the wave term starts from zero in every iteration.
+      if (s.bedslope_diffusion) s.Sb.fill(0.0f);
+      sed_wave_transport(m);
+    }
     bed_change_single(m);
     struct_sed_bed_change(m);
     hardbottom_damp(m);
