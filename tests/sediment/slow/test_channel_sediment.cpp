@@ -1,0 +1,96 @@
+// Sediment in the steady channel of the boundary runs (10 km x 200 m, 40 x 4 cells,
+// Manning 0.025, 200 m^3/s in at the west, 2 m deep at the east): at steady flow the
+// concentration settles on the capacity with every transport formula, and clear water
+// entering adapts to it over the adaptation length.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "open_run.h"
+
+namespace qel::test {
+namespace {
+
+constexpr int kNx = 40, kNy = 4;
+constexpr double kDx = 250.0, kDy = 50.0, kLength = kNx * kDx;
+constexpr double kSlope = 6.2008e-5, kDepth = 2.0;
+
+double bed(double x) { return kSlope * (kLength - x) - kDepth; }
+double east_level() { return bed(kLength + 0.5 * kDx) + kDepth; }
+
+// Runs the channel with the sediment cards `sed` for `hours`.
+void run_channel(OpenRun& r, const std::string& sed, double hours) {
+  r.write("chan.cart", cart_grid_text(kNx, kNy, kDx, kDy, [](int i, int) { return -bed((i - 0.5) * kDx); }));
+  r.write("chan.bid", west_east_bid(kNx, kNy));
+  r.run("GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nMANNINGS_N_CONSTANT 0.025\nUSE_WALL_FRICTION_TERMS OFF\n"
+        "BOUNDARY_BEGIN\nCELLSTRING chan.bid 1\nFLUX_BEGIN\nFLUX_VALUE 200 m^3/s\nFLUX_END\nBOUNDARY_END\n"
+        "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_CONSTANT " +
+        std::to_string(east_level()) +
+        "\nWSE_END\nBOUNDARY_END\nDURATION_RAMP 1.0 hrs\nDURATION_RUN " + std::to_string(hours) +
+        " hrs\nCALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nMORPH_ACCEL_FACTOR 0\n" + sed);
+}
+
+int cell(int i, int j) { return i + (j - 1) * kNx; }
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+}  // namespace
+
+TEST(SedimentChannel, ConcentrationSettlesOnTheCapacityWithEveryFormula) {
+  for (const char* formula : {"LUND-VOKA", "VAN_RIJN", "WATANABE", "SOULSBY", "WU"}) {
+    SCOPED_TRACE(formula);
+    OpenRun r;
+    run_channel(r, std::string("SEDIMENT_INFLOW_BC CAPACITY\nTRANSPORT_FORMULA ") + formula + "\n", 8.0);
+    const Model& m = r.m;
+    const SedRecord& s = m.sed;
+    for (int i = 3; i <= kNx - 2; ++i)
+      for (int j = 1; j <= kNy; ++j) {
+        SCOPED_TRACE(::testing::Message() << i << "," << j);
+        const int c = cell(i, j);
+        ASSERT_GT(s.Ctstar[c], 0.01f);
+        EXPECT_NEAR(s.Ct[c] / s.Ctstar[c], 1.0, 1e-3);
+        EXPECT_EQ(m.grid.zb[c], s.zb0[c]);
+      }
+    // The summary names the formula; WATANABE adds its critical Shields parameter.
+    const std::string out = r.out.str();
+    EXPECT_TRUE(has(out, std::string("Transport Capacity Formula:   ") + formula)) << formula;
+    EXPECT_EQ(has(out, "Shields Parameter:"), std::string(formula) == "WATANABE" || std::string(formula) == "LUND-VOKA");
+    EXPECT_FALSE(has(out, "not available"));
+  }
+}
+
+TEST(SedimentChannel, ClearWaterAdaptsOverTheAdaptationLength) {
+  OpenRun r;
+  run_channel(r,
+              "SEDIMENT_INFLOW_BC CLEAR_WATER\nADVECTION_SCHEME UPWIND\nSEDIMENT_CONSTANT_MIX_COEFFICIENT 0\n"
+              "ADAPTATION_LENGTH_TOTAL 250\n",
+              8.0);
+  const Model& m = r.m;
+  const SedRecord& s = m.sed;
+  const GridRecord& g = m.grid;
+  // With the adaptation length one cell long, upwind advection and no diffusion, each
+  // column halves the deficit C* - C that enters it: a column takes as much from the bed
+  // (A alphat ws) as its discharge F brings. The inlet column's own centre velocity sets
+  // its capacity and its exchange, so its share is E / (F + E) with its own E.
+  for (int j = 1; j <= kNy; ++j) {
+    SCOPED_TRACE(j);
+    const int c1 = cell(1, j);
+    int kw = 0;
+    for (int k = 1; k <= g.ncface[c1]; ++k)
+      if (g.cell2cell(c1, k) > g.ncells) kw = k;
+    ASSERT_GT(kw, 0);
+    const double F = -m.hydro.flow.flux(c1, kw);
+    ASSERT_NEAR(F, 50.0, 1e-3);
+    const double E1 = g.areap[c1] * s.alphat[c1] * s.wsfall[1];
+    EXPECT_NEAR(s.Ct[c1] / s.Ctstar[c1], E1 / (F + E1), 2e-3);
+    for (int i = 2; i <= 8; ++i) {
+      SCOPED_TRACE(i);
+      const int c = cell(i, j);
+      EXPECT_NEAR(g.areap[c] * s.alphat[c] * s.wsfall[1], F, 1e-3 * F);
+      EXPECT_NEAR((s.Ctstar[c] - s.Ct[c]) / (s.Ctstar[c] - s.Ct[c - 1]), 0.5, 2e-3);
+    }
+  }
+}
+
+}  // namespace qel::test
