@@ -109,54 +109,54 @@ real watanabe_rate(real coef, real U, real tau, real taucr, real xi) {
   return coef * std::max(tau - xi * taucr, 0.0f) * U;
 }
 
-void sedcap_soulsby(Model& m) {
+namespace {
+
+// The frame VAN_RIJN and SOULSBY share: dry cells skipped, d50 = d90 = d_k, the divisor
+// max(U h, dmin); loads(i, h, U, d, dstar, xi) gives the loads of one cell and class.
+template <class Loads>
+void sedcap_by_velocity(Model& m, real dmin, Loads loads) {
   SedRecord& s = m.sed;
   const FlowState& f = m.hydro.flow;
   const int n = m.grid.ncells, ns = s.nsed, ns_all = s.CtstarP.size2();
-  const bool waves = waves_on(m);
-  const real gp = s.sgd_gprime;
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] == 0) {
       dry_cell(s, i, ns_all);
       continue;
     }
     const real h = f.h[i], U = f.uv[i];
-    real CD = 0.0f, Urms = 0.0f;
-    if (waves) {
-      CD = soulsby_wave_drag(h);
-      Urms = m.waves.Worbrep[i] / 1.4142135f;
-    }
-    const real D = std::max(U * h, 1e-5f);
-    for (int k = 1; k <= ns; ++k) {
-      const real d = s.diam[k], xi = hiding_of(s, i, k);
-      const SedLoads q = waves ? soulsby_load_wc(h, U, CD, Urms, d, d, s.dstar_k[k], xi, gp)
-                               : soulsby_load_c(h, U, d, d, s.dstar_k[k], xi, gp);
-      capacity_of(s, i, k, q, D);
-    }
+    const real D = std::max(U * h, dmin);
+    for (int k = 1; k <= ns; ++k) capacity_of(s, i, k, loads(i, h, U, s.diam[k], s.dstar_k[k], hiding_of(s, i, k)), D);
   }
 }
 
-void sedcap_vanrijn(Model& m) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const int n = m.grid.ncells, ns = s.nsed, ns_all = s.CtstarP.size2();
-  const bool waves = waves_on(m);
-  const real gp = s.sgd_gprime;
-  for (int i = 1; i <= n; ++i) {
-    if (f.iwet[i] == 0) {
-      dry_cell(s, i, ns_all);
-      continue;
-    }
-    const real h = f.h[i], U = f.uv[i];
-    const real Uw = waves ? m.waves.Worb[i] : 0.0f, T = waves ? m.waves.Wper[i] : 0.0f;
-    const real D = std::max(U * h, 1e-15f);
-    for (int k = 1; k <= ns; ++k) {
-      const real d = s.diam[k], xi = hiding_of(s, i, k);
-      const SedLoads q = waves ? vanrijn_load_wc(h, U, Uw, T, d, d, s.dstar_k[k], xi, gp)
-                               : vanrijn_load_c(h, U, d, d, s.dstar_k[k], xi, gp);
-      capacity_of(s, i, k, q, D);
-    }
+}  // namespace
+
+void sedcap_soulsby(Model& m) {
+  const real gp = m.sed.sgd_gprime;
+  if (!waves_on(m)) {
+    sedcap_by_velocity(m, 1e-5f, [gp](int, real h, real U, real d, real dstar, real xi) {
+      return soulsby_load_c(h, U, d, d, dstar, xi, gp);
+    });
+    return;
   }
+  const WaveRecord& w = m.waves;
+  sedcap_by_velocity(m, 1e-5f, [gp, &w](int i, real h, real U, real d, real dstar, real xi) {
+    return soulsby_load_wc(h, U, soulsby_wave_drag(h), w.Worbrep[i] / 1.4142135f, d, d, dstar, xi, gp);
+  });
+}
+
+void sedcap_vanrijn(Model& m) {
+  const real gp = m.sed.sgd_gprime;
+  if (!waves_on(m)) {
+    sedcap_by_velocity(m, 1e-15f, [gp](int, real h, real U, real d, real dstar, real xi) {
+      return vanrijn_load_c(h, U, d, d, dstar, xi, gp);
+    });
+    return;
+  }
+  const WaveRecord& w = m.waves;
+  sedcap_by_velocity(m, 1e-15f, [gp, &w](int i, real h, real U, real d, real dstar, real xi) {
+    return vanrijn_load_wc(h, U, w.Worb[i], w.Wper[i], d, d, dstar, xi, gp);
+  });
 }
 
 void sedcap_watanabe(Model& m) {

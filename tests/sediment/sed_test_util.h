@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "hydro/hydro.h"
 #include "model/model.h"
 #include "run/flow_driver.h"
+#include "sediment/formulas.h"
 #include "sediment/sediment.h"
 #include "card_feed.h"
 #include "test_files.h"
@@ -105,6 +107,57 @@ inline void start_up_grid(SedModel& sm, const std::string& cards, int nx, int ny
                                }, {}});
   }
   flow_init(sm.m, steps);
+}
+
+/// got within rel (relative) of want.
+inline void expect_rel(real got, double want, double rel) {
+  EXPECT_NEAR(got, want, std::fabs(want) * rel) << want;
+}
+
+/// Sediment on with 0.2 mm sand in water of 1025 kg/m^3 and 1.1812e-6 m^2/s.
+inline const char* kGrainCards =
+    "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nWATER_DENSITY 1025\nWATER_VISCOSITY_KINEMATIC "
+    "1.1812e-6\n";
+
+/// 0.2 mm quartz in water of 1025 kg/m^3 and 1.1812e-6 m^2/s: reduced gravity, D*, Soulsby
+/// fall velocity and critical stress.
+struct Grain {
+  real rhos = 2650.0f, rhow = 1025.0f, g = 9.81f, nu = 1.1812e-6f, d = 0.0002f;
+  real gp = (rhos / rhow - 1.0f) * g;
+  real dstar = d * std::cbrt(gp) / std::pow(nu, 2.0f / 3.0f);
+  real ws = fallvel_soulsby(nu, d, dstar, 0.0f);
+  real taucr = shields_crit_soulsby(dstar) * (rhos - rhow) * g * d;
+};
+
+/// Every wave field of the flow grid, uniform (orbital velocities worb, period T, height H,
+/// length 40 m, direction dir in radians), and run mode 3; tests change single cells.
+inline void give_waves(Model& m, real worb, real T, real H, real dir = 0.0f) {
+  WaveRecord& w = m.waves;
+  const int nt = m.grid.ncells_total;
+  for (CellField<real>* fld : {&w.Whgt, &w.Whgt_next, &w.Wper, &w.Wang, &w.wunitx, &w.wunity, &w.Wlen, &w.Worb,
+                               &w.Worbrep, &w.wavediss})
+    fld->assign(nt, 0.0f);
+  for (int i = 1; i <= nt; ++i) {
+    w.Worb[i] = w.Worbrep[i] = worb;
+    w.Wper[i] = T;
+    w.Whgt[i] = w.Whgt_next[i] = H;
+    w.Wang[i] = dir;
+    w.wunitx[i] = std::cos(dir);
+    w.wunity[i] = std::sin(dir);
+    w.Wlen[i] = 40.0f;
+  }
+  m.steer.run_mode = 3;
+}
+
+/// One boundary string of `kind` holding cell ic with its boundary face k.
+inline void one_cell_string(Model& m, int kind, int ic, int k) {
+  BndRecord& b = m.bnd;
+  b.nbnd_cellstr = 1;
+  b.bnd_cellstr.assign(1);
+  b.bnd_cellstr[1].kind = kind;
+  b.bnd_cellstr[1].ncells = 1;
+  b.bnd_cellstr[1].cells.assign(1, ic);
+  b.bnd_cellstr[1].faces.assign(1, k);
 }
 
 }  // namespace qel::sedtest

@@ -12,21 +12,6 @@
 using namespace qel;
 using namespace qel::sedtest;
 
-namespace {
-
-// 0.2 mm quartz in water of 1025 kg/m^3 and 1.1812e-6 m^2/s.
-struct Grain {
-  real rhos = 2650.0f, rhow = 1025.0f, g = 9.81f, nu = 1.1812e-6f, d = 0.0002f;
-  real gp = (rhos / rhow - 1.0f) * g;
-  real dstar = d * std::cbrt(gp) / std::pow(nu, 2.0f / 3.0f);
-  real ws = fallvel_soulsby(nu, d, dstar, 0.0f);
-  real taucr = shields_crit_soulsby(dstar) * (rhos - rhow) * g * d;
-};
-
-void expect_rel(real got, double want, double rel) { EXPECT_NEAR(got, want, std::fabs(want) * rel) << want; }
-
-}  // namespace
-
 TEST(SedCapacity, LundVokaCurrentOnlyKnownValues) {
   const Grain gr;
   const LundStresses st = lund_bed_stresses(2.0f, 1.0f, 0.0f, 10.0f, 0.0f, gr.rhos, gr.rhow, gr.d, gr.g);

@@ -15,18 +15,7 @@ using namespace qel::sedtest;
 
 namespace {
 
-// 0.2 mm quartz in water of 1025 kg/m^3 and 1.1812e-6 m^2/s.
-struct Grain {
-  real rhos = 2650.0f, rhow = 1025.0f, g = 9.81f, nu = 1.1812e-6f, d = 0.0002f;
-  real gp = (rhos / rhow - 1.0f) * g;
-  real dstar = d * std::cbrt(gp) / std::pow(nu, 2.0f / 3.0f);
-};
-
-void expect_rel(real got, double want, double rel) { EXPECT_NEAR(got, want, std::fabs(want) * rel) << want; }
-
-const char* kCards =
-    "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nWATER_DENSITY 1025\nWATER_VISCOSITY_KINEMATIC "
-    "1.1812e-6\nMANNINGS_N_CONSTANT 0.025\n";
+const std::string kCards = std::string(kGrainCards) + "MANNINGS_N_CONSTANT 0.025\n";
 
 // A 4 x 1 run of the formula; every cell 2 m deep with a current of 1 m/s east, a bed
 // stress of 5 Pa and Manning's 0.025, unless the test changes one.
@@ -42,25 +31,6 @@ void start_formula(SedModel& sm, const std::string& formula, const std::string& 
     m.fric.taub[i] = 5.0f;
     m.fric.mannings_n[i] = 0.025f;
   }
-}
-
-// Wave fields of every cell for the wave branches (run mode 3).
-void give_waves(Model& m, real worb, real T, real H, real dir = 0.0f) {
-  WaveRecord& w = m.waves;
-  const int nt = m.grid.ncells_total;
-  for (CellField<real>* fld : {&w.Whgt, &w.Whgt_next, &w.Wper, &w.Wang, &w.wunitx, &w.wunity, &w.Wlen, &w.Worb,
-                               &w.Worbrep, &w.wavediss})
-    fld->assign(nt, 0.0f);
-  for (int i = 1; i <= nt; ++i) {
-    w.Worb[i] = w.Worbrep[i] = worb;
-    w.Wper[i] = T;
-    w.Whgt[i] = w.Whgt_next[i] = H;
-    w.Wang[i] = dir;
-    w.wunitx[i] = std::cos(dir);
-    w.wunity[i] = std::sin(dir);
-    w.Wlen[i] = 40.0f;
-  }
-  m.steer.run_mode = 3;
 }
 
 }  // namespace

@@ -50,13 +50,7 @@ void prescribe_channel(Model& m) {
     }
   const int kw = face_towards(g, 1, 4);
   ASSERT_GT(kw, 0);
-  BndRecord& b = m.bnd;
-  b.nbnd_cellstr = 1;
-  b.bnd_cellstr.assign(1);
-  b.bnd_cellstr[1].kind = kBndFlux;
-  b.bnd_cellstr[1].ncells = 1;
-  b.bnd_cellstr[1].cells.assign(1, 1);
-  b.bnd_cellstr[1].faces.assign(1, kw);
+  one_cell_string(m, kBndFlux, 1, kw);
   f.iwet[g.cell2cell(1, kw)] = 1;  // the inflow ghost carries water
 }
 

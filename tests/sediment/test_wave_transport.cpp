@@ -17,30 +17,7 @@ using namespace qel::sedtest;
 
 namespace {
 
-void expect_rel(real got, double want, double rel) { EXPECT_NEAR(got, want, std::fabs(want) * rel) << want; }
-
-const char* kCards =
-    "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nWATER_DENSITY 1025\nWATER_VISCOSITY_KINEMATIC "
-    "1.1812e-6\n";
-
-// Every wave field of the flow grid, uniform, and run mode 3; tests change single cells.
-void give_waves(Model& m, real worb, real T, real H, real dir = 0.0f) {
-  WaveRecord& w = m.waves;
-  const int nt = m.grid.ncells_total;
-  for (CellField<real>* fld : {&w.Whgt, &w.Whgt_next, &w.Wper, &w.Wang, &w.wunitx, &w.wunity, &w.Wlen, &w.Worb,
-                               &w.Worbrep, &w.wavediss})
-    fld->assign(nt, 0.0f);
-  for (int i = 1; i <= nt; ++i) {
-    w.Worb[i] = w.Worbrep[i] = worb;
-    w.Wper[i] = T;
-    w.Whgt[i] = w.Whgt_next[i] = H;
-    w.Wang[i] = dir;
-    w.wunitx[i] = std::cos(dir);
-    w.wunity[i] = std::sin(dir);
-    w.Wlen[i] = 40.0f;
-  }
-  m.steer.run_mode = 3;
-}
+const char* kCards = kGrainCards;
 
 // Waves present at start-up (constant waves) so that the wave-induced transport stays on;
 // then the wave fields of the test in run mode 3. The row is nx x ny cells of 10 m, 2 m deep
@@ -215,7 +192,9 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
   for (int i = 1; i <= n; ++i) {
     bool interior = true;
     for (int k = 1; k <= g.ncface[i]; ++k) interior = interior && g.cell2cell(i, k) >= 1 && g.cell2cell(i, k) <= n;
-    if (interior) EXPECT_NEAR(s.Sb(i, 1), 0.0f, 1e-9f) << i;
+    if (interior) {
+      EXPECT_NEAR(s.Sb(i, 1), 0.0f, 1e-9f) << i;
+    }
   }
   // Closed domain (dry ghosts), varying rate and an oblique direction: the areas' sum is 0.
   for (int i = n + 1; i <= g.ncells_total; ++i) f.iwet[i] = 0;
@@ -235,7 +214,9 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
   sed_wave_transport(m);
   for (int k = 1; k <= g.ncface[7]; ++k) EXPECT_EQ(f.acoef(7, k), 0.0f);
   for (int k = 1; k <= g.ncface[8]; ++k)
-    if (g.cell2cell(8, k) == 7) EXPECT_EQ(f.acoef(8, k), 0.0f);
+    if (g.cell2cell(8, k) == 7) {
+      EXPECT_EQ(f.acoef(8, k), 0.0f);
+    }
   area_sums(m, net, gross);
   EXPECT_LE(std::fabs(net), 1e-6 * gross);
   f.iwet[7] = 1;
@@ -261,17 +242,11 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
   m.grid.zb[9] += 0.5f;
 
   // An open boundary: the ghost carries its cell's rate.
-  BndRecord& b = m.bnd;
   int kw = 0;
   for (int k = 1; k <= g.ncface[1]; ++k)
     if (g.cell2cell(1, k) > n) kw = k;
   ASSERT_GT(kw, 0);
-  b.nbnd_cellstr = 1;
-  b.bnd_cellstr.assign(1);
-  b.bnd_cellstr[1].kind = kBndFlux;
-  b.bnd_cellstr[1].ncells = 1;
-  b.bnd_cellstr[1].cells.assign(1, 1);
-  b.bnd_cellstr[1].faces.assign(1, kw);
+  one_cell_string(m, kBndFlux, 1, kw);
   sed_wave_transport(m);
   EXPECT_EQ(s.Qws(g.cell2cell(1, kw), 1), s.Qws(1, 1));
 }
