@@ -19,6 +19,9 @@
 //                                 solve per cell; the cost of that update alone is printed too)
 //   bench_flow salinity n ...    (basin with salinity transport, 30 ppt in the western half and
 //                                 10 in the eastern; the cost of the salinity step alone too)
+//   bench_flow sediment n ...    (basin with sediment transport of one 0.2 mm class, 0.1 kg/m^3 in
+//                                 suspension in the western half, 20 steps; the hydrodynamic and
+//                                 the sediment step timed apart)
 //   bench_flow wind n ...        (basin forced by a single met file of wind (10 m/s from the west)
 //                                 and a pressure field falling 100 Pa across it, two snapshots an
 //                                 hour apart on a 2 x 2 wind grid; the cost of the per-step
@@ -45,6 +48,7 @@
 #include "model/model.h"
 #include "run/flow_driver.h"
 #include "salinity/salinity.h"
+#include "sediment/sediment.h"
 #include "waves/waves.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +109,8 @@ struct Case {
   std::ostringstream sink;
   std::istringstream none;
   FlowSteps steps = flow_steps_default();
+  double hydro_cpu = 0.0, sed_cpu = 0.0;  ///< CPU seconds in the hydrodynamic and sediment steps
+  long sed_iters = 0;                     ///< sediment iterations over all steps
 
   Case(int nx, int ny, double dx, double dy, double depth, const std::string& cards,
        std::function<double(const Model&, int)> eta) {
@@ -129,7 +135,15 @@ struct Case {
   }
   void step() {
     flow_progress_report(m);
+    const double t0 = cpu_seconds();
     steps.hydro_step(m);
+    const double t1 = cpu_seconds();
+    hydro_cpu += t1 - t0;
+    if (m.sed.sedtrans) {
+      sed_step(m);
+      sed_cpu += cpu_seconds() - t1;
+      sed_iters += m.sed.sed_iter;
+    }
     if (m.sal.calc_salinity) steps.sal_solve(m);
     flow_store_levels(m);
     sink.str("");
@@ -149,8 +163,9 @@ struct SolveCount {
   }
 };
 
-int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool open = false, bool wind = false) {
-  constexpr int kSteps = 50;
+int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool open = false, bool wind = false,
+              bool sediment = false) {
+  const int kSteps = sediment ? 20 : 50;
   constexpr double kCell = 100.0, kDepth = 10.0, kSlope = 0.02;
   const long rss0 = peak_rss_kb();
   const double width = n * kCell;
@@ -158,6 +173,7 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
       waves ? "CONSTANT_WAVE_HEIGHT 1.0\nCONSTANT_WAVE_PERIOD 8\nCONSTANT_WAVE_DIRECTION 30 deg\n" : "";
   // Salinity: 30 ppt in the western half, 10 in the eastern, moved by the sloshing basin.
   const std::string sal_cards = salinity ? "CALC_SALINITY ON\n" : "";
+  const std::string sed_cards = sediment ? "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\n" : "";
   std::string bnd_cards;
   if (open) {
     bnd_cards = "BOUNDARY_BEGIN\nCELLSTRING bench.bid 1\nFLUX_BEGIN\nFLUX_VALUE " + std::to_string(0.1 * width) +
@@ -172,7 +188,7 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
                  "\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n"
            : "";
   Case c(n, n, kCell, kCell, kDepth,
-         "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards + sal_cards + bnd_cards + wind_cards,
+         "HYDRO_TIMESTEP 30 s\nTEMPORAL_SCHEME " + scheme + "\n" + wave_cards + sal_cards + sed_cards + bnd_cards + wind_cards,
          [width](const Model& m, int i) { return kSlope * (m.grid.x[i] / width - 0.5); });
   if (open) {
     // West column (string 1) and east column (string 2).
@@ -196,6 +212,11 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
   if (salinity)
     for (int i = 1; i <= m.grid.ncells_total; ++i)
       m.sal.sal[i] = m.sal.sal1[i] = m.sal.sal2[i] = m.grid.x[i] < 0.5 * width ? 30.0f : 10.0f;
+  // Sediment: 0.1 kg/m^3 in suspension in the western half, so that every step solves and
+  // iterates (in still water a bed without sediment in suspension has nothing to solve).
+  if (sediment)
+    for (int i = 1; i <= m.grid.ncells_total; ++i)
+      m.sed.Ctk(i, 1) = m.sed.Ctk1(i, 1) = m.grid.x[i] < 0.5 * width ? 0.1f : 0.0f;
   SolveCount sc;
   sc.per_solve(m);
 
@@ -237,6 +258,12 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
     const double ws = cpu_seconds() - w0;
     std::printf("          wind and pressure update alone: %.3g s/cell per step (%.2g %% of a step)\n",
                 ws / kSteps / cells, 100.0 * ws / cpu);
+  }
+  if (sediment) {
+    std::printf("          hydrodynamic step %.3g s/cell, sediment step %.3g s/cell per step (%.2g times the "
+                "hydrodynamic step), %.1f sediment iterations/step\n",
+                c.hydro_cpu / kSteps / cells, c.sed_cpu / kSteps / cells, c.sed_cpu / c.hydro_cpu,
+                static_cast<double>(c.sed_iters) / kSteps);
   }
   if (salinity) {
     const long it0 = m.solver.iter_total;
@@ -342,24 +369,28 @@ void in_child(const std::string& label, const std::function<int()>& fn) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   const bool all = a.empty();
-  if (all || a[0] == "basin" || a[0] == "waves" || a[0] == "salinity" || a[0] == "open" || a[0] == "wind") {
+  if (all || a[0] == "basin" || a[0] == "waves" || a[0] == "salinity" || a[0] == "open" || a[0] == "wind" ||
+      a[0] == "sediment") {
     const bool waves = !all && a[0] == "waves";
     const bool salinity = !all && a[0] == "salinity";
     const bool open = !all && a[0] == "open";
     const bool wind = !all && a[0] == "wind";
+    const bool sediment = !all && a[0] == "sediment";
     std::vector<int> sizes;
     for (std::size_t j = 1; j < a.size(); ++j) sizes.push_back(std::atoi(a[j].c_str()));
     if (sizes.empty()) sizes = {100, 200, 400};
-    std::printf("%s basin, 50 steps of 30 s, default settings%s, one core\n", open ? "open" : "closed",
+    std::printf("%s basin, %d steps of 30 s, default settings%s, one core\n", open ? "open" : "closed",
+                sediment ? 20 : 50,
                 waves      ? ", constant waves with steering on"
                 : salinity ? ", salinity transport on"
                 : open     ? ", a flux string and a water-level string"
                 : wind     ? ", wind and pressure from a single met file"
+                : sediment ? ", sediment transport of one 0.2 mm class"
                            : "");
     for (int n : sizes)
       for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
         if (n >= 2)
-          in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves, salinity, open, wind); });
+          in_child("basin " + std::to_string(n), [=] { return run_basin(n, scheme, waves, salinity, open, wind, sediment); });
   }
   if (all) {
     std::printf("seiche 10 km x 2 km, 10 m deep, amplitude 0.01 m, one period, no friction, one core\n");
