@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "open_run.h"
+#include "xmdf/xf.h"
 
 namespace qel::test {
 namespace {
@@ -33,6 +35,19 @@ void run_channel(OpenRun& r, const std::string& sed, double hours) {
 
 int cell(int i, int j) { return i + (j - 1) * kNx; }
 
+// The first time step of a scalar dataset of the run's file.
+std::vector<float> dataset(const std::string& file, const std::string& path, int n) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  xf_open_file(file, true, fg.id, st);
+  xf_open_group(fg.id, path, gid, st);
+  std::vector<float> v(static_cast<std::size_t>(n), -1.0f);
+  xf_read_scalar_step_float(gid, 1, n, v, st);
+  xf_close_group(gid, st);
+  EXPECT_GE(st, 0) << file << " " << path;
+  return v;
+}
+
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 }  // namespace
@@ -41,15 +56,23 @@ TEST(SedimentChannel, ConcentrationSettlesOnTheCapacityWithEveryFormula) {
   for (const char* formula : {"LUND-VOKA", "VAN_RIJN", "WATANABE", "SOULSBY", "WU"}) {
     SCOPED_TRACE(formula);
     OpenRun r;
-    run_channel(r, std::string("SEDIMENT_INFLOW_BC CAPACITY\nTRANSPORT_FORMULA ") + formula + "\n", 8.0);
+    run_channel(r,
+                std::string("SEDIMENT_INFLOW_BC CAPACITY\nTIME_SERIES_1 1 8\nSED_OUT_TIMES_LIST 1\n"
+                            "TRANSPORT_FORMULA ") + formula + "\n",
+                8.0);
     const Model& m = r.m;
     const SedRecord& s = m.sed;
+    // The solution file (one file for the card version of the run) holds the end state.
+    const std::vector<float> conc = dataset(r.path("run_sol.h5"), "Simulation/Concentration", kNx * kNy);
+    const std::vector<float> cap = dataset(r.path("run_sol.h5"), "Simulation/Capacity", kNx * kNy);
     for (int i = 3; i <= kNx - 2; ++i)
       for (int j = 1; j <= kNy; ++j) {
         SCOPED_TRACE(::testing::Message() << i << "," << j);
         const int c = cell(i, j);
         ASSERT_GT(s.Ctstar[c], 0.01f);
         EXPECT_NEAR(s.Ct[c] / s.Ctstar[c], 1.0, 1e-3);
+        EXPECT_EQ(conc[static_cast<std::size_t>(c - 1)], s.Ct[c]);
+        EXPECT_EQ(cap[static_cast<std::size_t>(c - 1)], s.Ctstar[c]);
         EXPECT_EQ(m.grid.zb[c], s.zb0[c]);
       }
     // The summary names the formula; WATANABE adds its critical Shields parameter.
