@@ -81,3 +81,65 @@ TEST(SalRun, DebugModeReportsNanCoefficients) {
   EXPECT_TRUE(has(out, "ERROR in solving the salinity transport equation")) << out;
   EXPECT_TRUE(has(out, "   salavg=")) << out;
 }
+
+// A basin at 30 ppt filled through a flux string whose group holds the inflow salinity: at
+// 30 ppt the basin stays at 30 ppt; at 10 ppt the salt gained is the water let in times 10 ppt,
+// and the basin freshens without leaving [10, 30]. A large Schmidt number keeps diffusion
+// across the inflow face (which would carry salt out) from the budget.
+TEST(SalRun, BasinFilledThroughAFluxString) {
+  struct Case {
+    float inflow_sal;
+  };
+  for (const Case c : {Case{30.0f}, Case{10.0f}}) {
+    SCOPED_TRACE(c.inflow_sal);
+    ScopedTempDir tmp;
+    {
+      xid st = 0;
+      XfFileGuard f;
+      ASSERT_GE(xf_create_file("bc.h5", true, f.id, st), 0);
+      xid g = -1;
+      ASSERT_GE(xf_create_generic_group(f.id, "Strings/West", g, st), 0);
+      // The west column of a 10 x 4 grid.
+      ASSERT_GE(xf_write_property_ints(g, "Cells", 4, std::vector<int>{1, 11, 21, 31}, 0, st), 0);
+      ASSERT_GE(xf_write_property_floats(g, "Sal_Times", 2, std::vector<float>{0.0f, 100.0f}, 0, st), 0);
+      ASSERT_GE(xf_write_property_floats(g, "Salinity", 2, std::vector<float>{c.inflow_sal, c.inflow_sal}, 0, st),
+                0);
+      xf_close_group(g, st);
+    }
+    write_file("inflow.xys", "XYS 1 2 Inflow\n0 40\n100 40\n");
+    SalModel sm;
+    start_up(sm,
+             "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\nSALINITY_SCHMIDT_NUMBER 1e6\nBOUNDARY_BEGIN\nCELLSTRING bc.h5 Strings/West\n"
+             "FLUX_BEGIN\nFLUX_CURVE inflow.xys\nFLUX_UNITS m^3/s\nFLUX_END\nBOUNDARY_END\n");
+    Model& m = sm.m;
+    ASSERT_EQ(m.sal.nsal_bnd, 1);
+    const auto volume = [&] {
+      double v = 0.0;
+      for (int i = 1; i <= m.grid.ncells; ++i)
+        if (m.hydro.flow.iwet[i] == 1) v += static_cast<double>(m.grid.areap[i]) * m.hydro.flow.h[i];
+      return v;
+    };
+    const double v0 = volume();
+    const double s0 = total_salt(m);
+    while (m.hydro.time.time < m.hydro.time.duration_s) advance(m);
+    const double v1 = volume();
+    const double s1 = total_salt(m);
+    // 40 m^3/s after the ramp fills the 4e5 m^2 basin by some decimetres in the hour.
+    EXPECT_GT(v1 - v0, 0.5 * 40.0 * 3600.0);
+    float lo = 1e30f, hi = -1e30f;
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+      lo = std::min(lo, m.sal.sal[i]);
+      hi = std::max(hi, m.sal.sal[i]);
+    }
+    if (c.inflow_sal == 30.0f) {
+      EXPECT_NEAR(lo, 30.0f, 1e-4f);
+      EXPECT_NEAR(hi, 30.0f, 1e-4f);
+    } else {
+      EXPECT_GE(lo, 10.0f - 1e-4f);
+      EXPECT_LE(hi, 30.0f + 1e-4f);
+      EXPECT_LT(lo, 29.0f);  // the inflow column has freshened
+    }
+    // Salt gained equals the water let in at the inflow salinity.
+    EXPECT_NEAR((s1 - s0) / ((v1 - v0) * c.inflow_sal), 1.0, 1e-4) << s1 - s0 << " " << v1 - v0;
+  }
+}
