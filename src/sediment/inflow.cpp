@@ -1,6 +1,10 @@
 // Sediment at open boundaries: the inflow capacity of the ghost cells behind the inflow
 // faces of every boundary string, and the ghost cells' bed after the step.
+#include <algorithm>
+#include <cmath>
+
 #include "model/model.h"
+#include "sediment/sedbnd.h"
 #include "sediment/transport.h"
 
 namespace qel {
@@ -18,13 +22,18 @@ void sed_inflow_bc(Model& m) {
       const int gc = g.cell2cell(ic, k);
       if (gc <= 0 || !(f.flux(ic, k) < 0.0f)) continue;
       if (s.sed_inflow_mode == 2) {
-        const real cap = s.sed_inflow_rate / (f.uv[ic] * f.h[ic] * s.rhosed);
+        // The rate is per unit boundary width (kg/m/s): the face's share R ds over the
+        // water entering through it, so that the face brings in exactly R ds. Capped: a face
+        // that passes almost no water would take an unbounded concentration.
+        const real cap = std::min(s.sed_inflow_rate * g.ds(ic, k) / std::fabs(f.flux(ic, k)), s.capacity_max);
         for (int ks = 1; ks <= ns; ++ks) s.CtstarP(gc, ks) = cap;
       } else {
         for (int ks = 1; ks <= ns; ++ks) s.CtstarP(gc, ks) = s.sed_inflow_factor * s.CtstarP(ic, ks);
       }
     }
   }
+  // Strings with prescribed rates replace that on their wet cells.
+  sed_flux_strings_apply(m);
 }
 
 void sed_bnd_ghost(Model& m) {

@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "sediment/datasets.h"
 #include "sediment/formulas.h"
+#include "sediment/sedbnd.h"
 #include "sediment/sediment.h"
 #include "sediment/transport.h"
 
@@ -293,6 +294,8 @@ void sed_init(Model& m) {
   s.gx_work.assign(nt, 0.0f);
   s.gy_work.assign(nt, 0.0f);
   s.wfall_cell.assign(nt, 0.0f);
+
+  sed_bnd_init(m);
 }
 
 }  // namespace qel

@@ -89,6 +89,18 @@ struct SedBedLayer {
   const SedPctSlot& pct(int s) const { return pct_slots[static_cast<std::size_t>(s - 1)]; }
 };
 
+/// One sediment string: boundary cells with a prescribed series of transport rates.
+struct SedString {
+  int str_ncells = 0;
+  Array1<int> cells;     ///< 1..str_ncells active cells in string order
+  Array1<int> faces;     ///< 1..str_ncells boundary face of each cell
+  int ntimes = 0;
+  int itime = 1;         ///< interval times(itime)..times(itime + 1) of the last look-up; only grows
+  int input_format = 0;  ///< 1 one total series, 2 one series per class (flux strings)
+  Array1<real> times;    ///< h
+  Array2<real> rates;    ///< (time, class) kg/s; a total series fills class 1
+};
+
 struct SedRecord {
   // ---- switches and model choice
   bool sedtrans = false;  ///< CALC_SEDIMENT_TRANSPORT
@@ -196,6 +208,8 @@ struct SedRecord {
   int nsed_source = 0, nsed_flux = 0, nsed_str = 0;
   std::string sed_source_file, sed_flux_file;
   std::vector<std::string> sed_source_strings, sed_flux_strings;
+  Array1<SedString> sed_str;  ///< flux strings 1..nsed_flux, then the sources
+  Array2<real> sed_str_rate;   ///< (string, class) rate now, kg/s
 
   // ---- wave-induced transport
   real scale_onshore = 1.0f;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bnd_test_util.h"
 #include "open_run.h"
 #include "xmdf/xf.h"
 
@@ -21,12 +22,12 @@ constexpr double kSlope = 6.2008e-5, kDepth = 2.0;
 double bed(double x) { return kSlope * (kLength - x) - kDepth; }
 double east_level() { return bed(kLength + 0.5 * kDx) + kDepth; }
 
-// Runs the channel with the sediment cards `sed` for `hours`.
-void run_channel(OpenRun& r, const std::string& sed, double hours) {
+// Runs the channel with the sediment cards `sed` for `hours`; the west string is `west`.
+void run_channel(OpenRun& r, const std::string& sed, double hours, const std::string& west = "chan.bid 1") {
   r.write("chan.cart", cart_grid_text(kNx, kNy, kDx, kDy, [](int i, int) { return -bed((i - 0.5) * kDx); }));
   r.write("chan.bid", west_east_bid(kNx, kNy));
   r.run("GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nMANNINGS_N_CONSTANT 0.025\nUSE_WALL_FRICTION_TERMS OFF\n"
-        "BOUNDARY_BEGIN\nCELLSTRING chan.bid 1\nFLUX_BEGIN\nFLUX_VALUE 200 m^3/s\nFLUX_END\nBOUNDARY_END\n"
+        "BOUNDARY_BEGIN\nCELLSTRING " + west + "\nFLUX_BEGIN\nFLUX_VALUE 200 m^3/s\nFLUX_END\nBOUNDARY_END\n"
         "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_CONSTANT " +
         std::to_string(east_level()) +
         "\nWSE_END\nBOUNDARY_END\nDURATION_RAMP 1.0 hrs\nDURATION_RUN " + std::to_string(hours) +
@@ -114,6 +115,77 @@ TEST(SedimentChannel, ClearWaterAdaptsOverTheAdaptationLength) {
       EXPECT_NEAR((s.Ctstar[c] - s.Ct[c]) / (s.Ctstar[c] - s.Ct[c - 1]), 0.5, 2e-3);
     }
   }
+}
+
+TEST(SedimentChannel, InflowRateIsARatePerUnitWidth) {
+  OpenRun r;
+  int steps = 0;
+  r.probe = [&](Model&) { ++steps; };
+  run_channel(r, "SEDIMENT_INFLOW_BC INFLOW_RATE\nSEDIMENT_INFLOW_TRANSPORT_RATE 0.05\n", 2.0);
+  const Model& m = r.m;
+  const GridRecord& g = m.grid;
+  ASSERT_EQ(steps, 120);
+  // 0.05 kg/m/s over the 200 m of the west string: 10 kg/s, carried by the water that
+  // enters through each face, whatever its share of the discharge.
+  const BndFluxStr& west = m.bnd.bnd_flux_str[1];
+  double mass = 0.0, width = 0.0;
+  for (int j = 1; j <= west.ncells; ++j) {
+    const int c = west.cells[j], k = west.faces[j];
+    ASSERT_LT(m.hydro.flow.flux(c, k), 0.0f);
+    mass -= static_cast<double>(m.hydro.flow.flux(c, k)) * m.sed.Ctk(g.cell2cell(c, k), 1);
+    width += g.ds(c, k);
+  }
+  EXPECT_NEAR(width, 200.0, 1e-6);
+  EXPECT_NEAR(mass, 10.0, 1e-4 * 10.0);
+}
+
+TEST(SedimentChannel, PrescribedSeriesOfTheBoundaryGroupEntersAtItsRate) {
+  OpenRun r;
+  write_h5(r.path("west.h5"), {{"Strings", "", {}, {}},
+                               {"Strings/West", "Cells", {1, 41, 81, 121}, {}},
+                               {"Strings/West", "Sed_Times", {}, {0, 100}},
+                               {"Strings/West", "Sediment", {}, {10, 10}}});
+  // Mass through the string faces in each step: the discharge of the hydrodynamic step
+  // times the ghost concentration the sediment step gave.
+  std::vector<double> F(kNy + 1, 0.0);
+  double mass = 0.0, want = 0.0, dt = 0.0, ramp = 0.0;
+  int steps = 0;
+  auto settle = [&](Model& m) {
+    if (steps == 0) return;
+    const BndFluxStr& s = m.bnd.bnd_flux_str[1];
+    double step_mass = 0.0;
+    for (int j = 1; j <= s.ncells; ++j)
+      step_mass += F[static_cast<std::size_t>(j)] * m.sed.Ctk(m.grid.cell2cell(s.cells[j], s.faces[j]), 1);
+    EXPECT_NEAR(step_mass, 10.0 * ramp, 1e-5 * 10.0) << "step " << steps;
+    mass += step_mass * dt;
+    want += 10.0 * ramp * dt;
+  };
+  r.before = settle;
+  r.probe = [&](Model& m) {
+    ++steps;
+    const BndFluxStr& s = m.bnd.bnd_flux_str[1];
+    for (int j = 1; j <= s.ncells; ++j) F[static_cast<std::size_t>(j)] = -m.hydro.flow.flux(s.cells[j], s.faces[j]);
+    dt = m.hydro.time.dt;
+    ramp = m.hydro.time.ramp_factor;
+  };
+  run_channel(r, "", 3.0, "west.h5 Strings/West");
+  settle(r.m);
+  ASSERT_EQ(steps, 180);
+  EXPECT_EQ(r.m.sed.nsed_flux, 1);
+  EXPECT_NEAR(mass, want, 1e-4 * want);
+  // Both lines in every step; after the ramp they give 10 kg/s.
+  const std::string out = r.out.str();
+  int specified = 0, calculated = 0;
+  for (std::size_t at = 0; (at = out.find("Inflow Sediment Transport Rate: ", at)) != std::string::npos; ++at) {
+    const bool spec = at >= 16 && out.compare(at - 16, 16, "Specified Total ") == 0;
+    (spec ? specified : calculated) += 1;
+    const double v = std::stod(out.substr(at + 32));
+    if ((spec ? specified : calculated) > 61) {
+      EXPECT_NEAR(v, 10.0, 1e-5 * 10.0);
+    }
+  }
+  EXPECT_EQ(specified, 180);
+  EXPECT_EQ(calculated, 180);
 }
 
 }  // namespace qel::test
