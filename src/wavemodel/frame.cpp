@@ -29,6 +29,7 @@ bool choose_frame(Model& m) {
   w.hs_orig = w.wm_hs0;
   say_echo(m, free_record({"Original 4*sqrt(E) :", w.wm_hs0, "m"}));
   say(m, free_record({"isteer,iidate =", w.isteer, w.iidate}));
+  if (w.wind_file_open) ws = 1.0f;
   if (ws < 0.1f && w.isteer == 0 && w.wm_hs0 < w.wm_hs_calm) {
     // Calm sea: no propagation.
     const int ni = w.wm_ni, nj = w.wm_nj;
@@ -204,23 +205,6 @@ void transform_frame(Model& m) {
   }
   w.wm_ni_loc = w.wm_ni;
   w.wm_nj_loc = w.wm_nj;
-}
-
-void friction_field(Model& m) {
-  WaveModelRecord& w = m.wavemodel;
-  WaveOptions& o = w.opt;
-  say(m, free_record({"Use friction coef=", o.bf}));
-  say(m, " ");
-  if (w.wm_hs0 * o.bf > 0.05f && o.ibf == 1) o.ibf = 3;
-  w.wm_fric.fill(o.bf);
-  w.fric_max = 0.0f;
-  for (int i = 1; i <= w.wm_ni; ++i)
-    for (int j = 1; j <= w.wm_nj; ++j) {
-      real& f = w.wm_fric(i, j);
-      f = std::max(f, 0.001f);
-      if (o.ibf > 2) f = f * f / std::pow(std::max(w.wm_hloc(i, j), 0.3f), 0.333333f);
-      w.fric_max = std::max(w.fric_max, f);
-    }
 }
 
 void grid_preparation(Model& m) {

@@ -79,6 +79,8 @@ void allocate_fields(Model& m);
 void read_spectrum_header_start(Model& m);
 void clear_pass(Model& m);
 void clear_pass_results(Model& m);
+/// Splits a stamp into `wm_spec_lead` and `wm_spec_index` (an index below 100000000).
+void split_stamp(WaveModelRecord& w, double stamp);
 /// Reads the header and energies of the next spectrum; false at the end of the file.
 bool read_spectrum(Model& m);
 void prepare_directions(Model& m);
@@ -86,6 +88,19 @@ void prepare_directions(Model& m);
 bool choose_frame(Model& m);
 void transform_frame(Model& m);
 void friction_field(Model& m);
+/// True for a simulation name of the first cycle of an externally steered run.
+bool first_cycle_name(const std::string& sim_name);
+/// Start-up: the wind file (working folder's wind.dat first) and the wind steering cycle.
+void open_wind_file(Model& m);
+/// Start-up: the headers of the mud and friction files against the grid.
+void check_field_files(Model& m);
+/// Per pass: the mud field, and the current of the steering layer or of the current file
+/// with the lateral-row rule and current rule 1.
+void mud_and_current(Model& m);
+/// Per pass: the wind field, its largest and mean wind, and the wind-only boundary.
+void wind_field(Model& m);
+/// Current rule 2, once the incident spectrum of the pass is final.
+void current_rule2(Model& m);
 void final_spectrum(Model& m);
 void grid_preparation(Model& m);
 void cell_types(Model& m);

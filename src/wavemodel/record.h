@@ -185,6 +185,10 @@ struct WaveModelRecord {
   bool wind_file_open = false, wave2_open = false, nest_input = false;
   int wm_struct_met = 0;
   int wm_refl_fwd_on = 0, wm_refl_bwd_on = 0;
+  bool fric_file = false;           ///< a friction file matching the grid is read per pass
+  int cur_ni_hdr = 0, cur_nj_hdr = 0;  ///< grid size of the current file's header
+  int wm_wind_cycle = 0;            ///< wind records passed over before each spectrum's own
+  int wm_xmdf_output = 0;           ///< ixmdf after the start-up resets (read by the steering layer)
   real wm_dx_step = 0;
 
   // ---- propagation state of the current column

@@ -65,9 +65,43 @@ void open_output_files(Model& m) {
   if (o.kout >= 0 && o.irs > 0 && o.ixmdf == 0) put(open_out(m, 18, w.files.rads), header);
 }
 
+// Reads `n` spectra (header and energy block each) without computing them; false when
+// the spectrum file ends first.
+bool skip_spectra(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const int n = static_cast<int>(m.hydro.time.time / m.steer.steer_interval);
+  say(m, " ");
+  echo_only(m, " ");
+  say_echo(m, free_record({"Skipping ", n, " spectra"}));
+  ftext::TextInFile& f = w.in_units[8];
+  for (int k = 1; k <= n; ++k) {
+    ftext::FreeRecord r(f);
+    double stamp = 0.0;
+    int st = r.read(stamp);
+    if (st == ftext::kReadOk) st = r.read(w.wm_wind_speed);
+    if (st == ftext::kReadOk) st = r.read(w.wm_wind_dir);
+    if (st == ftext::kReadOk) st = r.read(w.wm_fpeak);
+    if (st == ftext::kReadOk) st = r.read(w.wm_tide);
+    if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), "the header of a spectrum");
+    if (st == ftext::kReadOk) {
+      w.stamp = stamp;
+      split_stamp(w, stamp);
+      ftext::FreeRecord e(f);
+      for (int i = 1; i <= w.wm_nf && st == ftext::kReadOk; ++i)
+        for (int j = 1; j <= w.wm_nd && st == ftext::kReadOk; ++j) st = e.read(w.wm_ein(i, j));
+      if (st == ftext::kReadError) read_error(m, f.name(), e.line(), e.bad_text(), "the energies of a spectrum");
+    }
+    if (st != ftext::kReadOk) {
+      say(m, " end of file encountered reading boundary spectrum");
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-void start_up(Model& m) {
+bool start_up(Model& m) {
   WaveModelRecord& w = m.wavemodel;
   const int mode = m.steer.run_mode;
   // 1. Constants.
@@ -105,6 +139,8 @@ void start_up(Model& m) {
   for (const std::string* f : {&w.files.opts, &w.files.spec, &w.files.dep})
     if (!file_exists(*f)) stop(m, {" ERROR: Could not find file: " + *f});
   open_structure_file(m);
+  // 4. Wind file and its steering cycle.
+  open_wind_file(m);
   // 5. Options.
   read_options(m);
   check_options(m);
@@ -120,6 +156,8 @@ void start_up(Model& m) {
   read_depths(m);
   // 8. Structures and run-up cells.
   read_structures(m);
+  // 9. Mud and friction headers.
+  check_field_files(m);
   // 10. Output cells of the positional form, checked against the grid.
   read_output_cells(m);
   for (const auto* list : {&w.obs_cells, &w.nest_cells})
@@ -150,10 +188,19 @@ void start_up(Model& m) {
       put(*f, free_record({w.wm_nf, w.wm_nd}));
       put(*f, ftext::format_reals("(5(E15.7))", w.wm_nf, &w.wm_freq_in(1)));
     }
+  // 15. A hot-started flow run skips the spectra of the intervals already simulated.
+  bool ok = true;
+  if (mode == 3 && m.steer.steer_count <= 1 && !m.out.coldstart) ok = skip_spectra(m);
   // 17.
   w.itms = 0;
   w.imod = 0;
+  if ((w.opt.iprp == 1 && w.wind_file_open) || w.opt.iwnd == 1) {
+    w.in_units.erase(27);
+    w.wind_file_open = false;
+  }
+  w.wm_xmdf_output = w.opt.ixmdf;
   w.started = true;
+  return ok;
 }
 
 // One spectrum (both view passes of a full-plane run). False at the end of the spectra.
@@ -189,7 +236,7 @@ bool one_spectrum(Model& m) {
       wd -= 180.0f;
       w.wm_wind_dir = wd;
       w.wm_hs0 = 0.0f;
-      if (std::fabs(wd) < 120.0f) {
+      if (std::fabs(wd) < 120.0f || w.wind_file_open) {
         prepare_directions(m);
         w.wm_hs0 = 0.0f;
         calm = !choose_frame(m);
@@ -205,9 +252,13 @@ bool one_spectrum(Model& m) {
     }
     if (!calm) {
       friction_field(m);
+      mud_and_current(m);
+      wind_field(m);
       grid_preparation(m);
       cell_types(m);
+      node_currents(m);
       final_spectrum(m);
+      current_rule2(m);
       propagation_setup(m);
       // A second pass without swell and with the wind from behind is not propagated.
       if (w.ipass == 2 && w.wm_hs0 < 0.001f && (std::fabs(w.wm_wind_dir) >= 2.1f || w.wm_wind_speed < 0.1f)) {
@@ -239,7 +290,16 @@ bool one_spectrum(Model& m) {
 
 void wave_model_run(Model& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (m.steer.run_mode != 3 || m.steer.steer_count <= 1 || !w.started) wm::start_up(m);
+  if (m.steer.run_mode != 3 || m.steer.steer_count <= 1 || !w.started) {
+    if (!wm::start_up(m)) {
+      // The spectrum file ended while spectra were skipped: no results this call.
+      w.spec_ended = true;
+      w.in_units.erase(24);
+      w.in_units.erase(11);
+      wm::swap_back(m);
+      return;
+    }
+  }
   if (m.steer.run_mode == 3) {
     wm::one_spectrum(m);
     w.in_units.erase(11);

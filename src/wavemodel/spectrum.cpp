@@ -129,16 +129,26 @@ void clear_pass_results(Model& m) {
   }
 }
 
+void split_stamp(WaveModelRecord& w, double stamp) {
+  if (stamp < 100000000.0) {
+    w.wm_spec_lead = 0;
+    w.wm_spec_index = static_cast<long long>(stamp);
+  } else {
+    w.wm_spec_lead = static_cast<long long>(stamp / 100000.0);
+    w.wm_spec_index = static_cast<long long>(std::fmod(stamp, 100000.0));
+  }
+}
+
 bool read_spectrum(Model& m) {
   WaveModelRecord& w = m.wavemodel;
   ftext::TextInFile& f = w.in_units[8];
   // Plain header: stamp, wind speed, wind direction, peak frequency, water level.
-  {
+  auto header = [&]() {
     ftext::FreeRecord r(f);
     double stamp = w.stamp;
     real ws = w.wm_wind_speed, wd = w.wm_wind_dir, fpk = w.wm_fpeak, tide = w.wm_tide;
-    int st = r.read(stamp);
-    if (st == ftext::kReadMissing) return false;  // end of the spectra: silent
+    const int st = r.read(stamp);
+    if (st == ftext::kReadMissing) return false;
     if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), "the header of a spectrum");
     need(m, r, f, ws, "the header of a spectrum");
     need(m, r, f, wd, "the header of a spectrum");
@@ -149,13 +159,30 @@ bool read_spectrum(Model& m) {
     w.wm_wind_dir = wd;
     w.wm_fpeak = fpk;
     w.wm_tide = tide;
-    if (stamp < 100000000.0) {
-      w.wm_spec_lead = 0;
-      w.wm_spec_index = static_cast<long long>(stamp);
-    } else {
-      w.wm_spec_lead = static_cast<long long>(stamp / 100000.0);
-      w.wm_spec_index = static_cast<long long>(std::fmod(stamp, 100000.0));
+    return true;
+  };
+  if (header()) {
+    split_stamp(w, w.stamp);
+  } else if (m.steer.run_mode == 3) {
+    // Inside a flow run the spectrum file starts over; the index keeps counting.
+    say(m, " ");
+    say(m, " *** Reset Input Spectrum ***");
+    say(m, " ");
+    f.rewind();
+    std::string skip;
+    f.read_line(skip);
+    {
+      ftext::FreeRecord r(f);
+      for (int i = 1; i <= w.wm_nf; ++i) need(m, r, f, w.wm_freq_in(i), "the frequencies");
     }
+    if (!header()) {
+      say(m, " end of file encountered reading boundary spectrum");
+      return false;
+    }
+    w.wm_spec_lead = static_cast<long long>(w.stamp / 100000.0);
+    w.wm_spec_index = w.itms + static_cast<long long>(std::fmod(w.stamp, 100000.0)) - 1;
+  } else {
+    return false;  // end of the spectra: silent
   }
   if (w.opt.iprp == 1) w.wm_wind_speed = 0.0f;
   using ftext::FormatValue;

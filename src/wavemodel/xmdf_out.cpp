@@ -14,6 +14,7 @@ struct Dataset {
   const char* name;
   bool vector;
   const std::vector<float>* values;
+  int loc_j = 0;  ///< J location of a vector dataset
 };
 
 // Julian day of a date stamp yyyymmddhh or yyyymmddhhmm.
@@ -55,7 +56,14 @@ void write_xmdf(Model& m) {
   const real c = std::cos(w.wm_azimuth * w.pi / 180.0f), s = std::sin(w.wm_azimuth * w.pi / 180.0f);
   const real alpha = (w.wm_azimuth + 90.0f * static_cast<real>(w.imod)) * w.pi / 180.0f;
   const real ca = std::cos(alpha), sa = std::sin(alpha);
+  const bool coupled = m.steer.run_mode == 3;
   std::vector<float> wave(2 * n), rad(2 * n), height(n), period(n), direction(n), brk(n);
+  std::vector<float> depth, level, currents;
+  if (coupled) {
+    depth.resize(n);
+    level.resize(n);
+    currents.resize(2 * n);
+  }
   for (int J = 1; J <= NJ; ++J)
     for (int I = 1; I <= NI; ++I) {
       const std::size_t k = static_cast<std::size_t>(I - 1) + static_cast<std::size_t>(J - 1) * NI;
@@ -75,9 +83,16 @@ void write_xmdf(Model& m) {
       rad[2 * k] = ca * fx - sa * fy;
       rad[2 * k + 1] = sa * fx + ca * fy;
       brk[k] = o.ibk == 1 ? static_cast<float>(w.wm_ibr(a, b)) : w.wm_dissip(a, b);
+      if (coupled) {
+        // The steering fields lie on the user's grid already; a transposed frame writes
+        // the local total depth.
+        depth[k] = (w.imod == 1 || w.imod == 3) ? w.wm_hloc(a, b) : w.wm_depth(I, J);
+        level[k] = w.wm_eta(I, J);
+        const real u = w.wm_ucur(I, J), v = w.wm_vcur(I, J);
+        currents[2 * k] = c * u - s * v;
+        currents[2 * k + 1] = s * u + c * v;
+      }
     }
-  (void)c;
-  (void)s;
   // Time of the step: hours since the first spectrum's date for date stamps, the index otherwise.
   double time = static_cast<double>(static_cast<float>(w.wm_spec_index));
   bool reftime = false;
@@ -125,6 +140,11 @@ void write_xmdf(Model& m) {
   sets.push_back({"Period", false, &period});
   sets.push_back({"Direction", false, &direction});
   if (o.ibk > 0) sets.push_back({"Breaking_Dissipation", false, &brk});
+  if (coupled) {
+    if (m.steer.steer_bed_method > 0) sets.push_back({"Depth", false, &depth});
+    sets.push_back({"Water_Level", false, &level});
+    sets.push_back({"Currents", true, &currents, 4});
+  }
   for (const Dataset& d : sets) {
     auto fail = [&]() {
       stop(m, {std::string(d.vector ? " Could not write vector dataset: " : " Could not write scalar dataset: ") + d.name,
@@ -140,12 +160,16 @@ void write_xmdf(Model& m) {
       if (st <= 0) stop(m, {std::string(" COULD NOT CREATE DATASET - ") + d.name});
       say(m, std::string(" CREATED DATASET - ") + d.name);
       if (d.vector)
-        xf_write_dataset_location_ij(id, 0, 0, st);
+        xf_write_dataset_location_ij(id, 0, d.loc_j, st);
       else
         xf_write_dataset_location(id, 0, st);
       if (st < 0) fail();
     }
-    if (reftime) {
+    if (coupled) {
+      // The flow run's reference time, rewritten at every step.
+      xid rst = 0;
+      xf_write_reftime(id, m.out.output_reftime, rst);
+    } else if (reftime) {
       // The reference time is that of the first date: the model-data library creates the
       // attribute once and does not rewrite it, so it is written where it is missing.
       bool exists = false;

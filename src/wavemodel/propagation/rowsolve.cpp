@@ -87,6 +87,12 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     // Per cell.
     real tper = i >= 2 ? w.wm_period(i - 1, j) : (w.wm_dmax_boundary < 0.01f ? 1.0f : tp);
     real rt = w.twopi / (tper * omega);
+    if (w.wind_file_open) {
+      // A wind field: the cell's own wind, which the next cell and call start from.
+      const real wx = w.wm_wxloc(i, j), wy = w.wm_wyloc(i, j);
+      w.wm_wind_speed = std::sqrt(wx * wx + wy * wy);
+      w.wm_wind_dir = std::atan2(wy, wx);
+    }
     const real ws = w.wm_wind_speed;
     const real thw = w.wm_wind_dir;
     if (ws > 0.1f) {

@@ -1,0 +1,446 @@
+// Gridded input fields of every spectrum: the wind file chosen at start-up with its
+// steering cycle, the mud and friction headers checked at start-up, and per view pass the
+// friction, mud, current (file or steering layer) and wind fields turned into the local
+// frame, the two current rules and the node currents.
+#include <algorithm>
+#include <cmath>
+
+#include "core/ftext.h"
+#include "wavemodel/internal.h"
+
+namespace qel::wm {
+
+namespace {
+
+// Local cell of grid cell (I, J) of a field file under the frame in force; NI, NJ are the
+// grid's own counts.
+inline void grid_to_local(int imod, int NI, int NJ, int I, int J, int& a, int& b) {
+  switch (imod) {
+    case 1: a = J; b = NI + 1 - I; break;
+    case 2: a = NI + 1 - I; b = NJ + 1 - J; break;
+    case 3: a = NJ + 1 - J; b = I; break;
+    default: a = I; b = J;
+  }
+}
+
+// One field record of a gridded file: NJ rows (J = NJ down to 1), each one read of NI
+// values (NI pairs when `second` is given) placed by the orientation mapping. A pair puts
+// its first value into `second` under the transposed codes, so that negating whole arrays
+// afterwards turns the components into the local frame. False when a row cannot be read;
+// `line` and `text` then tell where (text empty: the file ended).
+bool read_field(WaveModelRecord& w, ftext::TextInFile& f, Array2<real>& first, Array2<real>* second, int& line,
+                std::string& text) {
+  const int NI = w.grid_ni, NJ = w.grid_nj;
+  const bool swap = second != nullptr && (w.imod == 1 || w.imod == 3);
+  for (int J = NJ; J >= 1; --J) {
+    ftext::FreeRecord r(f);
+    for (int I = 1; I <= NI; ++I) {
+      int a, b;
+      grid_to_local(w.imod, NI, NJ, I, J, a, b);
+      real v1 = 0.0f, v2 = 0.0f;
+      int st = r.read(v1);
+      if (st == ftext::kReadOk && second != nullptr) st = r.read(v2);
+      if (st != ftext::kReadOk) {
+        line = st == ftext::kReadMissing ? f.line() : r.line();
+        text = st == ftext::kReadMissing ? std::string() : r.bad_text();
+        return false;
+      }
+      if (second == nullptr) {
+        first(a, b) = v1;
+      } else if (swap) {
+        (*second)(a, b) = v1;
+        first(a, b) = v2;
+      } else {
+        first(a, b) = v1;
+        (*second)(a, b) = v2;
+      }
+    }
+  }
+  return true;
+}
+
+[[noreturn]] void field_error(Model& m, const std::string& file, int line, const std::string& text,
+                              const std::string& what) {
+  if (text.empty()) end_error(m, file, line, what);
+  read_error(m, file, line, text, what);
+}
+
+// The sign changes that finish the turn of a vector field into the local frame.
+void turn_components(int imod, Array2<real>& u, Array2<real>& v) {
+  auto negate = [](Array2<real>& a) {
+    for (real* p = a.data(), *e = a.data() + static_cast<std::size_t>(a.size1()) * a.size2(); p != e; ++p) *p = -*p;
+  };
+  if (imod == 2) {
+    negate(u);
+    negate(v);
+  } else if (imod == 1) {
+    negate(v);
+  } else if (imod == 3) {
+    negate(u);
+  }
+}
+
+// The first value of an index line (its first 150 characters); false when it holds none.
+bool index_of(const std::string& line, double& idx) {
+  ftext::FreeReader r(std::string_view(line).substr(0, std::min<std::size_t>(150, line.size())));
+  return r.read(idx) == ftext::kReadOk;
+}
+
+// The part of a simulation name before "swsteer" and its extension, when it has that form
+// and a separator (or the start of the name) before the cycle number.
+bool cycle_digits(const std::string& name, std::string& digits) {
+  if (name.size() < 11 || name.compare(name.size() - 11, 7, "swsteer") != 0) return false;
+  const std::size_t at = name.size() - 11;
+  const std::size_t from = at >= 7 ? at - 7 : 0;
+  std::size_t start = from == 0 ? 0 : std::string::npos;
+  for (std::size_t p = from; p < at; ++p)
+    if (name[p] == '\\' || name[p] == '/') start = p + 1;
+  if (start == std::string::npos) return false;
+  digits = name.substr(start, at - start);
+  return true;
+}
+
+void cycle_block(Model& m, int cycle, const std::string& modify) {
+  say(m, " ");
+  say(m, " *** Please check Cycle Number ***");
+  say(m, free_record({"     You are in Cycle", cycle}));
+  say(m, "     Check Cycle Number is correct not!!");
+  say(m, modify);
+  say(m, " ");
+}
+
+void write_cycle_file(Model& m, const std::string& name, int next, const std::string& modify) {
+  {
+    std::ofstream f(name, std::ios::trunc);
+    if (!f) diag_print_error(m.diag, {"Could not write the steering cycle file " + name});
+    f << free_record({next}) << '\n';
+  }
+  cycle_block(m, next, modify);
+}
+
+}  // namespace
+
+bool first_cycle_name(const std::string& sim_name) {
+  std::string d;
+  return cycle_digits(sim_name, d) && d == "1";
+}
+
+void open_wind_file(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  w.wind_file_open = false;
+  w.in_units.erase(27);
+  auto try_open = [&](const std::string& name, const char* second_line) {
+    say(m, " *** wind FILE FOUND ***");
+    say(m, second_line);
+    say(m, " ");
+    echo_only(m, " *** wind FILE FOUND ***");
+    echo_only(m, "     Read wind file");
+    echo_only(m, " ");
+    ftext::TextInFile& f = w.in_units[27];
+    if (!f.open(name)) diag_print_error(m.diag, {"Could not open the wind file " + name});
+    ftext::FreeRecord r(f);
+    int a = 0, b = 0;
+    if (r.read(a) == ftext::kReadOk && r.read(b) == ftext::kReadOk) w.wind_file_open = true;
+    if (!w.wind_file_open) w.in_units.erase(27);
+  };
+  const std::string local = work_path(w, "wind.dat");
+  std::string looked_at = w.files.wind;
+  if (file_exists(local)) {
+    looked_at = local;
+    try_open(local, "      Read wind.dat");
+  }
+  if (!w.wind_file_open && file_exists(w.files.wind)) {
+    looked_at = w.files.wind;
+    try_open(w.files.wind, "     Read wind file");
+  }
+  // The wind cycle: how many records each spectrum passes over, kept for the next run.
+  w.wm_wind_cycle = 0;
+  const std::string cycle_file = work_path(w, "wind1.dat");
+  const bool first = first_cycle_name(w.sim_name);
+  const std::string modify = " *** Modify wind1.dat for correct cycle?";
+  if (file_exists(cycle_file)) {
+    ftext::TextInFile f;
+    f.open(cycle_file);
+    ftext::FreeRecord r(f);
+    need(m, r, f, w.wm_wind_cycle, "the wind steering cycle");
+    if (w.wm_wind_cycle < 0)
+      read_error(m, cycle_file, r.line(), std::to_string(w.wm_wind_cycle), "the wind steering cycle (0 or more)");
+    if (first) {
+      w.wm_wind_cycle = 0;
+      say(m, "*** Wind Steering No.1 Cycle ***");
+    }
+    write_cycle_file(m, cycle_file, w.wm_wind_cycle + 1, modify);
+  }
+  if (file_exists(looked_at)) write_cycle_file(m, cycle_file, w.wm_wind_cycle + 1, modify);
+}
+
+void check_field_files(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  WaveOptions& o = w.opt;
+  // Mud: after the start-up imud below 1 means a mud file matching the grid.
+  if (o.imud < 1 && file_exists(w.files.mud)) {
+    say_echo(m, " ");
+    say_echo(m, " *** MudFile Found ***");
+    say_echo(m, " ");
+    ftext::TextInFile f;
+    if (!f.open(w.files.mud)) diag_print_error(m.diag, {"Could not open the mud file " + w.files.mud});
+    std::string header;
+    f.read_line(header);
+    ftext::FreeReader r(header);
+    int ni = 0, nj = 0;
+    real dx = 0.0f;
+    if (r.read(ni) != ftext::kReadOk || r.read(nj) != ftext::kReadOk) {
+      o.imud = 1;
+    } else {
+      const bool dx_given = r.read(dx) == ftext::kReadOk;
+      if (ni != w.grid_ni || nj != w.grid_nj || (dx_given && dx != w.wm_dx0))
+        stop(m, {"Wrong mud field file",
+                 free_record({"File " + w.files.mud + ", line 1: \"" + std::string(ftext::trim_right(header)) +
+                              "\"; the grid has", w.grid_ni, w.grid_nj, w.wm_dx0})});
+    }
+  } else {
+    o.imud = 1;
+  }
+  // Friction: only the counts are compared; the field is read for every pass.
+  w.fric_file = false;
+  if (o.ibf != 0 && file_exists(w.files.fric)) {
+    say(m, " ");
+    say(m, " *** FricFile FOUND ***");
+    say(m, "     Read friction coef file");
+    say(m, " ");
+    ftext::TextInFile f;
+    if (!f.open(w.files.fric)) diag_print_error(m.diag, {"Could not open the friction file " + w.files.fric});
+    ftext::FreeRecord r(f);
+    int ni = 0, nj = 0;
+    need(m, r, f, ni, "the grid size of the friction field");
+    need(m, r, f, nj, "the grid size of the friction field");
+    if (ni != w.grid_ni || nj != w.grid_nj)
+      stop(m, {"Wrong friction field file",
+               free_record({"File " + w.files.fric + ", line 1:", ni, nj, "; the grid has", w.grid_ni, w.grid_nj})});
+    w.fric_file = true;
+  }
+}
+
+void friction_field(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  WaveOptions& o = w.opt;
+  bool from_file = false;
+  if (o.ibf != 0 && w.fric_file) {
+    ftext::TextInFile f;
+    if (!f.open(w.files.fric)) diag_print_error(m.diag, {"Could not open the friction file " + w.files.fric});
+    {
+      ftext::FreeRecord r(f);
+      int ni = 0, nj = 0;
+      need(m, r, f, ni, "the grid size of the friction field");
+      need(m, r, f, nj, "the grid size of the friction field");
+    }
+    int line = 0;
+    std::string text;
+    from_file = read_field(w, f, w.wm_fric, nullptr, line, text);
+    if (!from_file) say(m, " *** Error reading friction field data ***");
+  }
+  if (!from_file) {
+    say(m, free_record({"Use friction coef=", o.bf}));
+    say(m, " ");
+    if (w.wm_hs0 * o.bf > 0.05f && o.ibf == 1) o.ibf = 3;
+    w.wm_fric.fill(o.bf);
+  }
+  w.fric_max = 0.0f;
+  for (int i = 1; i <= w.wm_ni; ++i)
+    for (int j = 1; j <= w.wm_nj; ++j) {
+      real& f = w.wm_fric(i, j);
+      f = std::max(f, 0.001f);
+      if (o.ibf > 2) f = f * f / std::pow(std::max(w.wm_hloc(i, j), 0.3f), 0.333333f);
+      w.fric_max = std::max(w.fric_max, f);
+    }
+}
+
+void mud_and_current(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  WaveOptions& o = w.opt;
+  const int NI = w.grid_ni, NJ = w.grid_nj;
+  const int ni = w.wm_ni, nj = w.wm_nj;
+  // Mud.
+  if (o.imud < 1) {
+    ftext::TextInFile f;
+    if (!f.open(w.files.mud)) diag_print_error(m.diag, {"Could not open the mud file " + w.files.mud});
+    {
+      ftext::FreeRecord r(f);
+      int a = 0, b = 0;
+      need(m, r, f, a, "the header of the mud field");
+      need(m, r, f, b, "the header of the mud field");
+    }
+    int line = 0;
+    std::string text;
+    if (!read_field(w, f, w.wm_mud, nullptr, line, text)) field_error(m, f.name(), line, text, "the mud field");
+  }
+  Array2<real>& u = w.wm_uloc;
+  Array2<real>& v = w.wm_vloc;
+  if (m.steer.run_mode == 3) {
+    // The steering layer's current, placed and turned as a file current is.
+    for (int I = 1; I <= NI; ++I)
+      for (int J = 1; J <= NJ; ++J) {
+        int a, b;
+        grid_to_local(w.imod, NI, NJ, I, J, a, b);
+        real uc = w.wm_ucur(I, J), vc = w.wm_vcur(I, J);
+        if (uc < -900.0f) uc = 0.0f;
+        if (vc < -900.0f) vc = 0.0f;
+        switch (w.imod) {
+          case 1: u(a, b) = vc; v(a, b) = -uc; break;
+          case 2: u(a, b) = -uc; v(a, b) = -vc; break;
+          case 3: u(a, b) = -vc; v(a, b) = uc; break;
+          default: u(a, b) = uc; v(a, b) = vc;
+        }
+      }
+    return;
+  }
+  if (o.icur <= 0) return;
+  if (w.ipass != 2) {
+    auto it = w.in_units.find(16);
+    const bool is_open = it != w.in_units.end() && it->second.is_open();
+    ftext::TextInFile& f = w.in_units[16];
+    if (!is_open) {
+      if (!f.open(w.files.curr)) diag_print_error(m.diag, {"Could not open the current file " + w.files.curr});
+      ftext::FreeRecord r(f);
+      need(m, r, f, w.cur_ni_hdr, "the grid size of the current field");
+      need(m, r, f, w.cur_nj_hdr, "the grid size of the current field");
+    }
+    if (w.cur_ni_hdr != NI || w.cur_nj_hdr != NJ)
+      stop(m, {" current field size does not match depth grid size",
+               free_record({"File " + w.files.curr + ":", w.cur_ni_hdr, w.cur_nj_hdr, "; the grid has", NI, NJ})});
+    std::string line;
+    if (!f.read_line(line)) end_error(m, f.name(), f.line(), "the index line of a current record");
+    double idx = 0.0;
+    if (!index_of(line, idx)) read_error(m, f.name(), f.line(), line, "the index of a current record");
+    say(m, free_record({"Current Index =", idx}));
+    say(m, " ");
+    int at = 0;
+    std::string text;
+    if (!read_field(w, f, u, &v, at, text)) field_error(m, f.name(), at, text, "the current field");
+    if (o.igrav > 0)
+      for (Array2<real>* a : {&u, &v})
+        for (real* p = a->data(), *e = a->data() + static_cast<std::size_t>(a->size1()) * a->size2(); p != e; ++p) *p *= 1.2f;
+    // Look ahead: at the end the file starts over with the next spectrum.
+    std::string next;
+    if (!f.read_line(next)) {
+      w.in_units.erase(16);
+      o.icur = 3;
+    } else {
+      double nidx = 0.0;
+      if (!index_of(next, nidx))
+        stop(m, {"Current Input Index Error", "File " + f.name() + ", line " + std::to_string(f.line()) + ": \"" +
+                                                  std::string(ftext::trim_right(next)) + "\""});
+      f.backspace();
+    }
+  }
+  turn_components(w.imod, u, v);
+  // Lateral rows over a flat edge take the next row's cross current.
+  if (nj >= 2)
+    for (int i = 1; i <= ni; ++i) {
+      if (std::fabs(w.wm_hloc(i, 1) - w.wm_hloc(i, 2)) < 0.01f && std::fabs(v(i, 1) - v(i, 2)) > 0.01f)
+        v(i, 1) = v(i, 2);
+      if (std::fabs(w.wm_hloc(i, nj) - w.wm_hloc(i, nj - 1)) < 0.01f && std::fabs(v(i, nj) - v(i, nj - 1)) > 0.01f)
+        v(i, nj) = v(i, nj - 1);
+    }
+  // Current rule 1.
+  if (w.wm_hs0 >= 0.002f && w.imod == 0 && w.fric_max >= 0.01f)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j)
+        if (std::fabs(v(i, j)) > std::fabs(u(i, j))) u(i, j) = -std::fabs(v(i, j));
+}
+
+void current_rule2(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  if (!(w.wm_hs0 >= 0.001f && w.imod == 0 && w.opt.icur > 0 && w.fric_max < 0.005f)) return;
+  const real K = w.fp * w.fp * w.wm_hs0;
+  const int ni = w.wm_ni, nj = w.wm_nj;
+  for (int i = 1; i <= ni - 1; ++i)
+    for (int j = 1; j <= nj; ++j) {
+      real s = (w.wm_hloc(i, j) - w.wm_hloc(i + 1, j)) / w.wm_dx_loc(i);
+      s = std::max(s, 0.02f);
+      if (K / (s * s) < 20.0f && std::fabs(w.wm_vloc(i, j)) > std::fabs(w.wm_uloc(i, j))) {
+        w.wm_uloc(i, j) = -std::fabs(w.wm_vloc(i, j));
+        w.wm_unode(i, j) = -std::fabs(w.wm_vnode(i, j));
+      }
+    }
+}
+
+void node_currents(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  // Coupled runs always build them from the steering currents; otherwise only with a
+  // current field.
+  if (m.steer.run_mode != 3 && w.opt.icur <= 0) return;
+  const int ni = w.wm_ni, nj = w.wm_nj;
+  auto nodes = [&](const Array2<real>& c, Array2<real>& n) {
+    n(1, 1) = c(1, 1);
+    n(1, nj + 1) = c(1, nj);
+    for (int j = 2; j <= nj; ++j) n(1, j) = (c(1, j - 1) + c(1, j)) / 2.0f;
+    for (int i = 2; i <= ni; ++i) {
+      n(i, 1) = (c(i - 1, 1) + c(i, 1)) / 2.0f;
+      n(i, nj + 1) = (c(i - 1, nj) + c(i, nj)) / 2.0f;
+      for (int j = 2; j <= nj; ++j) n(i, j) = (c(i - 1, j - 1) + c(i, j - 1) + c(i - 1, j) + c(i, j)) / 4.0f;
+    }
+    n(ni + 1, 1) = c(ni, 1);
+    n(ni + 1, nj + 1) = c(ni, nj);
+    for (int j = 2; j <= nj; ++j) n(ni + 1, j) = (c(ni, j - 1) + c(ni, j)) / 2.0f;
+  };
+  nodes(w.wm_uloc, w.wm_unode);
+  nodes(w.wm_vloc, w.wm_vnode);
+}
+
+void wind_field(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  if (!w.wind_file_open) return;
+  const int ni = w.wm_ni, nj = w.wm_nj;
+  Array2<real>& wx = w.wm_wxloc;
+  Array2<real>& wy = w.wm_wyloc;
+  if (w.ipass != 2) {
+    ftext::TextInFile& f = w.in_units[27];
+    // An index line; past the end the file wraps to its first record.
+    auto index_line = [&]() {
+      std::string line;
+      double idx = 0.0;
+      if (f.read_line(line) && index_of(line, idx)) return idx;
+      f.rewind();
+      std::string header;
+      f.read_line(header);
+      if (!f.read_line(line)) end_error(m, f.name(), f.line(), "the index line of a wind record");
+      if (!index_of(line, idx)) read_error(m, f.name(), f.line(), line, "the index of a wind record");
+      return idx;
+    };
+    auto record = [&]() {
+      int at = 0;
+      std::string text;
+      if (!read_field(w, f, wx, &wy, at, text)) field_error(m, f.name(), at, text, "the wind field");
+    };
+    for (int k = 1; k <= w.wm_wind_cycle; ++k) {
+      say(m, free_record({"Wind Index =", index_line()}));
+      record();
+    }
+    say(m, free_record({"Wind Index =", index_line()}));
+    say(m, " ");
+    record();
+  }
+  turn_components(w.imod, wx, wy);
+  real largest = 0.0f, sum = 0.0f;
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i) {
+      const real s = std::sqrt(wx(i, j) * wx(i, j) + wy(i, j) * wy(i, j));
+      if (s > largest) {
+        largest = s;
+        w.wm_wind_dir = std::atan2(wy(i, j), wx(i, j) + 0.0001f) / 0.017453292f;
+      }
+      sum += s;
+    }
+  // Half the grid mean, as the model has always used it.
+  w.wm_wind_speed = sum / (2.0f * static_cast<real>(ni) * static_cast<real>(nj));
+  if (w.wm_hs0 < 0.005f && w.wm_wind_speed >= 0.1f) {
+    // No incident waves: the offshore column becomes land and the sea grows from the wind.
+    for (int j = 1; j <= nj; ++j) w.wm_hloc(1, j) = -100.0f;
+    w.wm_theta_peak = w.wm_wind_dir * 0.017453292f;
+  }
+  say(m, free_record({"Max internal-grid wind (m/sec, deg)=", largest, w.wm_wind_dir}));
+  say(m, " ");
+}
+
+}  // namespace qel::wm
