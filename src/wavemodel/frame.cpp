@@ -9,10 +9,12 @@
 
 namespace qel::wm {
 
+// The grid's own counts again; `imod` keeps the frame of the last pass, which the
+// steering layer reads after a call.
 void swap_back(Model& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (w.imod == 1 || w.imod == 3) std::swap(w.wm_ni, w.wm_nj);
-  w.imod = 0;
+  w.wm_ni = w.grid_ni;
+  w.wm_nj = w.grid_nj;
 }
 
 bool choose_frame(Model& m) {

@@ -311,6 +311,7 @@ void wave_model_run(Model& m) {
   w.in_units.erase(24);
   w.in_units.erase(11);
   wm::swap_back(m);
+  w.imod = 0;  // a run alone ends in the grid's own frame
   for (auto& [unit, f] : w.out_units) f->flush();
 }
 
