@@ -303,6 +303,7 @@ int run_seiche(int nx, int ny, double dt, double periods, double amp, const std:
   const int nsteps = static_cast<int>(std::lround(periods * period / dt));
   std::vector<double> t{0.0}, e{level()};
   long iterations = 0;
+  const long long factors0 = m.solver.ilut_factor_total;
   const double cpu0 = cpu_seconds();
   for (int s = 0; s < nsteps; ++s) {
     c.step();
@@ -337,9 +338,11 @@ int run_seiche(int nx, int ny, double dt, double periods, double amp, const std:
   }
   const double cells = m.grid.ncells;
   std::printf("seiche %4dx%-4d dt %5.2f s %-11s %4.0f steps/period  %7.4f%% period  %7.4f%% decay/period  "
-              "%5.1f iter/step  %5.1f solver it/solve  %6.1f sim s/CPU s  %9.3g cell-steps/s  %6.2f KB/cell\n",
+              "%5.1f iter/step  %5.1f solver it/solve  %4.1f factorisations/step  %6.1f sim s/CPU s  %9.3g cell-steps/s  "
+              "%6.2f KB/cell\n",
               nx, ny, dt, scheme_name(m), period / dt, measured > 0.0 ? 100.0 * (measured / period - 1.0) : 0.0,
-              100.0 * decay, static_cast<double>(iterations) / nsteps, sc.per_solve(m), nsteps * dt / cpu,
+              100.0 * decay, static_cast<double>(iterations) / nsteps, sc.per_solve(m),
+              static_cast<double>(m.solver.ilut_factor_total - factors0) / nsteps, nsteps * dt / cpu,
               cells * nsteps / cpu, static_cast<double>(rss1 - rss0) / cells);
   return 0;
 }

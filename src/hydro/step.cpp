@@ -116,6 +116,7 @@ Attempt step_attempt(Model& m) {
   met_step_forcing(m);
   step_header(m);
   hydro_temporal_coef(m);
+  solver_new_step(m.solver);
 
   h.iter.hydro_iter = 1;
   const int max_iter = s.hydro_max_iter;

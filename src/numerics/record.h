@@ -91,7 +91,8 @@ struct SolverRecord {
   Array1<int> csr_diagpos;   ///< 1..ncells position of the diagonal of row i
 
   // Incomplete LU factors in modified sparse row form (1..n: inverse pivots; n+1..:
-  // L then U entries of each row), rebuilt at every Krylov solve.
+  // L then U entries of each row): those of the solve in progress. A solve of an equation
+  // with a kept factor (ilut_kept) swaps that factor in here and back out afterwards.
   Array1<real> ilu_val;
   Array1<int> ilu_col;
   Array1<int> ilu_urow;      ///< 1..ncells position of the first U entry of a row
@@ -107,6 +108,38 @@ struct SolverRecord {
   int ilut_src_fill = 0;      ///< ilut_fill, ilut_droptol, ilut_permtol of that factorisation
   real ilut_src_droptol = 0.0f;
   real ilut_src_permtol = 0.0f;
+  /// Positions the factor storage starts with (set with the pattern; storage that has
+  /// never held a factor is sized to it at its first factorisation).
+  int ilu_cap0 = 0;
+
+  // Factors kept across solves. A preconditioner changes only the way to the solution of
+  // a system, not the solution, and the matrices of the flow equations change little from
+  // one outer iteration or step to the next, so a factor serves the later solves of its
+  // equations until one of them needs more Krylov steps than the solve that made it (the
+  // matrix has drifted from the factored one); the next solve then factorises anew.
+  /// Flow steps begun (solver_new_step); 0: no step yet, every Krylov solve factorises.
+  long long step_count = 0;
+  /// The Krylov solve in progress may use the factor in ilu_val as it stands.
+  bool ilut_reuse = false;
+  /// Krylov steps (GMRES) or iterations (BiCGSTAB) of the last Krylov solve.
+  int krylov_steps = 0;
+  /// Factor kept for one group of equations: [0] the pressure correction, [1] U and V
+  /// (their matrices share the neighbour coefficients and differ at most on the diagonal).
+  struct KeptFactor {
+    Array1<real> val;
+    Array1<int> col;
+    Array1<int> urow;
+    int n = 0;                  ///< order; 0: holds no factor
+    int fresh_steps = 0;        ///< Krylov steps of the solve that made it
+    bool stale = false;         ///< a later solve needed more steps: factorise anew
+    int fill = 0;               ///< settings it was made with
+    real droptol = 0.0f;
+    real permtol = 0.0f;
+  };
+  std::array<KeptFactor, 2> ilut_kept;
+  /// Factorisations and solves with a kept factor (for reports and benchmarks).
+  long long ilut_factor_total = 0;
+  long long ilut_reuse_total = 0;
 };
 
 }  // namespace qel

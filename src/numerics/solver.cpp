@@ -85,7 +85,54 @@ void solver_prepare(SolverRecord& s, const GridRecord& g, DiagRecord& d) {
   if (is_krylov_type(t) && !s.csr_ready) csr_build_pattern(s, g);
 }
 
+// Group of equation eq whose factor is kept across the solves of a step (0 pressure
+// correction, 1 U and V), -1 when its solves factorise every time.
+int kept_group(const SolverRecord& s, int eq) {
+  if (s.step_count <= 0) return -1;
+  if (eq == 1) return 0;
+  if (eq == 2 || eq == 3) return 1;
+  return -1;
+}
+
+void swap_factor(SolverRecord& s, SolverRecord::KeptFactor& k) {
+  s.ilu_val.vec().swap(k.val.vec());
+  s.ilu_col.vec().swap(k.col.vec());
+  s.ilu_urow.vec().swap(k.urow.vec());
+}
+
+// Runs the Krylov solve `solve` of equation eq with the factor kept for its group: swapped
+// in, used as it stands unless it has drifted (or the order or settings changed), otherwise
+// made anew by the solve; swapped back out afterwards. Storage moves, nothing is copied.
+template <class Solve>
+int krylov_kept(SolverRecord& s, int eq, int n, Solve solve) {
+  const int grp = kept_group(s, eq);
+  if (grp < 0) return solve();
+  SolverRecord::KeptFactor& k = s.ilut_kept[static_cast<std::size_t>(grp)];
+  // A group's first factor is made in the storage in hand, which then becomes its own.
+  if (k.n > 0) swap_factor(s, k);
+  s.ilut_src_n = 0;  // the factor in hand is not that of ilut_src_val
+  s.ilut_reuse = k.n == n && !k.stale && k.fill == s.ilut_fill &&
+                 k.droptol == s.ilut_droptol && k.permtol == s.ilut_permtol;
+  const int done = solve();
+  if (s.ilut_reuse) {
+    ++s.ilut_reuse_total;
+    if (s.krylov_steps > k.fresh_steps) k.stale = true;
+  } else {
+    k.n = n;
+    k.fresh_steps = s.krylov_steps;
+    k.stale = false;
+    k.fill = s.ilut_fill;
+    k.droptol = s.ilut_droptol;
+    k.permtol = s.ilut_permtol;
+  }
+  s.ilut_reuse = false;
+  swap_factor(s, k);
+  return done;
+}
+
 }  // namespace
+
+void solver_new_step(SolverRecord& s) { ++s.step_count; }
 
 void solver_default(SolverRecord& s) {
   s.solver_type = SolverType::gmres;
@@ -199,14 +246,14 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
         s.iters_done = solve_sgs(g, n_lim, acoef, ap, su, phi);
       break;
     case SolverType::bicgstab:
-      s.iters_done = solve_bicgstab_ilut(s, g, n_lim, acoef, ap, su, phi);
+      s.iters_done = krylov_kept(s, eq, n, [&] { return solve_bicgstab_ilut(s, g, n_lim, acoef, ap, su, phi); });
       break;
     case SolverType::gmres:
-      s.iters_done = solve_gmres(s, g, n_lim, acoef, ap, su, phi);
+      s.iters_done = krylov_kept(s, eq, n, [&] { return solve_gmres(s, g, n_lim, acoef, ap, su, phi); });
       break;
     case SolverType::hybrid:
       if (eq == 1 && s.solver_rms[1] > 1e-4f) {
-        s.iters_done = solve_bicgstab_ilut(s, g, n_lim, acoef, ap, su, phi);
+        s.iters_done = krylov_kept(s, eq, n, [&] { return solve_bicgstab_ilut(s, g, n_lim, acoef, ap, su, phi); });
       } else {
         // Cheap sweeps once the pressure correction is small: more of them. The sediment
         // and salinity counts follow the U and V counts; only 1..3 are restored.
@@ -267,6 +314,12 @@ long long solver_storage_bytes(const SolverRecord& s) {
   add(s.ilu_val);
   add(s.ilu_col);
   add(s.ilu_urow);
+  for (const auto& k : s.ilut_kept) {
+    add(k.val);
+    add(k.col);
+    add(k.urow);
+  }
+  add(s.ilut_src_val);
   add(s.ilut_w);
   add(s.ilut_jw);
   add(s.ilut_jr);

@@ -38,6 +38,11 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
                   const CellField<real>& sp, CellField<real>& residual,
                   CellField<real>& phi, int eq);
 
+/// A flow step begins. From the first call on, the pressure correction (equation 1) and
+/// U and V (2 and 3, one factor) keep their incomplete factors across solves until the
+/// matrix drifts (see SolverRecord); before it every Krylov solve factorises.
+void solver_new_step(SolverRecord& s);
+
 /// True when every active cell has exactly faces 1 N, 2 E, 3 S, 4 W with the neighbours
 /// across faces 3, 4 numbered below it and those across faces 1, 2 above it (or ghosts),
 /// and the grid counts only simple cells: the stencil SIP, ICCG and ICCGSTAB require.

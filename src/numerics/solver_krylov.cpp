@@ -192,6 +192,8 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   s.ilut_iperm.assign(2 * n, 0);
   s.ilut_src_val.assign(nnz, 0.0f);
   s.ilut_src_n = 0;
+  s.ilu_cap0 = static_cast<int>(cap);
+  for (auto& k : s.ilut_kept) k = SolverRecord::KeptFactor{};
   s.csr_ready = true;
 }
 
@@ -224,12 +226,15 @@ void ilut_factor(SolverRecord& s, int n) {
   const real droptol = s.ilut_droptol;
   const real permtol = s.ilut_permtol;
 
+  ++s.ilut_factor_total;
   for (int j = 1; j <= n; ++j) {
     iperm[j] = j;
     iperm[n + j] = j;
     jr[j] = 0;
   }
-  ilu_reserve(s, n + 1);
+  // Storage that has not held a factor yet (a kept factor took the storage in hand).
+  if (ju.size() < n) ju.assign(n, 0);
+  ilu_reserve(s, std::max(n + 1, s.ilu_cap0));
   int ju0 = n + 2;
   s.ilu_col[1] = ju0;
 
@@ -397,13 +402,19 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
                 const CellField<real>& ap, const CellField<real>& su, CellField<real>& phi) {
   constexpr int m = 3;  // Krylov steps per cycle
   const int n = g.ncells;
+  s.krylov_steps = 0;
   if (n < 1) return 0;
-  csr_fill_values(s, g, acoef, ap);
-  ilut_refresh(s, n);
+  if (!s.ilut_reuse) {
+    csr_fill_values(s, g, acoef, ap);
+    ilut_refresh(s, n);
+  }
   if (n_lim < 1) return 0;
 
   CellField<real>* v[m + 2] = {nullptr, &s.work[0], &s.work[1], &s.work[2], &s.work[3]};
-  CellField<real>& w = s.work[4];  // ghost entries stay zero
+  // z_j = (LU)^-1 v_j, kept from the Arnoldi steps: the correction (LU)^-1 V y is then
+  // sum y_j z_j, with no further triangular solve. Ghost entries stay zero.
+  CellField<real>* z[m + 1] = {nullptr, &s.work[4], &s.work[5], &s.work[6]};
+  CellField<real>& w = s.work[4];
   real h[m + 2][m + 1] = {};
   real cs[m + 1] = {}, sn[m + 1] = {}, gv[m + 2] = {}, yv[m + 1] = {};
   real eps = 0.0f;
@@ -420,9 +431,9 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
     real ro = beta;
     int jdone = 0;
     for (int j = 1; j <= m; ++j) {
-      ilu_solve(s, n, v[j]->data(), w.data());
+      ilu_solve(s, n, v[j]->data(), z[j]->data());
       CellField<real>& vn = *v[j + 1];
-      stencil_product(g, acoef, ap, w, vn);
+      stencil_product(g, acoef, ap, *z[j], vn);
       for (int mm = 1; mm <= j; ++mm) {
         h[mm][j] = vec_dot(n, v[mm]->data(), vn.data());
         vec_axpy(n, -h[mm][j], v[mm]->data(), vn.data());
@@ -443,6 +454,7 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
       h[j][j] = cs[j] * h[j][j] + sn[j] * h[j + 1][j];
       ro = std::fabs(gv[j + 1]);
       jdone = j;
+      ++s.krylov_steps;
       if (!(j < m && ro > eps)) break;
     }
 
@@ -451,9 +463,9 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
       for (int l = mm + 1; l <= jdone; ++l) t -= h[mm][l] * yv[l];
       yv[mm] = t / h[mm][mm];
     }
-    for (int i = 1; i <= n; ++i) w[i] = 0.0f;
-    for (int mm = 1; mm <= jdone; ++mm) vec_axpy(n, yv[mm], v[mm]->data(), w.data());
-    ilu_solve(s, n, w.data(), w.data());
+    // w = sum y_j z_j, formed in place over z_1 (no longer needed after this cycle).
+    vec_scale(n, yv[1], w.data());
+    for (int mm = 2; mm <= jdone; ++mm) vec_axpy(n, yv[mm], z[mm]->data(), w.data());
     vec_add_inplace(n, phi.data(), w.data());
     if (eps >= ro) return cycle;
   }
@@ -464,6 +476,7 @@ int solve_bicgstab_ilut(SolverRecord& s, const GridRecord& g, int n_lim,
                         const FaceField<real>& acoef, const CellField<real>& ap,
                         const CellField<real>& su, CellField<real>& phi) {
   const int n = g.ncells;
+  s.krylov_steps = 0;
   if (n < 1) return 0;
   CellField<real>& r = s.work[0];
   CellField<real>& r0hat = s.work[1];
@@ -481,13 +494,16 @@ int solve_bicgstab_ilut(SolverRecord& s, const GridRecord& g, int n_lim,
     v[i] = 0.0f;
     t[i] = 0.0f;
   }
-  csr_fill_values(s, g, acoef, ap);
-  ilut_refresh(s, n);
+  if (!s.ilut_reuse) {
+    csr_fill_values(s, g, acoef, ap);
+    ilut_refresh(s, n);
+  }
   for (int i = 1; i <= n; ++i) y[i] = 0.0f;
   if (n_lim < 1) return 0;
 
   real rho_old = 1.0f, alpha = 1.0f, omega = 1.0f;
   for (int it = 1; it <= n_lim; ++it) {
+    s.krylov_steps = it;
     const real rho = vec_dot(n, r.data(), r0hat.data());
     const real beta = alpha * rho / (rho_old * omega + 1e-15f);
     for (int i = 1; i <= n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);

@@ -1,7 +1,8 @@
 // The seiche's levels after 100 steps against stored values, computed when the
-// pressure-correction diagonal still lacked the three-level weight tcoef_new: what changes
-// only the way to the converged step may change the levels only within the convergence
-// tolerance.
+// pressure-correction diagonal still lacked the three-level weight tcoef_new and every
+// solve still factorised its matrix anew: what changes only the way to the converged step
+// (the diagonal, incomplete factors kept across solves) may change the levels only within
+// the convergence tolerance.
 #include <cmath>
 #include <string>
 #include <vector>

@@ -97,6 +97,59 @@ TEST(SolveMatrix, ReachesDirectSolutionOnEveryGridWithEverySolver) {
   }
 }
 
+TEST(SolveMatrix, KeptFactorServesLaterSolvesUntilTheMatrixDrifts) {
+  TestGrid t = cartesian_grid(5, 4);
+  TestSystem sys = make_system(t, Kind::upwind);
+  QuietDiag qd;
+  SolverRecord s;
+  solver_default(s);
+  solver_init(s, t.g, qd.d);
+  default_iters(s);
+  s.ilut_fill = 10;  // exact factors on this grid: a solve with its own factor takes one step
+  s.ilut_droptol = 0.0f;
+  const CellField<real> su0 = sys.su;
+  auto solve = [&](int eq) {
+    sys.su = su0;
+    solve_matrix(s, t.g, sys.iwet, qd.d, sys.acoef, sys.su, sys.sp, sys.residual, sys.phi, eq);
+  };
+  // Before the first flow step every solve of a changed matrix factorises.
+  solve(2);
+  sys.sp[1] *= 1.00001f;
+  solve(2);
+  EXPECT_EQ(s.ilut_factor_total, 2);
+  EXPECT_EQ(s.ilut_reuse_total, 0);
+
+  solver_new_step(s);
+  solve(2);  // the first solve of U and V factorises
+  EXPECT_EQ(s.ilut_factor_total, 3);
+  EXPECT_EQ(s.krylov_steps, 1);
+  sys.sp[1] *= 1.00001f;
+  solve(3);  // V and then U with a slightly changed matrix keep it
+  solve(2);
+  EXPECT_EQ(s.ilut_factor_total, 3);
+  EXPECT_EQ(s.ilut_reuse_total, 2);
+  solve(1);  // the pressure correction has a factor of its own
+  EXPECT_EQ(s.ilut_factor_total, 4);
+  solve(2);
+  EXPECT_EQ(s.ilut_factor_total, 4);
+
+  // A matrix far from the factored one: its solve needs more steps, the next factorises.
+  for (int i = 1; i <= t.g.ncells; ++i)
+    for (int k = 1; k <= t.g.ncface[i]; ++k) sys.acoef(i, k) *= 4.0f;
+  solve(2);
+  EXPECT_EQ(s.ilut_factor_total, 4);
+  EXPECT_GT(s.krylov_steps, 1);
+  solve(2);
+  EXPECT_EQ(s.ilut_factor_total, 5);
+  EXPECT_EQ(s.krylov_steps, 1);
+
+  // The solves reach the solution of the system, whatever factor served them.
+  sys.su = su0;
+  const std::vector<double> x = direct_solve(t.g, sys);
+  for (int call = 0; call < 40; ++call) solve(3);
+  EXPECT_LT(rel_error(sys.phi, x), 1e-5);
+}
+
 TEST(SolveMatrix, RelaxationOneLeavesSourceAndGivesPlainDiagonal) {
   TestGrid t = cartesian_grid(5, 4);
   TestSystem sys = make_system(t, Kind::upwind);
