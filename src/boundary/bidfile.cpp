@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boundary/setup.h"
+#include "fileio/datasets.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "grid/cellmap.h"
@@ -138,8 +139,7 @@ int id_from_path(DiagRecord& d, const BndStrHead& h) {
 
 void bnd_dataset_not_found_error(DiagRecord& d, std::string_view file, std::string_view path,
                                  std::string_view name) {
-  diag_print_error(d, {"Dataset not found: ", std::string(name), "   File: ", std::string(file), " Path: ",
-                       std::string(path)});
+  dataset_not_found_error(d, file, path, name);
 }
 
 Array1<int> read_bid_file(DiagRecord& d, const std::string& file, int id) {

@@ -38,7 +38,7 @@ struct BndInput {
   std::string mp_file;           ///< default model-data file of dataset cards
   real grid_angle = 0.0f;        ///< deg, 360 - GRID_ANGLE
   std::array<int, 6> start_date{};  ///< run start as read so far
-  real start_jdate = 0.0f;       ///< run start, day number
+  dreal start_jdate = 0.0;       ///< run start, day number
 };
 BndInput bnd_input_of(Model& m);
 
@@ -105,9 +105,9 @@ struct BndBlockValues {
   std::string par_ctl_file, par_grid_file;
   ProjRecord par_proj;
   std::string par_wse_file, par_wse_path, par_vel_file, par_vel_path;
-  real par_start_day = -999.0f;
+  dreal par_start_day = -999.0;
   real par_start_hrs = -999.0f;
-  real par_start_jdate_used = -999.0f;
+  dreal par_start_jdate_used = -999.0;
   // tidal database
   int tdb_ncons = 0;
   Array1<std::string> tdb_con_name;

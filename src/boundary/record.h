@@ -10,9 +10,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/diag.h"
 #include "core/types.h"
+#include "fileio/listread.h"
 #include "grid/record.h"
 
 namespace qel {
@@ -197,6 +202,7 @@ struct BndNestWseStr : BndStrHead {
   bool wse_out = false;      ///< [out_wse]
   std::string wse_out_file;  ///< [out_wse_file]
   int parent = 0;            ///< position in bnd_parent_sim [parent_idx]
+  bool wse_built = false;    ///< the level series holds parent levels
 };
 
 /// Kind 8: water level and velocity of a parent simulation.
@@ -211,6 +217,7 @@ struct BndNestWseVelStr : BndNestWseStr {
   Array1<real> vlev_times;   ///< 1..vel_order+1 h [vel_times]
   bool vel_out = false;      ///< [out_vel]
   std::string vel_out_file;  ///< [out_vel_file]
+  bool vel_built = false;    ///< the velocity series holds parent levels
 };
 
 /// Kind 9: water level of a tidal database.
@@ -262,7 +269,7 @@ struct BndParentSim {
   int wse_step = 0;            ///< steps read so far [par_wse_nread]
   int vel_step = 0;            ///< [par_vel_nread]
   real time_factor = 0.0f;     ///< parent solution time unit to hours [par_time_factor]
-  real start_jday = -999.0f;   ///< parent start, day number [par_start_day]
+  dreal start_jday = -999.0;   ///< parent start, day number [par_start_day]
   real start_hrs = -999.0f;    ///< parent start, h after the run start [par_start_hrs]
   Array1<real> lev_times;      ///< [par_wse_times]
   Array1<real> vlev_times;     ///< [par_vel_times]
@@ -297,7 +304,13 @@ struct BndParentSim {
   Array1<real> depth;          ///< [par_depth]
   /// Run start day number that the relative or dated start of the block was taken
   /// against; -999: the block gave no start.
-  real start_jdate_used = -999.0f;
+  dreal start_jdate_used = -999.0;
+  // Kept by the solution readers for the whole run: the "Times" of a model-data dataset
+  // (read once), and an ADCIRC solution file open at its next step.
+  std::vector<double> wse_file_times;
+  std::vector<double> vel_file_times;
+  std::shared_ptr<ListReader> wse_reader;
+  std::shared_ptr<ListReader> vel_reader;
 };
 
 /// One boundary string of any kind: its cells and the face of each on the boundary.
@@ -313,6 +326,20 @@ struct BndWallFaces {
   int nfaces = 0;     ///< [nwall]
   Array1<int> cells;  ///< 1..nfaces active cell numbers [wall_cells]
   Array1<int> faces;  ///< 1..nfaces local face numbers [wall_faces]
+};
+
+struct Model;
+struct AdcircGrid;
+
+/// The operations of the nesting and tidal-database set-up; an empty entry takes the
+/// built-in one (tests put fakes in).
+struct BndNestOps {
+  std::function<void(Model&, BndParentSim&, dreal&)> parent_cards;
+  std::function<void(DiagRecord&, BndParentSim&)> parent_grid;
+  std::function<void(DiagRecord&, BndParentSim&)> parent_tel_grid;
+  std::function<void(DiagRecord&, const std::string&, AdcircGrid&)> adcirc_grid;
+  std::function<void(Model&, BndTdbWseStr&)> tidal_db;
+  std::function<void(Model&, BndTdbWseVelStr&)> tidal_db_vel;
 };
 
 struct BndRecord {
@@ -348,6 +375,7 @@ struct BndRecord {
   bool bnd_tide_wait_str = false;   ///< a constituent card block waits for its cell string [Tide_read]
 
   BndBedShearFn bed_shear = nullptr;  ///< set by the friction module at start-up
+  BndNestOps nest_ops;
 
   // Kept by the parent sub-block reader from one block to the next.
   std::string par_folder;       ///< folder of the last parent control file

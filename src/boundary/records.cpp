@@ -54,7 +54,7 @@ BndInput bnd_input_of(Model& m) {
                   m.run.mp_file,
                   m.grid.grid_angle,
                   m.hydro.time.start_date,
-                  static_cast<real>(m.hydro.time.start_jdate)};
+                  m.hydro.time.start_jdate};
 }
 
 void bnd_check_start_dates(Model& m) {
@@ -65,8 +65,8 @@ void bnd_check_start_dates(Model& m) {
   for (int r = 1; r <= b.nbnd_tide; ++r)
     late = late || (b.bnd_tide_str[r].table_used && b.bnd_tide_str[r].start_used[0] != sd[0]);
   for (int p = 1; p <= b.nbnd_parent; ++p) {
-    const real used = b.bnd_parent_sim[p].start_jdate_used;
-    late = late || (used > -900.0f && used != static_cast<real>(m.hydro.time.start_jdate));
+    const dreal used = b.bnd_parent_sim[p].start_jdate_used;
+    late = late || (used > -900.0 && used != m.hydro.time.start_jdate);
   }
   if (late) {
     diag_print_warning(m.diag, {"Start date card read after boundary input that used it",
@@ -373,7 +373,7 @@ std::string bnd_dump_records(const BndRecord& b) {
     d.f("wse_step", r.wse_step);
     d.f("vel_step", r.vel_step);
     d.f("time_factor", r.time_factor);
-    d.f("start_jday", r.start_jday);
+    d.f("start_jday", static_cast<real>(r.start_jday));
     d.f("start_hrs", r.start_hrs);
     d.f("npoints", r.npoints);
     d.f("ctl_file", r.ctl_file);

@@ -10,6 +10,12 @@
 #include "core/ftext.h"
 #include "core/numutil.h"
 #include "model/model.h"
+#include "core/strutil.h"
+#include "grid/proj.h"
+#include "spatial/gridinterp.h"
+#include "spatial/proj_convert.h"
+#include "tides/adcirc.h"
+#include "tides/nesting.h"
 #include "tides/tidaldb_setup.h"
 
 namespace qel {
@@ -245,23 +251,194 @@ void setup_xshore(Model& m, BndXshoreStr& s) {
 
 }  // namespace
 
-void bnd_setup_parents(Model&) {}
+namespace {
+
+// Taper radius of a string cell beyond the parent's cells or elements, grid units.
+constexpr real kNestTaperRadius = 1.0e6f;
+
+bool same_horizontal(const ProjRecord& a, const ProjRecord& b) {
+  return a.hdatum == b.hdatum && a.hsystem == b.hsystem && a.hzone == b.hzone && a.hunits == b.hunits;
+}
+
+std::string proj_text(const ProjRecord& p) {
+  return std::string(proj_name(hdatum_names, p.hdatum)) + " " + std::string(proj_name(hsystem_names, p.hsystem)) +
+         (p.hsystem == 1 || p.hsystem == 2 ? " zone " + std::to_string(p.hzone) : std::string()) + " " +
+         std::string(proj_name(hunit_names, p.hunits));
+}
+
+[[noreturn]] void no_parent_start(Model& m, const BndParentSim& p) {
+  diag_print_error(m.diag, {"Parent simulation start time not specified",
+                            "  Parent control file: " + (p.ctl_file.empty() ? p.grid_file : p.ctl_file)});
+}
+
+void setup_flow_parent(Model& m, BndParentSim& p) {
+  const BndNestOps& ops = m.bnd.nest_ops;
+  p.par_kind = 1;
+  dreal start_day = -999.0;
+  if (ops.parent_cards)
+    ops.parent_cards(m, p, start_day);
+  else
+    read_parent_cards(m, p, start_day);
+  if (p.telescoping) {
+    p.grid_kind = 6;
+    if (ops.parent_tel_grid)
+      ops.parent_tel_grid(m.diag, p);
+    else
+      read_parent_tel_grid(m.diag, p);
+  } else {
+    p.grid_kind = 4;
+    if (ops.parent_grid)
+      ops.parent_grid(m.diag, p);
+    else
+      read_parent_grid(m.diag, p);
+  }
+  // The parent's cell centres are in its own grid frame, which the coefficients place
+  // with its origin and angle: only a parent on the grid's own projection fits.
+  if (!same_horizontal(p.proj, m.grid.grid_proj)) {
+    diag_print_error(m.diag, {"Parent grid must use the grid's horizontal projection",
+                              "  Parent: " + proj_text(p.proj), "  Grid:   " + proj_text(m.grid.grid_proj),
+                              "  Parent control file: " + p.ctl_file});
+  }
+  p.time_factor = 1.0f;
+  if (std::fabs(p.start_jday + 999.0) < 1e-4) p.start_jday = start_day;
+  if (std::fabs(p.start_hrs + 999.0f) < 1e-4f) {
+    if (std::fabs(p.start_jday + 999.0) < 1e-4) no_parent_start(m, p);
+    p.start_hrs = static_cast<real>((p.start_jday - m.hydro.time.start_jdate) * 24.0);
+  }
+}
+
+void setup_adcirc_parent(Model& m, BndParentSim& p) {
+  const BndNestOps& ops = m.bnd.nest_ops;
+  p.par_kind = 2;
+  p.grid_kind = 3;
+  AdcircGrid g;
+  if (ops.adcirc_grid)
+    ops.adcirc_grid(m.diag, p.grid_file, g);
+  else
+    adcirc_grid_read(m.diag, p.grid_file, g);
+  p.npoints = g.np;
+  p.nelems = g.ne;
+  p.pt_x = std::move(g.x);
+  p.pt_y = std::move(g.y);
+  p.elems = std::move(g.elems);
+  p.depth.clear();
+  if (p.proj.hdatum == 2) {
+    diag_print_warning(m.diag, {"No horizontal projection defined for ADCIRC grid", "   Assuming Geographic, NAD83, Degrees"});
+    p.proj.hdatum = 1, p.proj.hsystem = 0, p.proj.hunits = 4;
+    p.proj.vdatum = 9, p.proj.vunits = 2, p.proj.voffset = 0.0f;
+  }
+  proj_convert_points(m, p.proj, m.grid.grid_proj, p.npoints, p.pt_x.data(), p.pt_y.data());
+  p.time_factor = 1.0f / 3600.0f;
+  if (std::fabs(p.start_hrs + 999.0f) < 1e-4f) no_parent_start(m, p);
+}
+
+// Cell centres of a string in the grid's global coordinates.
+template <class S>
+void string_centres(const GridRecord& g, S& s) {
+  const int n = std::max(0, s.ncells);
+  const bool global = g.x_global.size() >= g.ncells_total && g.ncells_total > 0;
+  s.cell_x.assign(n), s.cell_y.assign(n);
+  for (int j = 1; j <= n; ++j) {
+    const int c = s.cells[j];
+    s.cell_x[j] = global ? g.x_global[c] : g.x[c];
+    s.cell_y[j] = global ? g.y_global[c] : g.y[c];
+  }
+}
+
+}  // namespace
+
+void bnd_setup_parents(Model& m) {
+  BndRecord& b = m.bnd;
+  for (int i = 1; i <= b.nbnd_parent; ++i) {
+    BndParentSim& p = b.bnd_parent_sim[i];
+    const std::string ext = path_extension(p.ctl_file);
+    if (ext.substr(0, 7) == "qlcards")
+      setup_flow_parent(m, p);
+    else
+      setup_adcirc_parent(m, p);
+    const int np = std::max(0, p.npoints);
+    const int nw = std::max(0, p.wse_order + 1), nv = std::max(0, p.vel_order + 1);
+    p.lev_times.assign(nw, 0.0f);
+    p.wse_lev.assign(np, nw, 0.0f);
+    p.wse_step = 0, p.vel_step = 0;
+    if (p.vel_on) {
+      p.vlev_times.assign(nv, 0.0f);
+      p.u_lev.assign(np, nv, 0.0f);
+      p.v_lev.assign(np, nv, 0.0f);
+    }
+  }
+}
 
 void bnd_setup_nested(Model& m) {
   BndRecord& b = m.bnd;
-  auto common = [&](BndNestWseStr& s) {
+  auto common = [&](BndNestWseStr& s, int order_vel) {
     read_bnd_string(m.grid, m.diag, s);
-    s.wse_init.assign(s.ncells, 0.0f);
-    s.wse_bc.assign(s.ncells, 0.0f);
+    string_centres(m.grid, s);
+    const int n = std::max(0, s.ncells);
+    const BndParentSim& p = b.bnd_parent_sim[s.parent];
+    // A string keeps order + 1 levels of its parent's window, which holds parent order + 1.
+    auto check_order = [&](int S, int P, const char* what) {
+      if (S < 1 || P < 1 || S > P) {
+        diag_print_error(m.diag, {"Invalid temporal interpolation order of a nested boundary",
+                                  std::string("  ") + what + " order " + std::to_string(S) + ", parent order " +
+                                      std::to_string(P),
+                                  "  Boundary ID file: " + s.bid_file, "  String: " + s.bid_path});
+      }
+    };
+    check_order(s.wse_order, p.wse_order, "Water level");
+    if (order_vel > -999) check_order(order_vel, p.vel_order, "Velocity");
+    const int nw = std::max(0, s.wse_order + 1);
+    s.lev_times.assign(nw, 0.0f);
+    s.wse_init.assign(n, 0.0f);
+    s.wse_bc.assign(n, 0.0f);
+    s.wse_lev.assign(n, nw, 0.0f);
+    s.wse_built = false;
+    s.coef_n = p.par_kind == 1 ? 4 : 3;
+    PointCoefs c;
+    const std::span<const real> xs(s.cell_x.data(), static_cast<std::size_t>(n)),
+        ys(s.cell_y.data(), static_cast<std::size_t>(n));
+    if (p.par_kind == 1) {
+      ParentGridView v;
+      v.ncells = p.npoints, v.ncells_total = p.npoints, v.nmaxfaces = p.nbr.size2();
+      v.xorigin = p.xorigin, v.yorigin = p.yorigin, v.angle = p.angle;
+      v.x = &p.pt_x, v.y = &p.pt_y, v.dxcell = &p.dx, v.dycell = &p.dy;
+      v.cell2cell = &p.nbr, v.idirface = &p.nbr_dir, v.ncface = &p.nfaces;
+      interp_coefs_parent_grid(m.diag, v, xs, ys, kNestTaperRadius, c);
+    } else {
+      interp_coefs_points(m.diag, p.elems, p.pt_x, p.pt_y, xs, ys, kNestTaperRadius, c);
+    }
+    s.coef_pts.assign(s.coef_n + 1, n, 0);
+    s.coef_wts.assign(s.coef_n, n, 0.0f);
+    for (int j = 1; j <= n; ++j) {
+      for (int k = 1; k <= s.coef_n + 1; ++k) s.coef_pts(k, j) = c.index(j, k);
+      for (int k = 1; k <= s.coef_n; ++k) s.coef_wts(k, j) = c.weight(j, k);
+    }
   };
-  for (int i = 1; i <= b.nbnd_nest_wse; ++i) common(b.bnd_nest_wse_str[i]);
+  for (int i = 1; i <= b.nbnd_nest_wse; ++i) common(b.bnd_nest_wse_str[i], -999);
   for (int i = 1; i <= b.nbnd_nest_wsevel; ++i) {
     BndNestWseVelStr& s = b.bnd_nest_wsevel_str[i];
-    common(s);
-    s.u_init.assign(s.ncells, 0.0f);
-    s.u_bc.assign(s.ncells, 0.0f);
-    s.v_init.assign(s.ncells, 0.0f);
-    s.v_bc.assign(s.ncells, 0.0f);
+    common(s, s.vel_order);
+    const int n = std::max(0, s.ncells), nv = std::max(0, s.vel_order + 1);
+    s.vlev_times.assign(nv, 0.0f);
+    s.u_init.assign(n, 0.0f);
+    s.u_bc.assign(n, 0.0f);
+    s.v_init.assign(n, 0.0f);
+    s.v_bc.assign(n, 0.0f);
+    s.u_lev.assign(n, nv, 0.0f);
+    s.v_lev.assign(n, nv, 0.0f);
+    s.vel_built = false;
+  }
+}
+
+void bnd_release_parent_work(Model& m) {
+  BndRecord& b = m.bnd;
+  for (int i = 1; i <= b.nbnd_parent; ++i) {
+    BndParentSim& p = b.bnd_parent_sim[i];
+    if (p.par_kind == 1) {
+      p.nbr.clear(), p.nbr_dir.clear(), p.nfaces.clear(), p.dx.clear(), p.dy.clear(), p.active.clear();
+    } else {
+      p.elems.clear();
+    }
   }
 }
 
@@ -273,13 +450,7 @@ void tdb_string_cells(Model& m, BndTdbWseStr& s) {
   const GridRecord& g = m.grid;
   read_bnd_string(g, m.diag, s);
   const int n = std::max(0, s.ncells);
-  const bool global = g.x_global.size() >= g.ncells_total && g.ncells_total > 0;
-  s.cell_x.assign(n), s.cell_y.assign(n);
-  for (int j = 1; j <= n; ++j) {
-    const int c = s.cells[j];
-    s.cell_x[j] = global ? g.x_global[c] : g.x[c];
-    s.cell_y[j] = global ? g.y_global[c] : g.y[c];
-  }
+  string_centres(g, s);
   // The set-up correction needs three cells; the level arrays exist whatever the string.
   if (s.ncells < 3) s.forcing_corr = false;
   s.wse_bc.assign(n, 0.0f), s.wse_corr.assign(n, 0.0f), s.wse_init.assign(n, 0.0f);
@@ -293,7 +464,10 @@ void bnd_setup_tidal_db(Model& m) {
   for (int i = 1; i <= b.nbnd_tdb_wse; ++i) {
     BndTdbWseStr& s = b.bnd_tdb_wse_str[i];
     tdb_string_cells(m, s);
-    setup_tidal_db_bc(m, s);
+    if (b.nest_ops.tidal_db)
+      b.nest_ops.tidal_db(m, s);
+    else
+      setup_tidal_db_bc(m, s);
   }
   for (int i = 1; i <= b.nbnd_tdb_wsevel; ++i) {
     BndTdbWseVelStr& s = b.bnd_tdb_wsevel_str[i];
@@ -397,6 +571,7 @@ void bnd_init(Model& m) {
   bnd_setup_parents(m);
   bnd_setup_nested(m);
   bnd_setup_tidal_db(m);
+  bnd_release_parent_work(m);
   bnd_build_lists(m);
 }
 

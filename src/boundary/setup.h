@@ -58,12 +58,14 @@ void bnd_cells_append(BndRecord& b, int& running, int kind, int ncells, const Ar
 /// Middle position of a string: ncells / 2, or 1 for a one-cell string.
 inline int bnd_middle(int ncells) { return ncells / 2 > 0 ? ncells / 2 : 1; }
 
-/// The steps of the set-up of nested and tidal-database strings (parent grids, kinds 7 to
-/// 10, release of the parent grids' work arrays). Today they read the strings' cells and
-/// faces and make their per-cell arrays (zero).
+/// The steps of the set-up of nested and tidal-database strings: parent simulations (card
+/// file, grid in the grid's projection, start, zeroed time-level buffers), nested strings
+/// (cells, centres, buffers and parent interpolation coefficients), tidal-database
+/// strings, and the release of the parent grids' work arrays.
 void bnd_setup_parents(Model& m);
 void bnd_setup_nested(Model& m);
 void bnd_setup_tidal_db(Model& m);
+void bnd_release_parent_work(Model& m);
 
 /// The all-strings list (kinds 1..10 in order) and the wall faces; stops the run on a
 /// string face whose neighbour is not a ghost cell.

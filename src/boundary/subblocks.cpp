@@ -639,13 +639,12 @@ void bnd_parent_block(BndInput& in, BndBlockValues& bv) {
       card_read_dataset(in.diag, in.cs, b.par_params_file, b.par_folder, bv.par_vel_file, bv.par_vel_path);
     } else if (is_one_of(card, {"STARTING_DATE_TIME", "START_DATE_TIME", "PARENT_STARTING_DATE_TIME"})) {
       const CardDate d = card_read_date(in.diag, in.cs);
-      bv.par_start_day =
-          static_cast<real>(julian_day_fraction(d.year, d.month, d.day, d.hour, d.minute, d.second));
-      bv.par_start_hrs = (bv.par_start_day - in.start_jdate) * 24.0f;
+      bv.par_start_day = julian_day_fraction(d.year, d.month, d.day, d.hour, d.minute, d.second);
+      bv.par_start_hrs = static_cast<real>((bv.par_start_day - in.start_jdate) * 24.0);
       bv.par_start_jdate_used = in.start_jdate;
     } else if (is_one_of(card, {"RELATIVE_START_TIME", "REFERENCE_TIME", "PARENT_STARTING_TIME"})) {
       card_read_scalar(in.diag, in.cs, "hrs", "hrs", bv.par_start_hrs);
-      bv.par_start_day = in.start_jdate + bv.par_start_hrs / 24.0f;
+      bv.par_start_day = in.start_jdate + static_cast<dreal>(bv.par_start_hrs) / 24.0;
       bv.par_start_jdate_used = in.start_jdate;
     } else if (is_one_of(card, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
       bv.interp_order = clamp_int(integer(in, card), 1, 3);

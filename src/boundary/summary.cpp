@@ -60,7 +60,7 @@ void out_file(Block& b, const std::string& file) {
   if (!p.folder.empty()) b.push_back("          Path:                 " + p.folder);
 }
 
-void start_line(Block& b, real day) {
+void start_line(Block& b, dreal day) {
   int y, mo, d, h, mi, s;
   calendar_from_julian(static_cast<double>(day), y, mo, d, h, mi, s);
   b.push_back("        Start Date and Time:    " + I(y, 4) + "-" + I(mo, 2, 2) + "-" + I(d, 2, 2) + " " + I(h, 2, 2) +

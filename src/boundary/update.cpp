@@ -10,6 +10,7 @@
 #include "core/numutil.h"
 #include "model/model.h"
 #include "spatial/lagrange.h"
+#include "tides/nesting.h"
 
 namespace qel {
 
@@ -42,7 +43,26 @@ real blend(real b, real init, real forced) { return (1.0f - b) * init + b * forc
 
 }  // namespace
 
-void bnd_update_nested(Model&) {}
+// Parent windows first, then the nested strings that read them.
+void bnd_update_nested(Model& m) {
+  BndRecord& b = m.bnd;
+  for (int r = 1; r <= b.nbnd_parent; ++r) {
+    BndParentSim& p = b.bnd_parent_sim[r];
+    if (p.lev_times.size() < 1) continue;
+    nest_read_wse(m, p);
+    if (p.vel_on && p.vlev_times.size() >= 1) nest_read_vel(m, p);
+  }
+  for (int r = 1; r <= b.nbnd_nest_wse; ++r) {
+    BndNestWseStr& s = b.bnd_nest_wse_str[r];
+    nest_wse_forcing(m, b.bnd_parent_sim[s.parent], s);
+  }
+  for (int r = 1; r <= b.nbnd_nest_wsevel; ++r) {
+    BndNestWseVelStr& s = b.bnd_nest_wsevel_str[r];
+    const BndParentSim& p = b.bnd_parent_sim[s.parent];
+    nest_wse_forcing(m, p, s);
+    nest_vel_forcing(m, p, s);
+  }
+}
 
 void bnd_update(Model& m) {
   BndRecord& bnd = m.bnd;

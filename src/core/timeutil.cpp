@@ -118,6 +118,20 @@ void calendar_from_julian(double day_value, int& year, int& month, int& day, int
   second = c.second;
 }
 
+std::string decode_yyddd(std::string_view w, int& year, int& day_of_year) {
+  bool ok = w.size() == 5;
+  for (char c : w) ok = ok && c >= '0' && c <= '9';
+  if (!ok) return "The value must be YYDDD (year and day of the year)";
+  const int yy = (w[0] - '0') * 10 + (w[1] - '0');
+  year = yy + (yy <= 68 ? 2000 : 1900);
+  day_of_year = (w[2] - '0') * 100 + (w[3] - '0') * 10 + (w[4] - '0');
+  // A day past the end of the year would land on a day of December that does not exist
+  // (every fourth year is a leap year in the day-of-year conversion).
+  const int ndays = year % 4 == 0 ? 366 : 365;
+  if (day_of_year > ndays) return "The day of the year is past the end of " + std::to_string(year);
+  return {};
+}
+
 void day_of_year_to_date(DiagRecord& d, int year, int day_of_year, int& month, int& day) {
   static const int leap_ends[12] = {31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
   static const int common_ends[12] = {31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};

@@ -64,6 +64,11 @@ void calendar_from_julian(double day_value, int& year, int& month, int& day, int
 /// Month and day of the month of a 1-based day of the year (every 4th year a leap year);
 /// day 0 stops the run ("Invalid Julien Day: ").
 void day_of_year_to_date(DiagRecord& d, int year, int day_of_year, int& month, int& day);
+/// Decodes a start date text YYDDD: two digits of the year (00..68 are 2000..2068, 69..99
+/// are 1969..1999) and three of the day of that year. Returns an empty text, or why the
+/// text is not such a date (a day past the end of the year included; day 0 is left to
+/// day_of_year_to_date).
+std::string decode_yyddd(std::string_view text, int& year, int& day_of_year);
 /// Cosine ramp 0.5 - 0.5 cos(pi min(t, T) / T); t and T in hours, T > 0.
 real ramp_cosine(real t, real T);
 /// Decodes an integer date stamp (MDDHH .. YYYYMMDDHH). Returns the status: 0 a date,

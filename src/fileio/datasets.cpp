@@ -398,4 +398,9 @@ void write_xmdf_vector_step(Model& m, std::string_view file, std::string_view pr
               DatasetKind::vector);
 }
 
+void dataset_not_found_error(DiagRecord& d, std::string_view file, std::string_view path, std::string_view name) {
+  diag_print_error(d, {"Dataset not found: ", std::string(name), "   File: ", std::string(file), " Path: ",
+                       std::string(path)});
+}
+
 }  // namespace qel

@@ -79,4 +79,8 @@ void write_xmdf_vector_step(Model& m, std::string_view file, std::string_view pr
                             std::string_view name, const CellField<real>& u,
                             const CellField<real>& v, std::string_view units, real time, int mode);
 
+/// Stops the run: "Dataset not found: ", the name, "   File: ", the file, " Path: ", the path.
+[[noreturn]] void dataset_not_found_error(DiagRecord& d, std::string_view file, std::string_view path,
+                                          std::string_view name);
+
 }  // namespace qel

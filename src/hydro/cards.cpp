@@ -186,19 +186,10 @@ void starting_date_time(Model& m, const std::string&) {
 
 void starting_jdate(Model& m, const std::string& card) {
   const std::string w = read_word(m, card);
-  // YYDDD: two digits of the year, three of the day of the year.
-  bool ok = w.size() == 5;
-  for (char c : w) ok = ok && c >= '0' && c <= '9';
-  if (!ok) bad_value(m, card, "The value must be YYDDD (year and day of the year)");
-  int year = std::stoi(w.substr(0, 2));
-  year += year <= 68 ? 2000 : 1900;
   HydroTime& t = m.hydro.time;
-  t.start_doy = std::stoi(w.substr(2, 3));
-  // A day past the end of the year would land on a day of December that does not exist
-  // (every fourth year is a leap year in the day-of-year conversion).
-  const int ndays = year % 4 == 0 ? 366 : 365;
-  if (t.start_doy > ndays)
-    bad_value(m, card, "The day of the year is past the end of " + std::to_string(year));
+  int year = 0;
+  const std::string why = decode_yyddd(w, year, t.start_doy);
+  if (!why.empty()) bad_value(m, card, why);
   int month = 0, day = 0;
   day_of_year_to_date(m.diag, year, t.start_doy, month, day);
   t.start_date[0] = year;

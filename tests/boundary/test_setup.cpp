@@ -11,6 +11,7 @@
 #include "boundary/setup.h"
 #include "../grid/test_mesh2dm_util.h"
 #include "core/timeutil.h"
+#include "tides/adcirc.h"
 
 namespace qel {
 namespace {
@@ -141,6 +142,14 @@ struct SetupModel : BndCardModel {
   void init(const std::string& cards) {
     read(cards);
     bnd_init(m);
+  }
+  bool stops_init(const std::string& cards) {
+    try {
+      init(cards);
+    } catch (const RunStop&) {
+      return true;
+    }
+    return false;
   }
 };
 
@@ -482,6 +491,135 @@ TEST(BoundarySetup, TidalDatabaseStringsReadTheirDatabase) {
   EXPECT_THROW(t.init(cards(t.dir, "LEPROVOST", true)), RunStop);
   EXPECT_TRUE(has(t.out.str(), "ERROR: Invalid Boundary Specified\n  Cannot use the LEPROVOST, FES952 or FES2004 tidal databases\n"))
       << t.out.str();
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// Parent simulations and nested strings with the parent readers replaced by fakes: the
+// kind of parent from the control file's extension, the start, buffers of order + 1,
+// the coefficient tables and the release of the work arrays.
+TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
+  auto nested = [](const std::string& ctl, const std::string& extra, int order) {
+    return std::string("BOUNDARY_BEGIN\nCELLSTRING west.bid 1\nWSE_BEGIN\nWSE_NEST\nORDER ") + std::to_string(order) +
+           "\nWSE_END\nPARENT_BEGIN\nCONTROL_FILE " + ctl + "\n" + extra + "ORDER " + std::to_string(order) +
+           "\nPARENT_END\nBOUNDARY_END\n";
+  };
+  // A 6 x 3 Cartesian parent of 20 m cells under the 10 x 4 grid of 10 m cells, its
+  // origin 10 m south-west of the grid's: parent centres at 0, 20, 40, ... in the grid.
+  auto cart_parent = [](DiagRecord&, BndParentSim& p) {
+    const int ni = 6, nj = 3, n = ni * nj;
+    p.xorigin = -10.0f, p.yorigin = -10.0f;
+    p.npoints = n, p.nactive = n;
+    p.pt_x.assign(n), p.pt_y.assign(n), p.dx.assign(n, 20.0f), p.dy.assign(n, 20.0f);
+    p.nbr.assign(n, 4, 0), p.nbr_dir.assign(n, 4, 0), p.nfaces.assign(n, 4), p.active.assign(n, 1);
+    for (int j = 1; j <= nj; ++j)
+      for (int i = 1; i <= ni; ++i) {
+        const int k = (j - 1) * ni + i;
+        p.pt_x[k] = 20.0f * i - 10.0f, p.pt_y[k] = 20.0f * j - 10.0f;
+        p.nbr(k, 1) = j < nj ? k + ni : 0, p.nbr(k, 2) = i < ni ? k + 1 : 0;
+        p.nbr(k, 3) = j > 1 ? k - ni : 0, p.nbr(k, 4) = i > 1 ? k - 1 : 0;
+        for (int s = 1; s <= 4; ++s) p.nbr_dir(k, s) = s;
+      }
+  };
+  auto parent_files = [](SetupModel& t) {
+    for (const char* f : {"p.qlcards", "p_grid.h5", "ocean.15", "ocean.14", "deep.ctl", "deep.grd"}) t.write(f, "");
+  };
+  {
+    SetupModel t;
+    parent_files(t);
+    t.m.hydro.time.start_jdate = 40000.0;
+    int cards_read = 0;
+    t.m.bnd.nest_ops.parent_cards = [&](Model&, BndParentSim&, dreal& start) {
+      ++cards_read;
+      start = 39999.0;  // a day before the run
+    };
+    t.m.bnd.nest_ops.parent_grid = cart_parent;
+    ASSERT_FALSE(t.stops_init(nested(t.dir + "p.qlcards", "", 2))) << t.out.str();
+    const BndParentSim& p = t.m.bnd.bnd_parent_sim[1];
+    EXPECT_EQ(cards_read, 1);
+    EXPECT_EQ(p.par_kind, 1);
+    EXPECT_EQ(p.grid_kind, 4);
+    EXPECT_FLOAT_EQ(p.start_hrs, -24.0f);
+    EXPECT_FLOAT_EQ(p.time_factor, 1.0f);
+    EXPECT_EQ(p.lev_times.size(), 3);
+    EXPECT_EQ(p.wse_lev.size1(), 18);
+    EXPECT_EQ(p.wse_lev.size2(), 3);
+    EXPECT_EQ(p.u_lev.size1(), 0);
+    // Work arrays released, centres kept.
+    EXPECT_EQ(p.nbr.size1(), 0);
+    EXPECT_EQ(p.dx.size(), 0);
+    EXPECT_EQ(p.pt_x.size(), 18);
+    const BndNestWseStr& s = t.m.bnd.bnd_nest_wse_str[1];
+    ASSERT_EQ(s.ncells, 4);
+    EXPECT_EQ(s.coef_n, 4);
+    EXPECT_EQ(s.lev_times.size(), 3);
+    EXPECT_EQ(s.wse_lev.size2(), 3);
+    // Cell (1, 1) at (5, 5): bilinear between parent cells 1, 2, 8, 7.
+    EXPECT_EQ(s.coef_pts(1, 1), 4);
+    EXPECT_EQ(s.coef_pts(2, 1), 1);
+    EXPECT_EQ(s.coef_pts(4, 1), 8);
+    EXPECT_FLOAT_EQ(s.coef_wts(1, 1), 0.5625f);
+    // Cell (1, 2) at (5, 15): weights summing to 1.
+    real sum = 0.0f;
+    for (int k = 1; k <= s.coef_pts(1, 2); ++k) sum += s.coef_wts(k, 2);
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
+  }
+  // A parent without a start in its sub-block or its card file stops.
+  {
+    SetupModel t;
+    parent_files(t);
+    t.m.bnd.nest_ops.parent_cards = [](Model&, BndParentSim&, dreal&) {};
+    t.m.bnd.nest_ops.parent_grid = cart_parent;
+    EXPECT_TRUE(t.stops_init(nested(t.dir + "p.qlcards", "", 1)));
+    EXPECT_NE(t.out.str().find("Parent simulation start time not specified"), std::string::npos) << t.out.str();
+  }
+  // A flow-model parent on another projection.
+  {
+    SetupModel t;
+    parent_files(t);
+    t.m.bnd.nest_ops.parent_cards = [](Model&, BndParentSim& p, dreal& start) {
+      start = 0.0;
+      p.proj.hdatum = 1, p.proj.hsystem = 1, p.proj.hzone = 17, p.proj.hunits = 2;
+    };
+    t.m.bnd.nest_ops.parent_grid = cart_parent;
+    EXPECT_TRUE(t.stops_init(nested(t.dir + "p.qlcards", "", 1)));
+    EXPECT_NE(t.out.str().find("Parent grid must use the grid's horizontal projection"), std::string::npos)
+        << t.out.str();
+  }
+  // ADCIRC parents (".15", ".ctl"): three points per cell, NAD83 assumed.
+  for (const char* ctl : {"ocean.15", "deep.ctl"}) {
+    SCOPED_TRACE(ctl);
+    SetupModel t(4, 2, 0.1f, 10.0f);
+    parent_files(t);
+    t.m.grid.grid_proj.hdatum = 1, t.m.grid.grid_proj.hsystem = 0, t.m.grid.grid_proj.hunits = 4;
+    t.m.bnd.nest_ops.adcirc_grid = [](DiagRecord&, const std::string&, AdcircGrid& g) {
+      g.ne = 2, g.np = 4;
+      g.x.assign(4), g.y.assign(4), g.depth.assign(4, 5.0f);
+      const real x[] = {-1, 2, 2, -1}, y[] = {-1, -1, 2, 2};
+      for (int k = 1; k <= 4; ++k) g.x[k] = x[k - 1], g.y[k] = y[k - 1];
+      g.elems.assign(2, 3, 0);
+      const int e[2][3] = {{1, 2, 3}, {1, 3, 4}};
+      for (int r = 1; r <= 2; ++r)
+        for (int k = 1; k <= 3; ++k) g.elems(r, k) = e[r - 1][k - 1];
+    };
+    ASSERT_FALSE(t.stops_init(nested(t.dir + ctl, "RELATIVE_START_TIME 0 hrs\n", 1))) << t.out.str();
+    const BndParentSim& p = t.m.bnd.bnd_parent_sim[1];
+    EXPECT_EQ(p.par_kind, 2);
+    EXPECT_EQ(p.grid_kind, 3);
+    EXPECT_FLOAT_EQ(p.time_factor, 1.0f / 3600.0f);
+    EXPECT_EQ(p.proj.hdatum, 1);
+    EXPECT_EQ(p.elems.size1(), 0);
+    EXPECT_EQ(t.m.bnd.bnd_nest_wse_str[1].coef_n, 3);
+    EXPECT_EQ(t.m.bnd.bnd_nest_wse_str[1].coef_pts(1, 1), 3);
+    const std::string o = t.out.str();
+    const auto w = o.find("No horizontal projection defined for ADCIRC grid");
+    EXPECT_NE(w, std::string::npos) << o;
+    EXPECT_EQ(o.find("No horizontal projection defined for ADCIRC grid", w + 1), std::string::npos);
+  }
 }
 
 }  // namespace
