@@ -493,6 +493,7 @@ struct ParentLevels {
   const Array2<real>* a;
   const Array2<real>* b;
   real missing;
+  const std::string& file;
 };
 
 void tsd_row(Model& m, const Series& s, int ncells, int lev) {
@@ -538,7 +539,7 @@ void build_and_advance(Model& m, const BndNestWseStr& str, const ParentLevels& p
     // The parent window is moved forward before the strings: a parent without a newer
     // level has run out of solution.
     if (k == 0) {
-      diag_print_error(m.diag, {"Parent solution does not reach the simulation time",
+      diag_print_error(m.diag, {"Parent solution does not reach the simulation time", "  File: " + rtrim(pl.file),
                                 "  Time: " + ftext::G(t) + " hrs", "  Last parent time: " + ftext::G(last) + " hrs"});
     }
     for (int l = 1; l <= S; ++l) {
@@ -582,7 +583,7 @@ void velocity_warning(Model& m, const BndNestWseStr& s, int i, real u, real v, c
 void nest_wse_forcing(Model& m, const BndParentSim& p, BndNestWseStr& s) {
   const int S = s.wse_order, n = s.ncells;
   Series ser{S, s.lev_times, &s.wse_lev, nullptr, s.wse_built, s.wse_out, s.wse_out_file};
-  const ParentLevels pl{p.wse_order, p.lev_times, &p.wse_lev, nullptr, -999.0f};
+  const ParentLevels pl{p.wse_order, p.lev_times, &p.wse_lev, nullptr, -999.0f, p.wse_file};
   build_and_advance(m, s, pl, ser, "Boundary WSE");
 
   const real t = m.hydro.time.time_hrs;
@@ -619,7 +620,7 @@ void nest_wse_forcing(Model& m, const BndParentSim& p, BndNestWseStr& s) {
 void nest_vel_forcing(Model& m, const BndParentSim& p, BndNestWseVelStr& s) {
   const int S = s.vel_order, n = s.ncells;
   Series ser{S, s.vlev_times, &s.u_lev, &s.v_lev, s.vel_built, s.vel_out, s.vel_out_file};
-  const ParentLevels pl{p.vel_order, p.vlev_times, &p.u_lev, &p.v_lev, 0.0f};
+  const ParentLevels pl{p.vel_order, p.vlev_times, &p.u_lev, &p.v_lev, 0.0f, p.vel_file};
   build_and_advance(m, s, pl, ser, "Boundary Vel");
 
   const real t = m.hydro.time.time_hrs;
