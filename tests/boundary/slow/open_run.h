@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -18,6 +19,17 @@
 #include "test_temp_dir.h"
 
 namespace qel::test {
+
+/// The working folder changed to `p` until the end of the scope (for runs whose files go
+/// to the working folder).
+struct WorkingFolder {
+  std::filesystem::path old = std::filesystem::current_path();
+  explicit WorkingFolder(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+  ~WorkingFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(old, ec);
+  }
+};
 
 struct OpenRun {
   testsupport::TestTempDir dir;

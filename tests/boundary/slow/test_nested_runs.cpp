@@ -27,15 +27,6 @@ constexpr double kCdx = 500.0, kCy0 = 1000.0;
 
 double seiche0(double x) { return kAmp * std::cos(3.14159265358979 * x / kL); }
 
-struct WorkingFolder {
-  std::filesystem::path old = std::filesystem::current_path();
-  explicit WorkingFolder(const std::filesystem::path& p) { std::filesystem::current_path(p); }
-  ~WorkingFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old, ec);
-  }
-};
-
 // A one-step scalar dataset at `path` of a new model-data file.
 void write_scalar(const std::string& file, const std::string& path, const std::vector<float>& v) {
   xid st = 0, f = -1, ds = -1;

@@ -142,16 +142,6 @@ TEST(OpenTidalDatabase, Ec2001ChannelEveryCellFollowsTheNodalCorrectedM2) {
   EXPECT_NEAR(k.at[1].second, -0.71871, 1e-3);
 }
 
-// Restores the working folder when the test ends.
-struct WorkingFolder {
-  std::filesystem::path old = std::filesystem::current_path();
-  explicit WorkingFolder(const std::filesystem::path& p) { std::filesystem::current_path(p); }
-  ~WorkingFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old, ec);
-  }
-};
-
 // A FES2004 constituent file of 21 x 5 nodes (270..290 E, 2 S..2 N, 1 degree): amplitude in
 // cm and phase in degrees the same at every node, undefined value 999, the two extra lines
 // of the format after every row.
