@@ -427,6 +427,7 @@ void source_string(Model& m, const std::string& card) {
   std::string path;
   file_and_path(m, card, m.sed.sed_source_file, path);
   m.sed.sed_source_strings.push_back(path);
+  m.sed.sed_source_files.push_back(m.sed.sed_source_file);
   m.sed.nsed_source += 1;
 }
 
@@ -434,6 +435,7 @@ void flux_string(Model& m, const std::string& card) {
   std::string path;
   file_and_path(m, card, m.sed.sed_flux_file, path);
   m.sed.sed_flux_strings.push_back(path);
+  m.sed.sed_flux_files.push_back(m.sed.sed_flux_file);
   m.sed.nsed_flux += 1;
 }
 

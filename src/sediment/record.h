@@ -208,6 +208,7 @@ struct SedRecord {
   int nsed_source = 0, nsed_flux = 0, nsed_str = 0;
   std::string sed_source_file, sed_flux_file;
   std::vector<std::string> sed_source_strings, sed_flux_strings;
+  std::vector<std::string> sed_source_files, sed_flux_files;  ///< the file on each card
   Array1<SedString> sed_str;  ///< flux strings 1..nsed_flux, then the sources
   Array2<real> sed_str_rate;   ///< (string, class) rate now, kg/s
 

@@ -1,15 +1,17 @@
-// Prescribed sediment inflow through open boundaries: the rate series that the flow
-// boundary strings carry in their model-data groups ("Sed_Times", "Sediment" or one
-// "Sediment_k" per class, kg/s), the rate of each string at the current time, and its
-// spreading over the string's wet inflow faces.
+// Prescribed sediment inflow through open boundaries: the rate series (kg/s) of the
+// sediment string cards and of the flow-boundary strings' model-data groups ("Sed_Times",
+// "Sediment" or one "Sediment_k" per class), the rate of each string at the current time,
+// and its spreading over the string's wet inflow faces.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
+#include "grid/cellmap.h"
 #include "model/model.h"
 #include "sediment/sedbnd.h"
 #include "xmdf/xf.h"
@@ -18,7 +20,11 @@ namespace qel {
 
 namespace {
 
-constexpr const char* kFormatError = "Invalid input format for sediment boundary condition";
+// Where a group's series come from, for the messages.
+struct GroupRef {
+  std::string file, path;
+  bool source = false;  ///< a source string (formats 3 and 4)
+};
 
 // The n values of a one-dimensional floating-point property; false when it is missing, of
 // another length or cannot be read.
@@ -32,12 +38,14 @@ bool read_series(xid grp, const std::string& name, int n, std::vector<float>& v)
   return xf_read_property_floats(grp, name, n, v, st) >= 0 && st >= 0;
 }
 
-[[noreturn]] void format_error(Model& m, const BndStrHead& h, const std::string& why) {
-  diag_print_error(m.diag, {kFormatError, "  File: " + h.bid_file, "  Path: " + h.bid_path, "  " + why});
+[[noreturn]] void format_error(Model& m, const GroupRef& h, const std::string& why) {
+  diag_print_error(m.diag, {h.source ? "Invalid input format for sediment source"
+                                     : "Invalid input format for sediment boundary condition",
+                            "  File: " + h.file, "  Path: " + h.path, "  " + why});
 }
 
 // The series of one group into rec; false when the group carries no "Sed_Times".
-bool read_group(Model& m, xid grp, const BndStrHead& h, SedString& rec) {
+bool read_group(Model& m, xid grp, const GroupRef& h, SedString& rec) {
   const int ns = m.sed.nsed;
   xid st = 0;
   bool exists = false;
@@ -57,11 +65,11 @@ bool read_group(Model& m, xid grp, const BndStrHead& h, SedString& rec) {
   for (int i = 1; i <= n; ++i) rec.times[i] = v[static_cast<std::size_t>(i - 1)];
   rec.rates.assign(n, ns, 0.0f);
   if (read_series(grp, "Sediment", n, v)) {
-    rec.input_format = 1;
+    rec.input_format = h.source ? 3 : 1;
     for (int i = 1; i <= n; ++i) rec.rates(i, 1) = v[static_cast<std::size_t>(i - 1)];
     return true;
   }
-  rec.input_format = 2;
+  rec.input_format = h.source ? 4 : 2;
   for (int k = 1; k <= ns; ++k) {
     const std::string name = "Sediment_" + std::to_string(k);
     if (!read_series(grp, name, n, v)) format_error(m, h, "Neither Sediment nor " + name + " can be read");
@@ -78,7 +86,7 @@ bool boundary_record(Model& m, const BndStrHead& h, SedString& rec) {
   if (xf_open_file(h.bid_file, true, f.id, st) < 0 || f.id < 0) return false;
   xid grp = -1;
   if (xf_open_group(f.id, h.bid_path, grp, st) < 0 || grp < 0) return false;
-  const bool found = read_group(m, grp, h, rec);
+  const bool found = read_group(m, grp, GroupRef{h.bid_file, h.bid_path, false}, rec);
   xf_close_group(grp, st);
   if (!found) return false;
   rec.str_ncells = h.ncells;
@@ -95,20 +103,100 @@ void scan(Model& m, const Array1<Str>& strings, int count, std::vector<SedString
   }
 }
 
+// The file of a sediment string card: a blank name is the model-data file, a bare name
+// lies beside the card file.
+std::string card_file(const Model& m, const std::string& file) {
+  std::string f = trim_trailing(file).empty() ? m.run.mp_file : file;
+  if (path_directory(f).empty()) f = m.run.flow_path + f;
+  return f;
+}
+
+// The boundary face of card-string cell c: its face towards a ghost cell; a corner cell
+// with two takes the one a boundary string lists for it.
+int card_face(Model& m, int c, const GroupRef& h) {
+  const GridRecord& g = m.grid;
+  int face = 0, nghost = 0;
+  for (int k = 1; k <= g.ncface[c]; ++k)
+    if (g.cell2cell(c, k) > g.ncells) {
+      ++nghost;
+      face = k;
+    }
+  if (nghost == 1) return face;
+  if (nghost > 1) {
+    const BndRecord& b = m.bnd;
+    for (int j = 1; j <= b.nbnd_cellstr; ++j)
+      for (int i = 1; i <= b.bnd_cellstr[j].ncells; ++i)
+        if (b.bnd_cellstr[j].cells[i] == c) return b.bnd_cellstr[j].faces[i];
+  }
+  const int id = g.full_id.size() >= c ? g.full_id[c] : c;
+  diag_print_error(m.diag, {nghost == 0 ? "Sediment string cell without a boundary face"
+                                        : "Sediment string cell with two boundary faces",
+                            "  File: " + h.file, "  Path: " + h.path, "  Cell: " + std::to_string(id)});
+}
+
+// The strings of the SEDIMENT_FLUX_CELLSTRING or SEDIMENT_SOURCE_CELLSTRING cards, each
+// group from the file on its own card.
+void card_strings(Model& m, const std::vector<std::string>& files, const std::vector<std::string>& paths,
+                  bool source, std::vector<SedString>& out) {
+  const std::size_t n = std::min(files.size(), paths.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const GroupRef h{card_file(m, files[i]), paths[i], source};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(h.file, ec))
+      diag_print_error(m.diag, {std::string(source ? " Could not find sediment source file: "
+                                                   : " Could not find sediment boundary flux file: ") +
+                                h.file});
+    xid st = 0;
+    XfFileGuard f;
+    if (xf_open_file(h.file, true, f.id, st) < 0 || f.id < 0) format_error(m, h, "Not a model-data file");
+    xid grp = -1;
+    SedString rec;
+    const bool found = xf_open_group(f.id, h.path, grp, st) >= 0 && grp >= 0 && read_group(m, grp, h, rec);
+    if (!found) {
+      if (grp >= 0) xf_close_group(grp, st);
+      diag_print_warning(m.diag, {"Sediment string without Sed_Times: skipped", "  File: " + h.file,
+                                  "  Path: " + h.path});
+      continue;
+    }
+    int nc = 0;
+    std::vector<int> cells;
+    if (xf_property_count(grp, "Cells", nc, st) < 0 || nc < 1) {
+      xf_close_group(grp, st);
+      format_error(m, h, "Cells cannot be read");
+    }
+    cells.assign(static_cast<std::size_t>(nc), 0);
+    const bool read = xf_read_property_ints(grp, "Cells", nc, cells, st) >= 0 && st >= 0;
+    xf_close_group(grp, st);
+    if (!read) format_error(m, h, "Cells cannot be read");
+    map_cells_full2act(m.grid, m.diag, cells);
+    rec.str_ncells = nc;
+    rec.cells.assign(nc);
+    rec.faces.assign(nc);
+    for (int j = 1; j <= nc; ++j) {
+      rec.cells[j] = cells[static_cast<std::size_t>(j - 1)];
+      rec.faces[j] = card_face(m, rec.cells[j], h);
+    }
+    out.push_back(std::move(rec));
+  }
+}
+
 }  // namespace
 
 void sed_bnd_init(Model& m) {
   SedRecord& s = m.sed;
   const BndRecord& b = m.bnd;
-  // Card strings first (read elsewhere, empty here), then the flow-boundary strings of the
-  // flux, tidal, single-level and multiple-level kinds, in that order.
-  std::vector<SedString> recs(static_cast<std::size_t>(s.nsed_flux));
+  // Card strings first, then the flow-boundary strings of the flux, tidal, single-level and
+  // multiple-level kinds, in that order; the sources behind them.
+  std::vector<SedString> recs;
+  card_strings(m, s.sed_flux_files, s.sed_flux_strings, false, recs);
   scan(m, b.bnd_flux_str, b.nbnd_flux, recs);
   scan(m, b.bnd_tide_str, b.nbnd_tide, recs);
   scan(m, b.bnd_wse_str, b.nbnd_wse, recs);
   scan(m, b.bnd_mwse_str, b.nbnd_mwse, recs);
   s.nsed_flux = static_cast<int>(recs.size());
-  recs.resize(static_cast<std::size_t>(s.nsed_flux + s.nsed_source));
+  // Sources are read and checked; no step applies them.
+  card_strings(m, s.sed_source_files, s.sed_source_strings, true, recs);
+  s.nsed_source = static_cast<int>(recs.size()) - s.nsed_flux;
   s.nsed_str = s.nsed_flux + s.nsed_source;
   s.sed_str.assign(s.nsed_str);
   for (int j = 1; j <= s.nsed_str; ++j) s.sed_str[j] = std::move(recs[static_cast<std::size_t>(j - 1)]);

@@ -10,9 +10,10 @@ namespace qel {
 struct Model;
 struct SedRecord;
 
-/// Reads the rate series of every flow-boundary string of kinds 1 to 4 whose model-data
-/// group holds "Sed_Times"; sets nsed_flux, nsed_str, sed_str and sed_str_rate. Stops on a
-/// group whose series cannot be read.
+/// Reads the rate series of the SEDIMENT_FLUX_CELLSTRING cards, of every flow-boundary
+/// string of kinds 1 to 4 whose model-data group holds "Sed_Times", and of the
+/// SEDIMENT_SOURCE_CELLSTRING cards; sets nsed_flux, nsed_source, nsed_str, sed_str and
+/// sed_str_rate. Stops on a missing card file and on series or cells that cannot be read.
 void sed_bnd_init(Model& m);
 /// Rates (kg/s) of string j at time_hrs into row j of sed_str_rate, scaled by the ramp and
 /// the loading factor; returns the string's total. A total series is split by the string's

@@ -203,3 +203,60 @@ TEST(SedBoundary, InflowRateIsPerUnitWidth) {
   // 0.05 kg/m/s over the 10 m face, carried by 4 m^3/s.
   EXPECT_FLOAT_EQ(m.sed.CtstarP(g.cell2cell(1, w.west_face(1)), 1), 0.05f * 10.0f / 4.0f);
 }
+
+TEST(SedBoundary, CardStringsReadFromTheirOwnFiles) {
+  // Card strings come before the flow-boundary strings, sources after them; each card's
+  // group is read from the file on that card.
+  qel::testing::ScopedTempDir tmp;
+  write_h5("a.h5", {{"S", "", {}, {}}, {"S/A", "Cells", {4}, {}}, {"S/A", "Sed_Times", {}, {0, 10}},
+                    {"S/A", "Sediment", {}, {1, 1}}});
+  write_h5("b.h5", {{"S", "", {}, {}}, {"S/B", "Cells", {6}, {}}, {"S/B", "Sed_Times", {}, {0, 10}},
+                    {"S/B", "Sediment_1", {}, {2, 2}}, {"S/N", "Cells", {6}, {}}});
+  SedModel sm;
+  start_up_grid(sm,
+                std::string(kGrainCards) +
+                    "HYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\nSEDIMENT_FLUX_CELLSTRING a.h5 S/A\n"
+                    "SEDIMENT_FLUX_CELLSTRING b.h5 S/B\nSEDIMENT_FLUX_CELLSTRING b.h5 S/N\n"
+                    "SEDIMENT_SOURCE_CELLSTRING a.h5 S/A\n",
+                3, 3, 10.0, 2.0);
+  const SedRecord& s = sm.m.sed;
+  const GridRecord& g = sm.m.grid;
+  ASSERT_EQ(s.nsed_flux, 2);  // the group without Sed_Times is skipped with a warning
+  EXPECT_TRUE(has(sm.take_out(), "Sediment string without Sed_Times: skipped"));
+  ASSERT_EQ(s.nsed_source, 1);
+  ASSERT_EQ(s.nsed_str, 3);
+  EXPECT_EQ(s.sed_str[1].input_format, 1);
+  EXPECT_EQ(s.sed_str[2].input_format, 2);
+  EXPECT_EQ(s.sed_str[3].input_format, 3);
+  EXPECT_EQ(s.sed_str[1].cells[1], 4);
+  EXPECT_EQ(g.idirface(4, s.sed_str[1].faces[1]), 4);  // west
+  EXPECT_EQ(s.sed_str[2].cells[1], 6);
+  EXPECT_EQ(g.idirface(6, s.sed_str[2].faces[1]), 2);  // east
+  EXPECT_FLOAT_EQ(s.sed_str[2].rates(1, 1), 2.0f);
+}
+
+TEST(SedBoundary, CardStringStops) {
+  struct Case {
+    const char* name;
+    const char* card;
+    const char* message;
+  };
+  for (const Case c : {Case{"missing flux file", "SEDIMENT_FLUX_CELLSTRING none.h5 S/A\n",
+                            " Could not find sediment boundary flux file: "},
+                       Case{"missing source file", "SEDIMENT_SOURCE_CELLSTRING none.h5 S/A\n",
+                            " Could not find sediment source file: "},
+                       Case{"corner cell of no boundary string", "SEDIMENT_FLUX_CELLSTRING a.h5 S/C\n",
+                            "Sediment string cell with two boundary faces"},
+                       Case{"source without its series", "SEDIMENT_SOURCE_CELLSTRING a.h5 S/P\n",
+                            "Invalid input format for sediment source"}}) {
+    SCOPED_TRACE(c.name);
+    qel::testing::ScopedTempDir tmp;
+    write_h5("a.h5", {{"S", "", {}, {}}, {"S/C", "Cells", {1}, {}}, {"S/C", "Sed_Times", {}, {0, 10}},
+                      {"S/C", "Sediment", {}, {1, 1}}, {"S/P", "Cells", {4}, {}}, {"S/P", "Sed_Times", {}, {0, 10}}});
+    SedModel sm;
+    EXPECT_THROW(start_up_grid(sm, std::string(kGrainCards) + "HYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\n" + c.card,
+                               3, 3, 10.0, 2.0),
+                 RunStop);
+    EXPECT_TRUE(has(sm.take_out(), c.message)) << sm.out.str();
+  }
+}
