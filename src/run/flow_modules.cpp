@@ -21,6 +21,7 @@
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "spatial/transfer.h"
+#include "steering/coupling.h"
 #include "structures/structures.h"
 #include "waves/waves.h"
 
@@ -161,6 +162,7 @@ FlowSteps flow_steps_default() {
       {"hydro_water_balance_start", hydro_water_balance_start,
        [](const Model& m) { return m.hydro.set.water_balance_on; }},
   };
+  s.steer_step = steer_step;
   s.hydro_step = hydro_step;
   s.sed_step = sed_step;
   s.sal_solve = sal_solve;

@@ -130,6 +130,14 @@ void interp_apply_wave2flow_vector(const Array2<real>& vx, const Array2<real>& v
                                    const Array2<int>& mask, const WaveToFlowCoefs& c,
                                    CellField<real>& outx, CellField<real>& outy, real null_value,
                                    int mode);
+/// The same with the index (c, 1..2) and weight (c, 1..4) arrays held apart.
+void interp_apply_wave2flow_scalar(const Array2<real>& v, const Array2<int>& mask,
+                                   const Array2<int>& index, const Array2<real>& weight,
+                                   CellField<real>& out, real null_value, int mode);
+void interp_apply_wave2flow_vector(const Array2<real>& vx, const Array2<real>& vy,
+                                   const Array2<int>& mask, const Array2<int>& index,
+                                   const Array2<real>& weight, CellField<real>& outx,
+                                   CellField<real>& outy, real null_value, int mode);
 
 // --- Scattered points in parent grids and meshes ---------------------------------------
 

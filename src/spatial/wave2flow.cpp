@@ -109,25 +109,25 @@ void wave_to_flow(DiagRecord& d, const GridRecord& g, const WaveGridGeom& wg, re
 }
 
 template <int N>
-void apply_w2f(const Array2<real>* const (&v)[N], const Array2<int>& mask, const WaveToFlowCoefs& c,
-               CellField<real>* const (&out)[N], real null_value, int mode) {
+void apply_w2f(const Array2<real>* const (&v)[N], const Array2<int>& mask, const Array2<int>& index,
+               const Array2<real>& weight, CellField<real>* const (&out)[N], real null_value, int mode) {
   const int ni = mask.size1(), nj = mask.size2();
-  for (int cell = 1; cell <= c.index.size1(); ++cell) {
-    const int i = c.index(cell, 1), j = c.index(cell, 2);
+  for (int cell = 1; cell <= index.size1(); ++cell) {
+    const int i = index(cell, 1), j = index(cell, 2);
     if (i >= 1 && j >= 1) {
       const int i2 = std::min(i + 1, ni), j2 = std::min(j + 1, nj);
       const int ci[4] = {i, i2, i2, i}, cj[4] = {j, j, j2, j2};
       real s[N] = {}, sw = 0.0f;
       for (int q = 0; q < 4; ++q) {
         if (mask(ci[q], cj[q]) != 1) continue;
-        const real w = c.weight(cell, q + 1);
+        const real w = weight(cell, q + 1);
         for (int f = 0; f < N; ++f) s[f] += w * (*v[f])(ci[q], cj[q]);
         sw += w;
       }
       for (int f = 0; f < N; ++f) (*out[f])[cell] = sw > 1e-6f ? s[f] / sw : null_value;
     } else if (i <= 0 && j <= 0 && mode > 0 && i < 0 && j < 0) {
       const bool usable = mask(-i, -j) == 1;
-      const real w = c.weight(cell, 1);
+      const real w = weight(cell, 1);
       for (int f = 0; f < N; ++f) {
         real& t = (*out[f])[cell];
         if (!usable) {
@@ -158,14 +158,27 @@ void interp_coefs_wave_to_flow_poly(DiagRecord& d, const GridRecord& g, const Wa
 void interp_apply_wave2flow_scalar(const Array2<real>& v, const Array2<int>& mask,
                                    const WaveToFlowCoefs& c, CellField<real>& out,
                                    real null_value, int mode) {
-  apply_w2f<1>({&v}, mask, c, {&out}, null_value, mode);
+  apply_w2f<1>({&v}, mask, c.index, c.weight, {&out}, null_value, mode);
+}
+
+void interp_apply_wave2flow_scalar(const Array2<real>& v, const Array2<int>& mask,
+                                   const Array2<int>& index, const Array2<real>& weight,
+                                   CellField<real>& out, real null_value, int mode) {
+  apply_w2f<1>({&v}, mask, index, weight, {&out}, null_value, mode);
 }
 
 void interp_apply_wave2flow_vector(const Array2<real>& vx, const Array2<real>& vy,
                                    const Array2<int>& mask, const WaveToFlowCoefs& c,
                                    CellField<real>& outx, CellField<real>& outy, real null_value,
                                    int mode) {
-  apply_w2f<2>({&vx, &vy}, mask, c, {&outx, &outy}, null_value, mode);
+  apply_w2f<2>({&vx, &vy}, mask, c.index, c.weight, {&outx, &outy}, null_value, mode);
+}
+
+void interp_apply_wave2flow_vector(const Array2<real>& vx, const Array2<real>& vy,
+                                   const Array2<int>& mask, const Array2<int>& index,
+                                   const Array2<real>& weight, CellField<real>& outx,
+                                   CellField<real>& outy, real null_value, int mode) {
+  apply_w2f<2>({&vx, &vy}, mask, index, weight, {&outx, &outy}, null_value, mode);
 }
 
 }  // namespace qel

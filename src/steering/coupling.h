@@ -9,6 +9,21 @@
 namespace qel {
 
 struct Model;
+struct WaveModelRecord;
+
+/// The wave start-up of a flow run, before its first time step: constant waves (run mode
+/// 5), the first wave run with the steering set-up (3) or the first two levels of the wave
+/// datasets of the grid file (4); nothing in other modes.
+void wave_init(Model& m);
+/// The steering step, before each hydrodynamic step: a wave run (mode 3) or the next
+/// dataset level (mode 4) once the flow time passes wave_time_next, then the wave fields at
+/// the flow time with the ramp. Nothing outside modes 3 and 4.
+void steer_step(Model& m);
+/// The results of the last wave run onto the wave-grid fields, corrected, smoothed and
+/// with the roller, then to the _next wave fields of the flow cells (flow grid's axes).
+void wave_to_flow_interp(Model& m);
+/// The full stamp of the last wave run's spectrum: wm_spec_lead * 100000 + wm_spec_index.
+long long steer_wave_stamp(const WaveModelRecord& wm);
 
 /// One run of the wave model: the steering record's wave_run when set, else wave_model_run.
 void steer_wave_model_run(Model& m);

@@ -73,6 +73,12 @@ struct SteerRecord {
   CellField<real> steer_scratch;  ///< flow-cell scratch of the transfer (ncells_total)
   real steer_tide_flow = 0.0f;    ///< tide level at the flow time, m
   real steer_tide_wave = 0.0f;    ///< tide level at the next wave time, m
+  real wave_time_prev = 0.0f;     ///< s, time of the _prev wave fields (start of the interval)
+  real wave_time_next = 0.0f;     ///< s, time of the _next wave fields (end of the interval)
+  /// Wave-grid work fields of the corrections and smoothing (wave_ni x wave_nj), and the
+  /// mask of ones of the wave-to-flow transfers; sized once with the wave grid.
+  Array2<real> wg_work1, wg_work2, wg_work3;
+  Array2<int> wg_ones;
 };
 
 }  // namespace qel

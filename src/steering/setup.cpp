@@ -116,8 +116,10 @@ void steer_init_interp(Model& m) {
   wg.wg_dy.assign(nj, 0.0f);
   for (Array2<real>* a : {&st.wg_whgt, &st.wg_wper, &st.wg_wunitx, &st.wg_wunity, &st.wg_wavestrx,
                           &st.wg_wavestry, &st.wg_wavediss, &st.wg_wbrkind, &st.wg_dep, &st.wg_depth,
-                          &st.wg_dep0, &st.wg_wse, &st.wg_ucur, &st.wg_vcur, &st.wg_cover})
+                          &st.wg_dep0, &st.wg_wse, &st.wg_ucur, &st.wg_vcur, &st.wg_cover,
+                          &st.wg_work1, &st.wg_work2, &st.wg_work3})
     a->assign(ni, nj, 0.0f);
+  st.wg_ones.assign(ni, nj, 1);
   st.f2w.assign(ni, nj, std::max(m.grid.nmaxcells_node, 1));
   st.steer_scratch.assign(m.grid.ncells_total, 0.0f);
 

@@ -125,4 +125,6 @@ void roller_init(Model& m) {
     a->assign(ni, nj, 0.0f);
 }
 
+void roller_solve(Model&) {}
+
 }  // namespace qel

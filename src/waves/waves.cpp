@@ -1,5 +1,5 @@
-// Waves on the flow grid: the record's allocation, constant waves, the roller settings and
-// the wave start-up of a flow run.
+// Waves on the flow grid: the record's allocation and the constant waves with their
+// start-up.
 #include "waves/waves.h"
 
 #include <array>
@@ -10,6 +10,7 @@
 #include "core/ftext.h"
 #include "model/model.h"
 #include "waves/formulas/formulas.h"
+#include "waves/triples.h"
 
 namespace qel {
 
@@ -17,24 +18,6 @@ namespace {
 
 constexpr real kDegToRad = 0.017453292f;
 constexpr real kTwoPi = 6.2831855f;
-
-// The eight fields that the steering step interpolates between two wave times, each with
-// its previous and next value.
-struct Triple {
-  CellField<real> WaveRecord::*value;
-  CellField<real> WaveRecord::*prev;
-  CellField<real> WaveRecord::*next;
-};
-constexpr std::array<Triple, 8> kTriples = {{
-    {&WaveRecord::Whgt, &WaveRecord::Whgt_prev, &WaveRecord::Whgt_next},
-    {&WaveRecord::Wper, &WaveRecord::Wper_prev, &WaveRecord::Wper_next},
-    {&WaveRecord::wunitx, &WaveRecord::wunitx_prev, &WaveRecord::wunitx_next},
-    {&WaveRecord::wunity, &WaveRecord::wunity_prev, &WaveRecord::wunity_next},
-    {&WaveRecord::wavestrx, &WaveRecord::wavestrx_prev, &WaveRecord::wavestrx_next},
-    {&WaveRecord::wavestry, &WaveRecord::wavestry_prev, &WaveRecord::wavestry_next},
-    {&WaveRecord::wavediss, &WaveRecord::wavediss_prev, &WaveRecord::wavediss_next},
-    {&WaveRecord::wbrkind, &WaveRecord::wbrkind_prev, &WaveRecord::wbrkind_next},
-}};
 
 // Constant-wave cards: names, field and unit (the card's default unit is the module's).
 struct ConstCard {
@@ -116,7 +99,7 @@ void wave_const_setup(Model& m) {
   }
   // The waves do not change in time: the steering step, the sediment capacity and the
   // output find the same values at both wave times.
-  for (const Triple& t : kTriples) {
+  for (const WaveTriple& t : kWaveTriples) {
     w.*t.prev = w.*t.value;
     w.*t.next = w.*t.value;
   }
@@ -155,11 +138,6 @@ void wave_const_print(Model& m) {
   diag_print_message(m.diag, {"Constant Waves:", "  Significant wave height:   " + ftext::G(w.const_height) + " m",
                               "  Peak wave period:          " + ftext::G(w.const_period) + " s",
                               "  Mean wave direction:       " + ftext::G(w.const_direction) + " deg"});
-}
-
-void wave_init(Model& m) {
-  if (m.waves.const_waves) wave_const_setup(m);
-  // Run modes 3 (wave model in line) and 4 (wave datasets) start in the steering layer.
 }
 
 }  // namespace qel

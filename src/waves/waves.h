@@ -20,6 +20,8 @@ void roller_print(Model& m);
 /// steering's wave grid (at least two cells each way); with the roller on creates the
 /// roller fields (zero), with it off clears the roller mass flux.
 void roller_init(Model& m);
+/// The surface roller on the wave grid after a wave run (run mode 3, roller on).
+void roller_solve(Model& m);
 
 /// Creates every wave field on the flow grid for ncells_total cells with its initial
 /// value: Wper, Wper_prev, Wper_next and Wlen 1.0, steer_wet_max 1.0 on the active cells
@@ -40,9 +42,6 @@ void wave_const_setup(Model& m);
 void wave_const_fields(Model& m);
 /// The "Constant Waves:" summary, when constant waves are on.
 void wave_const_print(Model& m);
-
-/// The wave start-up of a flow run, by run mode (constant waves first).
-void wave_init(Model& m);
 
 /// Adapts the wave fields to the flow state of the step on the active cells: height capped
 /// at 0.88 h, forcing and height removed from dry cells, wave length and orbital

@@ -10,6 +10,7 @@
 #include "core/cardvalues.h"
 #include "card_feed.h"
 #include "model/model.h"
+#include "steering/coupling.h"
 #include "wavemodel/propagation/dispersion.h"
 #include "waves/formulas/formulas.h"
 #include "waves/waves.h"

@@ -1,0 +1,330 @@
+// Whole coupled flow runs from card files: wave datasets of the grid file (run mode 4) on
+// a flat basin, a fake wave model in line (run mode 3) on a plane beach, and the stops of
+// bad wave inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "card_feed.h"
+#include "fileio/datasets.h"
+#include "grid/grid.h"
+#include "model/model.h"
+#include "run/entry.h"
+#include "run/flow_driver.h"
+#include "steering/coupling.h"
+#include "steering/steering.h"
+#include "test_temp_dir.h"
+#include "xmdf/xf.h"
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr real kGamma = 0.78f;
+
+// A Cartesian grid of nx x ny square cells of side dx in a model-data grid file: cell
+// types, face coordinates and the depth dataset (positive down, i fastest).
+void write_h5_grid(const fs::path& path, int nx, int ny, float dx, const std::vector<float>& depth) {
+  xid st = 0, file = -1, grid = -1, props = -1;
+  ASSERT_GE(xf_create_file(path.string(), true, file, st), 0);
+  ASSERT_GE(xf_create_grid_group(file, "Grid", grid, st), 0);
+  ASSERT_GE(xf_create_property_group(grid, props, st), 0);
+  const std::vector<int> types(static_cast<std::size_t>(nx * ny), 1);
+  ASSERT_GE(xf_write_property_ints(props, "CellTypes", nx * ny, types, -1, st), 0);
+  std::vector<float> ci, cj;
+  for (int i = 1; i <= nx; ++i) ci.push_back(dx * i);
+  for (int j = 1; j <= ny; ++j) cj.push_back(dx * j);
+  ASSERT_GE(xf_write_property_floats(grid, "CoordsI", nx, ci, -1, st), 0);
+  ASSERT_GE(xf_write_property_floats(grid, "CoordsJ", ny, cj, -1, st), 0);
+  xid ds = -1;
+  ASSERT_GE(xf_create_scalar_dataset(grid, "Datasets/Depth", "m", "Hours", -1, ds, st), 0);
+  ASSERT_GE(xf_write_scalar_step_float(ds, 0.0, nx * ny, depth, st), 0);
+  xf_close_group(ds, st);
+  xf_close_group(props, st);
+  xf_close_group(grid, st);
+  ASSERT_GE(xf_close_file(file, st), 0);
+}
+
+const char* const kGridCards =
+    "GRID_FILE basin_grid.h5\n"
+    "BATHYMETRY_DATASET basin_grid.h5 \"Grid/Datasets/Depth\"\n"
+    "GRID_CELL_TYPES \"Grid/PROPERTIES/CellTypes\"\n";
+
+// Wave fields of one dataset level on the flow cells.
+struct WaveLevel {
+  std::function<real(real x)> height, period, direction, dissipation, fx;
+};
+
+// Writes two levels (0 and 300 h) of the five wave datasets into the grid file with the
+// system's own dataset writers, through a model holding the grid.
+void write_wave_datasets(const fs::path& dir, const WaveLevel& lv) {
+  Model gm;
+  std::ostringstream out;
+  std::istringstream in{"\n"};
+  gm.diag.con.out = &out;
+  gm.diag.con.in = &in;
+  gm.run.flow_path = dir.string() + "/";
+  grid_default(gm);
+  testsupport::feed_card_lines(gm.run.card_unit, kGridCards, [&](const std::string& n) { return grid_cards(gm, n); });
+  grid_read(gm);
+  const GridRecord& g = gm.grid;
+  gm.hydro.flow.iwet.assign(g.ncells_total, 1);
+  const int nt = g.ncells_total;
+  CellField<real> h(nt), p(nt), d(nt), s(nt), fx(nt), fy(nt, 0.0f);
+  for (int ic = 1; ic <= g.ncells; ++ic) {
+    const real x = g.x[ic];
+    h[ic] = lv.height(x), p[ic] = lv.period(x), d[ic] = lv.direction(x), s[ic] = lv.dissipation(x);
+    fx[ic] = lv.fx(x);
+  }
+  const std::string file = (dir / "basin_grid.h5").string();
+  for (real t : {0.0f, 300.0f}) {
+    write_xmdf_scalar_step(gm, file, "Waves/", "Height", h, "m", t, 1);
+    write_xmdf_scalar_step(gm, file, "Waves/", "Period", p, "s", t, 1);
+    write_xmdf_scalar_step(gm, file, "Waves/", "Direction", d, "deg", t, 1);
+    write_xmdf_scalar_step(gm, file, "Waves/", "Dissipation", s, "W/m^2", t, 1);
+    write_xmdf_vector_step(gm, file, "Waves/", "RStress", fx, fy, "m^2/s^2", t, 1);
+  }
+}
+
+const char* const kDatasetCards =
+    "WAVE_RSTRESS_DATASET basin_grid.h5 \"Waves/RStress\"\n"
+    "WAVE_HEIGHT_DATASET basin_grid.h5 \"Waves/Height\"\n"
+    "WAVE_PERIOD_DATASET basin_grid.h5 \"Waves/Period\"\n"
+    "WAVE_DIRECTION_DATASET basin_grid.h5 \"Waves/Direction\"\n"
+    "WAVE_DISS_DATASET basin_grid.h5 \"Waves/Dissipation\"\n";
+
+struct CoupledRun {
+  testsupport::TestTempDir dir;
+  std::unique_ptr<Model> mp;
+  std::ostringstream out;
+  std::istringstream in{"\n\n\n"};
+  int status = 0;
+  std::function<void(Model&)> wave_run;      // the fake wave model (mode 3)
+  std::function<void(Model&)> after_steer;   // a look after each steering step
+
+  int run(const std::string& cards) {
+    const std::string card_file = (dir.path() / "basin.qlcards").string();
+    std::ofstream(card_file) << cards << "END_PARAMETERS\n";
+    mp = std::make_unique<Model>();
+    Model& m = *mp;
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+    try {
+      m.run.model_version = VersionRecord{};
+      steer_default(m);
+      get_run_files(m, {card_file});
+      if (wave_run) m.steer.wave_run = wave_run;
+      FlowSteps s = flow_steps_default();
+      const ModelOp step = s.steer_step;
+      s.steer_step = [this, step](Model& mm) {
+        step(mm);
+        if (after_steer) after_steer(mm);
+      };
+      s.hydro_dealloc = nullptr;
+      flow_run(m, s);
+      status = 0;
+    } catch (const RunStop& e) {
+      status = e.status;
+    }
+    return status;
+  }
+  real eta(int ic) const { return mp->hydro.flow.p[ic] * mp->hydro.set.gravinv; }
+};
+
+// Least-squares slope of the level over the wet cells of the middle row whose still-water
+// depth lies in (dmin, dmax).
+real fitted_slope(const Model& m, int row, real dmin, real dmax) {
+  const GridRecord& g = m.grid;
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int ic = 1; ic <= g.ncells; ++ic) {
+    if (g.cell_j[ic] != row || m.hydro.flow.iwet[ic] != 1) continue;
+    const real d = -g.zb[ic];
+    if (!(d > dmin && d < dmax)) continue;
+    const double x = g.x[ic], y = m.hydro.flow.p[ic] * m.hydro.set.gravinv;
+    n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  return static_cast<real>((n * sxy - sx * sy) / (n * sxx - sx * sx));
+}
+
+// Flat basin 1 km long (50 x 3 cells of 20 m), 2 m deep.
+void flat_basin(const fs::path& dir) { write_h5_grid(dir / "basin_grid.h5", 50, 3, 20.0f, std::vector<float>(150, 2.0f)); }
+
+// Ponding keeps the closed basin wet from the start: without a boundary the start-up's
+// wet state would find every cell dry, and the breaking passes count dry cells as breaking.
+const char* const kFlatRun = "HYDRO_TIMESTEP 10 s\nDURATION_RAMP 1.0 hrs\nDURATION_RUN 2.5 hrs\nWATER_PONDING ON\n";
+
+TEST(DatasetWaves, UniformForcingSetsUpTheSteadySlopeOnlyWhenBreaking) {
+  struct Case {
+    real diss;
+    bool breaking;
+  };
+  for (const Case k : {Case{-0.01f, true}, Case{0.01f, false}}) {
+    SCOPED_TRACE(k.diss);
+    CoupledRun r;
+    flat_basin(r.dir.path());
+    WaveLevel lv{[](real) { return 0.5f; }, [](real) { return 8.0f; }, [](real) { return 0.0f; },
+                 [k](real) { return k.diss; }, [](real) { return 1e-3f; }};
+    write_wave_datasets(r.dir.path(), lv);
+    ASSERT_EQ(r.run(std::string(kGridCards) + kDatasetCards + kFlatRun), 0) << r.out.str();
+    const Model& m = *r.mp;
+    EXPECT_EQ(m.steer.run_mode, 4);
+    EXPECT_EQ(m.steer.steer_count, 2);
+    // The second level lies 300 h on: the times were read in hours.
+    EXPECT_FLOAT_EQ(m.steer.wave_time_next, 300.0f * 3600.0f);
+    if (k.breaking) {
+      EXPECT_NEAR(m.waves.wavediss[1], 0.01f * m.hydro.set.rhow, 1e-3);
+      EXPECT_NEAR(fitted_slope(m, 2, 0.0f, 10.0f), 1e-3f / (9.81f * 2.0f), 0.02f * 1e-3f / (9.81f * 2.0f));
+    } else {
+      EXPECT_EQ(m.waves.wbrkind[1], 0.0f);
+      real lo = 1e9f, hi = -1e9f;
+      for (int ic = 1; ic <= m.grid.ncells; ++ic) lo = std::min(lo, r.eta(ic)), hi = std::max(hi, r.eta(ic));
+      EXPECT_LT(hi - lo, 1e-6f);
+    }
+  }
+}
+
+TEST(DatasetWaves, MissingDatasetAndUnreadableGridFileStop) {
+  {
+    CoupledRun r;
+    flat_basin(r.dir.path());
+    WaveLevel lv{[](real) { return 0.5f; }, [](real) { return 8.0f; }, [](real) { return 0.0f; },
+                 [](real) { return -0.01f; }, [](real) { return 1e-3f; }};
+    write_wave_datasets(r.dir.path(), lv);
+    std::string cards = std::string(kGridCards) + kDatasetCards + kFlatRun;
+    cards.replace(cards.find("Waves/Period"), 12, "Waves/Perriod");
+    EXPECT_EQ(r.run(cards), 1);
+    const std::string grid = (r.dir.path() / "basin_grid.h5").string();
+    EXPECT_NE(r.out.str().find("Could not open dataset from\n  File: " + grid + "\n  Path: Waves/Perriod\n"),
+              std::string::npos)
+        << r.out.str();
+  }
+  {
+    // A text grid file cannot hold datasets: the reader stops on it.
+    CoupledRun r;
+    std::string cart = "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 4\n"
+                       "GRID_NUMBER_CELLS_Y 2\nGRID_RESOLUTION_X 20.0 m\nGRID_RESOLUTION_Y 20.0 m\nGRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 8; ++k) cart += "2\n";
+    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < 8; ++k) cart += "1\n";
+    std::ofstream(r.dir.path() / "basin.cart") << cart << "GRID_ACTIVITY_END\n";
+    EXPECT_EQ(r.run(std::string("GRID_FILE basin.cart\n") + kDatasetCards + kFlatRun), 1);
+    EXPECT_NE(r.out.str().find("ERROR: Could not open file:\n" + (r.dir.path() / "basin.cart").string() + "\n"),
+              std::string::npos)
+        << r.out.str();
+  }
+}
+
+// Plane beach of slope 0.02: 4 m deep at the closed offshore wall, dry beyond 200 m;
+// 60 x 3 cells of 5 m.
+constexpr int kBeachNx = 60;
+real beach_depth(real x) { return 4.0f - 0.02f * x; }
+void plane_beach(const fs::path& dir) {
+  std::vector<float> d;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= kBeachNx; ++i) d.push_back(beach_depth(5.0f * i - 2.5f));
+  write_h5_grid(dir / "basin_grid.h5", kBeachNx, 3, 5.0f, d);
+}
+
+// The fake wave model of the beach: on its grid (the flow grid's cells) a saturated surf
+// zone H = gamma (d + eta), direction 0, breaking with dissipation -1 on every wet cell and
+// the force -(3/16) g d(H^2)/dx.
+struct SurfZoneFake {
+  int calls = 0;
+  void operator()(Model& m) {
+    WaveModelRecord& w = m.wavemodel;
+    const int ni = kBeachNx, nj = 3, n = kBeachNx + 2;
+    if (calls++ == 0) {
+      w.wm_ni = ni, w.wm_nj = nj, w.wm_x0 = 0.0f, w.wm_y0 = 0.0f, w.wm_azimuth = 0.0f;
+      w.wm_dx.assign(n, 5.0f), w.wm_dy.assign(n, 5.0f);
+      for (Array2<real>* a : {&w.wm_depth, &w.wm_eta, &w.wm_ucur, &w.wm_vcur, &w.wm_height, &w.wm_period,
+                              &w.wm_dir, &w.wm_dissip, &w.wm_forcex, &w.wm_forcey})
+        a->assign(n, n, 0.0f);
+      w.wm_ibr.assign(n, n, 0);
+      for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) w.wm_depth(i, j) = beach_depth(5.0f * i - 2.5f);
+    }
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const real d = w.wm_depth(i, j) + w.wm_eta(i, j);
+        const bool wet = d > 0.05f;
+        w.wm_height(i, j) = wet ? kGamma * d : 0.0f;
+        w.wm_period(i, j) = 8.0f;
+        w.wm_dir(i, j) = 0.0f;
+        w.wm_ibr(i, j) = wet ? 1 : 0;
+        w.wm_dissip(i, j) = wet ? -1.0f : 0.0f;
+      }
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
+        const real h2p = w.wm_height(ip, j) * w.wm_height(ip, j), h2m = w.wm_height(im, j) * w.wm_height(im, j);
+        w.wm_forcex(i, j) = -(3.0f / 16.0f) * 9.81f * (h2p - h2m) / (5.0f * (ip - im));
+        w.wm_forcey(i, j) = 0.0f;
+      }
+    w.imod = 0;
+    w.wm_spec_index = calls;
+  }
+};
+
+TEST(InLineWaves, SaturatedSurfZoneSetsUpTheBeach) {
+  CoupledRun r;
+  plane_beach(r.dir.path());
+  auto fake = std::make_shared<SurfZoneFake>();
+  r.wave_run = [fake](Model& m) { (*fake)(m); };
+  real last_slope = 0.0f, slope = 0.0f;
+  int last_count = 0;
+  bool settled = false;
+  r.after_steer = [&](Model& m) {
+    if (m.steer.steer_count == last_count) return;
+    last_count = m.steer.steer_count;
+    slope = fitted_slope(m, 2, 0.5f, 3.0f);
+    if (last_count > 3 && std::fabs(slope - last_slope) < 0.01f * std::fabs(slope)) {
+      settled = true;
+      m.hydro.time.duration_s = m.hydro.time.time;  // this step is the last
+    }
+    last_slope = slope;
+  };
+  ASSERT_EQ(r.run(std::string(kGridCards) + "WAVE_SIM_FILE " + (r.dir.path() / "beach.sim").string() +
+                  "\nSTEERING_INTERVAL 60 s\nHYDRO_TIMESTEP 5 s\nDURATION_RAMP 0.1 hrs\nDURATION_RUN 1.0 hrs\n"),
+            0)
+      << r.out.str();
+  EXPECT_TRUE(settled);
+  EXPECT_LE(last_count, 61);
+  const real s = 0.02f, a = 3.0f * kGamma * kGamma / 8.0f;
+  EXPECT_NEAR(slope, a / (1.0f + a) * s, 0.1f * a / (1.0f + a) * s);
+  // The cycle messages in order.
+  const std::string out = r.out.str();
+  const std::size_t p0 = out.find("*** Finished QEL-Wave Run ***\n\n*** Starting QEL-Flow Run ***");
+  const std::size_t p1 = out.find("*** QEL-Flow run succesful ***", p0);
+  const std::size_t p2 = out.find("*** Starting QEL-Wave run ***", p1);
+  const std::size_t p3 = out.find("*** QEL-Wave run succesful ***", p2);
+  const std::size_t p4 = out.find(" Starting wave-to-flow interpolation", p3);
+  const std::size_t p5 = out.find("*** Starting QEL-Flow Run ***", p4);
+  EXPECT_NE(p0, std::string::npos);
+  EXPECT_NE(p5, std::string::npos) << out.substr(0, 4000);
+}
+
+TEST(InLineWaves, NegativeIntervalAtACycleStops) {
+  CoupledRun r;
+  plane_beach(r.dir.path());
+  auto fake = std::make_shared<SurfZoneFake>();
+  r.wave_run = [fake](Model& m) {
+    (*fake)(m);
+    m.steer.steer_interval = -60.0f;  // as set on the record: the cards refuse it
+  };
+  EXPECT_EQ(r.run(std::string(kGridCards) + "WAVE_SIM_FILE " + (r.dir.path() / "beach.sim").string() +
+                  "\nSTEERING_INTERVAL 60 s\nHYDRO_TIMESTEP 5 s\nDURATION_RUN 0.1 hrs\n"),
+            1);
+  EXPECT_NE(r.out.str().find("Wave boundary input time series is wrong at: "), std::string::npos) << r.out.str();
+  EXPECT_EQ(fake->calls, 2);
+}
+
+}  // namespace
+}  // namespace qel
