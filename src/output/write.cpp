@@ -15,6 +15,7 @@
 #include "fileio/tecplot.h"
 #include "model/model.h"
 #include "output/output.h"
+#include "waves/wavegrid.h"
 
 namespace qel {
 
@@ -296,6 +297,18 @@ class XmdfOutput {
       const CellField<real>& e2 = held(w.roller_energy_x2);
       for (int i = 1; i <= n; ++i) o_.scratch1[i] = 0.5f * e2[i];
       scalar(k, "Roller_Energy", o_.scratch1, "", kNull);
+    }
+    // The roller's stress and dissipation live on the wave grid: they reach the cells here.
+    if (o_.roller_stress_output && w.roller_strx.size1() > 0) {
+      o_.scratch1.fill(0.0f);
+      o_.scratch2.fill(0.0f);
+      steer_wave2flow_vector(m_, w.roller_strx, w.roller_stry, o_.scratch1, o_.scratch2);
+      vector(k, "Roller_Stress", o_.scratch1, o_.scratch2, "m/s", kNull);
+    }
+    if (o_.roller_dissipation_output && w.roller_diss.size1() > 0) {
+      o_.scratch1.fill(0.0f);
+      steer_wave2flow_scalar(m_, w.roller_diss, o_.scratch1);
+      scalar(k, "Roller_Dissipation", o_.scratch1, "", kNull);
     }
   }
 

@@ -17,6 +17,11 @@ struct WaveRecord {
   real roller_courant = 0.5f;    ///< Courant number of the pseudo-time step, 0.01..1
   /// Roller fields on the wave grid (i, j), created by roller_init when the roller is on.
   Array2<real> roller_energy, roller_strx, roller_stry, roller_diss;
+  /// Working fields of roller_solve, sized with the roller fields (the wave grid may be
+  /// large, so they are not requested per wave run): update mask, celerity, propagation
+  /// velocity and the roller stresses.
+  Array2<int> roller_mask;
+  Array2<real> roller_c, roller_cx, roller_cy, roller_sxx, roller_syy, roller_sxy;
   bool const_waves = false;      ///< constant waves (any constant-wave card)
   real const_height = 0.08f;     ///< m
   real const_period = 1.5f;      ///< s

@@ -121,10 +121,10 @@ void roller_init(Model& m) {
     w.roller_flux_on = false;
     return;
   }
-  for (Array2<real>* a : {&w.roller_energy, &w.roller_strx, &w.roller_stry, &w.roller_diss})
+  for (Array2<real>* a : {&w.roller_energy, &w.roller_strx, &w.roller_stry, &w.roller_diss, &w.roller_c,
+                          &w.roller_cx, &w.roller_cy, &w.roller_sxx, &w.roller_syy, &w.roller_sxy})
     a->assign(ni, nj, 0.0f);
+  w.roller_mask.assign(ni, nj, 0);
 }
-
-void roller_solve(Model&) {}
 
 }  // namespace qel

@@ -20,8 +20,16 @@ void roller_print(Model& m);
 /// steering's wave grid (at least two cells each way); with the roller on creates the
 /// roller fields (zero), with it off clears the roller mass flux.
 void roller_init(Model& m);
-/// The surface roller on the wave grid after a wave run (run mode 3, roller on).
+/// The surface roller on the wave grid after a wave run (run mode 3, roller on): the
+/// steady roller energy by a pseudo-time iteration, its dissipation added to wg_wavediss
+/// and its stresses (divided by the density) to wg_wavestrx, wg_wavestry, then
+/// roller_write. A divergent iteration changes no wave field and writes nothing.
 void roller_solve(Model& m);
+/// Appends one step of "Roller_Energy" (half the roller energy), "Roller_Stress_Mag",
+/// "Dissipation" and the vector "Roller_Stress" to the "Dataset" group of the wave
+/// model's model-data file, at (steer_count - 1) steer_interval / 3600 h; only with the
+/// wave model's model-data option 1.
+void roller_write(Model& m);
 
 /// Creates every wave field on the flow grid for ncells_total cells with its initial
 /// value: Wper, Wper_prev, Wper_next and Wlen 1.0, steer_wet_max 1.0 on the active cells

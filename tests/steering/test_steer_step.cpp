@@ -105,5 +105,25 @@ TEST(SteerStep, NoCycleAtTheWaveTimeItselfAndNothingInModeFive) {
   EXPECT_EQ(c.m.steer.steer_count, 0);
 }
 
+TEST(SteerStep, RollerEnergyReachesTheCellsWithTheMassFluxInModeThreeOnly) {
+  for (int mode : {3, 4}) {
+    for (bool flux : {false, true}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + (flux ? ", wave flux" : ""));
+      Step s(mode);
+      WaveRecord& w = s.m.waves;
+      w.roller_on = true;
+      s.m.hydro.set.wave_flux_on = flux;
+      w.roller_energy.assign(2, 2, 8.0f);
+      for (int ic = 1; ic <= 3; ++ic) w.w2f_index(ic, 1) = w.w2f_index(ic, 2) = 1, w.w2f_weight(ic, 1) = 1.0f;
+      s.m.hydro.time.ramp_factor = 0.25f;
+      s.at(50.0f);
+      const bool on = mode == 3 && flux;
+      EXPECT_EQ(w.roller_energy_x2[1], on ? 2.0f : 0.0f);
+      EXPECT_EQ(w.roller_energy_x2[2], on ? 2.0f : 0.0f);
+      EXPECT_EQ(w.roller_energy_x2[3], on ? 8.0f : 0.0f);  // ghost cells are not ramped
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qel

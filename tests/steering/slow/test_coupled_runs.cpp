@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,9 +64,9 @@ struct WaveLevel {
   std::function<real(real x)> height, period, direction, dissipation, fx;
 };
 
-// Writes two levels (0 and 300 h) of the five wave datasets into the grid file with the
-// system's own dataset writers, through a model holding the grid.
-void write_wave_datasets(const fs::path& dir, const WaveLevel& lv) {
+// Writes levels (by default at 0 and 300 h) of the five wave datasets into the grid file
+// with the system's own dataset writers, through a model holding the grid.
+void write_wave_datasets(const fs::path& dir, const WaveLevel& lv, std::vector<real> times = {0.0f, 300.0f}) {
   Model gm;
   std::ostringstream out;
   std::istringstream in{"\n"};
@@ -85,7 +86,7 @@ void write_wave_datasets(const fs::path& dir, const WaveLevel& lv) {
     fx[ic] = lv.fx(x);
   }
   const std::string file = (dir / "basin_grid.h5").string();
-  for (real t : {0.0f, 300.0f}) {
+  for (real t : times) {
     write_xmdf_scalar_step(gm, file, "Waves/", "Height", h, "m", t, 1);
     write_xmdf_scalar_step(gm, file, "Waves/", "Period", p, "s", t, 1);
     write_xmdf_scalar_step(gm, file, "Waves/", "Direction", d, "deg", t, 1);
@@ -109,6 +110,7 @@ struct CoupledRun {
   int status = 0;
   std::function<void(Model&)> wave_run;      // the fake wave model (mode 3)
   std::function<void(Model&)> after_steer;   // a look after each steering step
+  std::function<void(Model&)> after_start;   // a look right after the wave start-up
 
   int run(const std::string& cards) {
     const std::string card_file = (dir.path() / "basin.qlcards").string();
@@ -128,6 +130,13 @@ struct CoupledRun {
         step(mm);
         if (after_steer) after_steer(mm);
       };
+      for (auto it = s.initial_state.begin(); it != s.initial_state.end(); ++it)
+        if (it->name == "wave_init") {
+          s.initial_state.insert(it + 1, NamedOp{"look", [this](Model& mm) {
+                                                    if (after_start) after_start(mm);
+                                                  }, {}});
+          break;
+        }
       s.hydro_dealloc = nullptr;
       flow_run(m, s);
       status = 0;
@@ -222,6 +231,38 @@ TEST(DatasetWaves, MissingDatasetAndUnreadableGridFileStop) {
   }
 }
 
+TEST(DatasetWaves, ThresholdWithoutSmoothingAndASingleLevelThatHolds) {
+  CoupledRun r;
+  flat_basin(r.dir.path());
+  // Scaled dissipation 0.0005 on the western half, 0.002 on the eastern half.
+  const real rho = 1025.97f;
+  WaveLevel lv{[](real) { return 0.5f; }, [](real) { return 8.0f; }, [](real) { return 0.0f; },
+               [rho](real x) { return x < 500.0f ? -0.0005f / rho : -0.002f / rho; }, [](real) { return 1e-3f; }};
+  write_wave_datasets(r.dir.path(), lv, {0.0f});
+  int looks = 0;
+  r.after_steer = [&](Model& m) {
+    ++looks;
+    const GridRecord& g = m.grid;
+    for (int ic = 1; ic <= g.ncells; ++ic) {
+      const bool east = g.x[ic] > 500.0f;
+      ASSERT_EQ(m.waves.wbrkind[ic], east ? 1.0f : 0.0f) << ic;
+      ASSERT_EQ(m.waves.wavediss[ic] > 0.0f, east) << ic;
+      ASSERT_EQ(m.waves.wavestrx[ic] > 0.0f, east && m.hydro.time.ramp_factor > 0.0f) << ic;
+    }
+  };
+  ASSERT_EQ(r.run(std::string(kGridCards) + kDatasetCards +
+                  "HYDRO_TIMESTEP 10 s\nDURATION_RUN 0.05 hrs\nWATER_PONDING ON\n"
+                  "WAVE_BREAKING_SMOOTHING_ITERATIONS 0\nWAVE_DISSIPATION_SMOOTHING_ITERATIONS 0\n"
+                  "WAVE_STRESSES_SMOOTHING_ITERATIONS 0\nWAVE_PERIOD_SMOOTHING_ITERATIONS 0\n"),
+            0)
+      << r.out.str();
+  EXPECT_EQ(looks, 18);
+  // One try for a third level after the start-up found no second: the first holds.
+  EXPECT_EQ(r.mp->steer.steer_count, 3);
+  EXPECT_TRUE(std::isinf(r.mp->steer.wave_time_next));
+  EXPECT_NEAR(r.mp->waves.Whgt[1], 0.5f, 1e-6);
+}
+
 // Plane beach of slope 0.02: 4 m deep at the closed offshore wall, dry beyond 200 m;
 // 60 x 3 cells of 5 m.
 constexpr int kBeachNx = 60;
@@ -281,6 +322,26 @@ TEST(InLineWaves, SaturatedSurfZoneSetsUpTheBeach) {
   real last_slope = 0.0f, slope = 0.0f;
   int last_count = 0;
   bool settled = false;
+  bool started = false;
+  r.after_start = [&](Model& m) {
+    // One wave run, both wave times at the start, and at ramp 0 no height and no forcing
+    // while period, direction and breaking index already hold the first run.
+    started = true;
+    const WaveRecord& w = m.waves;
+    EXPECT_EQ(m.steer.steer_count, 1);
+    EXPECT_EQ(m.steer.wave_time_prev, 0.0f);
+    EXPECT_EQ(m.steer.wave_time_next, 0.0f);
+    EXPECT_EQ(m.hydro.time.ramp_factor, 0.0f);
+    const int c = 10 + kBeachNx;  // row 2, column 10
+    EXPECT_EQ(w.Whgt[c], 0.0f);
+    EXPECT_EQ(w.wavestrx[c], 0.0f);
+    EXPECT_GT(w.Whgt_next[c], 1.0f);
+    EXPECT_GT(w.wavestrx_next[c], 0.0f);
+    EXPECT_EQ(w.Whgt_prev[c], w.Whgt_next[c]);
+    EXPECT_NEAR(w.Wper[c], 8.0f, 1e-4);
+    EXPECT_NEAR(w.wunitx[c], 1.0f, 1e-6);
+    EXPECT_NEAR(w.wbrkind[c], 1.0f, 1e-5);
+  };
   r.after_steer = [&](Model& m) {
     if (m.steer.steer_count == last_count) return;
     last_count = m.steer.steer_count;
@@ -295,6 +356,7 @@ TEST(InLineWaves, SaturatedSurfZoneSetsUpTheBeach) {
                   "\nSTEERING_INTERVAL 60 s\nHYDRO_TIMESTEP 5 s\nDURATION_RAMP 0.1 hrs\nDURATION_RUN 1.0 hrs\n"),
             0)
       << r.out.str();
+  EXPECT_TRUE(started);
   EXPECT_TRUE(settled);
   EXPECT_LE(last_count, 61);
   const real s = 0.02f, a = 3.0f * kGamma * kGamma / 8.0f;
@@ -324,6 +386,121 @@ TEST(InLineWaves, NegativeIntervalAtACycleStops) {
             1);
   EXPECT_NE(r.out.str().find("Wave boundary input time series is wrong at: "), std::string::npos) << r.out.str();
   EXPECT_EQ(fake->calls, 2);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// The fake wave model of the roller case: 200 x 3 wave cells of 0.5 m over 1 m of water,
+// waves of 0.5 m along x breaking with a dissipation of 10 W/m^2 (after the density
+// scaling) from column 2 on, and its model-data output on.
+struct RollerSourceFake {
+  std::string xmdf;
+  int calls = 0;
+  void operator()(Model& m) {
+    WaveModelRecord& w = m.wavemodel;
+    const int ni = 200, nj = 3, n = 202;
+    if (calls++ == 0) {
+      w.wm_ni = ni, w.wm_nj = nj, w.wm_x0 = 0.0f, w.wm_y0 = 0.0f, w.wm_azimuth = 0.0f;
+      w.wm_dx.assign(n, 0.5f), w.wm_dy.assign(n, 0.5f);
+      for (Array2<real>* a : {&w.wm_depth, &w.wm_eta, &w.wm_ucur, &w.wm_vcur, &w.wm_height, &w.wm_period,
+                              &w.wm_dir, &w.wm_dissip, &w.wm_forcex, &w.wm_forcey})
+        a->assign(n, n, 0.0f);
+      w.wm_ibr.assign(n, n, 0);
+      w.wm_depth.fill(1.0f);
+    }
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        w.wm_height(i, j) = 0.5f;
+        w.wm_period(i, j) = 8.0f;
+        w.wm_ibr(i, j) = i >= 2 ? 1 : 0;
+        w.wm_dissip(i, j) = -10.0f / m.hydro.set.rhow;
+      }
+    w.opt.ixmdf = 1;
+    w.files.xmdf = xmdf;
+    w.imod = 0;
+  }
+};
+
+// Steps of a dataset of the wave model-data file read back: (step, values).
+std::vector<std::vector<float>> read_steps(const std::string& file, const std::string& path, int n, int comps) {
+  std::vector<std::vector<float>> steps;
+  XfFileGuard fg;
+  xid st = 0, ds = -1;
+  if (xf_open_file(file, true, fg.id, st) < 0) return steps;
+  if (xf_open_group(fg.id, path, ds, st) < 0) return steps;
+  int nt = 0;
+  xf_dataset_num_times(ds, nt, st);
+  for (int k = 1; k <= nt; ++k) {
+    std::vector<float> v(static_cast<std::size_t>(n * comps));
+    if (comps == 1)
+      xf_read_scalar_step_float(ds, k, n, v, st);
+    else
+      xf_read_vector_step_float(ds, k, n, comps, v, st);
+    steps.push_back(v);
+  }
+  xf_close_group(ds, st);
+  return steps;
+}
+
+TEST(InLineWaves, RollerDatasetsInTheWaveModelDataFile) {
+  CoupledRun r;
+  // Flow: a closed basin 100 m x 6 m of 2 m cells, 1 m deep.
+  write_h5_grid(r.dir.path() / "basin_grid.h5", 50, 3, 2.0f, std::vector<float>(150, 1.0f));
+  auto fake = std::make_shared<RollerSourceFake>();
+  fake->xmdf = (r.dir.path() / "beach_out.h5").string();
+  r.wave_run = [fake](Model& m) { (*fake)(m); };
+  ASSERT_EQ(r.run(std::string(kGridCards) + "WAVE_SIM_FILE " + (r.dir.path() / "beach.sim").string() +
+                  "\nSTEERING_INTERVAL 60 s\nHYDRO_TIMESTEP 30 s\nDURATION_RUN 0.025 hrs\nWATER_PONDING ON\n"
+                  "CALC_ROLLER ON\nROLLER_NORM_TOLERANCE 1e-6\n"
+                  "WAVE_BREAKING_SMOOTHING_ITERATIONS 0\nWAVE_DISSIPATION_SMOOTHING_ITERATIONS 0\n"
+                  "WAVE_STRESSES_SMOOTHING_ITERATIONS 0\nWAVE_PERIOD_SMOOTHING_ITERATIONS 0\n"
+                  "STARTING_DATE_TIME 2000-01-01 12:00:00\n"),
+            0)
+      << r.out.str();
+  ASSERT_EQ(fake->calls, 2);  // the start-up and one steering cycle at 60 s
+  const std::string out = r.out.str();
+  EXPECT_NE(out.find("\n BINARY FILE CREATED: " + fake->xmdf + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("*** Starting Roller ****"), std::string::npos);
+  EXPECT_NE(out.find("*** Roller Finished ****"), std::string::npos);
+  const int n = 600;
+  const auto energy = read_steps(fake->xmdf, "Dataset/Roller_Energy", n, 1);
+  ASSERT_EQ(energy.size(), 2u);
+  const real Einf = 10.0f * std::sqrt(9.81f) / (9.81f * 0.1f);
+  for (int i = 110; i <= 190; i += 40) EXPECT_NEAR(energy[1][static_cast<std::size_t>(n / 3 + i - 1)], Einf / 2.0f, 0.03f * Einf / 2.0f) << i;
+  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Roller_Stress_Mag", n, 1).size(), 2u);
+  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Dissipation", n, 1).size(), 2u);
+  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Roller_Stress", n, 2).size(), 2u);
+  // Attributes read back by the HDF5 tools.
+  const std::string dump = (r.dir.path() / "dump.txt").string();
+  ASSERT_EQ(std::system(("h5dump -A " + fake->xmdf + " > " + dump).c_str()), 0);
+  std::ifstream f(dump);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string a = ss.str();
+  for (const char* s : {"\"TimeUnits\"", "\"Hours\"", "\"DatasetLocationI\"", "\"DatasetLocationJ\"", "\"Reftime\"",
+                        "2.45154e+06", "\"none\""})
+    EXPECT_NE(a.find(s), std::string::npos) << s;
+  // Step times (steer_count - 1) * 60 s in hours.
+  XfFileGuard fg;
+  xid st = 0, ds = -1;
+  ASSERT_GE(xf_open_file(fake->xmdf, true, fg.id, st), 0);
+  ASSERT_GE(xf_open_group(fg.id, "Dataset/Roller_Stress", ds, st), 0);
+  std::vector<double> times(2);
+  ASSERT_GE(xf_read_times(ds, 2, times, st), 0);
+  EXPECT_DOUBLE_EQ(times[0], 0.0);
+  EXPECT_NEAR(times[1], 60.0 / 3600.0, 1e-7);
+  double ref = 0;
+  xf_read_reftime(ds, ref, st);
+  EXPECT_DOUBLE_EQ(ref, 2451545.0);
+  int li = 0, lj = 0;
+  xf_read_dataset_location_ij(ds, li, lj, st);
+  EXPECT_EQ(li, 3);
+  EXPECT_EQ(lj, 4);
+  xf_close_group(ds, st);
 }
 
 }  // namespace
