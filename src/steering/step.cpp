@@ -306,11 +306,16 @@ void dataset_cycle(Model& m) {
   read_next_rest(m, r, st.steer_count);
 }
 
+
+// Run mode 3 needs a wave simulation file: a steering interval alone (a flow-only card
+// file) names no wave model to run, and the flow then runs without waves.
+bool wave_model_named(const SteerRecord& st) { return !ftext::trim_right(st.steer_sim_file).empty(); }
+
 }  // namespace
 
 void wave_init(Model& m) {
   if (m.waves.const_waves) wave_const_setup(m);
-  if (m.steer.run_mode == 3) coupled_startup(m);
+  if (m.steer.run_mode == 3 && wave_model_named(m.steer)) coupled_startup(m);
   else if (m.steer.run_mode == 4) dataset_startup(m);
 }
 
@@ -319,6 +324,7 @@ void steer_step(Model& m) {
   const int mode = st.run_mode;
   // Constant waves (mode 5) keep their fields; they have no wave times.
   if (mode != 3 && mode != 4) return;
+  if (mode == 3 && !wave_model_named(st)) return;
   WaveRecord& w = m.waves;
   const HydroTime& t = m.hydro.time;
   const real time = t.time;

@@ -461,19 +461,19 @@ TEST(InLineWaves, RollerDatasetsInTheWaveModelDataFile) {
                   "STARTING_DATE_TIME 2000-01-01 12:00:00\n"),
             0)
       << r.out.str();
-  ASSERT_EQ(fake->calls, 2);  // the start-up and one steering cycle at 60 s
+  ASSERT_EQ(fake->calls, 3);  // the start-up and the cycles of the steps at 30 s and 90 s
   const std::string out = r.out.str();
   EXPECT_NE(out.find("\n BINARY FILE CREATED: " + fake->xmdf + "\n"), std::string::npos) << out;
   EXPECT_NE(out.find("*** Starting Roller ****"), std::string::npos);
   EXPECT_NE(out.find("*** Roller Finished ****"), std::string::npos);
   const int n = 600;
   const auto energy = read_steps(fake->xmdf, "Dataset/Roller_Energy", n, 1);
-  ASSERT_EQ(energy.size(), 2u);
+  ASSERT_EQ(energy.size(), 3u);
   const real Einf = 10.0f * std::sqrt(9.81f) / (9.81f * 0.1f);
   for (int i = 110; i <= 190; i += 40) EXPECT_NEAR(energy[1][static_cast<std::size_t>(n / 3 + i - 1)], Einf / 2.0f, 0.03f * Einf / 2.0f) << i;
-  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Roller_Stress_Mag", n, 1).size(), 2u);
-  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Dissipation", n, 1).size(), 2u);
-  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Roller_Stress", n, 2).size(), 2u);
+  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Roller_Stress_Mag", n, 1).size(), 3u);
+  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Dissipation", n, 1).size(), 3u);
+  EXPECT_EQ(read_steps(fake->xmdf, "Dataset/Roller_Stress", n, 2).size(), 3u);
   // Attributes read back by the HDF5 tools.
   const std::string dump = (r.dir.path() / "dump.txt").string();
   ASSERT_EQ(std::system(("h5dump -A " + fake->xmdf + " > " + dump).c_str()), 0);
@@ -489,10 +489,11 @@ TEST(InLineWaves, RollerDatasetsInTheWaveModelDataFile) {
   xid st = 0, ds = -1;
   ASSERT_GE(xf_open_file(fake->xmdf, true, fg.id, st), 0);
   ASSERT_GE(xf_open_group(fg.id, "Dataset/Roller_Stress", ds, st), 0);
-  std::vector<double> times(2);
-  ASSERT_GE(xf_read_times(ds, 2, times, st), 0);
+  std::vector<double> times(3);
+  ASSERT_GE(xf_read_times(ds, 3, times, st), 0);
   EXPECT_DOUBLE_EQ(times[0], 0.0);
   EXPECT_NEAR(times[1], 60.0 / 3600.0, 1e-7);
+  EXPECT_NEAR(times[2], 120.0 / 3600.0, 1e-7);
   double ref = 0;
   xf_read_reftime(ds, ref, st);
   EXPECT_DOUBLE_EQ(ref, 2451545.0);
