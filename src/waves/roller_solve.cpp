@@ -224,7 +224,7 @@ void roller_write(Model& m) {
     }
   const real time_hrs = static_cast<real>(st.steer_count - 1) * st.steer_interval / 3600.0f;
   // The wave model's model-data output option: the roller datasets go only with option 1.
-  if (m.wavemodel.opt.ixmdf != 1) return;
+  if (m.wavemodel.wm_xmdf_output != 1) return;
 
   std::ostream& out = *m.diag.con.out;
   const std::string name(ftext::trim_right(m.wavemodel.files.xmdf));

@@ -419,7 +419,7 @@ struct RollerSourceFake {
         w.wm_ibr(i, j) = i >= 2 ? 1 : 0;
         w.wm_dissip(i, j) = -10.0f / m.hydro.set.rhow;
       }
-    w.opt.ixmdf = 1;
+    w.wm_xmdf_output = 1;
     w.files.xmdf = xmdf;
     w.imod = 0;
   }
