@@ -177,6 +177,46 @@ void open_wind_file(Model& m) {
 void check_field_files(Model& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
+  // Reflection coefficient fields, read whole; without its file an option 2 falls back to
+  // the constant coefficient.
+  auto reflection = [&](int& flag, real& constant, const std::string& name, Array2<real>& field,
+                        const std::vector<std::string>& found, int echoed, const std::string& wrong) {
+    if (flag == 0) constant = 0.0f;
+    if (flag != 2) return;
+    if (!file_exists(name)) {
+      flag = 1;
+      return;
+    }
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      say(m, found[k]);
+      if (static_cast<int>(k) < echoed) echo_only(m, found[k]);
+    }
+    ftext::TextInFile f;
+    if (!f.open(name)) diag_print_error(m.diag, {"Could not open the reflection field file " + name});
+    std::string header;
+    if (!f.read_line(header)) end_error(m, name, 0, "the header of the reflection field");
+    ftext::FreeReader r(header);
+    int ni = 0, nj = 0;
+    real dx = 0.0f;
+    if (r.read(ni) != ftext::kReadOk || r.read(nj) != ftext::kReadOk || r.read(dx) != ftext::kReadOk)
+      read_error(m, name, 1, std::string(ftext::trim_right(header)), "the header of the reflection field (ni nj dx)");
+    if (ni != w.grid_ni || nj != w.grid_nj || dx != w.wm_dx0)
+      stop(m, {wrong, free_record({"File " + name + ", line 1: \"" + std::string(ftext::trim_right(header)) +
+                                       "\"; the grid has", w.grid_ni, w.grid_nj, w.wm_dx0})});
+    const int saved = w.imod;
+    w.imod = 0;  // the field stays on the grid's own cells
+    int line = 0;
+    std::string text;
+    const bool ok = read_field(w, f, field, nullptr, line, text);
+    w.imod = saved;
+    if (!ok) field_error(m, name, line, text, "the reflection field");
+  };
+  reflection(o.iark, o.ark, w.files.fref, w.wm_refl_fwd,
+             {" *** FrflFile Found ***", "     Read forward reflection coef file", " "}, 3,
+             "Wrong forward reflection field file");
+  reflection(o.iarkr, o.arkr, w.files.bref, w.wm_refl_bwd,
+             {" *** BrflFile FOUND ***", "     Read backward reflection coef file", " "}, 2,
+             "Wrong backward reflection field file");
   // Mud: after the start-up imud below 1 means a mud file matching the grid.
   if (o.imud < 1 && file_exists(w.files.mud)) {
     say_echo(m, " ");

@@ -355,6 +355,91 @@ void cell_types(Model& m) {
       w.wm_ncol_open = i;
     }
   }
+  reflection_lists(m);
+}
+
+// Forward reflection cells (wet cells beside land across the row) and backward
+// reflection cells (wet cells with land straight ahead), with their angles and
+// coefficients; built for every pass, reported only when the reflection is on.
+void reflection_lists(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const int ni = w.wm_ni, nj = w.wm_nj;
+  const Array2<int>& t = w.wm_celltype;
+  for (const WaveReflCell& c : w.wm_fref) w.wm_fref_at(c.i, c.j) = 0;
+  for (const WaveReflCell& c : w.wm_bref) w.wm_bref_at(c.i, c.j) = 0;
+  w.wm_fref.clear();
+  w.wm_bref.clear();
+  w.wm_nfref = 0;
+  w.wm_nbref = 0;
+  bool full = false;
+  for (int j = 2; j <= nj - 1 && !full; ++j)
+    for (int i = 2; i <= ni - 1; ++i) {
+      if (t(i, j) != 4 && t(i, j) != 5) continue;
+      if (++w.wm_nfref > 10000) {
+        full = true;
+        break;
+      }
+      real a = 0.0f;
+      if (t(i - 1, j - 1) >= 4 && t(i + 1, j - 1) < 4) a = 45.0f;
+      if (t(i - 1, j + 1) >= 4 && t(i + 1, j + 1) < 4) a = -45.0f;
+      if (t(i + 1, j - 1) >= 4 && t(i - 1, j - 1) < 4) a = -45.0f;
+      if (t(i + 1, j + 1) >= 4 && t(i - 1, j + 1) < 4) a = 45.0f;
+      if (t(i - 1, j) >= 4 && t(i + 1, j + 1) >= 4) a = 30.0f;
+      if (t(i - 1, j) >= 4 && t(i + 1, j - 1) >= 4) a = -30.0f;
+      if (t(i + 1, j) >= 4 && t(i - 1, j + 1) >= 4) a = -30.0f;
+      if (t(i + 1, j) >= 4 && t(i - 1, j - 1) >= 4) a = 30.0f;
+      const real field = w.wm_refl_fwd(i, j);
+      const real r = (o.iark == 0 || o.iark == 1 || field > 1.0f) ? o.ark : field;
+      w.wm_fref.push_back({i, j, r, a});
+      w.wm_fref_at(i, j) = static_cast<int>(w.wm_fref.size());
+    }
+  if (o.iark > 0) {
+    say(m, free_record({"Total forward reflection cells  =", w.wm_nfref}));
+    if (w.wm_nfref > 10000)
+      stop(m, {free_record({"Total forward reflection cells >", 10000}), " Need to increase total reflection cells",
+               " allowed -- Stop run"});
+    say(m, " ");
+  }
+  full = false;
+  for (int j = 1; j <= nj && !full; ++j)
+    for (int i = 2; i <= ni - 1; ++i) {
+      if (t(i, j) == 0 || t(i + 1, j) != 0) continue;
+      if (++w.wm_nbref > 5000) {
+        full = true;
+        break;
+      }
+      const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
+      real a = 0.0f;
+      if (t(i + 1, jp) == 0 && t(i + 1, jm) != 0) a = 30.0f;
+      if (t(i + 1, jm) == 0 && t(i + 1, jp) != 0) a = -30.0f;
+      if (t(i, jp) == 0 && t(i, jm) != 0) a = t(i + 1, jm) == 0 ? 30.0f : 45.0f;
+      if (t(i, jm) == 0 && t(i, jp) != 0) a = t(i + 1, jp) == 0 ? -30.0f : -45.0f;
+      const real field = w.wm_refl_bwd(i, j);
+      const real r = (o.iarkr == 0 || o.iarkr == 1 || field > 1.0f) ? o.arkr : field;
+      if (j == 1) {
+        a = 0.0f;
+        if (t(i, jp) == 0) a = -30.0f;
+        if (t(i - 1, jp) == 0) a = -45.0f;
+      }
+      if (j == nj) {
+        a = 0.0f;
+        if (t(i, jm) == 0) a = 30.0f;
+        if (t(i - 1, jm) == 0) a = 45.0f;
+      }
+      w.wm_bref.push_back({i, j, r, a});
+      w.wm_bref_at(i, j) = static_cast<int>(w.wm_bref.size());
+    }
+  if (o.iarkr > 0) {
+    say(m, free_record({"Total backward reflection cells =", w.wm_nbref}));
+    if (w.wm_nbref > 5000)
+      stop(m, {free_record({"Total backward reflection cells >", 5000}), " Need to increase total reflection cells",
+               " allowed -- Stop run"});
+    say(m, " ");
+  }
+  // Room for the spectra saved at the backward cells.
+  const std::size_t need = w.wm_bref.size() * static_cast<std::size_t>(w.nf_alloc) * (w.wm_nd + 1);
+  if (w.wm_bref_spec.size() < need) w.wm_bref_spec.resize(need);
 }
 
 void propagation_setup(Model& m) {
@@ -372,6 +457,7 @@ void propagation_setup(Model& m) {
   w.wm_refl_fwd_on = w.opt.iark > 0 ? 1 : 0;
   w.wm_refl_bwd_on = w.opt.iarkr > 0 ? 1 : 0;
   w.wm_dx_step = w.wm_dx_loc(1);
+  w.runup_p.fill(1.0f);
   for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)
     for (int f = 1; f <= w.wm_nfw; ++f)
       for (int j = 1; j <= w.wm_nj_loc; ++j) {

@@ -45,11 +45,20 @@ void allocate_fields(Model& m) {
         &w.wm_tcomp, &w.wm_dcomp, &w.wm_hswell, &w.wm_tswell, &w.wm_dswell, &w.wm_hsea, &w.wm_tsea,
         &w.wm_dsea, &w.wm_sxx, &w.wm_syy, &w.wm_sxy, &w.wm_fric, &w.wm_uloc, &w.wm_vloc, &w.wm_wxloc,
         &w.wm_wyloc, &w.wm_mud, &w.wm_dsxx_dx, &w.wm_dsxy_dx, &w.wm_dsxy_dy, &w.wm_dsyy_dy, &w.wm_celer,
-        &w.roller, &w.scratch1, &w.scratch2})
+        &w.roller, &w.scratch1, &w.scratch2, &w.wm_refl_fwd, &w.wm_refl_bwd, &w.level, &w.wm_still})
     f->assign(n, n, 0.0f);
   for (Array2<real>* f : {&w.wm_depth_node, &w.wm_unode, &w.wm_vnode}) f->assign(n + 1, n + 1, 0.0f);
   w.wm_ibr.assign(n, n, 0);
   w.wm_celltype.assign(n, n, 1);
+  w.wm_fref_at.assign(n + 1, n + 1, 0);
+  w.wm_bref_at.assign(n + 1, n + 1, 0);
+  w.type_march.assign(n, n, 0);
+  w.type_back.assign(n, n, 0);
+  w.node_last.assign(n + 2, 0.0f);
+  w.runup_first.assign(n + 1, n + 1, 0);
+  for (Array1<real>* a : {&w.runup_p, &w.work_w, &w.work_v}) a->assign(n + 2, 0.0f);
+  w.wm_fref.reserve(10000);
+  w.wm_bref.reserve(5000);
   for (Array1<real>* a : {&w.wm_dx, &w.wm_dy, &w.wm_dx_loc, &w.wm_dy_loc, &w.wm_colmin, &w.wm_bnd_factor,
                           &w.wm_bnd_offset, &w.wm_row_href, &w.row_m0, &w.row_m0_prev, &w.row_hs, &w.row_fp,
                           &w.row_peakdir, &w.row_meandir, &w.hq, &w.sm_a, &w.sm_b, &w.act_sum, &w.cell_h,
@@ -116,6 +125,7 @@ void read_depths(Model& m) {
         w.wm_dmax_boundary = std::max(w.wm_dmax_boundary, d);
         w.wm_dmin_boundary = std::min(w.wm_dmin_boundary, d);
       }
+      w.wm_still(i, j) = d;
       d = std::max(d, -20.0f);
       if (o.iwet == 1 && d < 0.01f) d = -10.0f;
       w.wm_dmin = std::min(w.wm_dmin, d);

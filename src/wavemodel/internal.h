@@ -104,6 +104,8 @@ void current_rule2(Model& m);
 void final_spectrum(Model& m);
 void grid_preparation(Model& m);
 void cell_types(Model& m);
+/// The forward and backward reflection lists of the pass (called by cell_types).
+void reflection_lists(Model& m);
 void node_currents(Model& m);
 void propagation_setup(Model& m);
 void write_step(Model& m);

@@ -1,5 +1,6 @@
 // Per-spectrum output step: the result fields assembled from the view passes, turned to
-// the user's frame, and the text field files (wave field, breaking, radiation stress).
+// the user's frame, the level field with the run-up rules, and the text field files
+// (wave field, breaking, radiation stress, set-up).
 #include <algorithm>
 #include <cmath>
 
@@ -22,11 +23,22 @@ std::string stamp_line(const WaveModelRecord& w) {
   return ftext::format_record("(I8)", {FormatValue(w.wm_spec_index)})[0];
 }
 
+// The stamp line of setup.wav: (I8,I10) for a date stamp with a large index, else (I7,I6)
+// also for an index stamp; a free-format cycle number in an externally steered run.
+std::string setup_stamp(const WaveModelRecord& w) {
+  using ftext::FormatValue;
+  if (w.isteer == 1 && w.wm_spec_index < 10000) return free_record({w.iidate});
+  if (w.wm_spec_lead >= 1 && w.wm_spec_index > 9999)
+    return ftext::format_record("(I8,I10)", {FormatValue(w.wm_spec_lead), FormatValue(w.wm_spec_index)})[0];
+  return ftext::format_record("(I7,I6)", {FormatValue(w.wm_spec_lead / 10),
+                                          FormatValue((w.wm_spec_lead % 10) * 100000 + w.wm_spec_index)})[0];
+}
+
 // One user row j of a local field, i = 1..ni in order.
 template <class T>
 void user_row(const WaveModelRecord& w, const Array2<T>& f, int j, std::vector<T>& row) {
-  row.resize(static_cast<std::size_t>(w.wm_ni));
-  for (int i = 1; i <= w.wm_ni; ++i) {
+  row.resize(static_cast<std::size_t>(w.grid_ni));
+  for (int i = 1; i <= w.grid_ni; ++i) {
     int a, b;
     user_to_local(w, i, j, a, b);
     row[static_cast<std::size_t>(i - 1)] = f(a, b);
@@ -35,9 +47,132 @@ void user_row(const WaveModelRecord& w, const Array2<T>& f, int j, std::vector<T
 
 void write_block(WaveModelRecord& w, std::ofstream& out, const Array2<real>& f, std::string_view layout) {
   std::vector<real> row;
-  for (int j = w.wm_nj; j >= 1; --j) {
+  for (int j = w.grid_nj; j >= 1; --j) {
     user_row(w, f, j, row);
-    put(out, ftext::format_reals(layout, w.wm_ni, row.data()));
+    put(out, ftext::format_reals(layout, w.grid_ni, row.data()));
+  }
+}
+
+
+// Values of a fixed-width record layout of 16 values per line, read back field by field.
+bool read_fixed(ftext::TextInFile& f, int width, int n, std::vector<real>& v) {
+  v.assign(static_cast<std::size_t>(n), 0.0f);
+  std::string line;
+  for (int k = 0; k < n; ++k) {
+    if (k % 16 == 0 && !f.read_line(line)) return false;
+    const std::size_t at = static_cast<std::size_t>(k % 16) * static_cast<std::size_t>(width);
+    float x = 0.0f;
+    ftext::FreeReader r(at < line.size() ? std::string_view(line).substr(at, static_cast<std::size_t>(width)) : "");
+    if (r.read(x) != ftext::kReadOk) return false;
+    v[static_cast<std::size_t>(k)] = x;
+  }
+  return true;
+}
+
+// The level field: the water level plus half the wave height; with set-up output also
+// the run-up rules at the wet edge, and the file that carries view pass 1 over to pass 2.
+void level_field(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
+  Array2<real>& lev = w.level;
+  Array2<real>& et = w.wm_etaw;
+  lev.fill(0.0f);
+  const real tide = w.wm_tide;
+  if (o.irs < 2) {
+    for (int a = 1; a <= nil; ++a)
+      for (int b = 1; b <= njl; ++b) lev(a, b) = 0.5f * w.wm_height(a, b) + et(a, b) + (o.irunup == 2 ? 0.0f : tide);
+    return;
+  }
+  if (o.kout >= 0 && w.ipass != 1 && o.ixmdf == 0)
+    if (std::ofstream* f = out_unit(w, 98)) put(*f, setup_stamp(w));
+  const std::string scratch = work_path(w, "setup.dat");
+  ftext::TextInFile back;
+  if (w.ipass == 2) {
+    if (!back.open(scratch)) diag_print_error(m.diag, {"Could not open the set-up file of view pass 1 " + scratch});
+    std::string first;
+    double v = 0.0;
+    ftext::FreeRecord r(back);
+    need(m, r, back, v, "the stamp of the set-up file");
+    w.wm_spec_index = static_cast<long long>(std::fmod(v, 100000.0));
+    w.wm_spec_lead = static_cast<long long>(v / 100000.0);
+  }
+  const int NI = w.grid_ni, NJ = w.grid_nj;
+  const real hs0 = w.wm_hs0;
+  for (int b = 1; b <= njl; ++b)
+    for (int a = 1; a <= nil; ++a) {
+      int I = a, J = b;
+      switch (w.imod) {
+        case 1: I = NI + 1 - b; J = a; break;
+        case 2: I = NI + 1 - a; J = NJ + 1 - b; break;
+        case 3: I = b; J = NJ + 1 - a; break;
+        default: break;
+      }
+      const real s = et(a, b), H = w.wm_height(a, b);
+      const real d = std::max(-20.0f, w.wm_still(I, J));
+      real oo = s;
+      if (s == 0.0f && H > 0.001f && hs0 > w.wm_hloc(a, b)) {
+        oo = 0.5f * H;
+        et(a, b) = w.wm_hloc(a, b) = 0.5f * H;
+      }
+      real mm = 0.5f * H + oo;
+      if (oo == 0.0f && H < 0.25f * hs0) mm = 0.0f;
+      if (o.irs > 1 && s > 0.01f && a != 1 && a != nil) {
+        et(a, b) = s;
+        bool rule = true;
+        if (b == 1 || b == njl) {
+          const int side = b == 1 ? std::min(b + 1, njl) : std::max(b - 1, 1);
+          if (w.wm_celltype(a + 1, b) == 2)
+            rule = false;
+          else if (et(a + 1, b) >= 0.01f && et(a - 1, b) >= 0.01f && et(a, side) >= 0.01f)
+            rule = false;
+        } else if (H <= 0.00001f) {
+          mm = 0.0f;
+          rule = false;
+        }
+        if (rule) mm = std::max(2.5f * s, mm);
+      }
+      if (tide + oo + d < 0.0f && w.wm_hloc(a, b) > 0.0f) {
+        oo = w.wm_hloc(a, b) - tide - d;
+        et(a, b) = oo;
+      }
+      if (mm < 1e-7f || o.irunup == 2) {
+        lev(a, b) = mm;
+      } else {
+        et(a, b) = oo + tide;
+        lev(a, b) = mm + tide;
+      }
+    }
+  if (w.ipass == 1) {
+    std::ofstream f(scratch, std::ios::trunc);
+    if (!f) diag_print_error(m.diag, {"Could not write the set-up file of view pass 1 " + scratch});
+    const long long stamp = w.isteer == 1 && w.wm_spec_index < 10000 ? w.iidate : w.wm_spec_index;
+    f << " " << stamp << "\n";
+    std::vector<real> col(static_cast<std::size_t>(njl));
+    auto block = [&](auto value, std::string_view layout) {
+      for (int a = nil; a >= 1; --a) {
+        for (int b = njl; b >= 1; --b) col[static_cast<std::size_t>(njl - b)] = value(a, b);
+        put(f, ftext::format_reals(layout, njl, col.data()));
+      }
+    };
+    block([&](int a, int b) { return et(a, b); }, "(16F7.3)");
+    block([&](int a, int b) { return lev(a, b); }, "(16F9.4)");
+    block([&](int a, int b) { return static_cast<real>(w.wm_ibr(a, b)); }, "(16F6.0)");
+  } else if (w.ipass == 2) {
+    std::vector<real> v;
+    auto merge = [&](int width, auto apply) {
+      for (int a = 1; a <= nil; ++a) {
+        if (!read_fixed(back, width, njl, v))
+          diag_print_error(m.diag, {"Could not read the set-up file of view pass 1 " + scratch,
+                                    "  Line " + std::to_string(back.line())});
+        for (int b = 1; b <= njl; ++b) apply(a, b, v[static_cast<std::size_t>(b - 1)]);
+      }
+    };
+    merge(7, [&](int a, int b, real x) { et(a, b) = std::max(x, et(a, b)); });
+    merge(9, [&](int a, int b, real x) { lev(a, b) = std::max(x, lev(a, b)); });
+    merge(6, [&](int a, int b, real x) {
+      if (static_cast<real>(w.wm_ibr(a, b)) < std::round(x)) w.wm_ibr(a, b) = 1;
+    });
   }
 }
 
@@ -119,7 +254,7 @@ void write_step(Model& m) {
       if (std::ofstream* f = out_unit(w, 17)) {
         put(*f, stamp_line(w));
         std::vector<real> row;
-        for (int j = w.wm_nj; j >= 1; --j) {
+        for (int j = w.grid_nj; j >= 1; --j) {
           user_row(w, w.wm_dissip, j, row);
           put(*f, free_reals(row));
         }
@@ -128,9 +263,9 @@ void write_step(Model& m) {
     if (o.kout >= 0 && o.irs > 0) {
       if (std::ofstream* f = out_unit(w, 18)) {
         put(*f, stamp_line(w));
-        for (int j = w.wm_nj; j >= 1; --j) {
+        for (int j = w.grid_nj; j >= 1; --j) {
           std::string s;
-          for (int i = 1; i <= w.wm_ni; ++i) {
+          for (int i = 1; i <= w.grid_ni; ++i) {
             int a, b;
             user_to_local(w, i, j, a, b);
             const real fx = w.wm_forcex(a, b), fy = w.wm_forcey(a, b);
@@ -148,6 +283,8 @@ void write_step(Model& m) {
       }
     }
   }
+  // 7. The level field and the run-up rules.
+  level_field(m);
   if (w.ipass == 1) return;
   // D. Directions to the user's frame.
   {
@@ -183,9 +320,9 @@ void write_step(Model& m) {
       if (std::ofstream* f = out_unit(w, 17)) {
         put(*f, stamp_line(w));
         std::vector<int> row;
-        for (int j = w.wm_nj; j >= 1; --j) {
+        for (int j = w.grid_nj; j >= 1; --j) {
           user_row(w, w.wm_ibr, j, row);
-          put(*f, ftext::format_ints("(16I5)", w.wm_ni, row.data()));
+          put(*f, ftext::format_ints("(16I5)", w.grid_ni, row.data()));
         }
       }
     }
@@ -195,6 +332,15 @@ void write_step(Model& m) {
       write_block(w, *f, w.wm_period, w.wm_dmax >= 1.0f ? "(16F5.1)" : "(16F7.3)");
       write_block(w, *f, w.wm_dir, "(16F6.1)");
     }
+    if (o.irs >= 2 && o.kout >= 0)
+      if (std::ofstream* f = out_unit(w, 98)) {
+        write_block(w, *f, w.wm_etaw, "(16F7.3)");
+        write_block(w, *f, w.level, "(16F9.4)");
+        // Directions turned back where the level is that of the water (below 90).
+        for (int a = 1; a <= nil; ++a)
+          for (int b = 1; b <= njl; ++b) w.scratch2(a, b) = w.wm_etaw(a, b) < 90.0f ? w.wm_dir(a, b) - 180.0f : w.wm_dir(a, b);
+        write_block(w, *f, w.scratch2, "(16F6.0)");
+      }
   }
   for (auto& [unit, f] : w.out_units) f->flush();
 }

@@ -61,6 +61,12 @@ struct WaveRunupCell {
   int li = 0, lj = 0;
 };
 
+/// A reflection cell of the local grid: cell, coefficient and structure angle (degrees).
+struct WaveReflCell {
+  int i = 0, j = 0;
+  real coef = 0, angle = 0;
+};
+
 /// Per-cell energies of one column: E(j, f, m) with the cell j fastest, so that the
 /// limiters and scalings of a column run over contiguous memory.
 struct ColumnSpectrum {
@@ -150,6 +156,8 @@ struct WaveModelRecord {
   Array2<real> wm_depth_node, wm_unode, wm_vnode;
   Array2<real> wm_dsxx_dx, wm_dsxy_dx, wm_dsxy_dy, wm_dsyy_dy, wm_celer, roller;
   Array2<real> scratch1, scratch2;
+  Array2<real> level;     ///< level field of the output step (local frame)
+  Array2<real> wm_still;  ///< still-water depth of the depth file with the structure overrides (user frame)
   Array1<int> wm_col_vary2, wm_col_vary3;
   Array1<real> wm_colmin;
   int wm_col_struct = 9999;
@@ -158,6 +166,23 @@ struct WaveModelRecord {
   std::vector<WaveStructCell> wm_land, wm_breakwater, wm_mound;
   std::vector<WaveRunupCell> wm_runup_cells;
   int wm_ncol_open = 1;
+  // Reflection: coefficient fields of the files, the forward and backward reflection
+  // lists (counts may stand one above the capacity when cells were dropped), the first
+  // forward entry of every local cell (0: none) and the spectra saved at the backward
+  // cells, S(k, f, m) with k fastest.
+  Array2<real> wm_refl_fwd, wm_refl_bwd;
+  std::vector<WaveReflCell> wm_fref, wm_bref;
+  int wm_nfref = 0, wm_nbref = 0;
+  Array2<int> wm_fref_at, wm_bref_at;
+  Array2<int> type_march, type_back;  ///< cell types at the start of the march and of the backward pass
+  Array1<real> node_last;             ///< the last node line, kept over the backward pass
+  // Run-up work of the march: slope factor P(j) (1.0: not yet computed), two column work
+  // arrays, and the run-up entries of every local cell (first entry, then the next of each,
+  // 1-based list positions, 0 ending the chain).
+  Array1<real> runup_p, work_w, work_v;
+  Array2<int> runup_first;
+  std::vector<int> runup_next;
+  std::vector<real> wm_bref_spec;
   int wm_block_found = 0;
   real fric_max = 0;
 

@@ -62,7 +62,19 @@ void open_output_files(Model& m) {
     if (file_exists(work_path(w, "total.wav"))) o.iwet = -2;
     if (file_exists(work_path(w, "swell.wav"))) o.iwet = -3;
   }
-  if (o.kout >= 0 && o.irs > 0 && o.ixmdf == 0) put(open_out(m, 18, w.files.rads), header);
+  if (o.kout >= 0 && o.irs > 0 && o.ixmdf == 0) {
+    put(open_out(m, 18, w.files.rads), header);
+    if (o.irs >= 2) {
+      // setup.wav: a steered run's later cycles append to it; a total.wav run that is not
+      // steered appends a second header.
+      const std::string name = work_path(w, w.files.setup);
+      const bool later_cycle = w.isteer == 1 && !first_cycle_name(w.sim_name);
+      if (o.iwet == -2 && later_cycle)
+        open_out(m, 98, name, true);
+      else
+        put(open_out(m, 98, name, o.iwet == -2 && w.isteer == 0), header);
+    }
+  }
 }
 
 // Reads `n` spectra (header and energy block each) without computing them; false when
@@ -156,6 +168,10 @@ bool start_up(Model& m) {
   read_depths(m);
   // 8. Structures and run-up cells.
   read_structures(m);
+  // The still-water depth of the level field takes the structure overrides.
+  for (const WaveStructCell& c : w.wm_land) w.wm_still(c.i, c.j) = c.value;
+  for (const WaveRunupCell& c : w.wm_runup_cells) w.wm_still(c.i, c.j) = -c.h;
+  for (const WaveStructCell& c : w.wm_mound) w.wm_still(c.i, c.j) = -c.value;
   // 9. Mud and friction headers.
   check_field_files(m);
   // 10. Output cells of the positional form, checked against the grid.

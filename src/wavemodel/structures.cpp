@@ -215,7 +215,16 @@ void structure_cells(Model& m) {
     user_to_local(w, s.i, s.j, s.li, s.lj);
     return s.li;
   };
+  for (WaveRunupCell& s : w.wm_runup_cells)
+    if (s.li >= 1) w.runup_first(s.li, s.lj) = 0;
   for (WaveRunupCell& s : w.wm_runup_cells) c = std::min(c, local(s));
+  // The entries of each local cell in list order, for the run-up of the march.
+  w.runup_next.assign(w.wm_runup_cells.size() + 1, 0);
+  for (std::size_t k = w.wm_runup_cells.size(); k-- > 0;) {
+    const WaveRunupCell& s = w.wm_runup_cells[k];
+    w.runup_next[k + 1] = w.runup_first(s.li, s.lj);
+    w.runup_first(s.li, s.lj) = static_cast<int>(k + 1);
+  }
   for (WaveStructCell& s : w.wm_breakwater) c = std::min(c, local(s));
   for (WaveStructCell& s : w.wm_land) local(s);
   const int NI = w.grid_ni, NJ = w.grid_nj;

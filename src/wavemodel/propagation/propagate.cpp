@@ -246,6 +246,309 @@ void copy_cell(WaveModelRecord& w, int to, int from, real q) {
     for (int f = 1; f <= w.wm_nfw; ++f) w.row_spec(to, f, mm) = q * w.row_spec(from, f, mm);
 }
 
+
+// Energy of backward reflection cell k (list order), frequency f, bin m.
+inline real& saved(WaveModelRecord& w, std::size_t k, int f, int mm) {
+  return w.wm_bref_spec[(k * static_cast<std::size_t>(w.nf_alloc) + static_cast<std::size_t>(f - 1)) *
+                            static_cast<std::size_t>(w.wm_nd + 1) +
+                        static_cast<std::size_t>(mm - 1)];
+}
+
+// Keeps the spectra of the backward reflection cells of results column r.
+void save_reflected(WaveModelRecord& w, int r) {
+  for (int j = 1; j <= w.wm_nj_loc; ++j) {
+    const int k = w.wm_bref_at(r, j);
+    if (k == 0) continue;
+    for (int f = 1; f <= w.wm_nfw; ++f)
+      for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm) saved(w, k - 1, f, mm) = w.row_spec(j, f, mm);
+  }
+}
+
+// Turns the fields the row solver reads end for end along the march (self-inverse):
+// cell lengths, depths, node depths and currents, the currents' x components negated.
+void mirror_fields(WaveModelRecord& w) {
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  for (int n = 1; n <= ni / 2; ++n) std::swap(w.wm_dx_loc(n), w.wm_dx_loc(ni + 1 - n));
+  for (int i = 1; i <= ni / 2; ++i) {
+    const int q = ni + 1 - i;
+    for (int j = 1; j <= nj; ++j) {
+      std::swap(w.wm_hloc(i, j), w.wm_hloc(q, j));
+      std::swap(w.wm_vloc(i, j), w.wm_vloc(q, j));
+      const real u = w.wm_uloc(i, j);
+      w.wm_uloc(i, j) = -w.wm_uloc(q, j);
+      w.wm_uloc(q, j) = -u;
+    }
+    for (int j = 1; j <= nj + 1; ++j) {
+      std::swap(w.wm_depth_node(i, j), w.wm_depth_node(q, j));
+      std::swap(w.wm_vnode(i, j), w.wm_vnode(q, j));
+      const real u = w.wm_unode(i, j);
+      w.wm_unode(i, j) = -w.wm_unode(q, j);
+      w.wm_unode(q, j) = -u;
+    }
+  }
+  if (ni % 2 == 1) {
+    const int c = (ni + 1) / 2;
+    for (int j = 1; j <= nj; ++j) w.wm_uloc(c, j) = -w.wm_uloc(c, j);
+    for (int j = 1; j <= nj + 1; ++j) w.wm_unode(c, j) = -w.wm_unode(c, j);
+  }
+}
+
+// Mirrors the forward reflection list with the fields (cells and angles).
+void mirror_forward_list(WaveModelRecord& w) {
+  const int ni = w.wm_ni_loc;
+  for (const WaveReflCell& c : w.wm_fref) w.wm_fref_at(c.i, c.j) = 0;
+  for (WaveReflCell& c : w.wm_fref) {
+    c.i = ni + 1 - c.i;
+    c.angle = -c.angle;
+  }
+  for (std::size_t k = w.wm_fref.size(); k-- > 0;) w.wm_fref_at(w.wm_fref[k].i, w.wm_fref[k].j) = static_cast<int>(k + 1);
+}
+
+// Waves reflected from land ahead, carried back over the mirrored grid towards the
+// boundary; their height, period and direction go into the companion fields. Every field
+// it mirrors is put back in its forward state when the pass ends.
+void backward_pass(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
+  ColumnSpectrum& e = w.row_spec;
+  w.wm_no_breaking = 1;
+  w.wm_backward_pass = 1;
+  say(m, " ");
+  say(m, " *** Backward Reflection Calculation ***");
+  say(m, " ");
+  w.type_back = w.wm_celltype;
+  for (int j = 1; j <= nj + 1; ++j) w.node_last(j) = w.wm_depth_node(ni + 1, j);
+  mirror_fields(w);
+  const bool fwd_list = w.wm_refl_fwd_on == 1 && !w.wm_fref.empty();
+  // Cell types of the mirrored grid, from the types at the start of the march.
+  const Array2<int>& t0 = w.type_march;
+  for (int i = 1; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j) {
+      const int t = t0(i, j), t2 = t0(i + 1, j);
+      const bool keep = w.wm_bref_at(i, j) != 0 || (t2 > 0 && t2 < 6);
+      int n = t;
+      switch (t) {
+        case 1: n = keep ? 1 : 8; break;
+        case 2: n = 3; break;
+        case 3: n = keep ? 3 : 9; break;
+        case 4: n = keep ? 4 : 6; break;
+        case 5: n = keep ? 5 : 7; break;
+        case 6: n = 4; break;
+        case 7: n = 5; break;
+        case 8: n = 1; break;
+        case 9: n = 3; break;
+        default: break;
+      }
+      w.wm_celltype(ni + 1 - i, j) = n;
+    }
+  for (int i = 1; i <= ni; ++i)
+    for (int j : {1, nj})
+      if (w.wm_celltype(i, j) == 3) w.wm_celltype(i, j) = 2;
+  for (int j = 1; j <= nj + 1; ++j) w.wm_depth_node(ni + 1, j) = w.wm_depth_node(ni, j);
+  if (fwd_list) mirror_forward_list(w);
+
+  e.fill(0.0f);
+  w.wm_refl_bwd_on = 0;
+  bool started = false;
+  for (int b = 1; b <= ni; ++b) {
+    const int fi = ni + 1 - b;
+    if ((b - 1) % 25 == 0) say(m, free_record({"Calc. Backward Reflection at ", b}));
+    bool any = false;
+    for (std::size_t k = 0; k < w.wm_bref.size(); ++k) {
+      const WaveReflCell& c = w.wm_bref[k];
+      if (c.i != fi) continue;
+      any = true;
+      const int n = static_cast<int>(2.0f * c.angle * (w.pi / 180.0f) / w.wm_dtheta);
+      const real r2 = c.coef * c.coef;
+      for (int f = 1; f <= nf; ++f)
+        for (int mm = jd1; mm <= jd2; ++mm)
+          if (mm - n >= jd1 && mm - n <= jd2) e(c.j, f, mm - n) = r2 * saved(w, k, f, mm);
+    }
+    if (!any && !started) continue;
+    wave_row_solve(m, b, w.wm_ncol_open);
+    for (int c = 1; c <= nj; ++c) {
+      const real d = w.wm_hloc(b, c), hf = w.wm_hpass(fi, c);
+      const real mb = std::max(0.0f, (d * d - hf * hf) / 16.0f);
+      real& m0 = w.row_m0(c);
+      if (m0 > mb) {
+        if (m0 > 1e-15f) {
+          const real q = mb / m0;
+          for (int f = 1; f <= nf; ++f)
+            for (int mm = jd1; mm <= jd2; ++mm) e(c, f, mm) *= q;
+        }
+        m0 = mb;
+      }
+      if (m0 >= 1e-15f) {
+        w.wm_hcomp(fi, c) = 4.0f * std::sqrt(m0);
+        w.wm_tcomp(fi, c) = 1.0f / w.row_fp(c);
+        real sn = 0.0f, cs = 0.0f;
+        for (int mm = jd1; mm <= jd2; ++mm) {
+          real dm = 0.0f;
+          for (int f = 1; f <= nf; ++f) dm += e(c, f, mm);
+          sn += dm * w.wm_sind(mm);
+          cs += dm * w.wm_cosd(mm);
+        }
+        const real th = std::atan2(sn, cs) / w.deg2rad;
+        w.wm_dcomp(fi, c) = th >= 0.0f ? 180.0f - th : -180.0f - th;
+      }
+    }
+    if (o.irs > 0) wave_radstress_row(m, fi);
+    started = true;
+  }
+  // Everything mirrored is put back: the output of this pass reads it.
+  w.wm_refl_bwd_on = 1;
+  w.wm_backward_pass = 0;
+  mirror_fields(w);
+  for (int j = 1; j <= nj + 1; ++j) w.wm_depth_node(ni + 1, j) = w.node_last(j);
+  w.wm_celltype = w.type_back;
+  if (fwd_list) mirror_forward_list(w);
+}
+
+
+// In-line set-up of results column r (1 < r < ni) from the radiation-stress gradient, then
+// the run-up on the shore: a rising level wets the dry cells ahead, changing the depths,
+// types and node depths of columns not yet marched.
+void setup_column(Model& m, int r) {
+  WaveModelRecord& w = m.wavemodel;
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  Array2<real>& et = w.wm_etaw;
+  Array2<real>& h = w.wm_hloc;
+  Array2<real>& hp = w.wm_hpass;
+  Array2<real>& dn = w.wm_depth_node;
+  Array2<int>& t = w.wm_celltype;
+  const real hfl = w.wm_dmax > 1.0f ? 0.5f : 0.05f;
+  const real dx = w.wm_dx_loc(r);
+  const real tide = w.wm_tide;
+  // Set-up, at most 1 mm per column outside breaking cells.
+  for (int j = 2; j <= nj - 1; ++j) {
+    const real d = h(r, j);
+    if (!(d > 0.001f)) continue;
+    const real g = (w.wm_sxx(r, j) - w.wm_sxx(r - 1, j)) +
+                   0.5f * (w.wm_sxy(r, j + 1) - w.wm_sxy(r, j - 1)) * dx / w.wm_dy_loc(j);
+    const real hh = std::max({d, hfl, h(r - 1, j) - 0.05f * dx});
+    const real dd = std::clamp(g / hh, -0.001f, 0.001f);
+    real v = et(r - 1, j) - dd;
+    if (w.wm_ibr(r, j) == 1) v = std::max(0.0f, (h(r - 1, j) - d) / 5.0f + et(r - 1, j));
+    et(r, j) = d <= 2.0f ? v : std::min(0.01f, v);
+  }
+  for (int j = 2; j <= nj - 1; ++j) {
+    if (!(h(r, j) > 0.001f)) continue;
+    if (h(r, j - 1) <= 0.001f) et(r, j) = et(r, j + 1);
+    if (h(r, j + 1) <= 0.001f) et(r, j) = et(r, j - 1);
+    if (h(r + 1, j) <= 0.001f) et(r, j) = 0.5f * (0.085f * (hp(r - 1, j) + hp(r, j)) + et(r - 1, j));
+  }
+  Array1<real>& ww = w.work_w;
+  Array1<real>& vv = w.work_v;
+  for (int j = 2; j <= nj - 1; ++j)
+    if (h(r, j) > 0.001f) ww(j) = (et(r, j - 1) + et(r, j) + et(r, j + 1)) / 3.0f;
+  for (int j = 2; j <= nj - 1; ++j)
+    if (h(r, j) > 0.001f) et(r, j) = 0.5f * (ww(j) + et(r - 1, j));
+  if (h(r, 1) > 0.001f && nj >= 2) et(r, 1) = et(r, 2);
+  if (h(r, nj) > 0.001f && nj >= 2) et(r, nj) = et(r, nj - 1);
+
+  // Run-up.
+  ColumnSpectrum& e = w.row_spec;
+  const real gt = w.wm_tp > 3.0f ? 1.5f * std::tanh(w.wm_tp - 3.0f) + 1.0f : 1.0f;
+  bool taken = false;
+  for (int j = 1; j <= nj; ++j) {
+    if (h(r + 1, j) > 0.05f && et(r, j) > 0.01f) et(r, j) = 0.5f * et(r, j) + 0.005f;
+    if (!(h(r, j) > 0.001f && h(r + 1, j) <= 0.5f * hp(r, j))) continue;
+    for (int k = w.runup_first(r + 1, j); k != 0; k = w.runup_next[k]) {
+      taken = true;
+      const real hk = w.wm_runup_cells[k - 1].h;
+      const real d1 = h(r - 1, j), e1 = et(r - 1, j), d = h(r, j);
+      const real u = ((d1 - tide - e1) + hk) / 5.0f;
+      const real slope = (d1 - d) / dx;
+      if (h(r + 1, j) <= 0.001f && w.runup_p(j) == 1.0f)
+        w.runup_p(j) = slope > 0.0f && slope < 0.25f ? 34.0f * std::pow(slope, 2.8f) + 0.299f : 0.99999f;
+      const real v = e1 + u;
+      if (d1 < 0.01f) {
+        et(r, j) = v;
+      } else {
+        // A previous height of nothing counts as no growth.
+        const real hprev = hp(r - 1, j);
+        const real g = hprev > 1e-6f ? hp(r, j) / hprev : 0.0f;
+        if (g < 1.05f) {
+          et(r, j) = v;
+        } else {
+          hp(r, j) = 1.1f * hp(r, j) / g;
+          et(r, j) = 1.1f * v / g;
+          w.row_m0(j) /= g * g;
+          for (int f = 1; f <= w.wm_nfw; ++f)
+            for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm) e(j, f, mm) /= g * g;
+        }
+      }
+      if (d >= 2.0f * d1) et(r, j) = e1 - u;
+      const real lim = std::max(w.sm_a(j), std::min(1.5f * w.sm_b(j), 2.3f * w.hq(j) * gt)) * w.runup_p(j);
+      if (et(r, j) > lim) {
+        et(r, j) = 0.5f * (et(r, j) + e1);
+        continue;
+      }
+      const real wl = 2.0f * et(r, j) + tide - hk;
+      if (wl <= 0.001f) continue;
+      const real d_old = h(r + 1, j);
+      t(r + 1, j) = 1;
+      const bool over = !(et(r, j) <= hk - tide);
+      const real dnew = over ? std::max(0.01f, tide + et(r, j) - hk) : std::max(0.01f, (d + wl) / 2.0f);
+      h(r + 1, j) = dnew;
+      const real dl = j > 1 ? h(r, j - 1) : d, dr = j < nj ? h(r, j + 1) : d;
+      dn(r + 1, j) = (dl + d + dnew) / 3.0f;
+      dn(r + 1, j + 1) = (d + dnew + dr) / 3.0f;
+      if (over && d_old != -2.0002f && r + 2 <= ni)
+        for (int n = 0; n < 30 && r + 2 + n <= ni; ++n) {
+          const int c = r + 2 + n;
+          if (h(c, j) != d_old) break;
+          t(c, j) = 1;
+          if (n == 0) et(r, j) *= 0.5f;
+          h(c, j) = dnew;
+          dn(c, j) = dnew;
+          dn(c, j + 1) = dnew;
+        }
+    }
+  }
+  if (!taken) return;
+  for (int j = 2; j <= nj - 1; ++j)
+    if (t(r + 1, j) >= 4 && t(r + 1, j - 1) >= 1 && t(r + 1, j + 1) >= 1) t(r + 1, j) = 1;
+  if (nj < 3) return;
+  for (int j = 2; j <= nj - 1; ++j) {
+    ww(j) = (et(r, j - 1) + et(r, j) + et(r, j + 1)) / 3.0f;
+    if (h(r, j) > 0.001f) {
+      if (h(r, j + 1) <= 0.001f)
+        ww(j) = (et(r, j - 1) + et(r, j)) / 2.0f;
+      else if (h(r, j - 1) <= 0.001f)
+        ww(j) = (et(r, j) + et(r, j + 1)) / 2.0f;
+    }
+    vv(j) = (h(r + 1, j - 1) + h(r + 1, j + 1)) / 2.0f;
+    if (h(r + 1, j + 1) < 0.001f) vv(j) = h(r + 1, j - 1) / 2.0f;
+    if (h(r + 1, j - 1) < 0.001f) vv(j) = h(r + 1, j + 1) / 2.0f;
+  }
+  ww(1) = ww(2);
+  ww(nj) = ww(nj - 1);
+  vv(1) = vv(2);
+  vv(nj) = vv(nj - 1);
+  for (int j = 1; j <= nj; ++j) {
+    et(r, j) = (j >= 2 && j <= nj - 1 && h(r, j) <= 0.001f) ? (ww(j - 1) + ww(j) + ww(j + 1)) / 3.0f : ww(j);
+    const bool wet_side = (j > 1 && h(r + 1, j - 1) > 0.001f) || (j < nj && h(r + 1, j + 1) > 0.001f);
+    if (wet_side && vv(j) > h(r + 1, j)) {
+      h(r + 1, j) = vv(j);
+      dn(r + 1, j) = dn(r + 1, j + 1) = (h(r, j) + vv(j)) / 2.0f;
+    }
+  }
+}
+
+// The last column takes the set-up of the column before where it is deep; the first
+// column that of the second.
+void setup_last_column(WaveModelRecord& w) {
+  const int r = w.wm_ni_loc;
+  if (r < 2) return;
+  for (int j = 1; j <= w.wm_nj_loc; ++j) {
+    if (w.wm_hloc(r, j) > 1.0f) w.wm_etaw(r, j) = w.wm_etaw(r - 1, j);
+    if (w.wm_hloc(1, j) > 0.0001f) w.wm_etaw(1, j) = w.wm_etaw(2, j);
+  }
+}
+
 }  // namespace
 
 void wave_breakwater_transmission(Model& m, int r) {
@@ -325,11 +628,14 @@ void wave_bottom_mounds(Model& m, int r) {
 void wave_radstress_row(Model& m, int i) {
   WaveModelRecord& w = m.wavemodel;
   const int nj = w.wm_nj_loc;
+  // In the backward pass the depths are mirrored: the forward column i lies at column
+  // ni + 1 - i of the field, so the stresses use the depths of their own physical column.
+  const int id = w.wm_backward_pass == 0 ? i : w.wm_ni_loc + 1 - i;
   for (int j = 2; j <= nj - 1; ++j) {
     real sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
-    const real d = w.wm_hloc(i, j);
+    const real d = w.wm_hloc(id, j);
     if (d > 0.001f) {
-      real hb = (w.wm_hloc(i, j - 1) + d + w.wm_hloc(i, j + 1)) / 3.0f;
+      real hb = (w.wm_hloc(id, j - 1) + d + w.wm_hloc(id, j + 1)) / 3.0f;
       if (hb <= 0.01f) hb = d;
       for (int k = w.wm_dir_first; k <= w.wm_dir_last; ++k) {
         const real c = w.wm_cosd(k), s = w.wm_sind(k);
@@ -384,6 +690,7 @@ void wave_propagate(Model& m) {
   w.wm_no_breaking = 0;
   w.wm_step_lock = 0;
   w.wm_backward_pass = 0;
+  w.type_march = w.wm_celltype;
   ColumnSpectrum& e = w.row_spec;
   ColumnSpectrum& ep = w.row_spec_prev;
   const real ws = w.wm_wind_speed;
@@ -514,7 +821,10 @@ void wave_propagate(Model& m) {
       }
       if (!w.wm_breakwater.empty()) wave_breakwater_transmission(m, r);
       cbig = wave_parameters(m, r);
+      if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) save_reflected(w, r);
       if (o.irs > 0) wave_radstress_row(m, r);
+      if (o.irs >= 2 && r > 1 && r < ni) setup_column(m, r);
+      if (o.irs >= 2 && r == ni) setup_last_column(w);
       if (!w.wm_mound.empty()) wave_bottom_mounds(m, r);
     }
     ep.v = e.v;
@@ -579,6 +889,7 @@ void wave_propagate(Model& m) {
       for (int j = 1; j <= nj; ++j) w.wm_period(i + s - 1, j) = w.wm_period(i, j);
     i += s;
   }
+  if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) backward_pass(m);
 }
 
 void wave_forces(Model& m) {

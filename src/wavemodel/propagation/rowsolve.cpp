@@ -25,10 +25,16 @@ inline Kin disp(WaveModelRecord& w, real theta, real h, real u, real v, real ome
   return r;
 }
 
-// Structure angle and reflection coefficient of a forward reflection cell; the lists of
-// reflection cells are empty until the reflection cells are built, so both are 0.
-real cell_value_a(const WaveModelRecord&, int, int) { return 0.0f; }
-real cell_value_b(const WaveModelRecord&, int, int) { return 0.0f; }
+// Structure angle (degrees) and reflection coefficient of the first forward reflection
+// entry of a cell; 0 for a cell that is not listed.
+real cell_value_a(const WaveModelRecord& w, int i, int j) {
+  const int k = w.wm_fref_at(i, j);
+  return k > 0 ? w.wm_fref[k - 1].angle : 0.0f;
+}
+real cell_value_b(const WaveModelRecord& w, int i, int j) {
+  const int k = w.wm_fref_at(i, j);
+  return k > 0 ? w.wm_fref[k - 1].coef : 0.0f;
+}
 
 }  // namespace
 

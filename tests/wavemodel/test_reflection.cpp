@@ -1,0 +1,267 @@
+// Reflection: the coefficient files, the forward and backward reflection lists with their
+// angles, and the backward pass that sends waves back from land ahead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
+#include "wave_fixture.h"
+#include "core/ftext_file.h"
+#include "wavemodel/internal.h"
+
+namespace qel {
+namespace {
+
+using testsupport::WaveRun;
+
+// Options: iprp icur ibk irs kout ibnd iwet ibf iark iarkr akap bf ark arkr iwvbk nonln
+// igrav irunup imud iwnd isolv ixmdf iproc iview iroll.
+std::string options(int iark, int iarkr, double ark = 0.5, double arkr = 0.3, int irs = 1) {
+  std::ostringstream s;
+  s << "1 0 0 " << irs << " 0 0 0 0 " << iark << " " << iarkr << " 1.0 0.0 " << ark << " " << arkr
+    << " 2 0 0 0 1 0 0 0 1 0 0\n";
+  return s.str();
+}
+
+double bin_value(double h, double df = 0.01) { return (h / 4) * (h / 4) / (5.0 * M_PI / 180.0 * df); }
+
+// Depths of `ni` x `nj` cells of 10 m from a function of the cell.
+template <class F>
+std::string depths(int ni, int nj, F d) {
+  std::ostringstream s;
+  s << ni << " " << nj << " 10.0 10.0\n";
+  for (int j = nj; j >= 1; --j) {
+    for (int i = 1; i <= ni; ++i) s << " " << d(i, j);
+    s << "\n";
+  }
+  return s.str();
+}
+
+void wall_case(WaveRun& r, int iarkr) {
+  r.write("beach.sim", testsupport::beach_sim() + "BREF  beach.brf\nFREF  beach.frf\n");
+  r.write("beach.opt", options(0, iarkr));
+  r.write("beach.dep", depths(60, 7, [](int i, int) { return i == 60 ? -1.0 : 5.0; }));
+  std::ostringstream s;
+  s << "3 35\n0.115 0.125 0.135\n" << testsupport::spectrum_record(1, bin_value(0.5), 18, 35, 3, 2, 0.0, 0.0, 0.125);
+  r.write("beach.spc", s.str());
+}
+
+TEST(WaveReflection, WavesReflectFromLandAhead) {
+  WaveRun r;
+  wall_case(r, 1);
+  ASSERT_EQ(r.run(), 0) << r.console().substr(0, 3000);
+  const std::string con = r.console();
+  const std::size_t at = con.find(" Total backward reflection cells = 7\n\n");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t pass = con.find("\n\n *** Backward Reflection Calculation ***\n\n Calc. Backward Reflection at 1\n", at);
+  EXPECT_NE(pass, std::string::npos);
+  EXPECT_NE(con.find("\n Calc. Backward Reflection at 26\n", pass), std::string::npos);
+  EXPECT_NE(con.find("\n Calc. Backward Reflection at 51\n", pass), std::string::npos);
+  const WaveModelRecord& w = r.m->wavemodel;
+  for (int j = 2; j <= 6; ++j) {
+    SCOPED_TRACE(testing::Message() << "row " << j);
+    // The wave reflected at the wall cell carries R = 0.3 of the height that reached it
+    // (the last wet column before the dry one shoals to about 0.64 m), losing a little
+    // to whitecapping on its way back.
+    const double reflected = 0.3 * w.wm_hpass(59, j);
+    EXPECT_NEAR(w.wm_hpass(40, j), 0.5, 0.005);
+    EXPECT_NEAR(w.wm_hcomp(58, j), reflected, 0.05 * reflected);
+    EXPECT_LT(w.wm_hcomp(8, j), w.wm_hcomp(58, j));
+    EXPECT_GT(w.wm_hcomp(8, j), 0.95 * w.wm_hcomp(58, j));
+    EXPECT_NEAR(w.wm_height(40, j), w.wm_hpass(40, j) + w.wm_hcomp(40, j), 1e-6);
+    EXPECT_NEAR(std::fabs(w.wm_dcomp(40, j)), 180.0, 1.0);
+  }
+  // Every mirrored field is back in its forward state: a second run without reflection
+  // has the same cell types, depths and node depths.
+  WaveRun q;
+  wall_case(q, 0);
+  ASSERT_EQ(q.run(), 0);
+  const WaveModelRecord& v = q.m->wavemodel;
+  for (int i = 1; i <= 61; ++i)
+    for (int j = 1; j <= 8; ++j) {
+      ASSERT_EQ(w.wm_depth_node(i, j), v.wm_depth_node(i, j)) << i << " " << j;
+      if (i <= 60 && j <= 7) {
+        ASSERT_EQ(w.wm_hloc(i, j), v.wm_hloc(i, j)) << i << " " << j;
+        ASSERT_EQ(w.wm_celltype(i, j), v.wm_celltype(i, j)) << i << " " << j;
+      }
+    }
+  EXPECT_EQ(v.wm_hcomp(58, 4), 0.0f);
+
+  EXPECT_EQ(q.console().find("Total backward reflection cells"), std::string::npos);
+}
+
+// A record on a grid of its own for the list step: depths d(i, j) in the local frame.
+struct ListRecord {
+  Model m;
+  std::ostringstream out;
+  template <class F>
+  ListRecord(int ni, int nj, F d) {
+    m.diag.con.out = &out;
+    m.steer.run_mode = 1;
+    WaveModelRecord& w = m.wavemodel;
+    w.wm_ni = w.grid_ni = ni;
+    w.wm_nj = w.grid_nj = nj;
+    wm::allocate_fields(m);
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) w.wm_hloc(i, j) = w.wm_depth(i, j) = static_cast<real>(d(i, j));
+  }
+  void build() { wm::cell_types(m); }
+};
+
+TEST(WaveReflection, ListsTakeTheirAnglesFromTheNeighbouringTypes) {
+  // A channel along the march whose side rows are land, with a step in its lower bank.
+  ListRecord c(8, 6, [](int i, int j) { return j == 1 || j == 6 || (j == 2 && i >= 5) ? -1.0 : 4.0; });
+  c.m.wavemodel.opt.iark = 1;
+  c.m.wavemodel.opt.ark = 0.5f;
+  c.build();
+  const WaveModelRecord& w = c.m.wavemodel;
+  EXPECT_NE(c.out.str().find(" Total forward reflection cells  = " + std::to_string(w.wm_nfref) + "\n\n"),
+            std::string::npos);
+  int n45 = 0;
+  for (const WaveReflCell& f : w.wm_fref) {
+    EXPECT_TRUE(w.wm_celltype(f.i, f.j) == 4 || w.wm_celltype(f.i, f.j) == 5);
+    EXPECT_FLOAT_EQ(f.coef, 0.5f);
+    if (f.i == 4 && f.j == 2) EXPECT_FLOAT_EQ(f.angle, 30.0f);  // the corner before the step (rule 5)
+    if (f.angle != 0.0f) ++n45;
+  }
+  EXPECT_GT(n45, 0);
+  // Backward cells: a wall across the channel at column 7; coefficients from the field,
+  // values above 1 taking the constant.
+  ListRecord b(8, 5, [](int i, int j) { return i >= 7 && j >= 2 && j <= 4 ? -1.0 : 4.0; });
+  WaveModelRecord& v = b.m.wavemodel;
+  v.opt.iarkr = 2;
+  v.opt.arkr = 0.3f;
+  v.wm_refl_bwd.fill(0.2f);
+  v.wm_refl_bwd(6, 3) = 1.5f;
+  b.build();
+  struct Want {
+    int i, j;
+    real coef, angle;
+  };
+  std::vector<Want> want = {{6, 2, 0.2f, 30.0f}, {6, 3, 0.3f, 0.0f}, {6, 4, 0.2f, -30.0f}};
+  ASSERT_EQ(v.wm_bref.size(), want.size()) << b.out.str();
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "cell " << want[k].i << " " << want[k].j);
+    EXPECT_EQ(v.wm_bref[k].i, want[k].i);
+    EXPECT_EQ(v.wm_bref[k].j, want[k].j);
+    EXPECT_FLOAT_EQ(v.wm_bref[k].coef, want[k].coef);
+    EXPECT_FLOAT_EQ(v.wm_bref[k].angle, want[k].angle);
+  }
+}
+
+TEST(WaveReflection, TooManyForwardCellsStopOnlyWhenReflectionIsOn) {
+  // Wet rows between dry rows: every wet interior cell is of type 5.
+  auto comb = [](int, int j) { return j % 2 == 0 ? 3.0 : -1.0; };
+  for (int iark : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "iark " << iark);
+    ListRecord c(1001, 23, comb);
+    c.m.wavemodel.opt.iark = iark;
+    if (iark == 1) {
+      EXPECT_THROW(c.build(), RunStop);
+      EXPECT_EQ(c.out.str(), " Total forward reflection cells  = 10001\n Total forward reflection cells > 10000\n"
+                             " Need to increase total reflection cells\n allowed -- Stop run\n");
+    } else {
+      c.build();
+      EXPECT_EQ(c.m.wavemodel.wm_nfref, 10001);
+      EXPECT_EQ(c.m.wavemodel.wm_fref.size(), 10000u);
+      EXPECT_EQ(c.out.str(), "");
+    }
+  }
+}
+
+TEST(WaveReflection, ReflectionFilesAreCheckedAgainstTheGrid) {
+  struct Case {
+    std::string header;
+    int iark;
+    std::string expect;
+    int status;
+  };
+  for (const Case& c : {Case{"60 7 10.0001", 2, "Wrong forward reflection field file", 1},
+                        Case{"", 2, "iark", 0}}) {
+    SCOPED_TRACE(c.expect);
+    WaveRun r;
+    wall_case(r, 0);
+    r.write("beach.opt", options(c.iark, 0));
+    if (!c.header.empty()) r.write("beach.frf", c.header + "\n");
+    EXPECT_EQ(r.run(), c.status);
+    EXPECT_NE(r.console().find(c.expect), std::string::npos);
+    if (c.status == 0) {
+      // Without its file option 2 falls back to the constant: 1 in the option table.
+      EXPECT_EQ(r.m->wavemodel.opt.iark, 1);
+      EXPECT_NE(r.console().find("\n  1       0       0       1       0       0       0       0       1       0\n"),
+                std::string::npos)
+          << r.console().substr(0, 2500);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+std::string setup_options(int irs, int iview = 0, int irunup = 1) {
+  std::ostringstream s;
+  s << (iview > 0 ? 0 : 1) << " 0 1 " << irs << " 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 " << irunup << " 0 0 0 0 1 " << iview
+    << " 0\n";
+  return s.str();
+}
+
+TEST(WaveSetup, TheMarchBuildsASetupAndTheSetupFileHoldsItsThreeBlocks) {
+  testsupport::WaveRun r;
+  testsupport::write_beach(r, {6.4458});
+  r.write("beach.opt", setup_options(2));
+  ASSERT_EQ(r.run(), 0) << r.console().substr(0, 3000);
+  const WaveModelRecord& w = r.m->wavemodel;
+  EXPECT_EQ(w.wm_runup_cells.size(), 70u);
+  EXPECT_NE(r.console().find(" *** Automatic Runup trigger ***"), std::string::npos);
+  const std::vector<std::string> lines = testsupport::lines_of(r.read("setup.wav"));
+  ASSERT_EQ(lines.size(), 2u + 3u * 7u * 4u) << r.read("setup.wav").substr(0, 500);
+  EXPECT_EQ(lines[0], " 60 7 10.0");
+  EXPECT_EQ(lines[1], "      0     1");
+  // Blocks of rows 7 down to 1, four lines of 16 values per row: the set-up (16F7.3), the
+  // level (16F9.4) and the directions turned back where the level is below 90 (16F6.0).
+  std::vector<float> dirs;
+  for (int i = 1; i <= 16; ++i) dirs.push_back(w.wm_dir(i, 7) - 180.0f);
+  EXPECT_EQ(lines[2 + 56], ftext::format_reals("(16F6.0)", 16, dirs.data())[0]);
+  EXPECT_EQ(lines[2 + 28].size(), 16u * 9u);
+  std::vector<double> setup;  // row 4 of block 1
+  for (int k = 0; k < 4; ++k) {
+    const std::string& l = lines[2 + 3 * 4 + k];
+    for (std::size_t at = 0; at + 7 <= l.size(); at += 7) setup.push_back(std::stod(l.substr(at, 7)));
+  }
+  ASSERT_EQ(setup.size(), 60u);
+  // The set-up changes by at most 1 mm per column (2 mm with the rounding of the file)
+  // before the breaking cells; a set-down first, then a set-up on the shore.
+  for (int i = 2; i <= 60 && w.wm_ibr(i, 4) == 0; ++i)
+    EXPECT_LE(std::fabs(setup[i - 1] - setup[i - 2]), 0.002) << "column " << i;
+  EXPECT_LT(setup[39], -0.004);
+  EXPECT_GT(*std::max_element(setup.begin(), setup.end()), 0.05);
+  // irs 1: no set-up and no setup.wav.
+  testsupport::WaveRun q;
+  testsupport::write_beach(q, {6.4458});
+  q.write("beach.opt", setup_options(1, 0, 0));
+  ASSERT_EQ(q.run(), 0);
+  EXPECT_FALSE(std::filesystem::exists(q.path("setup.wav")));
+  for (int i = 1; i <= 60; ++i) ASSERT_EQ(q.m->wavemodel.wm_etaw(i, 4), 0.0f) << i;
+}
+
+TEST(WaveSetup, AFullPlaneRunCarriesViewPassOneOverInTheSetupDat) {
+  testsupport::WaveRun r;
+  testsupport::write_beach(r, {6.4458});
+  r.write("beach.opt", setup_options(2, 1));
+  ASSERT_EQ(r.run(), 0) << r.console().substr(0, 3000);
+  const std::vector<std::string> lines = testsupport::lines_of(r.read("setup.dat"));
+  ASSERT_EQ(lines.size(), 1u + 3u * 60u);
+  EXPECT_EQ(lines[0], " 1");
+  EXPECT_EQ(lines[1].size(), 7u * 7u);
+  EXPECT_EQ(lines[61].size(), 7u * 9u);
+  EXPECT_EQ(lines[121].size(), 7u * 6u);
+}
+
+}  // namespace
+}  // namespace qel
