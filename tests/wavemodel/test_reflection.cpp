@@ -93,6 +93,24 @@ TEST(WaveReflection, WavesReflectFromLandAhead) {
   EXPECT_EQ(q.console().find("Total backward reflection cells"), std::string::npos);
 }
 
+TEST(WaveReflection, TheBackwardPassStartsAtTheFirstReflectionColumn) {
+  // Land across rows 2..6 at column 41 (its lateral cells dried beside it): the reflection
+  // cells are those of column 40;
+  // backward columns 1..20 are skipped, and every column from 21 on is solved.
+  WaveRun r;
+  wall_case(r, 1);
+  r.write("beach.dep", depths(60, 7, [](int i, int j) { return i == 41 && j >= 2 && j <= 6 ? -1.0 : 5.0; }));
+  ASSERT_EQ(r.run(), 0) << r.console().substr(0, 3000);
+  const WaveModelRecord& w = r.m->wavemodel;
+  EXPECT_NE(r.console().find(" Total backward reflection cells = 7\n"), std::string::npos);
+  for (const WaveReflCell& c : w.wm_bref) {
+    EXPECT_EQ(c.i, 40);
+    EXPECT_FLOAT_EQ(c.angle, 0.0f);  // the lateral cells beside the strip are dried too
+  }
+  for (int i = 41; i <= 60; ++i) ASSERT_EQ(w.wm_hcomp(i, 4), 0.0f) << i;
+  for (int i = 1; i <= 40; ++i) ASSERT_GT(w.wm_hcomp(i, 4), 0.05f) << i;
+}
+
 // A record on a grid of its own for the list step: depths d(i, j) in the local frame.
 struct ListRecord {
   Model m;
