@@ -244,8 +244,8 @@ class XmdfOutput {
         o_.scratch2[i] = wx[i] * q;
         o_.scratch3[i] = wy[i] * q;
       }
-      scalar(k, "Wave_Sed_Trans_Onshore", o_.scratch1, "m^2/s", kNull);
-      vector(k, "Wave_Sed_Trans", o_.scratch2, o_.scratch3, "m^2/s", kNull);
+      scalar(k, "Wave_Sed_Trans_Onshore", o_.scratch1, "kg/m/s", kNull);
+      vector(k, "Wave_Sed_Trans", o_.scratch2, o_.scratch3, "kg/m/s", kNull);
     }
   }
 
