@@ -22,8 +22,6 @@ void stat_print(Model&) {}
 
 void stat_update(Model&) {}
 
-void hotstart_write(Model&) {}
-
 void savept_close(Model&) {}
 
 }  // namespace qel

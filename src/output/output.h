@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/types.h"
+
 namespace qel {
 
 struct Model;
@@ -42,7 +44,20 @@ bool out_time_due(Model& m, int k);
 /// Writes the progress line of an output time once per out_write call.
 void out_time_label(Model& m, bool& labelled);
 void stat_update(Model& m);
+/// Hot-start set-up once the start time is known: the targets still to come (hours),
+/// warnings for targets that can never be met, the limit of 99 classes and layers.
+void hotstart_init(Model& m);
+/// Whether the current step (time_hrs) meets a hot-start target (the first step within
+/// half a step of it); when it does, every target up to half a step later is consumed.
+bool hotstart_take_due(Model& m);
+/// Writes the hot-start file when a target is due and moves on to the next target.
 void hotstart_write(Model& m);
+/// Writes the hot-start file now, stamped `time` (hours), replacing the old file only
+/// once the new one is complete.
+void hotstart_write_file(Model& m, real time);
+/// A cold start with hot-start output removes an earlier run's hot-start file; stops when
+/// it cannot (or when the cards name it as an input).
+void hotstart_remove_old(Model& m);
 void savept_close(Model& m);
 
 }  // namespace qel

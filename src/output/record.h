@@ -3,6 +3,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ struct OutRecord {
   real hotstart_interval = 0.0f;    ///< h
   bool hotstart_at_time = false;    ///< a hot-start file at hotstart_time
   real hotstart_time = 0.0f;        ///< h
+  // Hot-start targets still to come, set up once the start time is known (hotstart_init).
+  bool hotstart_time_pending = false;  ///< hotstart_time is still to be written
+  long long hotstart_next_k = 0;       ///< next recurring target k * hotstart_interval; 0: none
+  /// Test hook: called after each dataset of a hot-start writing with the number written
+  /// so far and its name (a throw there stands for a writing that fails part-way).
+  std::function<void(int, const std::string&)> hotstart_dataset_hook;
   bool ic_flux_read = false;     ///< face fluxes came from the initial-condition file
   /// Time (h) of the initial condition; negative: none given, the last step is read.
   real ic_time = -999.0f;

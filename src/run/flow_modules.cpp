@@ -1,5 +1,4 @@
 // The real modules of the flow model, bound into the driver's fixed orders.
-#include <filesystem>
 
 #include "boundary/boundary.h"
 #include "grid/grid.h"
@@ -32,14 +31,6 @@ namespace {
 template <class F>
 CardOp card_op(F f) {
   return [f](Model& m, const std::string& card) { return f(m, card); };
-}
-
-// On a cold start with hot-start output on, an old hot-start file of the same name would
-// be mistaken for this run's: it goes before the grid is read.
-void remove_old_hotstart(Model& m) {
-  if (!m.out.coldstart || !m.out.hotstart_out || m.out.hotstart_file.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove(m.out.hotstart_file, ec);
 }
 
 void initial_wet_state(Model& m) {
@@ -109,7 +100,7 @@ FlowSteps flow_steps_default() {
       {"der_cards", card_op([](Model& m, const std::string& c) { return der_cards(m, c); })},
       {"stat_cards", card_op([](Model& m, const std::string& c) { return stat_cards(m, c); })},
   };
-  s.remove_old_hotstart = remove_old_hotstart;
+  s.remove_old_hotstart = hotstart_remove_old;
   s.read_grid = grid_read;
   s.inits = {
       {"bnd_init", bnd_init, {}},
@@ -154,6 +145,7 @@ FlowSteps flow_steps_default() {
       {"hotstart_finish", hotstart_finish, [](const Model& m) { return !m.out.coldstart; }},
       {"flow_store_levels", flow_store_levels, [](const Model& m) { return !m.out.coldstart; }},
       {"initial_wet_state", initial_wet_state, {}},
+      {"hotstart_init", hotstart_init, [](const Model& m) { return m.out.hotstart_out; }},
       {"initial_bed_slopes", initial_bed_slopes, {}},
       {"hydro_init_gradients", hydro_init_gradients, {}},
       {"flux_init", flux_init, [](const Model& m) { return !m.out.ic_flux_read; }},

@@ -1,0 +1,362 @@
+// Hot-start files: the due times of the writings, the datasets a file holds, the atomic
+// replacement of the previous file, and card-file runs that write and continue from one.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "grid/grid.h"
+#include "model/model.h"
+#include "output/output.h"
+#include "run/entry.h"
+#include "spatial/transfer.h"
+#include "test_files.h"
+#include "xmdf/xf.h"
+
+using namespace qel;
+using namespace qel::testing;
+
+namespace {
+
+struct TestIo {
+  std::ostringstream out;
+  std::istringstream in;
+  void attach(Model& m) {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+  }
+};
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// Times of a dataset read with the model-data reader (empty when absent).
+std::vector<double> times_of(const std::string& file, const std::string& path) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
+  int nt = 0;
+  xf_dataset_num_times(gid, nt, st);
+  std::vector<double> t(static_cast<std::size_t>(nt));
+  xf_read_times(gid, nt, t, st);
+  xf_close_group(gid, st);
+  return t;
+}
+
+// Step k of a scalar dataset over the first n cells of the full grid.
+std::vector<float> step_of(const std::string& file, const std::string& path, int k, int n) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  std::vector<float> v(static_cast<std::size_t>(n), -1.0f);
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
+  xf_read_scalar_step_float(gid, k, n, v, st);
+  xf_close_group(gid, st);
+  return v;
+}
+
+std::string h5dump(const std::string& args, const std::string& file) {
+  const std::string cmd = "h5dump " + args + " '" + file + "' 2>&1";
+  std::string text;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    std::array<char, 4096> buf{};
+    std::size_t n = 0;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
+    ::pclose(p);
+  }
+  return text;
+}
+
+}  // namespace
+
+// The times at which the writings fall, stepping the clock as the driver does.
+TEST(HotStart, DueTimes) {
+  struct Case {
+    const char* what;
+    double dt;            // s
+    double duration;      // h
+    double interval;      // h, < 0: no interval card
+    double at;            // h, < 0: no time card
+    double start;         // h: the run's start (a hot start's time)
+    double halve_at;      // h: the step is halved from this time on (< 0 never)
+    int nwritten;         // writings expected
+    std::vector<double> first;  // the first writing times expected (h)
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {"0.1 h, 30 s", 30, 48, 0.1, -1, 0, -1, 480, {0.1, 0.2, 0.3}, false},
+      {"0.1 h, 36 s", 36, 48, 0.1, -1, 0, -1, 480, {0.1, 0.2, 0.3}, false},
+      {"0.1 h, 60 s", 60, 48, 0.1, -1, 0, -1, 480, {0.1, 0.2, 0.3}, false},
+      {"0.25 h", 60, 4, 0.25, -1, 0, -1, 16, {0.25, 0.5, 0.75}, false},
+      {"0.5 h", 60, 4, 0.5, -1, 0, -1, 8, {0.5, 1.0, 1.5}, false},
+      {"1 h, 600 s", 600, 4, 1.0, -1, 0, -1, 4, {1, 2, 3, 4}, false},
+      {"1.05 h with 600 s steps", 600, 2, -1, 1.05, 0, -1, 1, {1.0}, false},
+      {"step halved at 0.97 h", 60, 1.5, 1.0, -1, 0, 0.97, 1, {1.0}, false},
+      {"interval 0", 60, 2, 0.0, -1, 0, -1, 0, {}, true},
+      {"time after the end", 60, 2, -1, 3.0, 0, -1, 0, {}, true},
+      {"time and interval", 60, 2, 0.5, 1.2, 0, -1, 5, {0.5, 1.0, 1.2, 1.5, 2.0}, false},
+      {"time on an interval target", 60, 2, 0.5, 1.0, 0, -1, 4, {0.5, 1.0, 1.5, 2.0}, false},
+      {"hot start at 2 h", 60, 4, 0.5, 2.0, 2.0, -1, 4, {2.5, 3.0, 3.5, 4.0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m;
+    TestIo con;
+    con.attach(m);
+    OutRecord& o = m.out;
+    o.hotstart_out = true;
+    o.hotstart_recurring = c.interval >= 0;
+    o.hotstart_interval = static_cast<real>(c.interval);
+    o.hotstart_at_time = c.at >= 0;
+    o.hotstart_time = static_cast<real>(c.at);
+    HydroTime& t = m.hydro.time;
+    t.duration_hrs = static_cast<real>(c.duration);
+    t.duration_s = 3600.0f * t.duration_hrs;
+    t.time_d = 3600.0 * c.start;
+    t.time = static_cast<real>(t.time_d);
+    t.time_hrs = static_cast<real>(c.start);
+    t.dt = static_cast<real>(c.dt);
+    hotstart_init(m);
+    EXPECT_EQ(con.out.str().find("WARNING") != std::string::npos, c.warns) << con.out.str();
+    std::vector<double> written;
+    while (t.time < t.duration_s) {
+      if (c.halve_at >= 0 && t.time_hrs >= c.halve_at) t.dt = static_cast<real>(c.dt / 2);
+      t.time_d += t.dt;
+      t.time = static_cast<real>(t.time_d);
+      t.time_hrs = static_cast<real>(t.time_d / 3600.0);
+      if (hotstart_take_due(m)) written.push_back(t.time_hrs);
+    }
+    EXPECT_EQ(static_cast<int>(written.size()), c.nwritten);
+    for (std::size_t i = 0; i < c.first.size() && i < written.size(); ++i)
+      EXPECT_NEAR(written[i], c.first[i], 1e-5) << "writing " << i + 1;
+  }
+}
+
+namespace {
+
+// Two active cells in a row (cell 2 dry) and an inactive third, 10 m squares.
+struct HotCase {
+  ScopedTempDir dir;
+  TestIo con;
+  Model m;
+  std::vector<std::string> order;  // the datasets in the order written
+  HotCase() {
+    con.attach(m);
+    m.run.flow_path = dir.path().string() + "/";
+    m.run.project_name = "hot";
+    m.grid.grid_file = dir.path().string() + "/hot.cart";
+    std::ofstream(m.grid.grid_file) << "GRID_TYPE RECTILINEAR\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_ANGLE 0\n"
+                                       "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 1\n"
+                                       "GRID_RESOLUTION_X_BEGIN\n10\n10\n10\nGRID_RESOLUTION_X_END\n"
+                                       "GRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
+                                       "GRID_DEPTHS_BEGIN\n1\n2\n3\nGRID_DEPTHS_END\n"
+                                       "GRID_ACTIVITY_BEGIN\n1\n1\n0\nGRID_ACTIVITY_END\n";
+    grid_read(m);
+    interp_coef_init(m);
+    out_default(m);
+    hotstart_default(m);
+    m.out.hotstart_file = file();
+    const int n = m.grid.ncells_total;
+    FlowState& f = m.hydro.flow;
+    f.iwet.assign(n, 1);
+    f.iwet[2] = 0;
+    for (CellField<real>* a : {&f.eta, &f.u, &f.v, &f.p}) a->assign(n, 0.0f);
+    for (int i = 1; i <= n; ++i) {
+      f.eta[i] = 0.1f * i;
+      f.p[i] = 9.81f * f.eta[i];
+      f.u[i] = 1.0f * i;
+      f.v[i] = 2.0f * i;
+    }
+    m.out.hotstart_dataset_hook = [this](int, const std::string& name) { order.push_back(name); };
+  }
+  std::string file() const { return dir.path().string() + "/Hot_Start.h5"; }
+  // Sediment with `ns` classes and `nl` layers, every field allocated with distinct values.
+  void sediment(int ns, int nl) {
+    SedRecord& s = m.sed;
+    const int n = m.grid.ncells_total;
+    s.sedtrans = true;
+    s.nsed = ns;
+    s.singlesize = ns == 1;
+    s.nlay = nl;
+    s.Ctk.assign(n, ns, 0.0f);
+    s.db.assign(n, nl, 0.0f);
+    s.pbk.assign(n, ns, nl, 0.0f);
+    for (int i = 1; i <= n; ++i) {
+      for (int k = 1; k <= ns; ++k) s.Ctk(i, k) = 0.01f * k + i;
+      for (int j = 1; j <= nl; ++j) {
+        s.db(i, j) = 0.5f * j;
+        for (int k = 1; k <= ns; ++k) s.pbk(i, k, j) = 0.1f * k + 0.01f * j;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+TEST(HotStart, DatasetsInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::function<void(HotCase&)> set;
+    std::vector<std::string> names;
+  };
+  const std::vector<std::string> flow = {"Water_Pressure", "Water_Elevation", "Current_Velocity"};
+  auto plus = [&](std::vector<std::string> more) {
+    std::vector<std::string> r = flow;
+    r.insert(r.end(), more.begin(), more.end());
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"flow only", [](HotCase&) {}, flow},
+      {"one size class", [](HotCase& h) { h.sediment(1, 1); }, plus({"Depth", "Concentration"})},
+      {"3 classes, 2 layers", [](HotCase& h) { h.sediment(3, 2); },
+       plus({"Depth", "Concentration_01", "Concentration_02", "Concentration_03", "Thickness (1)", "Fraction_01 (1)",
+             "Fraction_02 (1)", "Fraction_03 (1)", "Thickness (2)", "Fraction_01 (2)", "Fraction_02 (2)",
+             "Fraction_03 (2)"})},
+      {"10 layers", [](HotCase& h) { h.sediment(2, 10); }, {}},
+      {"salinity",
+       [](HotCase& h) {
+         h.m.sal.calc_salinity = true;
+         h.m.sal.sal.assign(h.m.grid.ncells_total, 30.0f);
+       },
+       plus({"Salinity"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HotCase h;
+    c.set(h);
+    hotstart_write_file(h.m, 1.5f);
+    if (!c.names.empty()) {
+      EXPECT_EQ(h.order, c.names);
+    }
+    for (const std::string& name : h.order) {
+      EXPECT_EQ(times_of(h.file(), "Datasets/" + name), std::vector<double>{1.5}) << name;
+    }
+    if (std::string(c.what) == "10 layers") {
+      EXPECT_EQ(h.order.back(), "Fraction_02 (10)");
+      EXPECT_EQ(h.order[h.order.size() - 3], "Thickness (10)");
+    }
+    // Dry cells keep their values; the inactive cell holds -999.
+    EXPECT_EQ(step_of(h.file(), "Datasets/Water_Elevation", 1, 3), (std::vector<float>{0.1f, 0.2f, -999.0f}));
+    if (h.m.sed.sedtrans) {
+      EXPECT_EQ(step_of(h.file(), "Datasets/Depth", 1, 3), (std::vector<float>{1.0f, 2.0f, -999.0f}));
+    }
+  }
+}
+
+TEST(HotStart, TooManyClassesOrLayersStop) {
+  for (auto [ns, nl] : {std::pair{100, 1}, std::pair{2, 100}}) {
+    HotCase h;
+    h.m.out.hotstart_out = h.m.out.hotstart_recurring = true;
+    h.m.out.hotstart_interval = 1.0f;
+    h.m.sed.sedtrans = true;
+    h.m.sed.nsed = ns;
+    h.m.sed.nlay = nl;
+    EXPECT_THROW(hotstart_init(h.m), RunStop);
+    EXPECT_NE(h.con.out.str().find("At most 99"), std::string::npos) << h.con.out.str();
+  }
+}
+
+TEST(HotStart, FailedWritingKeepsThePreviousFile) {
+  HotCase h;
+  hotstart_write_file(h.m, 1.0f);
+  ASSERT_EQ(times_of(h.file(), "Datasets/Water_Elevation"), std::vector<double>{1.0});
+  // The next writing fails after its second dataset, as a full disk would stop it.
+  h.m.hydro.flow.eta[1] = 5.0f;
+  h.m.out.hotstart_dataset_hook = [&](int n, const std::string&) {
+    if (n == 2) diag_print_error(h.m.diag, {"Could not create scalar dataset: ", "Datasets/Water_Elevation"});
+  };
+  EXPECT_THROW(hotstart_write_file(h.m, 2.0f), RunStop);
+  EXPECT_NE(h.con.out.str().find("ERROR: Could not create scalar dataset:\nDatasets/Water_Elevation\n"), std::string::npos) << h.con.out.str();
+  EXPECT_FALSE(fs::exists(h.file() + ".tmp"));
+  EXPECT_EQ(times_of(h.file(), "Datasets/Water_Pressure"), std::vector<double>{1.0});
+  EXPECT_EQ(times_of(h.file(), "Datasets/Water_Elevation"), std::vector<double>{1.0});
+  EXPECT_EQ(times_of(h.file(), "Datasets/Current_Velocity"), std::vector<double>{1.0});
+  EXPECT_EQ(step_of(h.file(), "Datasets/Water_Elevation", 1, 1), std::vector<float>{0.1f});
+  // A stale temporary file of a failed run is replaced, and each writing replaces the
+  // whole file: nothing of the writing before survives.
+  write_file(h.file() + ".tmp", "not a model-data file");
+  h.m.out.hotstart_dataset_hook = nullptr;
+  hotstart_write_file(h.m, 3.0f);
+  EXPECT_FALSE(fs::exists(h.file() + ".tmp"));
+  EXPECT_EQ(times_of(h.file(), "Datasets/Water_Elevation"), std::vector<double>{3.0});
+  EXPECT_EQ(step_of(h.file(), "Datasets/Water_Elevation", 1, 1), std::vector<float>{5.0f});
+}
+
+namespace {
+
+// A 6 x 4 basin of 100 m cells, 1 to 5 m deep (as the output runs use, without the island).
+std::string basin_grid() {
+  std::string depths, active;
+  for (int c = 1; c <= 24; ++c) {
+    depths += std::to_string(1 + c % 5) + "\n";
+    active += "1\n";
+  }
+  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 6\nGRID_NUMBER_CELLS_Y 4\n"
+         "GRID_RESOLUTION_X 100.0 m\nGRID_RESOLUTION_Y 100.0 m\n"
+         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
+}
+
+// Runs the program on `cards` (as basin.qlcards in the working folder); returns the
+// console text and the exit status.
+std::pair<int, std::string> run_basin(const std::string& cards) {
+  write_file("basin.cart", basin_grid());
+  write_file("basin.qlcards", "QEL_VERSION 4.10\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\n" + cards + "END_PARAMETERS\n");
+  Model m;
+  std::ostringstream out;
+  std::istringstream in;
+  m.diag.con.out = &out;
+  m.diag.con.in = &in;
+  const std::string card_file = (fs::current_path() / "basin.qlcards").string();
+  const char* argv[] = {"qel", card_file.c_str()};
+  const int status = qel_main(m, 2, argv);
+  return {status, out.str()};
+}
+
+}  // namespace
+
+TEST(HotStart, CardRunWritesAtItsTargets) {
+  ScopedTempDir tmp;
+  const auto [status, console] = run_basin("DURATION_RUN 2 hrs\nHOT_START_INTERVAL 0.5\nHOT_START_TIME 1.2\n");
+  ASSERT_EQ(status, 0) << console;
+  EXPECT_EQ(count(console, "Writing Hotstart File at: "), 5) << console;
+  for (const char* t : {"0.500000000", "1.00000000", "1.20000005", "1.50000000", "2.00000000"})
+    EXPECT_NE(console.find("\nWriting Hotstart File at: " + ftext::list_field(std::stof(t)) + " hrs"), std::string::npos)
+        << t << "\n" << console;
+  const std::string file = (fs::current_path() / "Hot_Start.h5").string();
+  const std::string dump = h5dump("-H", file);
+  for (const char* path : {"Datasets/Water_Pressure", "Datasets/Water_Elevation", "Datasets/Current_Velocity"})
+    EXPECT_EQ(times_of(file, path), std::vector<double>{2.0}) << path << "\n" << dump;
+  EXPECT_EQ(count(dump, "GROUP \"Water_"), 2) << dump;
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+TEST(HotStart, ColdStartRemovesTheOldFileButNeverAnInput) {
+  ScopedTempDir tmp;
+  write_file("Hot_Start.h5", "an earlier run's file");
+  // No target is reached: the earlier file must not survive the run.
+  const auto [status, console] = run_basin("DURATION_RUN 0.1 hrs\nHOT_START_TIME 1.0\n");
+  ASSERT_EQ(status, 0) << console;
+  EXPECT_FALSE(fs::exists("Hot_Start.h5"));
+  // A hot-start file that the cards name as an input of the run is never deleted: the run
+  // stops instead.
+  Model m;
+  TestIo io;
+  io.attach(m);
+  m.out.coldstart = m.out.hotstart_out = true;
+  m.out.hotstart_file = (fs::current_path() / "basin.cart").string();
+  m.run.input_files = {"basin.cart"};
+  EXPECT_THROW(hotstart_remove_old(m), RunStop);
+  EXPECT_NE(io.out.str().find("Could not access output file " + m.out.hotstart_file), std::string::npos) << io.out.str();
+  EXPECT_TRUE(fs::exists("basin.cart"));
+}
