@@ -330,8 +330,8 @@ void out_time_list_read(Model& m, const std::string& card, int n) {
 
 void out_default(Model& m) {
   OutRecord& o = m.out;
-  o.obs_cells_on = false;
-  o.savept_on = false;
+  obs_cells_default(m);
+  savept_default(m);
   for (const SwitchCard& s : switch_cards()) o.*s.flag = false;
   o.mannings_output = false;
   o.vel_mag_output = o.conc_output = o.capac_output = o.morph_output = true;
@@ -343,6 +343,11 @@ void out_default(Model& m) {
 bool out_cards(Model& m, const std::string& card) {
   OutRecord& o = m.out;
   CardStream& cs = m.run.card_unit;
+  if (obs_cells_cards(m, card) || savept_cards(m, card)) return true;
+  if (card_is(card, "SAVE_POINT_LABEL")) {
+    o.savept_label = text_value(m, 100);
+    return true;
+  }
   if (card_is(card, "SIMULATION_LABEL")) {
     o.simulation_label = text_value(m, 100);
     return true;

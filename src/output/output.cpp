@@ -11,17 +11,11 @@ void stat_default(Model&) {}
 
 bool stat_cards(Model&, const std::string&) { return false; }
 
-void obs_cells_init(Model&) {}
-
-void savept_init(Model&) {}
-
 void stat_init(Model&) {}
 
 void stat_print(Model&) {}
 
 
 void stat_update(Model&) {}
-
-void savept_close(Model&) {}
 
 }  // namespace qel

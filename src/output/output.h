@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -19,8 +20,23 @@ void stat_default(Model& m);
 /// Card reader of the statistics cards; true when taken.
 bool stat_cards(Model& m, const std::string& card);
 void out_init(Model& m);
+/// Observation cells: defaults, their cards (true when taken), set-up of the files and
+/// the rows of every kind due at the current time.
+void obs_cells_default(Model& m);
+bool obs_cells_cards(Model& m, const std::string& card);
 void obs_cells_init(Model& m);
+void obs_cells_write(Model& m);
+/// Save points: defaults, their cards and blocks (true when taken), the adding of a point
+/// to the groups named by up to five words, set-up of the files and cells, the rows of
+/// each due group and the end lines.
+void savept_default(Model& m);
+bool savept_cards(Model& m, const std::string& card);
+void savept_groups_parse(Model& m, const std::string& name, int cell, real x, real y,
+                         const std::vector<std::string>& words);
 void savept_init(Model& m);
+void savept_write(Model& m);
+/// The observation-cell and save-point lines of the output summary, appended to `lines`.
+void obs_savept_summary(const Model& m, std::vector<std::string>& lines);
 void stat_init(Model& m);
 void out_print(Model& m);
 void stat_print(Model& m);

@@ -36,6 +36,31 @@ struct OutGroup {
   std::string file;          ///< the group's model-data file
 };
 
+/// One kind of observation cells (1 water levels and currents, 2 flow rates, 3 transport
+/// and salinity, 4 bed composition): its cells, increment and variable files.
+struct ObsKind {
+  std::string name;
+  bool on = false;
+  real increment = 0.0f;               ///< s; -1 after set-up for a kind that is off
+  std::vector<std::string> var_names;  ///< [j]: variable j + 1
+  std::vector<std::string> file_names; ///< [j]: its text file (set-up)
+  std::vector<int> ids;                ///< full-grid cell ids as given on the cards
+  std::vector<int> cells;              ///< the active cells of ids (set-up)
+};
+
+/// One save-point group (1 HYDRO, 2 SEDIMENT, 3 SALINITY, 4 WAVES, 5 Morhology).
+struct SaveptGroup {
+  std::string name;
+  bool on = false;
+  real interval = 0.0f;                ///< s; -1 after set-up for a group that is off
+  std::vector<std::string> var_names, var_units, file_names;
+  std::vector<int> var_kinds;          ///< 1 scalar, 2 vector
+  std::vector<std::string> point_names;  ///< with their double quotes
+  std::vector<int> cells;              ///< given cell (0 none), then the nearest active cell
+  std::vector<real> point_x, point_y;
+  int npoints() const { return static_cast<int>(cells.size()); }
+};
+
 struct OutRecord {
   // Initial condition and hot start.
   bool coldstart = true;         ///< the run starts from rest (no initial-condition file)
@@ -79,6 +104,9 @@ struct OutRecord {
   // Output.
   bool obs_cells_on = false;
   bool savept_on = false;
+  std::array<ObsKind, 5> obs_kinds{};        ///< kinds 1..4 ([0] unused)
+  std::array<SaveptGroup, 6> savept_groups{};  ///< groups 1..5 ([0] unused)
+  std::string savept_label;                  ///< SAVE_POINT_LABEL
   bool global_super_files = false;
   bool global_tecplot_files = false;
   bool write_ascii_input_files = true;

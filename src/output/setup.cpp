@@ -220,6 +220,7 @@ void out_print(Model& m) {
   if (g[kOutFric].on) lines.push_back(line("  Bed Friction/Roughness File:", file_only(g[kOutFric].file)));
   if (o.global_tecplot_files) lines.push_back(line("  Tecplot Snapshot File:      ", o.tecplot_dat_file));
   if (m.diag.debug_mode) lines.push_back(line("  Diagnostic File:            ", o.diag_xmdf_file));
+  obs_savept_summary(m, lines);
   diag_write_block(m.diag, lines);
 }
 

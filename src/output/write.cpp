@@ -447,6 +447,8 @@ void out_write(Model& m) {
     if (ntime % 12 == 0) write_tecplot_history(m);
   }
   XmdfOutput(m, labelled).write();
+  if (o.obs_cells_on) obs_cells_write(m);
+  if (o.savept_on) savept_write(m);
 }
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 namespace qel {
 
 struct WaveRecord {
+  bool q3d_on = false;           ///< quasi-3D velocity profiles (not built yet: always off)
   bool roller_on = false;
   bool roller_flux_on = false;   ///< roller mass flux (ROLLER_MASS_FLUX cards of the hydrodynamic reader)
   int roller_scheme = 1;         ///< 1 UPWIND1, 2 LAX, 3 UPWIND2

@@ -2,12 +2,14 @@
 // replacement of the previous file, and card-file runs that write and continue from one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,11 +21,13 @@
 #include "output/output.h"
 #include "run/entry.h"
 #include "spatial/transfer.h"
+#include "output_test_util.h"
 #include "test_files.h"
 #include "xmdf/xf.h"
 
 using namespace qel;
 using namespace qel::testing;
+using namespace qel::outtest;
 
 namespace {
 
@@ -53,17 +57,6 @@ std::vector<double> times_of(const std::string& file, const std::string& path) {
   xf_read_times(gid, nt, t, st);
   xf_close_group(gid, st);
   return t;
-}
-
-// Step k of a scalar dataset over the first n cells of the full grid.
-std::vector<float> step_of(const std::string& file, const std::string& path, int k, int n) {
-  XfFileGuard fg;
-  xid st = 0, gid = -1;
-  std::vector<float> v(static_cast<std::size_t>(n), -1.0f);
-  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
-  xf_read_scalar_step_float(gid, k, n, v, st);
-  xf_close_group(gid, st);
-  return v;
 }
 
 std::string h5dump(const std::string& args, const std::string& file) {
@@ -295,22 +288,10 @@ TEST(HotStart, FailedWritingKeepsThePreviousFile) {
 
 namespace {
 
-// A 6 x 4 basin of 100 m cells, 1 to 5 m deep (as the output runs use, without the island).
-std::string basin_grid() {
-  std::string depths, active;
-  for (int c = 1; c <= 24; ++c) {
-    depths += std::to_string(1 + c % 5) + "\n";
-    active += "1\n";
-  }
-  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 6\nGRID_NUMBER_CELLS_Y 4\n"
-         "GRID_RESOLUTION_X 100.0 m\nGRID_RESOLUTION_Y 100.0 m\n"
-         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
-}
-
 // Runs the program on `cards` (as basin.qlcards in the working folder); returns the
 // console text and the exit status.
 std::pair<int, std::string> run_basin(const std::string& cards) {
-  write_file("basin.cart", basin_grid());
+  write_file("basin.cart", basin_grid(false));
   write_file("basin.qlcards", "QEL_VERSION 4.10\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\n" + cards + "END_PARAMETERS\n");
   Model m;
   std::ostringstream out;
@@ -359,4 +340,156 @@ TEST(HotStart, ColdStartRemovesTheOldFileButNeverAnInput) {
   EXPECT_THROW(hotstart_remove_old(m), RunStop);
   EXPECT_NE(io.out.str().find("Could not access output file " + m.out.hotstart_file), std::string::npos) << io.out.str();
   EXPECT_TRUE(fs::exists("basin.cart"));
+}
+
+namespace {
+
+// Every step of a scalar (n values) or vector (2n: x, y per cell) dataset.
+std::vector<std::vector<float>> steps_of(const std::string& file, const std::string& path, int n, bool vec) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  std::vector<std::vector<float>> r;
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return r;
+  int nt = 0;
+  xf_dataset_num_times(gid, nt, st);
+  for (int k = 1; k <= nt; ++k) {
+    std::vector<float> v(static_cast<std::size_t>(vec ? 2 * n : n));
+    if (vec)
+      xf_read_vector_step_float(gid, k, n, 2, v, st);
+    else
+      xf_read_scalar_step_float(gid, k, n, v, st);
+    r.push_back(v);
+  }
+  xf_close_group(gid, st);
+  return r;
+}
+
+// The numbers of a text row.
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream s(line);
+  std::vector<double> v;
+  double x = 0;
+  while (s >> x) v.push_back(x);
+  return v;
+}
+
+constexpr double kAmplitude = 0.1;  // m, of the initial seiche level
+
+// Writes the seiche's start (level kAmplitude cos(pi x / 600 m), still) as an
+// initial-condition file in the current folder, through the hot-start writer.
+void write_seiche_start(const std::string& grid_text) {
+  Model m;
+  TestIo io;
+  io.attach(m);
+  write_file("basin.cart", grid_text);
+  m.grid.grid_file = (fs::current_path() / "basin.cart").string();
+  grid_read(m);
+  interp_coef_init(m);
+  out_default(m);
+  hotstart_default(m);
+  m.out.hotstart_file = (fs::current_path() / "seiche_start.h5").string();
+  const int n = m.grid.ncells_total;
+  FlowState& f = m.hydro.flow;
+  f.iwet.assign(n, 1);
+  for (CellField<real>* a : {&f.eta, &f.u, &f.v, &f.p}) a->assign(n, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    f.eta[i] = static_cast<real>(kAmplitude * std::cos(3.14159265358979 * m.grid.x[i] / 600.0));
+    f.p[i] = 9.806f * f.eta[i];
+  }
+  hotstart_write_file(m, 0.0f);
+}
+
+const char* const kSplitCards =
+    "TIME_LIST_1 1 0 4 0.0166666667\n"
+    "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+    "ELEV_OBS_CELLS_BEGIN\n2\n9\n17\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 60\n"
+    "SAVE_POINT_BEGIN\nNAME Gauge1\nCOORDINATES 240.0 160.0\nGROUPS HYDRO\nSAVE_POINT_END\n"
+    "HYDRO_OUTPUT_INTERVAL 1 min\n";
+
+}  // namespace
+
+// A run stopped at 2 h and continued from its hot-start file gives the continuous run's
+// output: the same times, and levels and currents within the iteration tolerance.
+TEST(HotStart, SplitRunEqualsTheContinuousOne) {
+  ScopedTempDir tmp;
+  const fs::path top = fs::current_path();
+  for (const char* d : {"c", "a"}) {
+    fs::create_directories(top / d);
+    fs::current_path(top / d);
+    write_seiche_start(basin_grid(false));
+  }
+  fs::current_path(top / "c");
+  auto [sc, cc] = run_basin(std::string("DURATION_RUN 4 hrs\nINITIAL_CONDITION_FILE seiche_start.h5\n") + kSplitCards);
+  ASSERT_EQ(sc, 0) << cc;
+  fs::current_path(top / "a");
+  auto [sa, ca] = run_basin(std::string("DURATION_RUN 2 hrs\nINITIAL_CONDITION_FILE seiche_start.h5\n"
+                                        "HOT_START_TIME 2\n") + kSplitCards);
+  ASSERT_EQ(sa, 0) << ca;
+  // The hot-start file holds A's state at 2 h bit for bit.
+  const std::string a_eta_last = "Simulation/Water_Elevation";
+  const auto a_eta = steps_of("basin_wse.h5", a_eta_last, 24, false);
+  const auto a_vel = steps_of("basin_vel.h5", "Simulation/Current_Velocity", 24, true);
+  ASSERT_FALSE(a_eta.empty());
+  EXPECT_EQ(steps_of("Hot_Start.h5", "Datasets/Water_Elevation", 24, false), std::vector<std::vector<float>>{a_eta.back()});
+  EXPECT_EQ(steps_of("Hot_Start.h5", "Datasets/Current_Velocity", 24, true), std::vector<std::vector<float>>{a_vel.back()});
+  // B continues in A's folder from the file it rewrites at 3 h.
+  auto [sb, cb] = run_basin(std::string("DURATION_RUN 4 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5\n"
+                                        "HOT_START_TIME 3\n") + kSplitCards);
+  ASSERT_EQ(sb, 0) << cb;
+  EXPECT_EQ(times_of("Hot_Start.h5", "Datasets/Water_Elevation"), std::vector<double>{3.0});
+  const std::string c = (top / "c").string() + "/";
+  EXPECT_EQ(times_of("basin_wse.h5", "Simulation/Water_Elevation"), times_of(c + "basin_wse.h5", "Simulation/Water_Elevation"));
+  EXPECT_EQ(times_of("basin_vel.h5", "Simulation/Current_Velocity"),
+            times_of(c + "basin_vel.h5", "Simulation/Current_Velocity"));
+  const auto b_eta = steps_of("basin_wse.h5", "Simulation/Water_Elevation", 24, false);
+  const auto c_eta = steps_of(c + "basin_wse.h5", "Simulation/Water_Elevation", 24, false);
+  const auto b_vel = steps_of("basin_vel.h5", "Simulation/Current_Velocity", 24, true);
+  const auto c_vel = steps_of(c + "basin_vel.h5", "Simulation/Current_Velocity", 24, true);
+  ASSERT_GE(c_eta.size(), 240u);
+  ASSERT_EQ(b_eta.size(), c_eta.size());
+  ASSERT_EQ(b_vel.size(), c_vel.size());
+  double deta = 0, duv = 0, speed = 0;
+  for (std::size_t k = 0; k < c_eta.size(); ++k)
+    for (std::size_t i = 0; i < 24; ++i) deta = std::max(deta, std::fabs(double(b_eta[k][i]) - c_eta[k][i]));
+  for (std::size_t k = 0; k < c_vel.size(); ++k)
+    for (std::size_t i = 0; i < 48; ++i) {
+      duv = std::max(duv, std::fabs(double(b_vel[k][i]) - c_vel[k][i]));
+      speed = std::max(speed, std::fabs(double(c_vel[k][i])));
+    }
+  EXPECT_GT(speed, 1e-3);
+  // Measured: 2.5e-10 m and 9.3e-10 m/s (1e-8 of the largest speed 0.09 m/s).
+  EXPECT_LE(deta, 1e-6 * kAmplitude);
+  EXPECT_LE(duv, 1e-6 * speed);
+  std::cout << "split run: max level difference " << deta << " m, max current difference " << duv
+            << " m/s (largest speed " << speed << " m/s)\n";
+  // The observation-cell file: C's rows, and one more header line where B began.
+  std::vector<std::string> b_obs = lines_of("basin_eta.txt");
+  const std::vector<std::string> c_obs = lines_of(c + "basin_eta.txt");
+  ASSERT_EQ(b_obs.size(), c_obs.size() + 1);
+  EXPECT_EQ(b_obs[122].substr(0, 11), "% time(hrs)");
+  b_obs.erase(b_obs.begin() + 122);
+  for (std::size_t i = 0; i < c_obs.size(); ++i) {
+    const std::vector<double> vb = numbers(b_obs[i].substr(b_obs[i][0] == '%' ? 11 : 0));
+    const std::vector<double> vc = numbers(c_obs[i].substr(c_obs[i][0] == '%' ? 11 : 0));
+    ASSERT_EQ(vb.size(), vc.size()) << i;
+    for (std::size_t j = 0; j < vb.size(); ++j) EXPECT_NEAR(vb[j], vc[j], 1e-3 * kAmplitude) << i;
+  }
+  // The save-point file: C's, but for A's end line and the creation date.
+  std::vector<std::string> b_sp = lines_of("basin_eta.sp");
+  std::vector<std::string> c_sp = lines_of(c + "basin_eta.sp");
+  const auto a_end = std::find(b_sp.begin(), b_sp.end(), "SCALAR_TS_END");
+  ASSERT_NE(a_end, b_sp.end());
+  ASSERT_NE(a_end + 1, b_sp.end());
+  b_sp.erase(a_end);
+  ASSERT_EQ(b_sp.size(), c_sp.size());
+  for (std::size_t i = 0; i < c_sp.size(); ++i) {
+    if (c_sp[i].rfind("CREATION_DATE", 0) == 0) continue;
+    if (c_sp[i].rfind(" ", 0) == 0 && c_sp[i].size() > 20 && c_sp[i][2] != ' ') {
+      const std::vector<double> vb = numbers(b_sp[i]), vc = numbers(c_sp[i]);
+      ASSERT_EQ(vb.size(), vc.size()) << i;
+      for (std::size_t j = 0; j < vb.size(); ++j) EXPECT_NEAR(vb[j], vc[j], 1e-3 * kAmplitude) << i;
+    } else {
+      EXPECT_EQ(b_sp[i], c_sp[i]) << i;
+    }
+  }
 }

@@ -1,0 +1,220 @@
+// Observation cells: the four kinds with their cell lists and increments, their cards, the
+// text files created at set-up and the rows appended whenever a kind is due.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/cardvalues.h"
+#include "core/diag.h"
+#include "core/ftext.h"
+#include "core/strutil.h"
+#include "model/model.h"
+#include "output/output.h"
+#include "output/textseries.h"
+
+namespace qel {
+
+namespace {
+
+struct KindCards {
+  std::vector<std::string_view> open;
+  std::string_view increment;
+  std::string_view end;
+};
+
+const std::array<KindCards, 5>& kind_cards() {
+  static const std::array<KindCards, 5> t = {{
+      {},
+      {{"ELEV_OBS_CELLS_BEGIN", "HYDRO_OBS_CELLS_BEGIN", "TIME_SERIES_OBS_CELLS_BEGIN"}, "TIME_SERIES_INCREMENT",
+       "ELEV_OBS_CELLS_END"},
+      {{"FLOW_OBS_CELLS_BEGIN"}, "FLOW_RATE_INCREMENT", "FLOW_OBS_CELLS_END"},
+      {{"Q_TRANS_OBS_CELLS_BEGIN"}, "Q_TRANS_RATE_INCREMENT", "Q_TRANS_OBS_CELLS_END"},
+      {{"BED_OBS_CELLS_BEGIN"}, "BED_COMPOSITION_INCREMENT", "BED_OBS_CELLS_END"},
+  }};
+  return t;
+}
+
+void open_kind(ObsKind& k, int kind) {
+  static const std::array<const char*, 5> names = {"", "Time_Series", "Flow_Rate", "Transport", "Bed_Composition"};
+  static const std::array<std::vector<std::string>, 5> vars = {{
+      {},
+      {"u", "v", "eta", "velpro"},
+      {"Qx", "Qy"},
+      {"Csus", "qtx", "qty", "sal", "Csuspro"},
+      {"bed"},
+  }};
+  k.name = names[static_cast<std::size_t>(kind)];
+  k.on = true;
+  k.var_names = vars[static_cast<std::size_t>(kind)];
+}
+
+// The cell list after an opening card: one number a line; a line that is no integer ends
+// the list with it, a 0 line or the end of the file ends it before it, 1000 cells end it.
+void read_cell_list(Model& m, ObsKind& k) {
+  CardStream& cs = m.run.card_unit;
+  std::string line;
+  while (k.ids.size() < 1000) {
+    if (!cs.next(line)) break;
+    ftext::FreeReader r(line);
+    if (r.at_end()) continue;
+    int id = 0;
+    if (r.read(id) != ftext::kReadOk) break;
+    if (id == 0) {
+      cs.backspace();
+      break;
+    }
+    k.ids.push_back(id);
+  }
+  if (!k.ids.empty()) m.out.obs_cells_on = true;
+}
+
+// Whether a text file may be written: opened for appending, or anew.
+void open_text(Model& m, std::ofstream& f, const std::string& name, bool append) {
+  f.open(name, append ? std::ios::app : std::ios::trunc);
+  if (!f) diag_print_error(m.diag, {"Could not access output file " + name});
+}
+
+// Whether kind k's variable j has a file in this run.
+bool has_file(const Model& m, int kind, const std::string& var) {
+  if (kind != 3) return true;
+  if (var == "Csus" || var == "qtx" || var == "qty") return m.sed.sedtrans;
+  if (var == "sal") return m.sal.calc_salinity;
+  return true;
+}
+
+}  // namespace
+
+void obs_cells_default(Model& m) {
+  for (ObsKind& k : m.out.obs_kinds) k = ObsKind{};
+  m.out.obs_cells_on = false;
+}
+
+bool obs_cells_cards(Model& m, const std::string& card) {
+  OutRecord& o = m.out;
+  CardStream& cs = m.run.card_unit;
+  for (int kind = 1; kind <= 4; ++kind) {
+    const KindCards& c = kind_cards()[static_cast<std::size_t>(kind)];
+    ObsKind& k = o.obs_kinds[static_cast<std::size_t>(kind)];
+    for (std::string_view name : c.open) {
+      if (card != name) continue;
+      // A kind holds one list: a second one would silently replace or merge with it.
+      if (k.on) card_value_error(m.diag, cs, card, "Observation cells of this kind are already given");
+      open_kind(k, kind);
+      read_cell_list(m, k);
+      return true;
+    }
+    if (card == c.increment) {
+      // A plain number of seconds, without a unit word.
+      ftext::FreeReader r(cs.current());
+      std::string skip;
+      r.read(skip);
+      float v = 0.0f;
+      const int st = r.read(v);
+      if (st == ftext::kReadMissing) card_missing_value(m.diag, cs, card);
+      if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "The increment must be a number of seconds");
+      k.increment = v;
+      return true;
+    }
+    if (card == c.end) return true;
+  }
+  return card == "END";
+}
+
+void obs_cells_init(Model& m) {
+  OutRecord& o = m.out;
+  const GridRecord& g = m.grid;
+  const double dt = m.hydro.time.timestep_d;
+  const std::string stem = trim_trailing(m.run.flow_path) + trim_trailing(m.run.project_name) + "_";
+  for (int kind = 1; kind <= 4; ++kind) {
+    ObsKind& k = o.obs_kinds[static_cast<std::size_t>(kind)];
+    if (!k.on) {
+      k.increment = -1.0f;
+      continue;
+    }
+    k.increment = static_cast<real>(std::max(static_cast<double>(k.increment), dt));
+    if (dt > 0.0 && std::fabs(std::remainder(static_cast<double>(k.increment), dt)) >= 0.5)
+      diag_print_warning(m.diag, {"Observation cell increment of " + k.name + " (" +
+                                      ftext::F(k.increment, 0, 2) + " sec)",
+                                  "  is not a multiple of the time step: its rows will be sparse."});
+    // Ids on the cards must name active cells of the full grid.
+    for (int id : k.ids) {
+      if (id < 1 || id > g.ncells_full || g.active_id[id] < 1)
+        diag_print_error(m.diag, {"Invalid observation cell for " + k.name + ": " + std::to_string(id),
+                                  "  Observation cells must be active cells of the grid (1 to " +
+                                      std::to_string(g.ncells_full) + ")."});
+    }
+    k.file_names.clear();
+    for (const std::string& var : k.var_names) k.file_names.push_back(stem + var + ".txt");
+    for (std::size_t j = 0; j < k.var_names.size(); ++j) {
+      if (!has_file(m, kind, k.var_names[j])) continue;
+      const std::string& file = k.file_names[j];
+      std::error_code ec;
+      const bool append = !o.coldstart && std::filesystem::exists(file, ec);
+      std::ofstream f;
+      open_text(m, f, file, append);
+      f << obs_header(k.ids);
+      if (!f.flush()) diag_print_error(m.diag, {"Could not access output file " + file});
+    }
+    k.cells.clear();
+    for (int id : k.ids) k.cells.push_back(g.active_id[id]);
+  }
+}
+
+void obs_cells_write(Model& m) {
+  OutRecord& o = m.out;
+  const HydroTime& t = m.hydro.time;
+  const FlowState& f = m.hydro.flow;
+  const real time = t.time_hrs;
+  std::vector<real> row;
+  auto write = [&](const ObsKind& k, std::size_t j, const auto& value) {
+    row.clear();
+    for (int c : k.cells) row.push_back(value(c));
+    std::ofstream file;
+    open_text(m, file, k.file_names[j], true);
+    file << obs_row(time, row);
+    if (!file.flush()) diag_print_error(m.diag, {"Could not access output file " + k.file_names[j]});
+  };
+  for (int kind = 1; kind <= 4; ++kind) {
+    const ObsKind& k = o.obs_kinds[static_cast<std::size_t>(kind)];
+    // The remainder from the double clock: the 4-byte time resolves only a second or two
+    // after a few months, and the half-second test would stop firing.
+    if (!k.on || k.cells.empty() || !(std::fmod(t.time_d, static_cast<double>(k.increment)) < 0.5)) continue;
+    switch (kind) {
+      case 1:
+        write(k, 0, [&](int c) { return f.u[c]; });
+        write(k, 1, [&](int c) { return f.v[c]; });
+        write(k, 2, [&](int c) { return f.eta[c]; });
+        // "velpro" rows need the quasi-3D profiles, not built yet: the file keeps its header.
+        break;
+      case 2:
+        write(k, 0, [&](int c) { return f.h[c] * f.u[c]; });
+        write(k, 1, [&](int c) { return f.h[c] * f.v[c]; });
+        break;
+      case 3: {
+        const SedRecord& s = m.sed;
+        if (s.sedtrans) {
+          const auto at = [](const CellField<real>& a, int c) { return c <= a.size() ? a[c] : 0.0f; };
+          write(k, 0, [&](int c) { return static_cast<real>(f.iwet[c]) * at(s.rs, c) * at(s.Ct, c); });
+          write(k, 1, [&](int c) { return at(s.qtx, c); });
+          write(k, 2, [&](int c) { return at(s.qty, c); });
+        }
+        if (m.sal.calc_salinity) write(k, 3, [&](int c) { return m.sal.sal[c]; });
+        break;
+      }
+      case 4: {
+        const SedRecord& s = m.sed;
+        for (int ks = 1; ks <= s.nsed; ++ks)
+          write(k, 0, [&](int c) { return c <= s.pbk.size1() && ks <= s.pbk.size2() ? s.pbk(c, ks, 1) : 0.0f; });
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace qel
