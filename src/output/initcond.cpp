@@ -18,6 +18,7 @@
 #include "grid/cellmap.h"
 #include "model/model.h"
 #include "output/output.h"
+#include "output/statistics.h"
 #include "sediment/percentile.h"
 #include "spatial/transfer.h"
 #include "xmdf/xf.h"
@@ -735,7 +736,8 @@ void hotstart_finish(Model& m) {
   o.savept_resume_time = t;
   diag_print_message(m.diag, {"", " " + std::string("  Hot Start Time:   ") + ftext::F(t, 10, 3) + " hours",
                               " " + std::string("  Last Output Time: ") + ftext::F(o.last_output_time, 10, 3) + " hours"});
-  // 3. Statistics of the run being continued: restored with the statistics themselves.
+  // 3. Statistics of the run being continued.
+  stat_restart(m);
 
   // 4. Null velocities of dry cells in a solution file.
   const int n = g.ncells_total;

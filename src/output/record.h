@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "output/stat_record.h"
 
 namespace qel {
 
@@ -208,6 +209,8 @@ struct OutRecord {
   bool cell_to_node_output = false;
   bool cell_to_cell_output = false;
   bool node_to_cell_output = false;
+
+  StatRecord stat;  ///< global statistics
 };
 
 }  // namespace qel

@@ -1,0 +1,211 @@
+// The flow statistics of a whole run: a seiche in a closed basin, its statistics file read
+// back against the water levels written every step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fileio/datasets.h"
+#include "model/model.h"
+#include "run/entry.h"
+#include "run/flow_driver.h"
+#include "test_files.h"
+#include "tri_mesh.h"
+#include "xmdf/xf.h"
+
+using namespace qel;
+using namespace qel::testing;
+
+namespace {
+
+constexpr int kNx = 40, kNy = 4;
+constexpr float kLength = 10000.0f, kAmp = 0.1f;
+
+std::string basin_grid() {
+  std::string depths, active;
+  for (int c = 1; c <= kNx * kNy; ++c) {
+    depths += "10\n";
+    active += "1\n";
+  }
+  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X " + std::to_string(kNx) +
+         "\nGRID_NUMBER_CELLS_Y " + std::to_string(kNy) + "\nGRID_RESOLUTION_X 250.0 m\nGRID_RESOLUTION_Y 250.0 m\n"
+         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
+}
+
+const char* const kSeicheCards =
+    "QEL_VERSION 4.10\n"
+    "GRID_FILE seiche.cart\n"
+    "HYDRO_TIMESTEP 60\n"
+    "ADVECTION_SCHEME NONE\n"
+    "BOTTOM_FRICTION_COEF_CONSTANT 0.0\n"
+    "TURBULENCE_MODEL CONSTANT\n"
+    "TIME_LIST_1 1 0 180 1 min\n"
+    "WSE_OUT_TIMES_LIST 1\n"
+    "VEL_OUT_TIMES_LIST 1\n";
+
+// Runs the program on the card text (seiche.qlcards in the working folder); the console.
+std::string run(const std::string& cards) {
+  write_file("seiche.qlcards", cards + "END_PARAMETERS\n");
+  Model m;
+  std::ostringstream out;
+  std::istringstream in;
+  m.diag.con.out = &out;
+  m.diag.con.in = &in;
+  const std::string card_file = (fs::current_path() / "seiche.qlcards").string();
+  const char* argv[] = {"qel", card_file.c_str()};
+  EXPECT_EQ(qel_main(m, 2, argv), 0) << out.str();
+  return out.str();
+}
+
+// The first-mode level 0.1 m cos(pi x / L) written as the initial condition at 0 h.
+void write_initial_levels() {
+  write_file("seiche.cart", basin_grid());
+  write_file("ic_grid.qlcards", std::string(kSeicheCards) + "DURATION_RUN 0 hrs\nEND_PARAMETERS\n");
+  Model m;
+  std::ostringstream out;
+  std::istringstream in;
+  m.diag.con.out = &out;
+  m.diag.con.in = &in;
+  m.run.card_file = (fs::current_path() / "ic_grid.qlcards").string();
+  m.run.flow_path = fs::current_path().string() + "/";
+  m.run.project_name = "ic_grid";
+  flow_init(m, flow_steps_default());
+  const int n = m.grid.ncells_total;
+  CellField<real> eta(n, 0.0f);
+  for (int i = 1; i <= m.grid.ncells; ++i) eta[i] = kAmp * std::cos(3.14159265f * m.grid.x[i] / kLength);
+  m.hydro.flow.iwet.fill(1);
+  write_xmdf_scalar_step(m, "ic.h5", "Datasets/", "Water_Elevation", eta, "m", 0.0f, 1);
+}
+
+std::vector<double> times_of(const std::string& file, const std::string& path) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
+  int nt = 0;
+  xf_dataset_num_times(gid, nt, st);
+  std::vector<double> t(static_cast<std::size_t>(nt));
+  xf_read_times(gid, nt, t, st);
+  xf_close_group(gid, st);
+  return t;
+}
+
+std::vector<float> step_of(const std::string& file, const std::string& path, int k) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  std::vector<float> v(kNx * kNy, 12345.0f);
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) {
+    ADD_FAILURE() << "no dataset " << path;
+    return v;
+  }
+  xf_read_scalar_step_float(gid, k, kNx * kNy, v, st);
+  xf_close_group(gid, st);
+  return v;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(StatisticsRun, SeicheHourlyFlowStatistics) {
+  ScopedTempDir tmp;
+  write_initial_levels();
+  const std::string console =
+      run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE ic.h5 Datasets/\nDURATION_RUN 3 hrs\n"
+                                      "FLOW_STATISTICS 0 1 1\n");
+  ASSERT_TRUE(fs::exists("seiche_stat.h5"));
+  EXPECT_NE(console.find("\nFlow Statistics:    ON\n"), std::string::npos);
+  EXPECT_EQ(count_of(console, "\n\nWriting Flow Statistics at: "), 4);
+  EXPECT_NE(console.find("\n\nWriting Flow Statistics at:     1.0 hrs\n\n"), std::string::npos) << console;
+
+  const std::vector<double> st = times_of("seiche_stat.h5", "Simulation/Water_Elevation_Max");
+  ASSERT_EQ(st.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(st[static_cast<std::size_t>(k)], k, 1e-6);
+
+  // 33 datasets on this Cartesian grid.
+  {
+    XfFileGuard fg;
+    xid s = 0;
+    ASSERT_GE(xf_open_file("seiche_stat.h5", true, fg.id, s), 0);
+    int ns = 0, nv = 0, w = 0;
+    xf_count_scalar_datasets(fg.id, ns, w, s);
+    xf_count_vector_datasets(fg.id, nv, w, s);
+    EXPECT_EQ(ns + nv, 33);
+  }
+
+  // The first hour against the levels written at 60 s ... 3600 s.
+  const std::vector<double> wt = times_of("seiche_wse.h5", "Simulation/Water_Elevation");
+  ASSERT_EQ(wt.size(), 181u);
+  const int nc = kNx * kNy;
+  std::vector<float> mx(nc, -1e30f), mn(nc, 1e30f), tmx(nc, 0.0f), tmn(nc, 0.0f);
+  std::vector<double> sum(nc, 0.0);
+  for (int k = 2; k <= 61; ++k) {
+    const std::vector<float> e = step_of("seiche_wse.h5", "Simulation/Water_Elevation", k);
+    for (int i = 0; i < nc; ++i) {
+      if (e[i] > mx[i]) {
+        mx[i] = e[i];
+        tmx[i] = static_cast<float>(wt[static_cast<std::size_t>(k - 1)]);
+      }
+      if (e[i] < mn[i]) {
+        mn[i] = e[i];
+        tmn[i] = static_cast<float>(wt[static_cast<std::size_t>(k - 1)]);
+      }
+      sum[i] += e[i];
+    }
+  }
+  const std::vector<float> smx = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Max", 2);
+  const std::vector<float> smn = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Min", 2);
+  const std::vector<float> stmx = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Max_Time", 2);
+  const std::vector<float> stmn = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Min_Time", 2);
+  const std::vector<float> avg = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Avg", 2);
+  const std::vector<float> hp = step_of("seiche_stat.h5", "Simulation/Hydroperiod", 2);
+  const std::vector<float> sm = step_of("seiche_stat.h5", "Simulation/Grid_Qual_Smoothness", 2);
+  int bad = 0;
+  for (int i = 0; i < nc; ++i) {
+    SCOPED_TRACE(i + 1);
+    bad += smx[i] != mx[i] || smn[i] != mn[i] || stmx[i] != tmx[i] || stmn[i] != tmn[i];
+    EXPECT_NEAR(avg[i], sum[i] / 60.0, 1e-6 * kAmp);
+    EXPECT_EQ(hp[i], 1.0f);
+    EXPECT_EQ(sm[i], 0.0f);
+  }
+  EXPECT_EQ(bad, 0);
+  // The basin does swing: the end cell goes from +0.1 m to below -0.05 m within the hour.
+  EXPECT_GT(smx[0] - smn[0], 0.15f);
+}
+
+TEST(StatisticsRun, PolygonGridWritesNoGridQualityCourantOrFroude) {
+  ScopedTempDir tmp;
+  write_file("tri.2dm", testsupport::tri_block_2dm(4, 10.0, 2.0));
+  write_file("tri.qlcards", "GRID_FILE tri.2dm\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 0.05 hrs\n"
+                            "FLOW_STATISTICS 0 0.05 1\nEND_PARAMETERS\n");
+  Model m;
+  std::ostringstream out;
+  std::istringstream in;
+  m.diag.con.out = &out;
+  m.diag.con.in = &in;
+  const char* argv[] = {"qel", "tri.qlcards"};
+  ASSERT_EQ(qel_main(m, 2, argv), 0) << out.str();
+  XfFileGuard fg;
+  xid s = 0;
+  ASSERT_GE(xf_open_file("tri_stat.h5", true, fg.id, s), 0);
+  std::vector<std::string> names;
+  for (bool vec : {false, true}) {
+    int count = 0, width = 0;
+    (vec ? xf_count_vector_datasets : xf_count_scalar_datasets)(fg.id, count, width, s);
+    std::vector<std::string> paths;
+    if (count > 0) (vec ? xf_vector_dataset_paths : xf_scalar_dataset_paths)(fg.id, count, width, paths, s);
+    names.insert(names.end(), paths.begin(), paths.end());
+  }
+  EXPECT_EQ(names.size(), 24u);
+  for (const std::string& p : names) {
+    SCOPED_TRACE(p);
+    for (const char* absent : {"Grid_Qual", "Courant", "Froude"}) EXPECT_EQ(p.find(absent), std::string::npos);
+  }
+  EXPECT_EQ(times_of("tri_stat.h5", "Simulation/Water_Elevation_Max"), (std::vector<double>{0.0, 0.05f}));
+}
+
+}  // namespace
