@@ -597,6 +597,129 @@ bool percentile_card(Model& m, const std::string& card) {
   return true;
 }
 
+// ---- bed-layer cards ----------------------------------------------------------------------
+
+// Every layer flagged as specified (a later block for one of them stops).
+void specify_all_layers(SedRecord& s) {
+  for (SedBedLayer& l : s.bed_layer) l.specified = true;
+}
+
+real clamped_sigma(real v) { return std::min(std::max(v, 1.1f), 10.0f); }
+
+void bed_composition_input(Model& m, const std::string& card) {
+  SedRecord& s = m.sed;
+  const std::string w = read_word(m, card);
+  sed_bed_layer_grow(s);
+  const int p = match_head(composition_mode_names, w, 3, 0);
+  if (p >= 0) s.bed_layer[1].comp_mode = p;
+  for (SedBedLayer& l : s.bed_layer) l.comp_mode = s.bed_layer[1].comp_mode;
+  specify_all_layers(s);
+  s.singlesize = false;
+}
+
+void bed_fraction_dataset(Model& m, const std::string&) {
+  SedRecord& s = m.sed;
+  std::string file, path;
+  card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, file, path);
+  sed_bed_layer_grow(s);
+  for (SedBedLayer& l : s.bed_layer) {
+    l.frac_file = file;
+    l.frac_path = path;
+    l.comp_mode = 5;
+  }
+  specify_all_layers(s);
+  s.singlesize = false;
+}
+
+void standard_deviation(Model& m, const std::string&) {
+  SedRecord& s = m.sed;
+  sed_bed_layer_grow(s);
+  const real v = clamped_sigma(read_scalar(m, "mm", "mm"));
+  for (SedBedLayer& l : s.bed_layer) {
+    l.sigma = v;
+    l.comp_mode = 1;
+  }
+  specify_all_layers(s);
+}
+
+void size_class_fractions(Model& m, const std::string& card) {
+  SedRecord& s = m.sed;
+  const int n = read_count(m, card);
+  if (n < s.nsed) diameter_count_error(m);
+  const std::vector<real> v = read_list(m, card, n);
+  s.nsed = n;
+  sed_bed_layer_grow(s);
+  s.bed_layer[1].fractions.assign(n, 0.0f);
+  for (int k = 1; k <= n; ++k) s.bed_layer[1].fractions[k] = v[static_cast<std::size_t>(k - 1)];
+  for (SedBedLayer& l : s.bed_layer) l.comp_mode = 4;
+  specify_all_layers(s);
+}
+
+void thickness_input(Model& m, const std::string& card) {
+  SedRecord& s = m.sed;
+  const int i = match_whole(thickness_mode_names, read_word(m, card), 0);
+  if (i >= 0)
+    for (SedBedLayer& l : s.bed_layer) l.thick_mode = i;
+  s.singlesize = false;
+}
+
+void thickness_dataset(Model& m, const std::string&) {
+  SedRecord& s = m.sed;
+  sed_bed_layer_grow(s);
+  std::string file, path;
+  card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, file, path);
+  for (SedBedLayer& l : s.bed_layer) {
+    l.thick_file = file;
+    l.thick_path = path;
+    l.thick_mode = 3;
+  }
+  s.singlesize = false;
+}
+
+void layers_max_number(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  if (n < 1) card_value_error(m.diag, cards_of(m), card, "At least one bed layer is needed");
+  check_layer_count(m, card, n);
+  m.sed.nlay = n;
+  sed_bed_layer_grow(m.sed);
+}
+
+void layers_number(Model& m, const std::string& card) {
+  const int n = read_integer(m, card);
+  if (n < 0) card_value_error(m.diag, cards_of(m), card, "The count must not be negative");
+  m.sed.nlay_list = n;
+}
+
+void layers_constant_thickness(Model& m, const std::string& card) {
+  SedRecord& s = m.sed;
+  sed_bed_layer_grow(s);
+  const real t = read_number(m, card);
+  if (t < 0.0f) card_value_error(m.diag, cards_of(m), card, "A layer thickness must not be negative");
+  for (SedBedLayer& l : s.bed_layer) {
+    l.thickness = t;
+    l.thick_mode = 1;
+  }
+}
+
+void layer_thickness_list(Model& m, const std::string& card) {
+  SedRecord& s = m.sed;
+  const int n = read_count(m, card);
+  if (n < 1) card_value_error(m.diag, cards_of(m), card, "The list must give at least one layer thickness");
+  const std::vector<real> t = read_list(m, card, n);
+  for (int j = 0; j < n; ++j)
+    if (t[static_cast<std::size_t>(j)] < 0.0f)
+      card_value_error(m.diag, cards_of(m), card, "A layer thickness must not be negative");
+  s.nlay_list = n;
+  s.nlay = std::max(s.nlay, n);
+  sed_bed_layer_grow(s);
+  for (int j = 1; j <= s.nlay; ++j) {
+    s.bed_layer[j].thickness = t[static_cast<std::size_t>(std::min(j, n) - 1)];
+    s.bed_layer[j].thick_mode = 1;
+  }
+}
+
+void bed_layer_block(Model& m, const std::string&) { sed_bed_layer_block(m); }
+
 // ---- the table --------------------------------------------------------------------------
 
 using CardEntry = CardTableEntry<Model, 5>;
@@ -707,6 +830,21 @@ const std::array sed_card_table = std::to_array<CardEntry>({
     {{"SEDIMENT_SIZE_CLASS_LIMITS"}, size_class_limits},
     // Percentile datasets (the "Dpp_DATASET" form is tested after every name).
     {{"CUSTOM_DATASET"}, custom_dataset},
+    // Bed layers.
+    {{"BED_LAYER_BEGIN"}, bed_layer_block},
+    {{"BED_COMPOSITION_INPUT"}, bed_composition_input},
+    {{"BED_FRACTIONAL_COMPOSITION_DATASET"}, bed_fraction_dataset},
+    {{"SEDIMENT_STANDARD_DEVIATION"}, standard_deviation},
+    {{"SEDIMENT_SIZE_CLASS_FRACTIONS"}, size_class_fractions},
+    {{"BED_LAYER_THICKNESS_INPUT"}, thickness_input},
+    {{"BED_LAYER_THICKNESS_DATASET"}, thickness_dataset},
+    {{"BED_LAYERS_MAX_NUMBER", "BED_LAYER_MAX_NUMBER"}, layers_max_number},
+    {{"BED_LAYERS_NUMBER"}, layers_number},
+    {{"BED_LAYERS_CONSTANT_THICKNESS", "BED_LAYER_CONSTANT_THICKNESS", "BED_LAYERS_THICKNESS_CONSTANT",
+      "BED_LAYER_THICKNESS_CONSTANT"},
+     layers_constant_thickness},
+    {{"BED_LAYERS_THICKNESS", "BED_LAYER_THICKNESSES", "BED_LAYER_THICKNESS", "BED_LAYER_THICKNESS_LIST"},
+     layer_thickness_list},
 });
 
 }  // namespace
@@ -835,6 +973,98 @@ void sed_size_class_block(Model& m) {
   std::vector<SedSizeClass>& v = s.size_class.vec();
   std::stable_sort(v.begin(), v.end(),
                    [](const SedSizeClass& a, const SedSizeClass& b) { return a.diameter < b.diameter; });
+}
+
+namespace {
+
+// Fills bed-layer record d from one card line of a bed-layer block; the layer-number
+// card moves d itself.
+void bed_layer_block_card(Model& m, const std::string& card, int& d) {
+  SedRecord& s = m.sed;
+  CardStream& cs = cards_of(m);
+  auto is = [&](std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      if (card == n) return true;
+    return false;
+  };
+  if (is({"BED_LAYER_NUMBER", "LAYER_NUMBER", "BED_LAYER_ID", "LAYER", "LAYER_ID"})) {
+    const int v = read_integer(m, card);
+    if (v < 1) invalid_card(m, card, "Bed layer numbers begin at 1; found " + std::to_string(v));
+    d = v;
+    if (s.nlay < d) {
+      s.nlay = d;
+      sed_bed_layer_grow(s);
+    }
+    return;
+  }
+  SedBedLayer& l = s.bed_layer[d];
+  if (is({"INITIAL_THICKNESS_VALUE", "INITIAL_THICKNESS", "THICKNESS_VALUE", "THICKNESS", "THICKNESS_CONSTANT"})) {
+    l.thickness = read_scalar(m, "m", "m");
+    if (l.thickness < 0.0f) card_value_error(m.diag, cs, card, "A layer thickness must not be negative");
+    l.thick_mode = 1;
+  } else if (is({"INITIAL_THICKNESS_DATASET", "THICKNESS_DATASET"})) {
+    file_and_path(m, card, l.thick_file, l.thick_path);
+    l.thick_mode = 3;
+  } else if (is({"BED_COMPOSITION_INPUT", "COMPOSITION_INPUT", "COMPOSITION"})) {
+    const int p = match_head(composition_mode_names, read_word(m, card), 3, 0);
+    if (p >= 0) l.comp_mode = p;
+  } else if (is({"SEDIMENT_STANDARD_DEVIATION", "GEOMETRIC_STANDARD_DEVIATION", "GEO_STD_DEV",
+                 "STANDARD_DEVIATION", "SIGMA"})) {
+    l.sigma = clamped_sigma(read_scalar(m, "mm", "mm"));
+  } else if (is({"SEDIMENT_SIZE_CLASS_FRACTIONS", "SIZE_CLASS_FRACTIONS", "FRACTIONS"})) {
+    const int n = read_count(m, card);
+    if (n != s.nsed) diameter_count_error(m);
+    const std::vector<real> v = read_list(m, card, n);
+    real sum = 0.0f;
+    for (real x : v) sum += x;
+    if (!(sum > 0.0f)) card_value_error(m.diag, cs, card, "The fractions must add up to more than 0");
+    l.fractions.assign(n, 0.0f);
+    for (int k = 1; k <= n; ++k) l.fractions[k] = v[static_cast<std::size_t>(k - 1)] / sum;
+    l.comp_mode = 4;
+  } else if (is({"FRACTIONS_DATASET", "SEDIMENT_FRACTIONS_DATASET"})) {
+    card_read_dataset(m.diag, cs, m.grid.grid_file, m.run.flow_path, l.frac_file, l.frac_path);
+    l.comp_mode = 5;
+  } else if (card.size() >= 11 && card.compare(3, 8, "_DATASET") == 0) {
+    std::string file, path;
+    card_read_dataset(m.diag, cs, m.grid.grid_file, m.run.flow_path, file, path);
+    if (trim_trailing(file).empty() || trim_trailing(path).empty()) return;
+    const bool digits =
+        std::isdigit(static_cast<unsigned char>(card[1])) && std::isdigit(static_cast<unsigned char>(card[2]));
+    const int p = digits ? (card[1] - '0') * 10 + (card[2] - '0') : -1;
+    const int slot = pct_index(p);
+    if (slot == 0) invalid_card(m, card, "The percentile is not one of 05, 10, 16, 20, 30, 35, 40, 50, 65, 75, 84, 90, 95");
+    SedPctSlot& ps = l.pct(slot);
+    ps.file = file;
+    ps.path = path;
+    ps.given = true;
+  } else {
+    diag_print_warning(m.diag, {"Invalid Card: ", "  " + card, "Found in block:", "  BED_LAYER_BEGIN"});
+  }
+}
+
+}  // namespace
+
+void sed_bed_layer_block(Model& m) {
+  SedRecord& s = m.sed;
+  CardStream& cs = cards_of(m);
+  s.nlay_list += 1;
+  int d = s.nlay_list;
+  if (s.nlay < d) {
+    s.nlay = d;
+    sed_bed_layer_grow(s);
+  }
+  std::string line;
+  for (int nread = 0; nread < 30 && cs.next(line); ++nread) {
+    if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+    const std::string card = card_name_of(line);
+    if (card.empty()) continue;
+    if (card == "BED_LAYER_END" || card == "END") break;
+    bed_layer_block_card(m, card, d);
+  }
+  SedBedLayer& l = s.bed_layer[d];
+  if (l.specified)
+    diag_print_error(m.diag, {"Problem specify sediment bed layers", "Bed layer " + std::to_string(d) + " already specified"});
+  l.specified = true;
 }
 
 }  // namespace qel

@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "sediment/datasets.h"
 #include "sediment/formulas.h"
+#include "sediment/layers.h"
 #include "sediment/sedbnd.h"
 #include "sediment/sediment.h"
 #include "sediment/transport.h"
@@ -216,10 +217,10 @@ void sed_init(Model& m) {
   s.d50.assign(nt, 0.0f);
   s.d90.assign(nt, 0.0f);
   if (s.nsed >= 2) s.singlesize = false;
-  if (!s.singlesize)
-    diag_print_error(m.diag, {"Multiple sediment size classes are not available in this version",
-                              "  Number of size classes: " + std::to_string(s.nsed)});
-  single_size_bed(m);
+  if (s.singlesize)
+    single_size_bed(m);
+  else
+    sed_init_multi_size(m);
   class_properties(m);
 
   // Transport state. The older level exists whenever the three-level weight is set, so

@@ -266,6 +266,8 @@ struct SedRecord {
   CellField<real> c_work;    ///< one class's concentrations, as the solver takes them
   CellField<real> gx_work, gy_work;  ///< one class's gradients, previous values on entry
   CellField<real> wfall_cell;        ///< fall velocity per cell of the adaptation, m/s
+  Array1<real> lay_t, lay_o, lay_q;  ///< per class or layer, scratch of the layered bed
+  Array2<real> lay_p, lay_pn;        ///< (layer, class), scratch of the layer bookkeeping
 
   /// Writes the diagnostic datasets after a failed sediment solve; installed by the flow
   /// start-up once the output module can write them (nothing before).

@@ -8,6 +8,8 @@
 #include "core/diag.h"
 #include "model/model.h"
 #include "numerics/gradient.h"
+#include "sediment/layers.h"
+#include "sediment/percentile.h"
 #include "sediment/sedcap.h"
 #include "sediment/sediment.h"
 #include "sediment/transport.h"
@@ -116,6 +118,7 @@ void sed_step(Model& m) {
   s.bed_comp_active = s.calc_bed_comp && time_hrs >= s.bed_comp_start_hrs;
   sed_fall_adapt(m);
   sed_correction_factors(m);
+  if (s.nsed > 1) mixing_layer_thickness(m);
 
   const bool two_values = s.nsed > 1 && s.sed_coupling;
   const std::string header =
@@ -135,7 +138,10 @@ void sed_step(Model& m) {
       if (s.bedslope_diffusion) s.Sb.fill(0.0f);
       sed_wave_transport(m);
     }
-    bed_change_single(m);
+    if (s.singlesize)
+      bed_change_single(m);
+    else
+      bed_layer_update(m);
     struct_sed_bed_change(m);
     hardbottom_damp(m);
     if (s.sed_iter == 1 || s.sed_iter % 10 == 0)
@@ -145,18 +151,25 @@ void sed_step(Model& m) {
   }
   m.solver.solver_rms[4] = s.sed_res_max;
 
-  const std::string last = sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err);
-  diag_file_iteration_record(m, header, last);
-  if (s.sed_iter % 10 != 0 && s.sed_iter < s.sed_max_iter - 1) console_line(m, last);
-
-  if (s.morph_active) {
-    apply_bed_change(m);
-  } else {
+  // Without morphology the bed change of the iterations is discarded before the layers
+  // see it, so that no thickness moves while the bed stands still.
+  if (!s.morph_active) {
     for (int i = 1; i <= n; ++i) s.dzb[i] = 0.0f;
     if (s.nsed > 1 && !s.dzbk.empty())
       for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= s.nsed; ++k) s.dzbk(i, k) = 0.0f;
   }
+  if (!s.singlesize && s.bed_comp_active) bed_layers_adjust(m);
+
+  const std::string last = sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err);
+  diag_file_iteration_record(m, header, last);
+  if (s.sed_iter % 10 != 0 && s.sed_iter < s.sed_max_iter - 1) console_line(m, last);
+
+  if (!s.singlesize) {
+    diameter_percentile(s, n, 50, s.d50);
+    diameter_percentile(s, n, 90, s.d90);
+  }
+  if (s.morph_active) apply_bed_change(m);
 
   sed_total_load_sums(m);
   sed_step_report(m);

@@ -31,6 +31,9 @@ void sed_size_class_grow(SedRecord& s);
 void sed_bed_layer_grow(SedRecord& s);
 /// Reads one size-class block after SEDIMENT_SIZE_CLASS_BEGIN from m.run.card_unit.
 void sed_size_class_block(Model& m);
+/// Reads one bed-layer block after BED_LAYER_BEGIN from m.run.card_unit into the record of
+/// the next layer (or the one its layer-number card names).
+void sed_bed_layer_block(Model& m);
 /// The automatic sediment iteration limit: trunc(0.15 sqrt(ncells / 1000) nsed^1.2 morfac^0.8) + 18.
 int sed_auto_max_iter(int ncells, int nsed, real morfac);
 

@@ -1,5 +1,6 @@
 // The "Sediment Transport" block of the model summary: the resolved settings, grain sizes,
 // adaptation, bed slope, hiding and the numerical methods, in fixed Fortran layouts.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -66,6 +67,142 @@ void single_size_lines(const SedRecord& s, std::vector<std::string>& b) {
   } else if (s.const_grain_given) {
     b.push_back("    Constant Grain Size Specified");
     if (s.var_d50) b.push_back("    WARNING: D50 Dataset will be Ignored");
+  }
+}
+
+// Size-class table of a multi-size run.
+void size_class_lines(const SedRecord& s, std::vector<std::string>& b) {
+  const bool shields = s.transport_formula == 1 || s.transport_formula == 3;
+  if (shields) {
+    b.push_back("    Size   Characteristic    Fall        Shields    Critical   Corey Shape");
+    b.push_back("    Class   Diameter,mm   Velocity,m/s  Parameter   Stress,Pa     Factor");
+  } else {
+    b.push_back("    Size   Characteristic    Fall      Corey Shape");
+    b.push_back("    Class   Diameter,mm   Velocity,m/s   Factor");
+  }
+  for (int k = 1; k <= s.nsed; ++k) {
+    std::string r = "   " + I(k, 3) + " ";
+    r += "   " + F(s.diam[k] * 1000.0f, 10, 4) + "   " + F(s.wsfall[k], 10, 4);
+    if (shields)
+      r += "   " + F(s.thetacr_k[k], 10, 4) + "   " + F(s.taucr_k[k], 10, 4) + "  " + F(s.corey_k[k], 10, 3);
+    else
+      r += "   " + F(s.corey_k[k], 10, 4);
+    b.push_back(r);
+  }
+}
+
+// "   ", k, then the bounds and the diameter of class k in mm.
+std::string class_row_head(const SedRecord& s, int k) {
+  return "   " + I(k, 5) + "  " + F(s.dlim[k] * 1000.0f, 8, 3) + "  " + F(s.dlim[k + 1] * 1000.0f, 8, 3) + "  " +
+         F(s.diam[k] * 1000.0f, 8, 3) + "    ";
+}
+
+// Minimum, maximum and mean (percent) of every class in every layer over the active cells.
+struct LayerStats {
+  Array2<real> lo, hi, mean;  // (class, layer)
+};
+
+LayerStats layer_stats(const SedRecord& s, int ncells) {
+  LayerStats st;
+  const int ns = s.nsed, nl = s.nlay;
+  st.lo.assign(ns, nl, 1.0e6f);
+  st.hi.assign(ns, nl, -1.0e6f);
+  st.mean.assign(ns, nl, 0.0f);
+  for (int i = 1; i <= ncells; ++i)
+    for (int l = 1; l <= nl; ++l)
+      for (int k = 1; k <= ns; ++k) {
+        const real v = s.pbk(i, k, l);
+        st.lo(k, l) = std::min(st.lo(k, l), v);
+        st.hi(k, l) = std::max(st.hi(k, l), v);
+        st.mean(k, l) += v;
+      }
+  for (int l = 1; l <= nl; ++l)
+    for (int k = 1; k <= ns; ++k) {
+      st.lo(k, l) *= 100.0f;
+      st.hi(k, l) *= 100.0f;
+      st.mean(k, l) = st.mean(k, l) * 100.0f / static_cast<real>(ncells);
+    }
+  return st;
+}
+
+void pct_dataset_lines(const SedBedLayer& l, int p, std::vector<std::string>& b) {
+  const SedPctSlot& ps = l.pct(pct_index(p));
+  const std::string d = "    D" + std::to_string(p);
+  b.push_back(d + " Dataset File:           " + ps.file);
+  b.push_back(d + " Dataset Path:           " + ps.path);
+}
+
+// Mixing layer, layer limits and the listing of the initial bed layers.
+void bed_layer_lines(const Model& m, std::vector<std::string>& b) {
+  const SedRecord& s = m.sed;
+  b.push_back("  Mixing Layer");
+  if (s.mixlay_const) {
+    b.push_back("    Formulation:                CONSTANT");
+    b.push_back("    Thickness:                 " + F(s.mixlay_thick, 6, 2));
+  } else {
+    b.push_back("    Formulation:                AUTOMATIC");
+  }
+  b.push_back("  Minimum Layer Thickness:    " + F(s.bedlay_min_thick, 6, 2));
+  b.push_back("  Maximum Layer Thickness:    " + F(s.bedlay_max_thick, 6, 2));
+  b.push_back("  Number of Bed Layers:         " + I(s.nlay, 2));
+  const LayerStats st = layer_stats(s, m.grid.ncells);
+  const int nl = s.nlay;
+  for (int l = 1; l <= nl; ++l) {
+    const SedBedLayer& r = s.bed_layer[l];
+    if (r.comp_mode == 0) continue;
+    int last = l;
+    while (last + 1 <= nl && s.bed_layer[last + 1].comp_mode == 0) ++last;
+    if (last == l)
+      b.push_back("   Bed Layer: " + I(l, 2));
+    else
+      b.push_back("   Bed Layers: " + I(l, 2) + " - " + I(last, 2));
+    b.push_back("    Layer Thickness Method:     " + entry(thickness_mode_names, r.thick_mode));
+    if (r.thick_mode == 3) {
+      b.push_back("    Layer Thickness Dataset File:   " + r.thick_file);
+      b.push_back("    Layer Thickness Dataset Path:   " + r.thick_path);
+    } else {
+      b.push_back("    Layer Thickness:          " + F(r.thickness, 6, 2) + " m");
+    }
+    b.push_back("    Composition Method:         " + entry(composition_mode_names, r.comp_mode));
+    bool stats = true;
+    switch (r.comp_mode) {
+      case 1:
+        pct_dataset_lines(r, 50, b);
+        b.push_back("    Geometric standard deviation:" + F(r.sigma, 6, 3) + " mm");
+        break;
+      case 2:
+        for (int p : {16, 50, 84}) pct_dataset_lines(r, p, b);
+        break;
+      case 3:
+        for (int p : {35, 50, 90}) pct_dataset_lines(r, p, b);
+        break;
+      case 4:
+        stats = false;
+        b.push_back("            Lower     Upper  Characteristic  Size Class");
+        b.push_back("    Class  bound,mm  bound,mm  diameter,mm   Fraction,% ");
+        for (int k = 1; k <= s.nsed; ++k) {
+          const real f = k <= r.fractions.size() ? r.fractions[k] : 0.0f;
+          b.push_back(class_row_head(s, k) + "   " + F(f * 100.0f, 8, 2));
+        }
+        break;
+      case 6:
+        for (int slot = 1; slot <= 13; ++slot) {
+          const SedPctSlot& ps = r.pct(slot);
+          if (!ps.given) continue;
+          const std::string d = "    D" + I(pct_list[static_cast<std::size_t>(slot - 1)], 2) + " Dataset";
+          b.push_back(d + " File:            " + ps.file);
+          b.push_back(d + " Path:            " + ps.path);
+        }
+        break;
+      default: stats = false; break;
+    }
+    if (!stats) continue;
+    b.push_back("    Layer grain size distribution summary (all cells)");
+    b.push_back("            Lower     Upper  Characteristic   Minimum    Maximum     Mean");
+    b.push_back("    Class  bound,mm  bound,mm  diameter,mm   fraction,% fraction,% fraction,%");
+    for (int k = 1; k <= s.nsed; ++k)
+      b.push_back(class_row_head(s, k) + "   " + F(st.lo(k, l), 8, 2) + "   " + F(st.hi(k, l), 8, 2) + "   " +
+                  F(st.mean(k, l), 8, 2));
   }
 }
 
@@ -160,7 +297,10 @@ std::vector<std::string> sed_summary_lines(const Model& m) {
   b.push_back("  Sediment Properties");
   b.push_back("    Density:                   " + F(s.rhosed, 8, 2) + " kg/m^3");
   b.push_back("    Porosity:                 " + F(s.porosity, 6, 2) + " ");
-  if (s.singlesize) single_size_lines(s, b);
+  if (s.singlesize)
+    single_size_lines(s, b);
+  else
+    size_class_lines(s, b);
   adaptation_lines(s, b);
   slope_and_avalanching_lines(s, b);
   hiding_and_mixing_lines(s, b);
@@ -173,6 +313,8 @@ std::vector<std::string> sed_summary_lines(const Model& m) {
     } else {
       b.push_back("  Variable D50:                 OFF");
     }
+  } else {
+    bed_layer_lines(m, b);
   }
   numerics_lines(m, b);
   return b;

@@ -15,6 +15,7 @@
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "hydro/hydro.h"
+#include "hydro/step.h"
 #include "model/model.h"
 #include "run/flow_driver.h"
 #include "sediment/formulas.h"
@@ -158,6 +159,28 @@ inline void one_cell_string(Model& m, int kind, int ic, int k) {
   b.bnd_cellstr[1].ncells = 1;
   b.bnd_cellstr[1].cells.assign(1, ic);
   b.bnd_cellstr[1].faces.assign(1, k);
+}
+
+/// One time step as the flow driver's loop makes it.
+inline void run_step(Model& m) {
+  flow_progress_report(m);
+  hydro_step(m);
+  if (m.sed.sedtrans) sed_step(m);
+  flow_store_levels(m);
+}
+
+/// Sediment in the water (depth-mean concentration over the correction factor, every
+/// class) and in the bed (mass above the start bed), kg.
+inline double sediment_mass(const Model& m) {
+  const SedRecord& s = m.sed;
+  const GridRecord& g = m.grid;
+  double water = 0.0, bed = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int k = 1; k <= s.nsed; ++k)
+      water += static_cast<double>(g.areap[i]) * m.hydro.flow.h[i] * s.Ctk(i, k) / s.btk(i, k);
+    bed += static_cast<double>(g.areap[i]) * (g.zb[i] - s.zb0[i]);
+  }
+  return water + static_cast<double>(s.rhosed) * s.solid_frac * bed;
 }
 
 }  // namespace qel::sedtest

@@ -16,14 +16,6 @@ using namespace qel::sedtest;
 
 namespace {
 
-// One time step as the flow driver's loop makes it.
-void run_step(Model& m) {
-  flow_progress_report(m);
-  hydro_step(m);
-  if (m.sed.sedtrans) sed_step(m);
-  flow_store_levels(m);
-}
-
 int face_towards(const GridRecord& g, int i, int dir) {
   for (int k = 1; k <= g.ncface[i]; ++k)
     if (g.idirface(i, k) == dir) return k;
@@ -117,23 +109,6 @@ TEST(SedStep, CellBelowCapacityErodes) {
     EXPECT_FLOAT_EQ(h_new, 2.0f - s.dzb[i]);
   }
 }
-
-namespace {
-
-// Sediment in the water (as depth-mean concentration over the correction factor) and in
-// the bed (as mass above the start bed), kg.
-double sediment_mass(const Model& m) {
-  const SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
-  double water = 0.0, bed = 0.0;
-  for (int i = 1; i <= g.ncells; ++i) {
-    water += static_cast<double>(g.areap[i]) * m.hydro.flow.h[i] * s.Ctk(i, 1) / s.btk(i, 1);
-    bed += static_cast<double>(g.areap[i]) * (g.zb[i] - s.zb0[i]);
-  }
-  return water + static_cast<double>(s.rhosed) * s.solid_frac * bed;
-}
-
-}  // namespace
 
 TEST(SedStep, ClosedBasinKeepsItsSediment) {
   qel::testing::ScopedTempDir tmp;

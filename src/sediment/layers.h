@@ -1,0 +1,26 @@
+// The layered bed of multi-size runs: mixing layer, exchange with the water column, and the
+// bookkeeping of the layers below the mixing layer.
+#pragma once
+
+#include "core/types.h"
+
+namespace qel {
+
+struct Model;
+struct SedRecord;
+
+/// Mixing-layer thickness (m) for a median diameter d50 (m), without waves.
+real mixing_layer_thickness_of(const SedRecord& s, real d50);
+/// db(i, 1) of every active cell.
+void mixing_layer_thickness(Model& m);
+/// Bed change dzb, dzbk, exchange fractions and new mixing-layer fractions of every active
+/// cell from the current concentrations and capacities; raises pbk_err.
+void bed_layer_update(Model& m);
+/// Layer 2 after the step's bed change, then the merge or split that keeps it between the
+/// minimum and maximum thickness; dry cells keep every thickness.
+void bed_layers_adjust(Model& m);
+/// Steps 6 to 8 of the start-up of a multi-size run: counts, class diameters and limits,
+/// the initial layers, their composition and thicknesses, d50 and d90.
+void sed_init_multi_size(Model& m);
+
+}  // namespace qel
