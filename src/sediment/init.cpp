@@ -258,9 +258,7 @@ void sed_init(Model& m) {
   s.bslope_k.assign(nt, ns, 0.0f);
   hiding_settings(m);
 
-  // No hard bottom until the hard-bottom set-up exists: -999 everywhere.
-  s.hardbottom.assign(nt, -999.0f);
-  s.nhardbottom = 0;
+  hardbottom_init(m);
 
   if (s.sed_max_iter < 0) s.sed_max_iter = sed_auto_max_iter(g.ncells, s.nsed, s.morfac);
   s.sed_max_iter = std::max(s.sed_max_iter, 5);

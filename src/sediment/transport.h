@@ -86,6 +86,24 @@ void sed_conc_solve(Model& m, int k);
 void bed_change_single(Model& m);
 void hardbottom_damp(Model& m);
 
+// ---- hard bottom, bed slope and avalanching
+
+/// hardbottom (m, -999 where none), hardbottom_cells and hardbottom_on from the dataset,
+/// then the structure crests.
+void hardbottom_init(Model& m);
+/// Dey's slope factor (1 + s_l / tan)^0.75 (1 - |s_t| / tan)^0.37, both bases floored at 0.
+real slope_factor_dey(real sl, real st, real tan_repose);
+/// varsigma of every cell with a current, by Dey's slope factor (then clamped to the
+/// hiding limits).
+void sed_bedslope_dey(Model& m);
+/// CtstarP and rsk of every cell with a current, by Bailard's slope terms.
+void sed_bedslope_bailard(Model& m);
+/// Sb of every class from the down-slope bed-load diffusion (overwrites Sb).
+void sed_bedslope_diffusion(Model& m);
+/// Moves bed from the higher to the lower cell of every face steeper than the angle of
+/// repose; zb, dzb (and dzbk) follow.
+void bed_avalanche(Model& m);
+
 // ---- totals and reports
 
 void sed_total_load_sums(Model& m);

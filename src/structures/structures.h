@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -36,5 +37,11 @@ void struct_sed_terms(Model& m, int k);
 /// The structure rule on the bed change of the current sediment iteration (no change at
 /// gates and weirs, rubble-mound porosity). Without structure terms nothing changes.
 void struct_sed_bed_change(Model& m);
+/// Raises the hard bottom (m.sed.hardbottom) of tide-gate cells to the gate bottom; weir
+/// cells are left alone.
+void struct_weir_hardbottom(Model& m);
+/// Appends the active cells whose bed the structures hold fixed (tide-gate and weir cells)
+/// to `cells`.
+void struct_sed_fixed_cells(const Model& m, std::vector<int>& cells);
 
 }  // namespace qel
