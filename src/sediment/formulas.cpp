@@ -37,7 +37,10 @@ real shields_crit_by_dstar(real dstar) {
 }
 
 real slope_factor_dey(real sl, real st, real tan_repose) {
-  return std::pow(1.0f + sl / tan_repose, 0.75f) * std::pow(1.0f - std::fabs(st) / tan_repose, 0.37f);
+  // Beyond the angle of repose a base turns negative: the factor is 0 there, not undefined.
+  const real up = std::max(1.0f + sl / tan_repose, 0.0f);
+  const real side = std::max(1.0f - std::fabs(st) / tan_repose, 0.0f);
+  return std::pow(up, 0.75f) * std::pow(side, 0.37f);
 }
 
 real adapt_coef_armanini(real h, real d90, real ws, real ustar, real sqrt_grav) {

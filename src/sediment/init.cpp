@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -14,6 +15,7 @@
 #include "sediment/sedbnd.h"
 #include "sediment/sediment.h"
 #include "sediment/transport.h"
+#include "structures/structures.h"
 
 namespace qel {
 
@@ -286,6 +288,19 @@ void sed_init(Model& m) {
   else
     s.mixing_coef = 0.0f;
   s.capacity_max = std::min(s.capacity_max, (1.0f - s.porosity) * s.rhosed);
+
+  // Cells whose bed the structures hold fixed, and the work space of avalanching.
+  s.bed_fixed.assign(nt, 0);
+  std::vector<int> fixed;
+  struct_sed_fixed_cells(m, fixed);
+  for (int c : fixed)
+    if (c >= 1 && c <= g.ncells) s.bed_fixed[c] = 1;
+  if (s.avalanching) {
+    s.aval_z.assign(nt, 0.0f);
+    s.aval_e.assign(nt, g.nmaxfaces, 0.0f);
+    s.aval_simple.assign(nt, 0);
+    for (int k = 1; k <= g.ncells_simple && k <= g.id_simple.size(); ++k) s.aval_simple[g.id_simple[k]] = 1;
+  }
 
   // Work space of the step.
   s.visk_sed.assign(nt, g.nmaxfaces, 0.0f);

@@ -268,6 +268,10 @@ struct SedRecord {
   CellField<real> wfall_cell;        ///< fall velocity per cell of the adaptation, m/s
   Array1<real> lay_t, lay_o, lay_q;  ///< per class or layer, scratch of the layered bed
   Array2<real> lay_p, lay_pn;        ///< (layer, class), scratch of the layer bookkeeping
+  CellField<real> aval_z;            ///< working bed of avalanching, m
+  FaceField<real> aval_e;            ///< per-face bed increments of avalanching, m
+  CellField<int> aval_simple;        ///< 1 for the simple cells of the grid
+  CellField<int> bed_fixed;          ///< 1 where a structure holds the bed (no exchange)
 
   /// Writes the diagnostic datasets after a failed sediment solve; installed by the flow
   /// start-up once the output module can write them (nothing before).

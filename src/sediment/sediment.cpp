@@ -88,6 +88,7 @@ void apply_bed_change(Model& m) {
     }
   }
   for (int i = 1; i <= n; ++i) g.zb[i] = s.zb1[i] + s.dzb[i];
+  if (s.avalanching) bed_avalanche(m);
   der_grad_limited(m.der, g, m.der.grad_op_full, SlopeLimiter::none, g.zb, g.dzbx, g.dzby);
   interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, g.zb, kFaceLinear, g.zbk, &g.dzbx,
                       &g.dzby);
@@ -110,13 +111,18 @@ void sed_step(Model& m) {
   const real time_hrs = m.hydro.time.time_hrs;
 
   sed_hiding(m);
+  if (s.bedslope_formula == 1) sed_bedslope_dey(m);
   sed_capacity(m);
   if (s.transport_formula != 1) mixing_from_eddy_viscosity(m);
   face_diffusivity(m);
+  if (s.bedslope_formula == 2) sed_bedslope_bailard(m);
   sed_inflow_bc(m);
   s.morph_active = time_hrs >= s.morph_start_hrs && s.morfac >= 1e-6f;
   s.bed_comp_active = s.calc_bed_comp && time_hrs >= s.bed_comp_start_hrs;
   sed_fall_adapt(m);
+  // A bed that a structure holds exchanges nothing with the water column.
+  for (int i = 1; i <= n; ++i)
+    if (s.bed_fixed[i] == 1) s.alphat[i] = 0.0f;
   sed_correction_factors(m);
   if (s.nsed > 1) mixing_layer_thickness(m);
 
@@ -132,10 +138,10 @@ void sed_step(Model& m) {
     s.pbk_err = 0.0f;
     s.conc_res.fill(0.0f);
     for (int k = 1; k <= s.nsed; ++k) sed_conc_solve(m, k);
+    if (s.bedslope_diffusion) sed_bedslope_diffusion(m);
     if (s.wave_sed_trans) {
-      // The bed-slope diffusion, which would rebuild Sb first, is not part of this model:
-      // the wave term starts from zero in every iteration.
-      if (s.bedslope_diffusion) s.Sb.fill(0.0f);
+      // Without the diffusion, which rebuilds Sb, the wave term starts from zero.
+      if (!s.bedslope_diffusion) s.Sb.fill(0.0f);
       sed_wave_transport(m);
     }
     if (s.singlesize)

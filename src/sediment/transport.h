@@ -91,8 +91,6 @@ void hardbottom_damp(Model& m);
 /// hardbottom (m, -999 where none), hardbottom_cells and hardbottom_on from the dataset,
 /// then the structure crests.
 void hardbottom_init(Model& m);
-/// Dey's slope factor (1 + s_l / tan)^0.75 (1 - |s_t| / tan)^0.37, both bases floored at 0.
-real slope_factor_dey(real sl, real st, real tan_repose);
 /// varsigma of every cell with a current, by Dey's slope factor (then clamped to the
 /// hiding limits).
 void sed_bedslope_dey(Model& m);
