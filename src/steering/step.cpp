@@ -308,8 +308,11 @@ void dataset_cycle(Model& m) {
 
 
 // Run mode 3 needs a wave simulation file: a steering interval alone (a flow-only card
-// file) names no wave model to run, and the flow then runs without waves.
-bool wave_model_named(const SteerRecord& st) { return !ftext::trim_right(st.steer_sim_file).empty(); }
+// file) names no wave model to run, and the flow then runs without waves. A substitute
+// wave model installed in the record counts as named.
+bool wave_model_named(const SteerRecord& st) {
+  return static_cast<bool>(st.wave_run) || !ftext::trim_right(st.steer_sim_file).empty();
+}
 
 }  // namespace
 
