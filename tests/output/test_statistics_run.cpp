@@ -209,3 +209,101 @@ TEST(StatisticsRun, PolygonGridWritesNoGridQualityCourantOrFroude) {
 }
 
 }  // namespace
+
+namespace {
+
+// x components of step k of a vector dataset.
+std::vector<float> x_of(const std::string& file, const std::string& path, int k) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  std::vector<float> v(2 * kNx * kNy, 12345.0f);
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) {
+    ADD_FAILURE() << "no dataset " << path;
+    return v;
+  }
+  xf_read_vector_step_float(gid, k, kNx * kNy, 2, v, st);
+  xf_close_group(gid, st);
+  std::vector<float> x(kNx * kNy);
+  for (int i = 0; i < kNx * kNy; ++i) x[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(2 * i)];
+  return x;
+}
+
+const char* const kStatCards = "GLOBAL_STATISTICS 0 24 1\nFLOW_STATISTICS 0 1 1\n";
+
+TEST(StatisticsRun, RestartWithinAPeriodJoinsTheStoredPeriod) {
+  // Run C: the continuous seiche to 3 h.
+  std::vector<std::vector<float>> c3;
+  {
+    ScopedTempDir tmp;
+    write_initial_levels();
+    run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE ic.h5 Datasets/\nDURATION_RUN 3 hrs\n" + kStatCards);
+    for (const char* name : {"Water_Elevation_Max", "Water_Elevation_Min", "Water_Elevation_Avg"})
+      c3.push_back(step_of("seiche_stat.h5", std::string("Simulation/") + name, 4));
+  }
+  ScopedTempDir tmp;
+  write_initial_levels();
+  // Run A stops at 1.5 h with a hot-start file; run B goes on from it to 3 h in A's folder.
+  run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE ic.h5 Datasets/\nDURATION_RUN 1.5 hrs\n"
+                                  "HOT_START_TIME 1.5\n" + kStatCards);
+  ASSERT_TRUE(fs::exists("Hot_Start.h5"));
+  const std::vector<float> max1 = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Max", 2);
+  const std::vector<float> avg1 = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Avg", 2);
+  const std::vector<float> res1 = x_of("seiche_stat.h5", "Simulation/Current_Residual", 2);
+  const std::string console_b =
+      run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE Hot_Start.h5 Datasets/\nDURATION_RUN 3 hrs\n" +
+          kStatCards);
+  const std::vector<double> st = times_of("seiche_stat.h5", "Simulation/Water_Elevation_Max");
+  ASSERT_EQ(st.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(st[static_cast<std::size_t>(k)], k, 1e-6);
+
+  // B's outputs from 1.5 h (exclusive) to 2 h: 30 steps.
+  const std::vector<double> wt = times_of("seiche_wse.h5", "Simulation/Water_Elevation");
+  const int nc = kNx * kNy;
+  std::vector<float> mx(max1), mn(nc, 1e30f);
+  std::vector<double> sum(nc, 0.0), usum(nc, 0.0);
+  int nb = 0;
+  for (std::size_t k = 1; k <= wt.size(); ++k) {
+    if (!(wt[k - 1] > 1.5 + 1e-6 && wt[k - 1] < 2.0 + 1e-6)) continue;
+    ++nb;
+    const std::vector<float> e = step_of("seiche_wse.h5", "Simulation/Water_Elevation", static_cast<int>(k));
+    const std::vector<float> u = x_of("seiche_vel.h5", "Simulation/Current_Velocity", static_cast<int>(k));
+    for (int i = 0; i < nc; ++i) {
+      mx[i] = std::max(mx[i], e[i]);
+      mn[i] = std::min(mn[i], e[i]);
+      sum[i] += e[i];
+      usum[i] += u[i];
+    }
+  }
+  ASSERT_EQ(nb, 30);
+  const std::vector<float> smx = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Max", 3);
+  const std::vector<float> smn = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Min", 3);
+  const std::vector<float> avg = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Avg", 3);
+  const std::vector<float> hp = step_of("seiche_stat.h5", "Simulation/Hydroperiod", 3);
+  const std::vector<float> res = x_of("seiche_stat.h5", "Simulation/Current_Residual", 3);
+  int bad = 0;
+  for (int i = 0; i < nc; ++i) {
+    SCOPED_TRACE(i + 1);
+    bad += smx[i] != mx[i] || smn[i] != mn[i];
+    EXPECT_NEAR(avg[i], (60.0 * avg1[i] + sum[i]) / 90.0, 1e-6 * kAmp);
+    EXPECT_NEAR(res[i], (60.0 * res1[i] + usum[i]) / 90.0, 1e-6 * kAmp);
+    EXPECT_NEAR(hp[i], 1.0f, 1e-6f);
+  }
+  EXPECT_EQ(bad, 0);
+
+  // The next period is that of a continuous run, within the flow tolerance of a restart.
+  int far = 0;
+  for (std::size_t q = 0; q < c3.size(); ++q) {
+    const char* names[] = {"Water_Elevation_Max", "Water_Elevation_Min", "Water_Elevation_Avg"};
+    const std::vector<float> b3 = step_of("seiche_stat.h5", std::string("Simulation/") + names[q], 4);
+    for (int i = 0; i < nc; ++i) far += std::fabs(b3[i] - c3[q][i]) > 1e-3f * kAmp;
+  }
+  EXPECT_EQ(far, 0);
+  // No warning from the restart (the seiche cards' own advection warning aside).
+  std::string rest = console_b;
+  for (std::size_t p = rest.find("WARNING: Turning off advection"); p != std::string::npos;
+       p = rest.find("WARNING: Turning off advection"))
+    rest.erase(p, 7);
+  EXPECT_EQ(rest.find("WARNING"), std::string::npos) << console_b;
+}
+
+}  // namespace
