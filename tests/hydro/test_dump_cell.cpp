@@ -8,6 +8,7 @@
 
 #include "numerics/dump_cell.h"
 #include "model/model.h"
+#include "test_temp_dir.h"
 
 using namespace qel;
 
@@ -42,15 +43,15 @@ struct Captured {
   Model m;
   std::ostringstream out;
   std::istringstream in;
-  std::filesystem::path diag = std::filesystem::temp_directory_path() / "qel_dump_cell_diag.txt";
+  // A folder of the test's own: the tests of this file run side by side under ctest.
+  testsupport::TestTempDir tmp;
+  std::filesystem::path diag = tmp.path() / "QEL_DIAG.txt";
   Captured() {
-    std::filesystem::remove(diag);
     m.diag.con.out = &out;
     m.diag.con.in = &in;
     m.diag.diag_file = diag.string();
     m.steer.run_mode = 2;
   }
-  ~Captured() { std::filesystem::remove(diag); }
   std::string file_text() const {
     std::ifstream f(diag);
     std::stringstream s;
