@@ -5,6 +5,7 @@
 
 #include "model/model.h"
 #include "sediment/layers.h"
+#include "sediment/sedcap.h"
 
 namespace qel {
 
@@ -17,6 +18,16 @@ real mixing_layer_thickness_of(const SedRecord& s, real d50) {
 void mixing_layer_thickness(Model& m) {
   SedRecord& s = m.sed;
   const int n = m.grid.ncells;
+  const WaveRecord& w = m.waves;
+  // With waves the mixing layer is half the larger of the wave-ripple and the current
+  // bedform height.
+  const bool waves = !s.mixlay_const && m.steer.run_mode >= 3 && w.Worb.size() >= n && w.Wper.size() >= n;
+  if (waves) {
+    for (int i = 1; i <= n; ++i)
+      s.db(i, 1) = mixing_layer_thickness_waves(w.Worb[i], w.Wper[i], s.d50[i], s.sgd_gprime, s.mixlay_min_thick,
+                                                s.bedlay_max_thick);
+    return;
+  }
   for (int i = 1; i <= n; ++i) s.db(i, 1) = mixing_layer_thickness_of(s, s.d50[i]);
 }
 

@@ -8,6 +8,7 @@
 
 #include "sed_test_util.h"
 #include "sediment/formulas.h"
+#include "sediment/layers.h"
 #include "sediment/sedcap.h"
 #include "sediment/transport.h"
 #include "waves/formulas/formulas.h"
@@ -282,6 +283,31 @@ TEST(SedWaves, MixingLayerOfARippledBed) {
   // A mobility of 250 or more: no ripples, half the bedform height.
   EXPECT_NEAR(mixing_layer_thickness_waves(2.0f, 8.0f, 0.0002f, gp, 1e-4f, 0.5f), 71.42857f * 0.0002f, 1e-7f);
   EXPECT_FLOAT_EQ(mixing_layer_thickness_waves(0.2f, 8.0f, 0.0002f, gp, 1e-4f, 0.02f), 0.02f);
+
+  // The step's mixing layer takes the rippled-bed rule with waves (run mode 3 or more), the
+  // bedform rule without them, and the constant thickness whenever one is given.
+  struct Case {
+    int run_mode;
+    bool constant;
+    real expect;
+  };
+  for (const Case c : {Case{3, false, 0.02674f}, Case{5, false, 0.02674f}, Case{2, false, 71.42857f * 0.0002f},
+                       Case{3, true, 0.01f}}) {
+    SCOPED_TRACE(c.run_mode);
+    Model m;
+    m.grid.ncells = 2;
+    m.steer.run_mode = c.run_mode;
+    SedRecord& s = m.sed;
+    s.sgd_gprime = gp;
+    s.mixlay_const = c.constant;
+    s.mixlay_thick = 0.01f;
+    s.d50.assign(2, 0.0002f);
+    s.db.assign(2, 3, 0.0f);
+    m.waves.Worb.assign(2, 0.2f);
+    m.waves.Wper.assign(2, 8.0f);
+    mixing_layer_thickness(m);
+    for (int i = 1; i <= 2; ++i) EXPECT_NEAR(s.db(i, 1), c.expect, 2e-5f);
+  }
 }
 
 TEST(SedWaves, TotalsAndDumpCarryTheWaves) {
