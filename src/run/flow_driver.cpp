@@ -114,6 +114,9 @@ void card_loop(Model& m, const FlowSteps& steps) {
   }
   // The inputs named on the cards are never deleted by the run's own file handling.
   for (const std::string& f : m.run.card_unit.inputs()) m.run.input_files.push_back(f);
+  // So are the grid files, which their cards name without going through the dataset readers.
+  for (const std::string* f : {&m.grid.grid_file, &m.grid.tele_file})
+    if (!f->empty()) m.run.input_files.push_back(*f);
   m.run.card_unit = CardStream{};
 }
 

@@ -306,6 +306,17 @@ std::pair<int, std::string> run_basin(const std::string& cards) {
 
 }  // namespace
 
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
 TEST(HotStart, CardRunWritesAtItsTargets) {
   ScopedTempDir tmp;
   const auto [status, console] = run_basin("DURATION_RUN 2 hrs\nHOT_START_INTERVAL 0.5\nHOT_START_TIME 1.2\n");
@@ -340,6 +351,13 @@ TEST(HotStart, ColdStartRemovesTheOldFileButNeverAnInput) {
   EXPECT_THROW(hotstart_remove_old(m), RunStop);
   EXPECT_NE(io.out.str().find("Could not access output file " + m.out.hotstart_file), std::string::npos) << io.out.str();
   EXPECT_TRUE(fs::exists("basin.cart"));
+  // The same from the cards: a hot-start file named like the grid file stops the cold start
+  // with the grid intact.
+  const std::string grid_before = read_text("basin.cart");
+  const auto [status2, console2] = run_basin("DURATION_RUN 0.1 hrs\nHOT_START_FILE basin.cart\nHOT_START_TIME 1.0\n");
+  EXPECT_NE(status2, 0) << console2;
+  EXPECT_NE(console2.find("Could not access output file "), std::string::npos) << console2;
+  EXPECT_EQ(read_text("basin.cart"), grid_before);
 }
 
 namespace {
