@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset_times.h"
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "grid/grid.h"
@@ -46,18 +47,7 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Times of a dataset read with the model-data reader (empty when absent).
-std::vector<double> times_of(const std::string& file, const std::string& path) {
-  XfFileGuard fg;
-  xid st = 0, gid = -1;
-  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
-  int nt = 0;
-  xf_dataset_num_times(gid, nt, st);
-  std::vector<double> t(static_cast<std::size_t>(nt));
-  xf_read_times(gid, nt, t, st);
-  xf_close_group(gid, st);
-  return t;
-}
+using qel::testsupport::times_of;
 
 std::string h5dump(const std::string& args, const std::string& file) {
   const std::string cmd = "h5dump " + args + " '" + file + "' 2>&1";

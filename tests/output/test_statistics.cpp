@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset_times.h"
 #include "core/cardvalues.h"
 #include "fileio/datasets.h"
 #include "grid/grid.h"
@@ -103,18 +104,7 @@ struct StatCase {
   const std::string& file() const { return m.out.stat.file; }
 };
 
-// Times of a dataset of the statistics file.
-std::vector<double> times_of(const std::string& file, const std::string& path) {
-  XfFileGuard fg;
-  xid st = 0, gid = -1;
-  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
-  int nt = 0;
-  xf_dataset_num_times(gid, nt, st);
-  std::vector<double> t(static_cast<std::size_t>(nt));
-  xf_read_times(gid, nt, t, st);
-  xf_close_group(gid, st);
-  return t;
-}
+using qel::testsupport::times_of;
 
 // Step k of a dataset over the n cells of the full grid (a vector as x0, y0, x1, y1, ...).
 std::vector<float> step_of(const std::string& file, const std::string& path, int k, int n, int comps = 1) {

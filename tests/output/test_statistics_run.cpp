@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset_times.h"
 #include "fileio/datasets.h"
 #include "model/model.h"
 #include "run/entry.h"
@@ -80,17 +81,7 @@ void write_initial_levels() {
   write_xmdf_scalar_step(m, "ic.h5", "Datasets/", "Water_Elevation", eta, "m", 0.0f, 1);
 }
 
-std::vector<double> times_of(const std::string& file, const std::string& path) {
-  XfFileGuard fg;
-  xid st = 0, gid = -1;
-  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
-  int nt = 0;
-  xf_dataset_num_times(gid, nt, st);
-  std::vector<double> t(static_cast<std::size_t>(nt));
-  xf_read_times(gid, nt, t, st);
-  xf_close_group(gid, st);
-  return t;
-}
+using qel::testsupport::times_of;
 
 std::vector<float> step_of(const std::string& file, const std::string& path, int k) {
   XfFileGuard fg;
