@@ -47,6 +47,7 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
+using qel::testsupport::steps_of;
 using qel::testsupport::times_of;
 
 std::string h5dump(const std::string& args, const std::string& file) {
@@ -351,26 +352,6 @@ TEST(HotStart, ColdStartRemovesTheOldFileButNeverAnInput) {
 }
 
 namespace {
-
-// Every step of a scalar (n values) or vector (2n: x, y per cell) dataset.
-std::vector<std::vector<float>> steps_of(const std::string& file, const std::string& path, int n, bool vec) {
-  XfFileGuard fg;
-  xid st = 0, gid = -1;
-  std::vector<std::vector<float>> r;
-  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return r;
-  int nt = 0;
-  xf_dataset_num_times(gid, nt, st);
-  for (int k = 1; k <= nt; ++k) {
-    std::vector<float> v(static_cast<std::size_t>(vec ? 2 * n : n));
-    if (vec)
-      xf_read_vector_step_float(gid, k, n, 2, v, st);
-    else
-      xf_read_scalar_step_float(gid, k, n, v, st);
-    r.push_back(v);
-  }
-  xf_close_group(gid, st);
-  return r;
-}
 
 // The numbers of a text row.
 std::vector<double> numbers(const std::string& line) {

@@ -1,5 +1,5 @@
-// The times of a dataset in a model-data file, read back with the model-data reader, for
-// tests that check when a run wrote its steps.
+// The times and steps of a dataset in a model-data file, read back with the model-data
+// reader, for tests that check when and what a run wrote.
 #pragma once
 
 #include <string>
@@ -20,6 +20,26 @@ inline std::vector<double> times_of(const std::string& file, const std::string& 
   xf_read_times(gid, nt, t, st);
   xf_close_group(gid, st);
   return t;
+}
+
+/// Every step of a scalar (n values) or vector (2n: x, y per cell) dataset.
+inline std::vector<std::vector<float>> steps_of(const std::string& file, const std::string& path, int n, bool vec) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  std::vector<std::vector<float>> r;
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return r;
+  int nt = 0;
+  xf_dataset_num_times(gid, nt, st);
+  for (int k = 1; k <= nt; ++k) {
+    std::vector<float> v(static_cast<std::size_t>(vec ? 2 * n : n));
+    if (vec)
+      xf_read_vector_step_float(gid, k, n, 2, v, st);
+    else
+      xf_read_scalar_step_float(gid, k, n, v, st);
+    r.push_back(v);
+  }
+  xf_close_group(gid, st);
+  return r;
 }
 
 }  // namespace qel::testsupport
