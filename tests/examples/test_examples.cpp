@@ -13,6 +13,7 @@
 #include "model/model.h"
 #include "run/entry.h"
 #include "dataset_times.h"
+#include "linear_waves.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
 
@@ -58,9 +59,18 @@ struct ExampleRun {
     console = out.str();
     return status;
   }
-  /// The README states `text` (the number as the user reads it).
+  /// The README states `text` (the number as the user reads it; line breaks count as blanks).
   void expect_stated(const std::string& text) const {
-    EXPECT_NE(readme.find(text), std::string::npos) << "README.md does not state: " << text;
+    EXPECT_NE(one_line(readme).find(text), std::string::npos) << "README.md does not state: " << text;
+  }
+  static std::string one_line(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+      const char b = (c == '\n' || c == '\t') ? ' ' : c;
+      if (b == ' ' && !r.empty() && r.back() == ' ') continue;
+      r += b;
+    }
+    return r;
   }
 };
 
@@ -160,6 +170,116 @@ TEST(Examples, TidalInlet) {
   EXPECT_NEAR(sol_dry, dry_hours, 1.0);
   EXPECT_LE(sol_hi, hi[4] + 1e-4);
   EXPECT_GT(sol_hi, hi[4] - 0.02);
+}
+
+TEST(Examples, WaveBeach) {
+  ExampleRun r("wave-beach", {"beach.sim", "beach.opt", "beach.dep", "beach.spc"});
+  ASSERT_EQ(r.run("beach.sim"), 0) << r.console;
+  using testsupport::steps_of;
+  const int n = 60 * 7;
+  const auto h = steps_of("beach_out.h5", "Dataset/Height", n, false);
+  const auto dir = steps_of("beach_out.h5", "Dataset/Direction", n, false);
+  const auto brk = steps_of("beach_out.h5", "Dataset/Breaking_Dissipation", n, false);
+  const auto force = steps_of("beach_out.h5", "Dataset/RadStress", n, true);
+  ASSERT_EQ(h.size(), 2u);
+  ASSERT_EQ(dir.size(), 2u);
+  ASSERT_EQ(brk.size(), 2u);
+  ASSERT_EQ(force.size(), 2u);
+  // Column i of row j (both 1-based, row 1 in the south); a force's x and y.
+  auto at = [](const std::vector<float>& v, int i, int j = 4) { return v[static_cast<std::size_t>((j - 1) * 60 + i - 1)]; };
+  auto fx = [](const std::vector<float>& v, int i) { return v[static_cast<std::size_t>(2 * (3 * 60 + i - 1))]; };
+  auto fy = [](const std::vector<float>& v, int i) { return v[static_cast<std::size_t>(2 * (3 * 60 + i - 1) + 1)]; };
+
+  // Record 1, straight in: the wave model's planar-beach answers for a 1 m, 8 s wave on a
+  // 1:50 slope, H/d = 0.285 at 4 m (column 31) and 0.542 at 2 m (column 41).
+  EXPECT_NEAR(at(h[0], 31), 1.14, 0.05 * 1.14);
+  r.expect_stated("1.14 m at the 4 m depth");
+  EXPECT_NEAR(at(h[0], 41), 1.084, 0.05 * 1.084);
+  r.expect_stated("the height is down to 1.08 m");
+  for (int j = 1; j <= 7; ++j) EXPECT_EQ(at(h[0], 41, j), at(h[0], 41)) << "row " << j;
+
+  // Record 2, at 30 degrees: refraction towards the shore as Snell's law says, sin(theta)/c
+  // constant along the ray.
+  const double snell = std::asin(std::sin(M_PI / 6.0) * testsupport::wave_number(0.125, 10.0) /
+                                 testsupport::wave_number(0.125, 4.0)) * 180.0 / M_PI;
+  EXPECT_NEAR(snell, 19.8, 0.05);
+  r.expect_stated("Snell's law gives 19.8");
+  EXPECT_NEAR(at(dir[1], 31), snell, 1.5);
+  EXPECT_NEAR(at(dir[1], 31), 20.7, 0.1);
+  r.expect_stated("turned to 20.7 degrees");
+  EXPECT_NEAR(at(h[1], 31), 1.10, 0.02);
+  r.expect_stated("the height there is 1.10 m");
+
+  // Breaking from column 38 or 39 on: no dissipation seaward, dissipation and an onshore
+  // force in the surf zone; the force along the shore only from the oblique record.
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s == 0 ? "record 1" : "record 2");
+    double fy_surf = 0.0, fy_off = 0.0;
+    for (int i = 2; i <= 37; ++i) {
+      EXPECT_EQ(at(brk[s], i), 0.0f) << "column " << i;
+      fy_off = std::max(fy_off, std::fabs(static_cast<double>(fy(force[s], i))));
+    }
+    for (int i = 39; i <= 49; ++i) {
+      EXPECT_LT(at(brk[s], i), 0.0f) << "column " << i;
+      EXPECT_GT(fx(force[s], i), 0.0f) << "column " << i;
+      fy_surf = std::max(fy_surf, static_cast<double>(fy(force[s], i)));
+    }
+    if (s == 0) {
+      EXPECT_LT(fy_surf, 1e-4);  // round-off of a force across the shore
+    } else {
+      EXPECT_GT(fy_surf, 0.002);
+      EXPECT_LT(fy_off, 0.1 * fy_surf);
+    }
+  }
+}
+
+TEST(Examples, CoupledBeach) {
+  ExampleRun r("coupled-beach",
+               {"beach.qlcards", "beach.cart", "beach.bid", "waves.sim", "waves.opt", "waves.dep", "waves.spc"});
+  ASSERT_EQ(r.run("beach.qlcards"), 0) << r.console;
+  using testsupport::steps_of;
+  const int n = 60 * 7;
+  const auto eta = steps_of("beach_sol.h5", "Simulation/Water_Elevation", n, false);
+  const auto vel = steps_of("beach_sol.h5", "Simulation/Current_Velocity", n, true);
+  const auto hgt = steps_of("beach_sol.h5", "Simulation/Wave_Height", n, false);
+  ASSERT_EQ(eta.size(), 6u);  // every 6 minutes from 0 to 0.5 h
+  ASSERT_EQ(vel.size(), 6u);
+  ASSERT_EQ(hgt.size(), 6u);
+  // The wave model ran at the start and at every steering time.
+  const std::vector<double> wave_times = testsupport::times_of("waves_out.h5", "Dataset/Height");
+  ASSERT_EQ(wave_times.size(), 6u);
+  for (std::size_t k = 0; k < wave_times.size(); ++k) EXPECT_NEAR(wave_times[k], 0.1 * k, 1e-6);
+
+  const std::vector<float>& e = eta.back();
+  const std::vector<float>& uv = vel.back();
+  for (int j = 1; j <= 7; ++j) {
+    SCOPED_TRACE(testing::Message() << "row " << j);
+    auto cell = [j](int i) { return static_cast<std::size_t>((j - 1) * 60 + i - 1); };
+    // Set-up: 0 at the held sea level, rising through the surf zone to the shoreline cell.
+    EXPECT_NEAR(e[cell(1)], 0.0f, 1e-4);
+    EXPECT_GT(e[cell(51)], 0.08f);
+    EXPECT_LT(e[cell(51)], 0.12f);
+    for (int i = 40; i <= 51; ++i) EXPECT_GT(e[cell(i)], e[cell(i - 1)]) << "column " << i;
+    EXPECT_EQ(e[cell(52)], -999.0f);  // the dry beach
+    // Longshore current: northward in the surf zone, peaking in column 43.
+    double vmax = 0.0, voff = 0.0;
+    int imax = 0;
+    for (int i = 1; i <= 51; ++i) {
+      const double v = uv[2 * cell(i) + 1];
+      if (v > vmax) vmax = v, imax = i;
+      if (i <= 31) voff = std::max(voff, std::fabs(v));
+    }
+    EXPECT_NEAR(vmax, 0.46, 0.1 * 0.46);
+    EXPECT_EQ(imax, 43);
+    EXPECT_LT(voff, 0.02);
+    // The waves on the flow cells are the wave model's at the 4 m depth.
+    EXPECT_NEAR(hgt.back()[cell(31)], 1.10f, 0.02f * 1.10f);
+  }
+  r.expect_stated("to 0.10 m at the shoreline cell (column 51)");
+  r.expect_stated("between 0.08 m and 0.12 m");
+  r.expect_stated("up to 0.46 m/s in column 43");
+  r.expect_stated("less than 0.02 m/s seaward of column 32");
+  r.expect_stated("is the 1.10 m of the wave model alone");
 }
 
 }  // namespace

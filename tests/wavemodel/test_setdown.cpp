@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "linear_waves.h"
 #include "wave_fixture.h"
 
 namespace qel {
@@ -12,16 +13,7 @@ namespace {
 
 using testsupport::lines_of;
 
-// Still-water wave number of frequency f (Hz) at depth h.
-double wave_number(double f, double h) {
-  const double omega = 2 * M_PI * f;
-  double lo = 1e-6, hi = 20;
-  for (int it = 0; it < 200; ++it) {
-    const double mid = 0.5 * (lo + hi);
-    (9.806 * mid * std::tanh(mid * h) < omega * omega ? lo : hi) = mid;
-  }
-  return lo;
-}
+using testsupport::wave_number;
 
 TEST(WaveSetDown, ForcesOfTheFileIntegrateToLinearTheory) {
   testsupport::WaveRun r;
