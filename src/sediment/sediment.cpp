@@ -16,6 +16,7 @@
 #include "spatial/transfer.h"
 #include "structures/structures.h"
 #include "waves/formulas/formulas.h"
+#include "waves/formulas/quasi3d.h"
 
 namespace qel {
 
@@ -26,12 +27,10 @@ void mixing_from_eddy_viscosity(Model& m) {
   SedRecord& s = m.sed;
   const FlowState& f = m.hydro.flow;
   const int n = m.grid.ncells, ns = s.nsed;
-  const Q3dCoefs q3d;
-  const real rhow = m.hydro.set.rhow, grav = m.hydro.set.grav;
+  const real grav = m.hydro.set.grav;
   for (int i = 1; i <= n; ++i) {
-    real tx = 0.0f, ty = 0.0f;
-    const real us = q3d_effective_velocity(tx, ty, rhow);
-    const real nu = eddy_viscosity_depth(q3d, grav, f.h[i], m.fric.taub[i], us);
+    const real us = q3d_effective_velocity(m, i).w;
+    const real nu = eddy_viscosity_depth(m.waves, grav, f.h[i], m.fric.taub[i], us);
     for (int k = 1; k <= ns; ++k) s.eps_ik(i, k) = nu / s.schmidt_number;
   }
 }

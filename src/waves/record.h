@@ -8,7 +8,15 @@
 namespace qel {
 
 struct WaveRecord {
-  bool q3d_on = false;           ///< quasi-3D velocity profiles (not built yet: always off)
+  // The quasi-3D record. No card reaches it and nothing in a run changes it, so the
+  // profiles stay off and the coefficients 0; the sediment step still asks it for the
+  // surface stress and the depth-scaled eddy viscosity (waves/formulas/quasi3d.h).
+  bool q3d_on = false;           ///< quasi-3D velocity profiles
+  bool q3d_to_flow = false;      ///< quasi-3D terms fed back to the momentum equations
+  real q3d_surface_factor = 0.0f;  ///< scale of the breaking-wave surface stress
+  real q3d_visc_base = 0.0f;       ///< eddy viscosity added to every depth, m^2/s
+  real q3d_visc_celerity = 0.0f;   ///< times sqrt(g h) h
+  real q3d_visc_shear = 0.0f;      ///< times (bed + surface term) h
   bool roller_on = false;
   bool roller_flux_on = false;   ///< roller mass flux (ROLLER_MASS_FLUX cards of the hydrodynamic reader)
   int roller_scheme = 1;         ///< 1 UPWIND1, 2 LAX, 3 UPWIND2

@@ -140,12 +140,4 @@ real roughness_length_from_drag(real a, real b, real c) {
   return std::min(std::exp(-1.0f - 0.4f / std::sqrt(x)), 0.01f);
 }
 
-real q3d_effective_velocity(real& tau_x, real& tau_y, real rhow) {
-  return std::sqrt(std::sqrt(tau_x * tau_x + tau_y * tau_y) / rhow);
-}
-
-real eddy_viscosity_depth(const Q3dCoefs& c, real grav, real depth, real a, real b) {
-  return (c.c1 * std::sqrt(grav * depth) + c.c2 * (a + b)) * depth + c.c0;
-}
-
 }  // namespace qel

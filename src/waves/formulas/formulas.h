@@ -61,19 +61,4 @@ real wave_breaking_dissipation_cell(real rhow, real grav, real h, real H, real T
 /// friction and the sediment correction factors.
 real roughness_length_from_drag(real a, real b, real c);
 
-/// Coefficients of the depth-scaled eddy viscosity of the quasi-3D terms; no card sets
-/// them, so the viscosity is 0.
-struct Q3dCoefs {
-  real c0 = 0.0f;  ///< m^2/s
-  real c1 = 0.0f;  ///< times sqrt(g depth) depth
-  real c2 = 0.0f;  ///< times (a + b) depth
-};
-
-/// Effective shear velocity (m/s) sqrt(sqrt(tau_x^2 + tau_y^2) / rhow) of the stress
-/// components (Pa) a cell carries; the wave and wind parts of the quasi-3D terms are not
-/// added in this model, so the components come back as given.
-real q3d_effective_velocity(real& tau_x, real& tau_y, real rhow);
-/// (c1 sqrt(grav depth) + c2 (a + b)) depth + c0, m^2/s.
-real eddy_viscosity_depth(const Q3dCoefs& c, real grav, real depth, real a, real b);
-
 }  // namespace qel
