@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,55 @@ TEST(MetSummary, Texts) {
     met_print(q.m);
     EXPECT_NE(q.out.str().find(c.text), std::string::npos) << q.out.str();
   }
+}
+
+// A card file with a wind curve pair, stations, a pressure curve and rain values: the
+// whole summary, line by line, on the console and identically in the diagnostics file.
+TEST(MetSummary, WholeTextOnTheConsoleAndInTheDiagnosticsFile) {
+  testsupport::TestTempDir dir;
+  const std::string pcurve = (dir.path() / "p.xys").string();
+  std::ofstream(pcurve) << "1 0 0\n";
+  MetModel q;
+  q.m.run.mp_file = "";
+  q.m.diag.diag_file = (dir.path() / "QEL_DIAG.txt").string();
+  q.cards("WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\nANEMOMETER_HEIGHT 12.5\n"
+          "WIND_DRAG_SCALE_FACTOR 1.25\nWIND_REFERENCE_FRAME LAGRANGIAN\n"
+          "MET_STATION_BEGIN\nNAME Pier\nCOORDINATES 1234.5 -67.25\nFILE pier.tsd\nEND\n"
+          "PRESSURE_CURVE " + pcurve + "\nAMBIENT_ATM_PRESSURE 1013.25\n"
+          "RAIN 0.01\nEVAPORATION 0.002\n");
+  q.out.str("");
+  met_print(q.m);
+  const std::string want =
+      "\n"
+      "Wind Forcing:                   ON\n"
+      "  Wind Speed:                   speed.xys\n"
+      "  Wind Direction:               dir.xys\n"
+      "    Length of Wind Data:              0\n"
+      "  Anemometer Height:            12.500 m\n"
+      "  Drag Coefficient Factor:      1.250\n"
+      "  Reference frame:              LAGRANGIAN\n"
+      "  Reference frame:              LAGRANGIAN\n"
+      "  Number of Met Stations:           1\n"
+      "  Met Station:                  Pier\n"
+      "    Anemometer Height:          10.000 m\n"
+      "    Wind Scaling Factor:        1.000\n"
+      "    Coordinates:                 1234.500     -67.250 m\n"
+      "    Power Parameter:            1.000\n"
+      "    Time Series Length:             0\n"
+      "    File:                       pier.tsd\n"
+      "    Path:\n"
+      "\n"
+      "Atm Pressure Forcing:           ON\n"
+      "  Pressure Curve:               " + pcurve + "\n"
+      "  Ambient Atm Pressure:         101325.00 Pa\n"
+      "\n"
+      "Precipitation/Evaporation:      ON\n"
+      "  Precipitation:                0.01 m/hr\n"
+      "  Evaporation:                  0.00 m/hr\n";
+  EXPECT_EQ(q.out.str(), want);
+  std::ifstream f(q.m.diag.diag_file);
+  const std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(file, want);
 }
 
 TEST(MetSummary, MissingOceanweatherPressureFileStops) {
