@@ -24,6 +24,8 @@
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
 
+#include <hdf5.h>
+
 namespace qel {
 namespace {
 
@@ -197,6 +199,130 @@ TEST(DatasetWaves, UniformForcingSetsUpTheSteadySlopeOnlyWhenBreaking) {
       for (int ic = 1; ic <= m.grid.ncells; ++ic) lo = std::min(lo, r.eta(ic)), hi = std::max(hi, r.eta(ic));
       EXPECT_LT(hi - lo, 1e-6f);
     }
+  }
+}
+
+// Replaces the "TimeUnits" attribute of a dataset group of `file` by `units`, or removes
+// it when `units` is empty.
+void set_time_units(const fs::path& file, const std::string& path, const std::string& units) {
+  const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0);
+  const hid_t g = H5Gopen2(f, path.c_str(), H5P_DEFAULT);
+  ASSERT_GE(g, 0);
+  if (H5Aexists(g, "TimeUnits") > 0) ASSERT_GE(H5Adelete(g, "TimeUnits"), 0);
+  if (!units.empty()) {
+    const hid_t type = H5Tcopy(H5T_C_S1);
+    H5Tset_size(type, units.size() + 1);
+    const hsize_t one = 1;
+    const hid_t space = H5Screate_simple(1, &one, nullptr);
+    const hid_t a = H5Acreate2(g, "TimeUnits", type, space, H5P_DEFAULT, H5P_DEFAULT);
+    EXPECT_GE(H5Awrite(a, type, units.c_str()), 0);
+    H5Aclose(a);
+    H5Sclose(space);
+    H5Tclose(type);
+  }
+  H5Gclose(g);
+  H5Fclose(f);
+}
+
+TEST(DatasetWaves, LevelTimesFollowTheTimeUnitsOfTheDatasets) {
+  // The same two levels at 0 and 300 stored times: the second lies 300 h on with the
+  // writers' own "Hours", and in seconds when a dataset carries no units.
+  struct Case {
+    std::string units;
+    real next_s;
+  };
+  const Case cases[] = {{"Hours", 300.0f * 3600.0f},
+                        {"Minutes", 300.0f * 60.0f},
+                        {"Days", 300.0f * 86400.0f},
+                        {"Seconds", 300.0f},
+                        {"", 300.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units.empty() ? std::string("no TimeUnits") : c.units);
+    CoupledRun r;
+    flat_basin(r.dir.path());
+    WaveLevel lv{[](real) { return 0.5f; }, [](real) { return 8.0f; }, [](real) { return 0.0f; },
+                 [](real) { return -0.01f; }, [](real) { return 1e-3f; }};
+    write_wave_datasets(r.dir.path(), lv);
+    if (c.units != "Hours")
+      for (const char* set : {"Waves/Height", "Waves/Period", "Waves/Direction", "Waves/Dissipation", "Waves/RStress"})
+        set_time_units(r.dir.path() / "basin_grid.h5", set, c.units);
+    ASSERT_EQ(r.run(std::string(kGridCards) + kDatasetCards + "HYDRO_TIMESTEP 10 s\nDURATION_RUN 0.02 hrs\n"
+                                                               "WATER_PONDING ON\n"),
+              0)
+        << r.out.str();
+    const Model& m = *r.mp;
+    EXPECT_EQ(m.steer.steer_count, 2);  // no cycle within the 72 s of the run
+    EXPECT_FLOAT_EQ(m.steer.wave_time_prev, 0.0f);
+    EXPECT_FLOAT_EQ(m.steer.wave_time_next, c.next_s);
+  }
+}
+
+TEST(DatasetWaves, HotStartCatchesUpOneLevelPerStepThenFollowsTheContinuousRun) {
+  // Levels every minute for an hour, each with its own forcing and height. A run
+  // continued from the hot-start file of a first half starts the wave fields at time 0 as
+  // a cold start does, then takes one level per flow step until the next wave time lies
+  // ahead; from there it holds the continuous run's wave times and fields.
+  auto levels = [](const fs::path& dir) {
+    for (int k = 0; k <= 60; ++k) {
+      WaveLevel lv{[k](real) { return 0.5f + 0.002f * k; }, [](real) { return 8.0f; }, [](real) { return 0.0f; },
+                   [](real) { return -0.01f; }, [k](real) { return 1e-3f * (1.0f + k / 60.0f); }};
+      write_wave_datasets(dir, lv, {k / 60.0f});
+    }
+  };
+  const std::string cards = std::string(kGridCards) + kDatasetCards +
+                            "HYDRO_TIMESTEP 10 s\nDURATION_RAMP 0.1 hrs\nWATER_PONDING ON\n";
+  CoupledRun c;
+  flat_basin(c.dir.path());
+  levels(c.dir.path());
+  ASSERT_EQ(c.run(cards + "DURATION_RUN 0.5 hrs\n"), 0) << c.out.str();
+
+  CoupledRun r;
+  flat_basin(r.dir.path());
+  levels(r.dir.path());
+  ASSERT_EQ(r.run(cards + "DURATION_RUN 0.25 hrs\nHOT_START_TIME 0.25\n"), 0) << r.out.str();
+  ASSERT_TRUE(fs::exists(r.dir.path() / "Hot_Start.h5"));
+  struct Look {
+    double time;
+    int count;
+    real prev, next;
+  };
+  std::vector<Look> looks;
+  r.after_start = [&](Model& m) { looks.push_back({m.hydro.time.time, m.steer.steer_count, m.steer.wave_time_prev,
+                                                   m.steer.wave_time_next}); };
+  r.after_steer = [&](Model& m) { looks.push_back({m.hydro.time.time, m.steer.steer_count, m.steer.wave_time_prev,
+                                                   m.steer.wave_time_next}); };
+  ASSERT_EQ(r.run(cards + "DURATION_RUN 0.5 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5\n"), 0) << r.out.str();
+
+  // The start-up reads the first two levels, as at time 0.
+  ASSERT_EQ(looks.size(), 91u);  // the start-up and 90 steps
+  EXPECT_EQ(looks[0].count, 2);
+  EXPECT_EQ(looks[0].prev, 0.0f);
+  EXPECT_FLOAT_EQ(looks[0].next, 60.0f);
+  // One level per step while the next wave time lies behind: 900 + 10 k > 60 (k + 1)
+  // holds up to step 16, so steps 1 to 17 each take a level.
+  for (std::size_t k = 1; k <= 17; ++k) {
+    SCOPED_TRACE(testing::Message() << "step " << k);
+    EXPECT_NEAR(looks[k].time, 900.0 + 10.0 * k, 1e-6);
+    EXPECT_EQ(looks[k].count, 2 + static_cast<int>(k));
+    EXPECT_FLOAT_EQ(looks[k].next, 60.0f * (k + 1));
+  }
+  // Step 18 at 1080 s has not passed the next wave time, 1080 s (time > next - 1e-6 in
+  // single precision).
+  EXPECT_EQ(looks[18].count, looks[17].count);
+  for (std::size_t k = 17; k < looks.size(); ++k) {
+    EXPECT_LE(looks[k].prev, looks[k].time) << "step " << k;
+    EXPECT_GT(looks[k].next, looks[k].time - 1e-6) << "step " << k;
+  }
+  // At the end: the continuous run's wave times and fields.
+  const Model& a = *r.mp;
+  const Model& b = *c.mp;
+  EXPECT_EQ(a.steer.steer_count, b.steer.steer_count);
+  EXPECT_EQ(a.steer.wave_time_prev, b.steer.wave_time_prev);
+  EXPECT_EQ(a.steer.wave_time_next, b.steer.wave_time_next);
+  for (int ic = 1; ic <= a.grid.ncells; ++ic) {
+    EXPECT_NEAR(a.waves.Whgt[ic], b.waves.Whgt[ic], 1e-6f) << ic;
+    EXPECT_NEAR(a.waves.wavestrx[ic], b.waves.wavestrx[ic], 1e-9f) << ic;
   }
 }
 
@@ -386,6 +512,47 @@ TEST(InLineWaves, NegativeIntervalAtACycleStops) {
             1);
   EXPECT_NE(r.out.str().find("Wave boundary input time series is wrong at: "), std::string::npos) << r.out.str();
   EXPECT_EQ(fake->calls, 2);
+}
+
+TEST(DatasetWaves, PlaneBeachSurfZoneForcingBalancesTheLevelGradient) {
+  // Datasets of a saturated surf zone shoreward of the 2 m depth: the forcing
+  // F = (3/8) g gamma^2 h s of the still-water depth h, breaking there and nowhere else.
+  // The forcing does not feel the level in this mode, so the steady level has
+  // d(eta)/dx = F / (g (h + eta)) cell by cell.
+  CoupledRun r;
+  plane_beach(r.dir.path());
+  const real s = 0.02f;
+  auto surf = [](real x) { return beach_depth(x) > 0.0f && beach_depth(x) < 2.0f; };
+  auto force = [=](real x) { return surf(x) ? 3.0f / 8.0f * 9.81f * kGamma * kGamma * beach_depth(x) * s : 0.0f; };
+  WaveLevel lv{[](real x) { return std::max(0.0f, kGamma * std::min(beach_depth(x), 2.0f)); },
+               [](real) { return 8.0f; }, [](real) { return 0.0f; },
+               [=](real x) { return surf(x) ? -0.01f : 0.01f; }, force};
+  write_wave_datasets(r.dir.path(), lv);
+  ASSERT_EQ(r.run(std::string(kGridCards) + kDatasetCards +
+                  "HYDRO_TIMESTEP 5 s\nDURATION_RAMP 0.25 hrs\nDURATION_RUN 1.0 hrs\nWATER_PONDING ON\n"
+                  "WAVE_BREAKING_SMOOTHING_ITERATIONS 0\nWAVE_DISSIPATION_SMOOTHING_ITERATIONS 0\n"
+                  "WAVE_STRESSES_SMOOTHING_ITERATIONS 0\nWAVE_PERIOD_SMOOTHING_ITERATIONS 0\n"),
+            0)
+      << r.out.str();
+  const Model& m = *r.mp;
+  EXPECT_EQ(m.steer.run_mode, 4);
+  const real g = m.hydro.set.grav;
+  int checked = 0;
+  for (int i = 2; i < kBeachNx; ++i) {
+    const int ic = kBeachNx + i;  // row 2
+    const real x = 5.0f * i - 2.5f, h = beach_depth(x);
+    // Away from the breaker line (2 m) and from the shoreline.
+    if (!(h > 0.3f && h < 1.8f)) continue;
+    SCOPED_TRACE(testing::Message() << "column " << i << ", depth " << h);
+    ASSERT_EQ(m.hydro.flow.iwet[ic - 1] * m.hydro.flow.iwet[ic] * m.hydro.flow.iwet[ic + 1], 1);
+    const real slope = (r.eta(ic + 1) - r.eta(ic - 1)) / 10.0f;
+    const real want = force(x) / (g * (h + r.eta(ic)));
+    EXPECT_NEAR(slope, want, 0.03f * want);
+    ++checked;
+  }
+  EXPECT_GE(checked, 15);
+  // Offshore of the breaker line nothing forces the water: the level is flat there.
+  EXPECT_NEAR(r.eta(kBeachNx + 2), r.eta(kBeachNx + 15), 1e-4f);
 }
 
 }  // namespace
