@@ -14,6 +14,8 @@
 #include "waves/waves.h"
 #include "xmdf/xf.h"
 
+#include <hdf5.h>
+
 namespace qel {
 namespace {
 
@@ -203,6 +205,58 @@ TEST(RollerWrite, AFileThatCanBeNeitherOpenedNorCreatedStops) {
   }
   EXPECT_NE(r.out.str().find(" ERROR CREATING XMDF FILE " + file + "\n Press any key to continue.\n"), std::string::npos)
       << r.out.str();
+}
+
+// A model-data file at `file` holding an HDF5 dataset (not a group) at `path`.
+void file_with_a_plain_dataset(const std::string& file, const std::string& path) {
+  XfFileGuard fg;
+  xid st = 0;
+  ASSERT_GE(xf_create_file(file, false, fg.id, st), 0);
+  ASSERT_GE(xf_close_file(fg.id, st), 0);
+  fg.id = -1;
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0);
+  if (path.find('/') != std::string::npos) {
+    const hid_t g = H5Gcreate2(f, path.substr(0, path.find('/')).c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    ASSERT_GE(g, 0);
+    H5Gclose(g);
+  }
+  const hsize_t one = 1;
+  const hid_t space = H5Screate_simple(1, &one, nullptr);
+  const hid_t d = H5Dcreate2(f, path.c_str(), H5T_NATIVE_INT, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(d, 0);
+  H5Dclose(d);
+  H5Sclose(space);
+  H5Fclose(f);
+}
+
+TEST(RollerWrite, AGroupOrDatasetThatCannotBeCreatedStops) {
+  // The name is taken by something that is not a group: opening it fails and so does
+  // creating it.
+  struct Case {
+    std::string taken, expect;
+  };
+  const Case cases[] = {{"Dataset", " COULD NOT CREATE DATASET - Dataset\n Press any key to continue.\n"},
+                        {"Dataset/Roller_Energy", " COULD NOT CREATE DATASET - Roller_Energy\n Press any key to continue.\n"},
+                        {"Dataset/Roller_Stress", " COULD NOT CREATE DATASET - Roller_Stress\n Press any key to continue.\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    testsupport::TestTempDir dir;
+    RollerGrid r(4, 2, 1.0f, 1.0f, 0.0f);
+    const std::string file = (dir.path() / "bay_out.h5").string();
+    file_with_a_plain_dataset(file, c.taken);
+    r.m.wavemodel.files.xmdf = file;
+    r.m.wavemodel.wm_xmdf_output = 1;
+    r.m.steer.steer_count = 1;
+    try {
+      roller_write(r.m);
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& e) {
+      EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_NE(r.out.str().find(c.expect), std::string::npos) << r.out.str();
+    EXPECT_EQ(r.out.str().find("BINARY FILE CREATED"), std::string::npos);  // the file was opened
+  }
 }
 
 }  // namespace

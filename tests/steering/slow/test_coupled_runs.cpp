@@ -16,6 +16,7 @@
 #include "card_feed.h"
 #include "fileio/datasets.h"
 #include "grid/grid.h"
+#include "linear_waves.h"
 #include "model/model.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
@@ -669,6 +670,53 @@ TEST(InLineWaves, RollerDatasetsInTheWaveModelDataFile) {
   EXPECT_EQ(li, 3);
   EXPECT_EQ(lj, 4);
   xf_close_group(ds, st);
+}
+
+TEST(InLineWaves, RollerMassFluxJoinsTheWaveMassFluxOfTheFlow) {
+  // The roller run of the fake: E = E_inf beyond five e-folding lengths on the wave grid,
+  // which covers the flow grid's first row.
+  // With the wave mass flux on, the roller's share of the mass-flux velocity is
+  // ramp x E_inf / (rho h c) with c the phase speed of the 8 s waves on 1 m of water.
+  struct Result {
+    std::vector<real> us, e2;
+    real ramp = 0.0f;
+  };
+  auto run = [](bool roller_flux) {
+    CoupledRun r;
+    write_h5_grid(r.dir.path() / "basin_grid.h5", 50, 3, 2.0f, std::vector<float>(150, 1.0f));
+    auto fake = std::make_shared<RollerSourceFake>();
+    fake->xmdf = (r.dir.path() / "beach_out.h5").string();
+    r.wave_run = [fake](Model& m) { (*fake)(m); };
+    Result res;
+    EXPECT_EQ(r.run(std::string(kGridCards) + "WAVE_SIM_FILE " + (r.dir.path() / "beach.sim").string() +
+                    "\nSTEERING_INTERVAL 60 s\nHYDRO_TIMESTEP 30 s\nDURATION_RAMP 0.05 hrs\n"
+                    "DURATION_RUN 0.025 hrs\nWATER_PONDING ON\nCALC_ROLLER ON\nROLLER_NORM_TOLERANCE 1e-6\n"
+                    "WAVE_FLUX ON\nROLLER_MASS_FLUX " + (roller_flux ? "ON" : "OFF") + "\n"
+                    "WAVE_BREAKING_SMOOTHING_ITERATIONS 0\nWAVE_DISSIPATION_SMOOTHING_ITERATIONS 0\n"
+                    "WAVE_STRESSES_SMOOTHING_ITERATIONS 0\nWAVE_PERIOD_SMOOTHING_ITERATIONS 0\n"),
+              0)
+        << r.out.str();
+    const Model& m = *r.mp;
+    for (int ic = 1; ic <= 150; ++ic) {
+      res.us.push_back(m.hydro.flow.us[ic]);
+      res.e2.push_back(m.waves.roller_energy_x2[ic]);
+    }
+    res.ramp = m.hydro.time.ramp_factor;
+    return res;
+  };
+  const Result on = run(true), off = run(false);
+  ASSERT_GT(on.ramp, 0.1f);
+  ASSERT_LT(on.ramp, 0.9f);  // still ramping: the energy on the flow grid is scaled
+  const double Einf = 10.0 * std::sqrt(9.81) / (9.81 * 0.1);
+  const double c = 2.0 * M_PI * 0.125 / testsupport::wave_number(0.125, 1.0);
+  for (int i = 31; i <= 45; i += 7) {
+    const std::size_t ic = static_cast<std::size_t>(i - 1);  // row 1 (y = 1 m, on the 1.5 m wide wave grid)
+    SCOPED_TRACE(testing::Message() << "column " << i);
+    EXPECT_NEAR(on.e2[ic], on.ramp * Einf, 0.03 * on.ramp * Einf);
+    EXPECT_GT(off.us[ic], 0.0f);
+    const double roller_us = on.ramp * Einf / (1025.97 * 1.0 * c);
+    EXPECT_NEAR(on.us[ic] - off.us[ic], roller_us, 0.05 * roller_us);
+  }
 }
 
 }  // namespace
