@@ -109,6 +109,19 @@ void reflection_lists(Model& m);
 void node_currents(Model& m);
 void propagation_setup(Model& m);
 void write_step(Model& m);
+/// Keeps the spectra of the output cells that lie in results column r of the march.
+void keep_output_spectra(Model& m, int r);
+/// Row p (1..wm_nf) of output cell c re-gridded onto the spectrum file's axes (wm_nd
+/// values); false when the frequency falls between no pair of working frequencies.
+bool regrid_row(const WaveModelRecord& w, int c, int p, std::vector<real>& out);
+/// Flow per width (m2/s) of the selected-heights line at local cell (a, b) of user cell
+/// `cell`: the depth-weighted current, or the wave-driven estimate C g^0.55 H^1.45 T^0.1,
+/// averaged over up to 15 columns ending at a; 0 when no cell there is 0.01 m deep.
+real flow_per_width(const WaveModelRecord& w, const WaveCell& cell, int a, int b);
+/// The nesting records of the pass (nest.out, nst.dat, wav.spc).
+void write_nesting_records(Model& m);
+/// The spec.out record groups and selhts.out lines of the observation cells.
+void write_observations(Model& m);
 /// One step of the wave model-data file (after the last view pass of a spectrum).
 void write_xmdf(Model& m);
 void swap_back(Model& m);

@@ -191,6 +191,8 @@ void write_step(Model& m) {
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
   const real d2r = w.pi / 180.0f;
 
+  // 1. Nesting spectra, in every pass, with the height of the pass before the assembly.
+  write_nesting_records(m);
   // A. Height assembly.
   for (int i = 1; i <= nil; ++i)
     for (int j = 1; j <= njl; ++j) {
@@ -342,6 +344,8 @@ void write_step(Model& m) {
         write_block(w, *f, w.scratch2, "(16F6.0)");
       }
   }
+  // 11. Observation spectra and selected heights.
+  write_observations(m);
   for (auto& [unit, f] : w.out_units) f->flush();
 }
 

@@ -202,12 +202,16 @@ struct WaveModelRecord {
   int iprp_pass = 1;
   int wm_kpeak = 1;
   Array1<real> wm_bnd_factor, wm_bnd_offset, wm_row_href;
+  /// Spectra kept at the output cells by the march, S(c, f, m) in m^2/(Hz rad) on the
+  /// working axes: the observation cells first, then the nesting-output cells.
+  Array3<real> wm_cellspec;
 
   // ---- counters and flags
   int itms = 0, ipass = 0, isteer = 0, iidate = 0;
   bool started = false;       ///< the start-up of a coupled run was made
   bool spec_ended = false;    ///< the spectrum file ran out
   bool wind_file_open = false, wave2_open = false, nest_input = false;
+  bool nst_open = false;  ///< nst.dat takes a copy of the nesting records
   int wm_struct_met = 0;
   int wm_refl_fwd_on = 0, wm_refl_bwd_on = 0;
   bool fric_file = false;           ///< a friction file matching the grid is read per pass

@@ -204,6 +204,12 @@ bool start_up(Model& m) {
       put(*f, free_record({w.wm_nf, w.wm_nd}));
       put(*f, ftext::format_reals("(5(E15.7))", w.wm_nf, &w.wm_freq_in(1)));
     }
+  // 16. Nesting outputs: the header a child grid reads as its spectrum file's.
+  if (o.inest > 0)
+    if (std::ofstream* f = out_unit(w, 13)) {
+      put(*f, free_record({w.wm_nf, w.wm_nd, o.inest, w.wm_azimuth}));
+      put(*f, ftext::format_reals("(5(E15.7))", w.wm_nf, &w.wm_freq_in(1)));
+    }
   // 15. A hot-started flow run skips the spectra of the intervals already simulated.
   bool ok = true;
   if (mode == 3 && m.steer.steer_count <= 1 && !m.out.coldstart) ok = skip_spectra(m);

@@ -68,6 +68,11 @@ void read_spectrum_header_start(Model& m) {
   const int nda = w.wm_nd + 1;
   for (Array1<real>* a : {&w.wm_theta, &w.wm_cosd, &w.wm_sind, &w.wm_wsea_weight}) a->assign(nda, 0.0f);
   w.wm_ein.assign(nfa, nda, 0.0f);
+  const int ncells = std::abs(w.opt.kout) + std::max(0, w.opt.inest);
+  if (ncells > 0)
+    w.wm_cellspec.assign(ncells, nfa, nda, 0.0f);
+  else
+    w.wm_cellspec = Array3<real>();
   {
     ftext::FreeRecord r(f);
     for (int i = 1; i <= w.wm_nf; ++i) need(m, r, f, w.wm_freq_in(i), "the frequencies");
@@ -103,6 +108,7 @@ void clear_pass(Model& m) {
   w.iprp_pass = w.opt.iprp;
   w.wm_bnd_factor.fill(1.0f);
   w.wm_bnd_offset.fill(0.0f);
+  w.wm_cellspec.fill(0.0f);
   say(m, " ");
   say(m, free_record({"inside time loop, itms = ", w.itms}));
   say(m, " ");

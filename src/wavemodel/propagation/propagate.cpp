@@ -820,6 +820,7 @@ void wave_propagate(Model& m) {
         for (int j = 1; j <= nj; ++j) w.row_m0(j) += w.row_m0_prev(j);
       }
       if (!w.wm_breakwater.empty()) wave_breakwater_transmission(m, r);
+      keep_output_spectra(m, r);
       cbig = wave_parameters(m, r);
       if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) save_reflected(w, r);
       if (o.irs > 0) wave_radstress_row(m, r);
