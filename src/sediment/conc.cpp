@@ -84,6 +84,30 @@ void face_coefs(Model& m, int ks, CellField<real>& phi, Coef coef) {
   }
 }
 
+// Mass (kg/s) the solved equation moves out through the faces of the boundary strings:
+// F c at an outflow face; at an inflow face the closure put the face coefficient a (now
+// in bnd_af) on the cell, so the face carries (a + F) c - a c_ghost.
+double string_efflux(const Model& m, const CellField<real>& phi) {
+  const SedRecord& s = m.sed;
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  const BndRecord& b = m.bnd;
+  double e = 0.0;
+  int nf = 0;
+  for (int j = 1; j <= b.nbnd_cellstr; ++j) {
+    const BndCellString& str = b.bnd_cellstr[j];
+    for (int c = 1; c <= str.ncells; ++c) {
+      ++nf;
+      const int ic = str.cells[c], k = str.faces[c];
+      const int gc = g.cell2cell(ic, k);
+      if (f.iwet[ic] == 0 || gc <= 0) continue;
+      const double F = f.flux(ic, k), a = s.bnd_af[nf];
+      e += F < 0.0 ? (a + F) * phi[ic] - a * phi[gc] : F * phi[ic];
+    }
+  }
+  return e;
+}
+
 }  // namespace
 
 void sed_conc_coefs(Model& m, int ks, CellField<real>& phi) {
@@ -162,13 +186,18 @@ void sed_conc_solve(Model& m, int ks) {
   // 5. Open boundaries: inflow faces carry the ghost cell's capacity, the others a zero
   // gradient; either way the link becomes a known value.
   const BndRecord& b = m.bnd;
+  const bool budget = !s.bnd_af.empty();
+  int nf = 0;
   for (int j = 1; j <= b.nbnd_cellstr; ++j) {
     const BndCellString& str = b.bnd_cellstr[j];
     for (int c = 1; c <= str.ncells; ++c) {
+      ++nf;
       const int ic = str.cells[c], k = str.faces[c];
+      if (budget) s.bnd_af[nf] = 0.0f;
       if (f.iwet[ic] == 0) continue;
       const int gc = g.cell2cell(ic, k);
       if (gc <= 0) continue;
+      if (budget) s.bnd_af[nf] = f.acoef(ic, k);
       if (f.flux(ic, k) < 0.0f) {
         phi[gc] = s.pbk(ic, ks, 1) * s.CtstarP(gc, ks);
         f.sp[ic] -= f.acoef(ic, k);
@@ -198,6 +227,8 @@ void sed_conc_solve(Model& m, int ks) {
     phi[i] = std::min(std::max(phi[i], 0.0f), cmax);
     s.conc_res[i] = std::min(s.conc_res[i], s.sed_res[i]);
   }
+
+  if (budget) s.bnd_efflux[static_cast<std::size_t>(ks)] = string_efflux(m, phi);
 
   // 12. Gradients, only where a correction reads them.
   if (hoadv_scalar_needs_gradient(g, scheme, hs.skewness_correction))

@@ -310,6 +310,12 @@ void sed_init(Model& m) {
   s.wfall_cell.assign(nt, 0.0f);
 
   sed_bnd_init(m);
+  if (s.sed_budget) {
+    sed_budget_init(s);
+    int nf = 0;
+    for (int j = 1; j <= m.bnd.nbnd_cellstr; ++j) nf += m.bnd.bnd_cellstr[j].ncells;
+    s.bnd_af.assign(std::max(nf, 1), 0.0f);
+  }
 }
 
 }  // namespace qel

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/types.h"
 
@@ -99,6 +100,19 @@ struct SedString {
   int input_format = 0;  ///< 1 one total series, 2 one series per class (flux strings)
   Array1<real> times;    ///< h
   Array2<real> rates;    ///< (time, class) kg/s; a total series fills class 1
+};
+
+/// One line of the sediment budget: volumes of sediment in m^3 (solid volume for the
+/// bed, mass over the grain density for the water and the boundaries).
+struct SedBudgetTerms {
+  double storage = 0.0;     ///< change of the suspended volume (net line: the volume held now)
+  double bed_change = 0.0;  ///< net bed change, with the morphological factor
+  double erosion = 0.0;     ///< sum of the negative bed changes (<= 0)
+  double deposition = 0.0;  ///< sum of the positive bed changes (>= 0)
+  double balance = 0.0;     ///< bed_change / max(morfac, 1) + efflux + storage
+  double efflux = 0.0;      ///< volume out through the boundary strings (negative: in)
+  double gross = 0.0;       ///< volume moved in all
+  double error_pct = 0.0;   ///< 100 balance / gross
 };
 
 struct SedRecord {
@@ -211,6 +225,12 @@ struct SedRecord {
   std::vector<std::string> sed_source_files, sed_flux_files;  ///< the file on each card
   Array1<SedString> sed_str;  ///< flux strings 1..nsed_flux, then the sources
   Array2<real> sed_str_rate;   ///< (string, class) rate now, kg/s
+
+  // ---- sediment budget (positions 0..nsed, 0 the sum over the classes; sized by sed_init
+  // when sed_budget is on)
+  std::vector<SedBudgetTerms> sed_bud_step, sed_bud_cum, sed_bud_net;
+  std::vector<double> bnd_efflux;  ///< 1..nsed mass out through the string faces in the last solve, kg/s
+  Array1<real> bnd_af;             ///< face coefficient of each string face before the closure (scratch)
 
   // ---- wave-induced transport
   real scale_onshore = 1.0f;

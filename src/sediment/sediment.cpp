@@ -178,6 +178,7 @@ void sed_step(Model& m) {
 
   sed_total_load_sums(m);
   sed_step_report(m);
+  if (s.sed_budget && s.morph_active) sed_balance_log(m);
   sed_bnd_ghost(m);
 }
 

@@ -114,4 +114,17 @@ void sed_nan_dump(Model& m, int i, int k);
 /// The iteration report line: iteration and largest residual (and bed-fraction change).
 std::string sed_iter_line(int iter, real res, bool two_values, real pbk_err);
 
+// ---- sediment budget
+
+/// Sizes the budget records (0..nsed) with zero sums.
+void sed_budget_init(SedRecord& s);
+/// Budget of the step (m^3): water column, bed and boundary strings, added to the running
+/// sums; writes the budget block to the console and the diagnostics file.
+void sed_balance_log(Model& m);
+/// The budget block as sed_balance_log writes it, from the records as they stand.
+std::vector<std::string> sed_balance_lines(const SedRecord& s);
+/// Moves part of the erosion of wet cells to their higher dry neighbours (dzb and zb of
+/// active cells 1..ncells), keeping the volume; reports what it moved.
+void sed_dry_erosion(Model& m);
+
 }  // namespace qel
