@@ -9,6 +9,7 @@
 #include "sed_test_util.h"
 #include "sediment/formulas.h"
 #include "sediment/transport.h"
+#include "shore_grids.h"
 
 using namespace qel;
 using namespace qel::sedtest;
@@ -218,4 +219,88 @@ TEST(SedAvalanche, ScarpInABasinAtRest) {
   }
   EXPECT_GT(moved, 0.1);
   EXPECT_NEAR(vol, 0.0, 1e-6 * moved);
+}
+
+TEST(SedAvalanche, ScarpOnATelescopingGridKeepsItsVolume) {
+  qel::testing::ScopedTempDir tmp;
+  SedModel sm;
+  // 2 m cells to the west, 1 m cells to the east of x = 6 m; the scarp lies on the step
+  // in cell size: bed at -2 m to the west, -1 m to the east, water at 0 m.
+  qel::testing::write_file("grid.tel", testsupport::telescoping_grid_text(6, 3, 2.0, [](int i, int) { return i >= 3; }));
+  qel::testing::write_file("run.qlcards", "TELESCOPING grid.tel\n" + std::string(kSand) + "USE_AVALANCHING ON\nEND_PARAMETERS\n");
+  sm.m.run.card_file = "run.qlcards";
+  sm.m.run.project_name = "run";
+  FlowSteps steps = flow_steps_default();
+  steps.initial_state.insert(steps.initial_state.begin(), NamedOp{"scarp", [](Model& m) {
+                               FlowState& f = m.hydro.flow;
+                               GridRecord& g = m.grid;
+                               for (int i = 1; i <= g.ncells_total; ++i) {
+                                 if (i <= g.ncells) g.zb[i] = g.x[i] < 6.0f ? -2.0f : -1.0f;
+                                 f.p[i] = f.p1[i] = 0.0f;
+                                 f.h[i] = f.h1[i] = std::max(m.hydro.set.hmin, -g.zb[i]);
+                               }
+                               m.sed.zb1 = g.zb;
+                               m.sed.zb0 = g.zb;
+                             }, {}});
+  flow_init(sm.m, steps);
+  Model& m = sm.m;
+  GridRecord& g = m.grid;
+  SedRecord& s = m.sed;
+  ASSERT_EQ(g.ncells, 9 + 36);  // 9 coarse cells, 9 coarse cells cut in four
+  int unequal = 0;
+  sm.take_out();
+  run_step(m);
+  const std::string out = sm.take_out();
+  EXPECT_TRUE(has(out, " Avalanching:  Iteration    Number\n")) << out;
+  EXPECT_FALSE(has(out, "             200 ")) << out;
+  double vol = 0.0, moved = 0.0, spacing = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    spacing += static_cast<double>(g.areap[i]) * (std::nextafter(std::fabs(g.zb[i]), 10.0f) - std::fabs(g.zb[i]));
+    EXPECT_FLOAT_EQ(g.zb[i], s.zb0[i] + s.dzb[i]);
+    vol += static_cast<double>(g.areap[i]) * (g.zb[i] - s.zb0[i]);
+    moved += 0.5 * std::fabs(static_cast<double>(g.areap[i]) * (g.zb[i] - s.zb0[i]));
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      if (nb <= 0 || nb > g.ncells) continue;
+      if (g.areap[nb] != g.areap[i]) ++unequal;
+      EXPECT_LE(std::fabs(g.zb[nb] - g.zb[i]) / g.dcc(i, k), 0.62497f) << i << " " << nb;
+    }
+  }
+  EXPECT_GT(unequal, 0);
+  EXPECT_GT(moved, 0.04);
+  // Kept to the rounding of the 32-bit elevations: their spacing summed over the cells.
+  EXPECT_NEAR(vol, 0.0, spacing);
+}
+
+TEST(SedStructureCells, ABedHeldByAStructureExchangesNothing) {
+  qel::testing::ScopedTempDir tmp;
+  SedModel sm;
+  // A closed basin at rest with sand settling from the water and a 0.5 m mound in the
+  // middle cell, whose bed a structure holds (a one-cell list): it neither takes the
+  // settling sand nor feeds the down-slope diffusion of its neighbours.
+  start_up_grid(sm, std::string(kSand) + "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1\nADAPTATION_TIME_TOTAL 2 s\n", 5, 5,
+                10.0, 0.0, 1.0);
+  Model& m = sm.m;
+  SedRecord& s = m.sed;
+  GridRecord& g = m.grid;
+  const int c = 13;
+  g.zb[c] = s.zb1[c] = s.zb0[c] = 0.5f;
+  m.hydro.flow.h[c] = m.hydro.flow.h1[c] = 0.5f;
+  s.bed_fixed[c] = 1;
+  for (int i = 1; i <= g.ncells; ++i) s.Ctk(i, 1) = s.Ctk1(i, 1) = 1.0f;
+  ASSERT_TRUE(s.bedslope_diffusion);
+  const double mass0 = sediment_mass(m);
+  for (int step = 1; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    run_step(m);
+    EXPECT_EQ(s.dzb[c], 0.0f);
+    EXPECT_EQ(g.zb[c], 0.5f);
+    for (int i = 1; i <= g.ncells; ++i)
+      if (i != c) {
+        EXPECT_GT(s.dzb[i], 0.0f) << i;
+      }
+    EXPECT_NEAR(sediment_mass(m), mass0, 1e-5 * mass0);
+  }
+  // The water over the held bed keeps its sand but for what the neighbours draw off.
+  EXPECT_GT(s.Ctk(c, 1), s.Ctk(c - 1, 1));
 }

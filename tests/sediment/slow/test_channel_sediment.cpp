@@ -10,6 +10,7 @@
 
 #include "bnd_test_util.h"
 #include "open_run.h"
+#include "fileio/datasets.h"
 #include "xmdf/xf.h"
 
 namespace qel::test {
@@ -186,6 +187,123 @@ TEST(SedimentChannel, PrescribedSeriesOfTheBoundaryGroupEntersAtItsRate) {
   }
   EXPECT_EQ(specified, 180);
   EXPECT_EQ(calculated, 180);
+}
+
+TEST(SedimentChannel, EachClassEntersAtItsOwnRate) {
+  OpenRun r;
+  write_h5(r.path("west.h5"), {{"Strings", "", {}, {}},
+                               {"Strings/West", "Cells", {1, 41, 81, 121}, {}},
+                               {"Strings/West", "Sed_Times", {}, {0, 100}},
+                               {"Strings/West", "Sediment_1", {}, {1, 1}},
+                               {"Strings/West", "Sediment_2", {}, {2, 2}},
+                               {"Strings/West", "Sediment_3", {}, {3, 3}}});
+  std::vector<double> F(kNy + 1, 0.0);
+  double ramp = 0.0;
+  int steps = 0, checked = 0;
+  auto settle = [&](Model& m) {
+    if (steps == 0 || ramp < 1.0) return;
+    const BndFluxStr& s = m.bnd.bnd_flux_str[1];
+    for (int k = 1; k <= 3; ++k) {
+      double mass = 0.0;
+      for (int j = 1; j <= s.ncells; ++j)
+        mass += F[static_cast<std::size_t>(j)] * m.sed.Ctk(m.grid.cell2cell(s.cells[j], s.faces[j]), k);
+      EXPECT_NEAR(mass, k, 1e-4 * k) << "step " << steps << " class " << k;
+    }
+    ++checked;
+  };
+  r.before = settle;
+  r.probe = [&](Model& m) {
+    ++steps;
+    const BndFluxStr& s = m.bnd.bnd_flux_str[1];
+    for (int j = 1; j <= s.ncells; ++j) F[static_cast<std::size_t>(j)] = -m.hydro.flow.flux(s.cells[j], s.faces[j]);
+    ramp = m.hydro.time.ramp_factor;
+  };
+  run_channel(r, "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 0.3 0.4 0.3\n", 1.5,
+              "west.h5 Strings/West");
+  settle(r.m);
+  EXPECT_EQ(r.m.sed.nsed, 3);
+  EXPECT_GE(checked, 30);
+}
+
+// The last number of each budget line with `label`, in order.
+std::vector<double> budget_column(const std::string& out, const std::string& label, int column) {
+  std::vector<double> v;
+  for (std::size_t at = 0; (at = out.find("\n" + label, at)) != std::string::npos; ++at) {
+    const std::size_t start = at + 1 + 15 + 10 * static_cast<std::size_t>(column - 1);
+    v.push_back(std::stod(out.substr(start, 10)));
+  }
+  return v;
+}
+
+TEST(SedimentChannel, BudgetBalancesOverADayOfPrescribedInflow) {
+  OpenRun r;
+  write_h5(r.path("west.h5"), {{"Strings", "", {}, {}},
+                               {"Strings/West", "Cells", {1, 41, 81, 121}, {}},
+                               {"Strings/West", "Sed_Times", {}, {0, 100}},
+                               {"Strings/West", "Sediment", {}, {10, 10}}});
+  run_channel(r, "MORPH_ACCEL_FACTOR 1\nGLOBAL_SEDIMENT_BUDGET ON\n", 24.0, "west.h5 Strings/West");
+  const std::string out = r.out.str();
+  for (const char* label : {" Current       ", " Cumulative    "}) {
+    SCOPED_TRACE(label);
+    const std::vector<double> err = budget_column(out, label, 6);
+    ASSERT_EQ(err.size(), 1440u);
+    for (std::size_t i = 0; i < err.size(); ++i) ASSERT_LT(std::fabs(err[i]), 0.01) << "step " << i + 1;
+  }
+  // The net line starts from clear water, so its storage is the summed one; its bed change
+  // is that of the stored bed, which rounds every step's change of about 1e-7 m to the
+  // 32-bit spacing of elevations near 1.4 m (1.2e-7 m): that rounding is all it adds.
+  const SedBudgetTerms& net = r.m.sed.sed_bud_net[0];
+  const SedBudgetTerms& sum = r.m.sed.sed_bud_cum[0];
+  EXPECT_NEAR(net.storage, sum.storage, 1e-9 * sum.storage);
+  EXPECT_NEAR(net.balance - sum.balance, net.bed_change - sum.bed_change, 1e-6 * std::fabs(sum.bed_change));
+  EXPECT_EQ(budget_column(out, " Net           ", 6).size(), 1440u);
+  // After 2 h the strings take in more sand than they let out: a negative efflux.
+  const std::vector<double> efflux = budget_column(out, " Current       ", 2);
+  EXPECT_LT(efflux[119], 0.0);
+}
+
+TEST(SedimentChannel, ClearWaterOverAHardBottomErodesDownstreamOfIt) {
+  OpenRun r;
+  // The hard bottom 0.01 m below the bed in the first ten columns (depths below the datum),
+  // written on the channel's own grid by a run that ends where it starts.
+  {
+    OpenRun g;
+    run_channel(g, "", 0.0);
+    CellField<real> hb(g.m.grid.ncells_total, -999.0f);
+    for (int i = 1; i <= 10; ++i)
+      for (int j = 1; j <= kNy; ++j) hb[cell(i, j)] = static_cast<real>(-bed((i - 0.5) * kDx) + 0.01);
+    write_xmdf_scalar_step(g.m, r.path("hb.h5"), "Datasets/", "HB", hb, "m", 0.0f, 1);
+  }
+  double lowest = 1.0;
+  int steps = 0;
+  r.probe = [&](Model& m) {
+    ++steps;
+    if (steps == 1) return;  // the sediment step of this time runs after the probe
+    const SedRecord& s = m.sed;
+    for (int jj = 1; jj <= s.nhardbottom; ++jj) {
+      const int c = s.hardbottom_cells[jj];
+      lowest = std::min(lowest, static_cast<double>(m.grid.zb[c] - s.hardbottom[c]));
+    }
+  };
+  run_channel(r, "SEDIMENT_INFLOW_BC CLEAR_WATER\nMORPH_ACCEL_FACTOR 10\nHARDBOTTOM_DATASET hb.h5 Datasets/HB\n", 6.0);
+  const Model& m = r.m;
+  const SedRecord& s = m.sed;
+  const GridRecord& g = m.grid;
+  ASSERT_EQ(s.nhardbottom, 10 * kNy);
+  EXPECT_GE(lowest, -1e-3);
+  for (int j = 1; j <= kNy; ++j) {
+    SCOPED_TRACE(j);
+    // The inlet column has reached its hard bottom and stays there; the erosion has moved
+    // on to the columns behind it.
+    const int c1 = cell(1, j);
+    EXPECT_NEAR(g.zb[c1], s.hardbottom[c1], 1e-3);
+    EXPECT_LT(g.zb[cell(2, j)] - s.zb0[cell(2, j)], -1e-3);
+    EXPECT_GE(g.zb[c1] - s.hardbottom[c1], -1e-3);
+  }
+  const std::string out = r.out.str();
+  EXPECT_TRUE(has(out, "  Hardbottom:                   ON\n")) << out.substr(0, 4000);
+  EXPECT_TRUE(has(out, "\n    Hardbottom file:           ")) << out.substr(0, 4000);
+  EXPECT_TRUE(has(out, "hb.h5\n    Hardbottom path:           Datasets/HB\n")) << out.substr(0, 4000);
 }
 
 }  // namespace qel::test
