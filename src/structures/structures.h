@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "structures/record.h"
 
 namespace qel {
 
@@ -17,7 +18,13 @@ void struct_default(Model& m);
 /// mound block with a line it does not know counts as not taken). Cells stay full-grid
 /// numbers until the set-up. Bad or misplaced values stop the run naming the card line.
 bool struct_cards(Model& m, const std::string& card);
+/// Set-up after the boundaries: builds the dataset-form rubble mounds, maps every structure
+/// cell to its active number, checks schedules and side faces and sets the bed (zb, m)
+/// under the structures. Bad input stops the run naming the gate, cell or dataset.
+void struct_setup(Model& m);
 void struct_init(Model& m);
+/// Lines of the "  Structures:" summary block (rubble mounds are not listed).
+std::vector<std::string> struct_summary_lines(const StructRecord& s);
 void struct_summary_print(Model& m);
 
 /// Terms of the structures in the assembled salinity equation (acoef, su, sp and the

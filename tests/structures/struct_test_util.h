@@ -1,0 +1,62 @@
+// Helpers of the structure tests: a model with its console on string streams, structure
+// cards fed as the card loop feeds them, and small Cartesian grids.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "card_feed.h"
+#include "core/cardvalues.h"
+#include "grid/cartesian.h"
+#include "grid/geometry.h"
+#include "model/model.h"
+#include "structures/structures.h"
+
+namespace qel::test {
+
+struct StructModel {
+  Model m;
+  std::ostringstream out;
+  std::istringstream in{"\n\n\n\n"};
+  StructModel() {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+    struct_default(m);
+  }
+  /// Offers each card line to the structure reader; returns the names not taken.
+  std::vector<std::string> cards(const std::string& text) {
+    return testsupport::feed_card_lines(m.run.card_unit, text,
+                                        [&](const std::string& name) { return struct_cards(m, name); });
+  }
+  /// Console text so far, and cleared.
+  std::string take_out() {
+    std::string s = out.str();
+    out.str("");
+    return s;
+  }
+  /// nx x ny cells of dx m with bed elevations zb (row by row from the south-west, empty:
+  /// -1 m) and activity (empty: all active).
+  void grid(int nx, int ny, float dx, const std::vector<float>& zb = {}, const std::vector<int>& active = {}) {
+    GridRecord& g = m.grid;
+    g.ncol = nx;
+    g.nrow = ny;
+    g.ncells_full = nx * ny;
+    g.coords_i.assign(nx, 0.0f);
+    g.coords_j.assign(ny, 0.0f);
+    for (int i = 1; i <= nx; ++i) g.coords_i[i] = dx * static_cast<float>(i);
+    for (int j = 1; j <= ny; ++j) g.coords_j[j] = dx * static_cast<float>(j);
+    g.celltype_full.assign(g.ncells_full, 1);
+    g.depth_full.assign(g.ncells_full, 1.0f);
+    for (int c = 1; c <= g.ncells_full; ++c) {
+      if (!active.empty()) g.celltype_full[c] = active[static_cast<std::size_t>(c - 1)];
+      if (!zb.empty()) g.depth_full[c] = -zb[static_cast<std::size_t>(c - 1)];
+    }
+    build_cart_grid(g, m.diag);
+    grid_cart_geometry(g, m.diag);
+  }
+};
+
+}  // namespace qel::test
