@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "numerics/advection.h"
 #include "numerics/gradient.h"
+#include "structures/structures.h"
 
 namespace qel {
 
@@ -141,7 +142,10 @@ void bnd_string_face_flux(const GridRecord& g, FlowState& f, int n, const Array1
   }
 }
 
-void bnd_flux_faces(const GridRecord& g, const BndRecord& b, FlowState& f) {
+void bnd_flux_faces(Model& m) {
+  const GridRecord& g = m.grid;
+  const BndRecord& b = m.bnd;
+  FlowState& f = m.hydro.flow;
   for (int r = 1; r <= b.nbnd_flux; ++r) {
     const BndFluxStr& s = b.bnd_flux_str[r];
     bnd_string_face_flux(g, f, s.ncells, s.cells, s.faces);
@@ -150,6 +154,7 @@ void bnd_flux_faces(const GridRecord& g, const BndRecord& b, FlowState& f) {
     const BndXshoreStr& s = b.bnd_xshore_str[r];
     bnd_string_face_flux(g, f, s.ncells, s.cells, s.faces);
   }
+  struct_discharges(m);
 }
 
 void bnd_ghost_depth(const GridRecord& g, const HydroSettings& s, FlowState& f, int n, const Array1<int>& cells,
@@ -370,6 +375,7 @@ void bnd_momentum(Model& m) {
     bnd_crossshore(m);
     xshore_momentum(m);
   }
+  struct_momentum_terms(m);
 }
 
 // ---- cross-shore balance
@@ -571,6 +577,7 @@ void bnd_pressure(Model& m) {
   }
   for (int r = 1; r <= b.nbnd_tdb_wse; ++r) fix_with_setup(m, b.bnd_tdb_wse_str[r]);
   for (int r = 1; r <= b.nbnd_tdb_wsevel; ++r) fix_with_setup(m, b.bnd_tdb_wsevel_str[r]);
+  struct_pressure_terms(m);
 }
 
 // ---- the drivers the step does not call

@@ -23,8 +23,9 @@ void bnd_update_nested(Model& m);
 /// Spreads each flux string's discharge over its cells by conveyance: ghost velocities and
 /// the face fluxes of the boundary faces; warns when the distributed sum misses the target.
 void bnd_flux_distribute(Model& m);
-/// Face fluxes of the boundary faces of flux and cross-shore strings from the ghost velocities.
-void bnd_flux_faces(const GridRecord& g, const BndRecord& b, FlowState& f);
+/// Face fluxes of the boundary faces of flux and cross-shore strings from the ghost
+/// velocities, then the structure discharges.
+void bnd_flux_faces(Model& m);
 /// flux(i, k) = iwet(i) ds hk (normal velocity of the ghost), and its mirror at the ghost.
 void bnd_string_face_flux(const GridRecord& g, FlowState& f, int n, const Array1<int>& cells,
                           const Array1<int>& faces);

@@ -8,6 +8,7 @@
 #include "numerics/dump_cell.h"
 #include "core/ftext.h"
 #include "model/model.h"
+#include "structures/structures.h"
 
 namespace qel {
 
@@ -58,8 +59,10 @@ void hydro_flux_bc_check(Model& m) {
       for (int k = 1; k <= g.ncface[i]; ++k) f.visk_transport(i, k) = f.visk(i, k);
   }
   // Flux strings carry a specified discharge only once their boundary kind is read; the
-  // comparison (flux_bc_mismatch, flux_bc_warning) runs over them then. Tide gates adjust
-  // their face velocities here once the structures exist.
+  // comparison (flux_bc_mismatch, flux_bc_warning) runs over them then.
+  // Beside a method-1 gate or weir the face carries the whole discharge: its velocity is
+  // doubled.
+  struct_gate_face_velocity(m);
 }
 
 bool flux_bc_mismatch(real q_spec, real q_calc) {

@@ -7,6 +7,7 @@
 
 #include "hydro/friction.h"
 #include "model/model.h"
+#include "structures/structures.h"
 #include "spatial/transfer.h"
 
 namespace qel {
@@ -168,8 +169,8 @@ void eddy_viscosity_update(Model& m) {
   // 5. Face values: linear between two wet cells, 0 where either side is dry.
   interp_cell_to_face(g, m.interp, iwet, s.skewness_correction, vis, kFaceWetOnly, f.visk);
 
-  // 6. struct_block_faces: rubble mounds block turbulent diffusion. No structure cells exist
-  // until the structures subsystem is built (its records hold counts only).
+  // 6. Rubble mounds block turbulent diffusion.
+  struct_block_faces(m);
 }
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include "numerics/gradient.h"
 #include "numerics/limiters.h"
 #include "model/model.h"
+#include "structures/structures.h"
 #include "spatial/transfer.h"
 
 namespace qel {
@@ -196,6 +197,7 @@ void wetting_fronts_open(Model& m) {
     const int nf = g.ncface[i];
     for (int k = 1; k <= nf; ++k) f.front(i, k) = wetting_front(g, f, i, g.cell2cell(i, k)) ? 1 : 0;
   }
+  struct_block_fronts(m);
 }
 
 void hydro_face_flux_step(Model& m) {
@@ -252,7 +254,7 @@ void hydro_face_flux_step(Model& m) {
   else
     flux_mominterp(m);
   wetting_fronts(m);
-  bnd_flux_faces(g, m.bnd, f);
+  bnd_flux_faces(m);
 
   // 4. Sources: su is minus the volume imbalance of the cell (m^3/s). The level enters
   // the three-level imbalance with the weight tcoef_new, so the diagonal carries it too:
@@ -557,7 +559,7 @@ void flux_init(Model& m) {
       store_pair(f.flux, i, k, nb, kb, F);
     }
   }
-  bnd_flux_faces(g, m.bnd, f);
+  bnd_flux_faces(m);
 }
 
 void hydro_refresh_gradients(Model& m, bool limit_pressure) {

@@ -23,6 +23,7 @@
 #include "numerics/dump_cell.h"
 #include "core/ftext.h"
 #include "model/model.h"
+#include "structures/structures.h"
 
 namespace qel {
 
@@ -149,7 +150,7 @@ Attempt step_attempt(Model& m) {
     hydro_refresh_gradients(m, true);
 
     bnd_flux_distribute(m);
-    bnd_flux_faces(g, m.bnd, f);
+    bnd_flux_faces(m);
     fric_coefficients(m);
     eddy_viscosity_update(m);
     if (debug) hydro_max_diag(m, 0);
@@ -186,6 +187,7 @@ Attempt step_attempt(Model& m) {
   // step or by another equation's solve (a request for a shorter step) must not carry over.
   if (max_iter < 1) m.solver.solve_status = 1;
 
+  struct_flow_output(m);
   hydro_flux_bc_check(m);
   fric_coefficients(m);
   hydro_max_diag(m, 1);
@@ -364,7 +366,7 @@ void hydro_reduce_dt(Model& m) {
   }
 
   wetdry_update(m);
-  bnd_flux_faces(m.grid, m.bnd, f);
+  bnd_flux_faces(m);
   hydro_refresh_gradients(m, false);
   fric_coefficients(m);
   eddy_viscosity_update(m);

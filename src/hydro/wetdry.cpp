@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "model/model.h"
+#include "structures/structures.h"
 
 namespace qel {
 
@@ -116,7 +117,8 @@ void wetdry_sequence(Model& m) {
     if (nb >= 1 && nb <= nt) iwet[nb] = 0;
   }
 
-  // 3. Tide gates and weirs set their own flags here once the structures exist.
+  // 3. Tide gates and weirs: schedules and their own wet flags.
+  struct_gate_state(m);
 
   // 4. Isolated cells and narrow channels.
   narrow_channel_rule(g, s, f);
@@ -203,13 +205,16 @@ void wetdry_faces(Model& m) {
   mask.fill(0);
   queue.clear();
 
-  // Seeds: every boundary-string cell and the ghost behind its boundary face, when wet.
-  // (Structure cells seed here too once the structures exist.)
+  // Seeds: the structure cells as the structures set them with their wet neighbours, and
+  // every boundary-string cell and the ghost behind its boundary face, when wet.
   auto seed = [&](int c) {
     if (c < 1 || c > nt || mask[c] == 1 || iwet[c] != 1) return;
     mask[c] = 1;
     if (c <= n) queue.push_back(c);
   };
+  struct_wet_cells(m, iwet, mask);
+  for (int c = 1; c <= n; ++c)
+    if (mask[c] == 1) queue.push_back(c);
   const Array1<BndCellString>& strings = m.bnd.bnd_cellstr;
   for (int sidx = 1; sidx <= strings.size(); ++sidx) {
     const BndCellString& str = strings[sidx];

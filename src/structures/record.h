@@ -4,6 +4,8 @@
 // structure i are the list positions counter[i-1]+1 .. counter[i].
 #pragma once
 
+#include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,11 @@ struct StructRecord {
   int rm_dataset_mode = 0;
   real rm_diam_const = 0.0f, rm_poros_const = 0.0f, rm_base_const = 0.0f, rm_meth_const = 0.0f;
   StructDataset rm_dset, rm_diam_dset, rm_poros_dset, rm_base_dset, rm_meth_dset;
+
+  // Per-step flow records "fort.107", "fort.207", "fort.108", "fort.208" (method-1 and
+  // method-2 gates, method-1 and method-2 weirs), opened at their first line and kept open.
+  std::array<std::ofstream, 4> flow_files;
+  std::vector<std::string> culvert_lines;  ///< reused each step
 };
 
 }  // namespace qel

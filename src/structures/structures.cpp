@@ -174,14 +174,7 @@ void struct_setup(Model& m) {
       g.zb[s.rm_cells[c]] = -s.rm_basedepth[i];
 }
 
-void struct_init(Model& m) {
-  const StructRecord& s = m.structs;
-  // The structure terms of the flow equations are not built yet: a run would ignore the
-  // structures without a word.
-  if (s.ntidegate > 0 || s.nweir > 0 || s.nculvert > 0 || s.nrubmound > 0 || s.rm_dataset_mode == 1)
-    diag_print_error(m.diag, {"Hydraulic structures are read but not modelled in this version",
-                              "  Remove the tide gate, weir, culvert and rubble mound cards to run without them"});
-}
+void struct_init(Model& m) { struct_setup(m); }
 
 std::vector<std::string> struct_summary_lines(const StructRecord& s) {
   using ftext::F;
@@ -206,12 +199,6 @@ std::vector<std::string> struct_summary_lines(const StructRecord& s) {
 }
 
 void struct_summary_print(Model& m) { diag_write_block(m.diag, struct_summary_lines(m.structs)); }
-
-void struct_sal_terms(Model&) {}
-
-void struct_sed_terms(Model&, int) {}
-
-void struct_sed_bed_change(Model&) {}
 
 void struct_weir_hardbottom(Model& m) {
   const StructRecord& s = m.structs;

@@ -22,14 +22,69 @@ bool struct_cards(Model& m, const std::string& card);
 /// cell to its active number, checks schedules and side faces and sets the bed (zb, m)
 /// under the structures. Bad input stops the run naming the gate, cell or dataset.
 void struct_setup(Model& m);
+/// The set-up at "Initializing Modules", right after the boundaries.
 void struct_init(Model& m);
 /// Lines of the "  Structures:" summary block (rubble mounds are not listed).
 std::vector<std::string> struct_summary_lines(const StructRecord& s);
 void struct_summary_print(Model& m);
 
-/// Terms of the structures in the assembled salinity equation (acoef, su, sp and the
-/// salinity source). No structure reaches a step yet (the set-up stops a run that has
-/// one), so there is nothing to add.
+/// Side levels of a gate or weir cell c (m): mean levels of the neighbours across its
+/// backward (lb) and forward (lf) faces, and the wet factor w (1 when all are wet).
+struct StructSides {
+  real lb = 0, lf = 0, w = 0;
+};
+StructSides struct_sides(const Model& m, int c, int fwd, int back);
+
+/// A discharge per unit width (m^2/s, forward positive) with its derivatives with respect
+/// to the downstream and the upstream level (m/s).
+struct StructFlow {
+  real q = 0, ddn = 0, dup = 0;
+};
+/// Tide-gate orifice law of one cell: levels lb, lf, bed zb, opening height and bottom
+/// elevation (m), forward and backward coefficients, distribution coefficient, wet factor.
+StructFlow struct_gate_flow(real lb, real lf, real zb, real openhgt, real botelev, real cf, real cb, real dist,
+                            real w, real grav);
+/// Weir law of one cell (head over the bed zb, reduced to 0 as the levels meet).
+StructFlow struct_weir_flow(real lb, real lf, real zb, real cf, real cb, real dist, real w, real sqrtgrav);
+
+/// Culvert discharge (m^3/s, bay to sea positive), derivatives with respect to the bay and
+/// sea levels, barrel velocity; store false for the early exits (no flow over the inverts,
+/// flap gate shut), which zero the culvert without the relaxation.
+struct CulvertFlow {
+  real q = 0, dbay = 0, dsea = 0, vel = 0;
+  bool store = true;
+};
+CulvertFlow struct_culvert_flow(const StructRecord& s, int j, real lbay, real lsea, real grav, real hmin);
+
+/// Opens and closes the tide gates by their schedules at time_hrs and sets the wet flags of
+/// gate and weir cells (method-1 cells always dry). Called by the wet/dry update.
+void struct_gate_state(Model& m);
+/// Keeps the structure cells (and the wet neighbours of gate and weir cells) in the wet
+/// set of the connectivity rule: target = source there.
+void struct_wet_cells(Model& m, const CellField<int>& source, CellField<int>& target);
+/// No wetting front into a dry gate or weir cell: water passes a structure only by its
+/// discharge law (or, method 2, once the cell is wet). Called after the fronts are opened.
+void struct_block_fronts(Model& m);
+/// Discharges of method-1 gates and weirs and of the culverts (relaxed with the previous
+/// value), with their level derivatives. Called wherever face fluxes are set.
+void struct_discharges(Model& m);
+/// Doubles the face-normal velocity of the neighbours of method-1 gate and weir cells.
+void struct_gate_face_velocity(Model& m);
+/// Appends the step's flow of every gate and weir to its fort file and writes the
+/// culvert flow lines (console and diagnostics file).
+void struct_flow_output(Model& m);
+
+/// Structure terms of the U and V equations (jets and cut links of method-1 cells, losses
+/// of method-2 cells, culvert jets, rubble-mound drag and storage). Last step of the
+/// boundary momentum terms.
+void struct_momentum_terms(Model& m);
+/// Structure terms of the pressure-correction equation (level derivatives divided by
+/// grav). Last step of the boundary pressure terms.
+void struct_pressure_terms(Model& m);
+/// No eddy viscosity across the faces of rubble-mound cells.
+void struct_block_faces(Model& m);
+/// Salinity exchange through the structures: the receiving cells get the inflow with the
+/// giving side's salinity (sal_source, sp), links of method-1 cells cut.
 void struct_sal_terms(Model& m);
 
 /// Forchheimer coefficients of rock diameter d (m) and porosity n by method 1..4 (exact
@@ -37,12 +92,11 @@ void struct_sal_terms(Model& m);
 /// (m^2/s), g gravity. False, a and b unchanged, for any other method.
 bool struct_forchheimer(real method, real d, real n, real nu, real g, real& a, real& b);
 
-/// Sediment exchange through the structure cells for size class k (1-based) into the
-/// concentration system being assembled (su, sp, acoef of the flow state). Structures do
-/// not carry sediment in this model yet, so the system is left as it is.
+/// Sediment exchange through the structures for size class k (1-based) into the
+/// concentration system being assembled (su, sp, acoef of the flow state): the suspended
+/// part (rsk) passes, the rest stays in the giving cells.
 void struct_sed_terms(Model& m, int k);
-/// The structure rule on the bed change of the current sediment iteration (no change at
-/// gates and weirs, rubble-mound porosity). Without structure terms nothing changes.
+/// No bed change at gate and weir cells; rubble-mound bed change divided by the porosity.
 void struct_sed_bed_change(Model& m);
 /// Raises the hard bottom (m.sed.hardbottom) of tide-gate cells to the gate bottom; weir
 /// cells are left alone.

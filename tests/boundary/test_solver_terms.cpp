@@ -95,7 +95,7 @@ TEST(BoundarySolverTerms, WallsAddNothingToThePressureEquationOrFluxes) {
   const CellField<real> su0 = f.su, sp0 = f.sp;
   bnd_update(m);
   bnd_flux_distribute(m);
-  bnd_flux_faces(m.grid, m.bnd, f);
+  bnd_flux_faces(m);
   bnd_pressure(m);
   for (int i = 1; i <= m.grid.ncells; ++i) {
     EXPECT_EQ(f.su[i], su0[i]);

@@ -57,6 +57,25 @@ struct StructModel {
     build_cart_grid(g, m.diag);
     grid_cart_geometry(g, m.diag);
   }
+  /// Flow fields over all cells: level (m) everywhere, every active cell wet, ghosts dry,
+  /// no velocity and no flux.
+  void flow(real level) {
+    const GridRecord& g = m.grid;
+    FlowState& f = m.hydro.flow;
+    const int nt = g.ncells_total;
+    f.p.assign(nt, level * m.hydro.set.grav);
+    f.iwet.assign(nt, 0);
+    for (int i = 1; i <= g.ncells; ++i) f.iwet[i] = 1;
+    for (CellField<real>* a : {&f.u, &f.v, &f.su, &f.sv, &f.sp, &f.spu, &f.spv, &f.pp, &f.uv, &f.p1, &f.p2, &f.h1,
+                               &f.h2, &f.u1, &f.v1, &f.u2, &f.v2, &f.dpx, &f.dpy, &f.time_coef_mom,
+                               &f.time_src_u, &f.time_src_v})
+      a->assign(nt, 0.0f);
+    f.h.assign(nt, 1.0f);
+    f.flux.assign(nt, g.nmaxfaces, 0.0f);
+    f.acoef.assign(nt, g.nmaxfaces, 1.0f);
+    f.visk.assign(nt, g.nmaxfaces, 1.0f);
+  }
+  void set_level(int c, real level) { m.hydro.flow.p[c] = level * m.hydro.set.grav; }
 };
 
 }  // namespace qel::test

@@ -263,12 +263,3 @@ TEST(StructCards, MisplacedAndBadValuesStopNamingTheCardLine) {
     for (const std::string& e : c.expected) EXPECT_NE(out.find(e), std::string::npos) << out;
   }
 }
-
-TEST(StructCards, SetUpStopsWhileTheStructuresAreNotModelled) {
-  StructModel none;
-  EXPECT_NO_THROW(struct_init(none.m));
-  StructModel sm;
-  sm.cards("CULVERT_BEGIN\nNUMBER_CULVERTS 1\nEND\n");
-  EXPECT_THROW(struct_init(sm.m), RunStop);
-  EXPECT_NE(sm.out.str().find("ERROR: Hydraulic structures are read but not modelled"), std::string::npos);
-}
