@@ -123,6 +123,9 @@ struct SolverRecord {
   bool ilut_reuse = false;
   /// Krylov steps (GMRES) or iterations (BiCGSTAB) of the last Krylov solve.
   int krylov_steps = 0;
+  /// work[0] holds su - ap phi + sum acoef phi_nb of the incoming state, formed beside the
+  /// normalised residual: GMRES starts its first cycle from it instead of a second pass.
+  bool residual_in_work0 = false;
   /// Factor kept for one group of equations: [0] the pressure correction, [1] U and V
   /// (their matrices share the neighbour coefficients and differ at most on the diagonal).
   struct KeptFactor {

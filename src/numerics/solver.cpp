@@ -209,6 +209,8 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
   const real rinv = 1.0f / alpha;
   const real keep = 1.0f - alpha;
   CellField<real>& ap = s.ap;
+  // GMRES's first residual is this one unnormalised: keep it rather than form it again.
+  real* raw = s.solver_type == SolverType::gmres ? s.work[0].data() : nullptr;
   for (int i = 1; i <= n; ++i) {
     const real* a = acoef.row(i);
     const int* nb = g.cell2cell.row(i);
@@ -222,10 +224,12 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
     const real api = (asum - sp[i]) * rinv;
     ap[i] = api;
     su[i] += keep * phi[i] * api;
+    const real r = su[i] - api * phi[i] + nbsum;
+    if (raw != nullptr) raw[i - 1] = r;
     // A dry cell is still solved but counts as converged.
-    residual[i] = iwet[i] != 0 ? static_cast<real>(iwet[i]) * (su[i] - api * phi[i] + nbsum) / api
-                               : 0.0f;
+    residual[i] = iwet[i] != 0 ? static_cast<real>(iwet[i]) * r / api : 0.0f;
   }
+  s.residual_in_work0 = raw != nullptr;
   const real rms = n > 0 ? std::sqrt(vec_sumsq(n, residual.data()) / static_cast<real>(n)) : 0.0f;
   s.solver_rms[eq] = rms;
   s.solve_status = 1;

@@ -403,6 +403,8 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
   constexpr int m = 3;  // Krylov steps per cycle
   const int n = g.ncells;
   s.krylov_steps = 0;
+  const bool have_residual = s.residual_in_work0;
+  s.residual_in_work0 = false;  // good for this call only
   if (n < 1) return 0;
   if (!s.ilut_reuse) {
     csr_fill_values(s, g, acoef, ap);
@@ -421,7 +423,7 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
 
   for (int cycle = 1; cycle <= n_lim; ++cycle) {
     CellField<real>& v1 = *v[1];
-    stencil_residual(g, acoef, ap, su, phi, 0.0f, v1);
+    if (cycle > 1 || !have_residual) stencil_residual(g, acoef, ap, su, phi, 0.0f, v1);
     const real beta = std::sqrt(vec_sumsq(n, v1.data()) + 1e-15f);
     if (cycle == 1) eps = 0.001f * beta;
     vec_scale(n, 1.0f / (1e-15f + beta), v1.data());
