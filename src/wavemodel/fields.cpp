@@ -86,20 +86,6 @@ bool index_of(const std::string& line, double& idx) {
   return r.read(idx) == ftext::kReadOk;
 }
 
-// The part of a simulation name before "swsteer" and its extension, when it has that form
-// and a separator (or the start of the name) before the cycle number.
-bool cycle_digits(const std::string& name, std::string& digits) {
-  if (name.size() < 11 || name.compare(name.size() - 11, 7, "swsteer") != 0) return false;
-  const std::size_t at = name.size() - 11;
-  const std::size_t from = at >= 7 ? at - 7 : 0;
-  std::size_t start = from == 0 ? 0 : std::string::npos;
-  for (std::size_t p = from; p < at; ++p)
-    if (name[p] == '\\' || name[p] == '/') start = p + 1;
-  if (start == std::string::npos) return false;
-  digits = name.substr(start, at - start);
-  return true;
-}
-
 void cycle_block(Model& m, int cycle, const std::string& modify) {
   say(m, " ");
   say(m, " *** Please check Cycle Number ***");
@@ -108,6 +94,8 @@ void cycle_block(Model& m, int cycle, const std::string& modify) {
   say(m, modify);
   say(m, " ");
 }
+
+}  // namespace
 
 void write_cycle_file(Model& m, const std::string& name, int next, const std::string& modify) {
   {
@@ -118,7 +106,15 @@ void write_cycle_file(Model& m, const std::string& name, int next, const std::st
   cycle_block(m, next, modify);
 }
 
-}  // namespace
+int read_cycle_file(Model& m, const std::string& name, const std::string& what) {
+  ftext::TextInFile f;
+  if (!f.open(name)) diag_print_error(m.diag, {"Could not open the steering cycle file " + name});
+  ftext::FreeRecord r(f);
+  int cycle = 0;
+  need(m, r, f, cycle, what);
+  if (cycle < 0) read_error(m, name, r.line(), std::to_string(cycle), what + " (0 or more)");
+  return cycle;
+}
 
 bool first_cycle_name(const std::string& sim_name) {
   std::string d;
@@ -159,12 +155,7 @@ void open_wind_file(Model& m) {
   const bool first = first_cycle_name(w.sim_name);
   const std::string modify = " *** Modify wind1.dat for correct cycle?";
   if (file_exists(cycle_file)) {
-    ftext::TextInFile f;
-    f.open(cycle_file);
-    ftext::FreeRecord r(f);
-    need(m, r, f, w.wm_wind_cycle, "the wind steering cycle");
-    if (w.wm_wind_cycle < 0)
-      read_error(m, cycle_file, r.line(), std::to_string(w.wm_wind_cycle), "the wind steering cycle (0 or more)");
+    w.wm_wind_cycle = read_cycle_file(m, cycle_file, "the wind steering cycle");
     if (first) {
       w.wm_wind_cycle = 0;
       say(m, "*** Wind Steering No.1 Cycle ***");

@@ -465,6 +465,20 @@ void propagation_setup(Model& m) {
         w.row_spec(j, f, mm) = e;
         w.row_spec_prev(j, f, mm) = e;
       }
+  // Each boundary cell's spectrum turned by its direction offset from the parent's points.
+  if (w.opt.ibnd == 2) {
+    const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+    std::vector<real> row(static_cast<std::size_t>(jd2) + 1, 0.0f);
+    for (int j = 1; j <= w.wm_nj_loc; ++j) {
+      const real d = w.wm_bnd_offset(j);
+      if (std::fabs(d) < 0.01f) continue;
+      for (int f = 1; f <= w.wm_nfw; ++f) {
+        for (int mm = jd1; mm <= jd2; ++mm) row[static_cast<std::size_t>(mm)] = w.row_spec(j, f, mm);
+        shift_bins(row, jd1, jd2, d);
+        for (int mm = jd1; mm <= jd2; ++mm) w.row_spec(j, f, mm) = w.row_spec_prev(j, f, mm) = row[static_cast<std::size_t>(mm)];
+      }
+    }
+  }
   for (int j = 1; j <= w.wm_nj_loc; ++j) {
     w.row_hs(j) = w.wm_hs0;
     w.row_m0_prev(j) = (w.wm_hs0 / 4.0f) * (w.wm_hs0 / 4.0f);

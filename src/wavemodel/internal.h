@@ -83,11 +83,51 @@ void clear_pass_results(Model& m);
 void split_stamp(WaveModelRecord& w, double stamp);
 /// Reads the header and energies of the next spectrum; false at the end of the file.
 bool read_spectrum(Model& m);
-void prepare_directions(Model& m);
+/// Direction bins, fast mode, nesting and the height cap; false at the end of the spectra.
+bool prepare_directions(Model& m);
 /// The local frame; false when the sea is calm and the pass goes straight to output.
 bool choose_frame(Model& m);
 void transform_frame(Model& m);
 void friction_field(Model& m);
+/// Reads the cycle number of a continuation file or stops naming it.
+int read_cycle_file(Model& m, const std::string& name, const std::string& what);
+/// Writes a continuation file with `next` and the cycle notice with its modify line.
+void write_cycle_file(Model& m, const std::string& name, int next, const std::string& modify);
+/// Parses up to eight values of a text-form spectrum header (its first 150 characters)
+/// into v; returns how many were read (`bad`: a value that is no number ended the parse).
+int parse_text_header(const std::string& line, double v[8], bool* bad = nullptr);
+/// The parent's grid orientation brought next to the child's (degrees).
+real nest_azimuth_near(real azimuth, real nest_azimuth);
+/// Start-up with nested input: "nest.dat" in place of the spectrum file, the nesting cycle.
+void open_nested_input(Model& m);
+/// Checks the point count of a nested file's header and turns its orientation.
+void check_nested_header(Model& m, const std::string& file, int line);
+/// The header of a nested spectrum (text form, after the cycles done); false at the end.
+bool read_nested_header(Model& m);
+/// Moves the energies e[first..last] by d bins (whole bins piling up at the window's
+/// edge, the fraction shifted past it dropped).
+void shift_bins(std::vector<real>& e, int first, int last, real d);
+/// Energy factor and direction offset of a boundary cell at (px, py) from the points.
+void boundary_cell_weights(const std::vector<NestPoint>& pts, real px, real py, real& factor, real& offset);
+/// The spectra of the further points of a time step, the boundary factors and offsets
+/// and the rotation onto the child's axes; false at the end of the spectra.
+bool nested_boundary(Model& m);
+/// The cycle number of an externally steered simulation name ("<folder>/<n>swsteer.sim",
+/// "\\" or "/" or the start of the name before it); false for other names.
+bool cycle_digits(const std::string& name, std::string& digits);
+/// `isteer` and `iidate` from the simulation file's name.
+void steering_name(WaveModelRecord& w);
+/// Start-up: the second wave file of full-plane runs and its cycle in "wave1.dat".
+void open_second_wave_file(Model& m);
+/// Stops when the second wave file's counts differ from the spectrum file's.
+void check_second_wave_file(Model& m);
+/// Start-up: the headers of nest.out, wav.spc and nst.dat.
+void open_nesting_outputs(Model& m);
+/// View pass 2 from the second wave file: its header and energies; false at its end.
+bool read_second_wave_spectrum(Model& m);
+/// The energy block of a spectrum from `f`, the bin width, frequency widths and incident
+/// height; false (with the message) when the file ends inside it.
+bool read_energy_block(Model& m, ftext::TextInFile& f);
 /// True for a simulation name of the first cycle of an externally steered run.
 bool first_cycle_name(const std::string& sim_name);
 /// Start-up: the wind file (working folder's wind.dat first) and the wind steering cycle.
@@ -118,6 +158,17 @@ bool regrid_row(const WaveModelRecord& w, int c, int p, std::vector<real>& out);
 /// `cell`: the depth-weighted current, or the wave-driven estimate C g^0.55 H^1.45 T^0.1,
 /// averaged over up to 15 columns ending at a; 0 when no cell there is 0.01 m deep.
 real flow_per_width(const WaveModelRecord& w, const WaveCell& cell, int a, int b);
+/// The stamp line of the field files and wave.pts: (I7,I6) or (I8,I5) for a date, (I8) for an index.
+std::string field_stamp_line(const WaveModelRecord& w);
+/// The stamp line of the .wav files: a date as the field files, (1X,I8) for an index, the
+/// cycle number `iidate` (free format) in an externally steered run.
+std::string wav_stamp_line(const WaveModelRecord& w);
+/// Reads simgrid.dat; false when it is short or unreadable.
+bool read_point_grid(const std::string& name, PointGrid& g);
+/// The first pair (i, i+1) of increasing centres c(1..n) with c(i) <= u <= c(i+1); 0: none.
+int bracket(const std::vector<real>& c, int n, real u);
+/// wave.pts: the results of a spectrum in the grid's own frame at the points of simgrid.dat.
+void write_point_grid(Model& m);
 /// The nesting records of the pass (nest.out, nst.dat, wav.spc).
 void write_nesting_records(Model& m);
 /// The spec.out record groups and selhts.out lines of the observation cells.

@@ -149,7 +149,7 @@ void write_nesting_records(Model& m) {
   } else if (std::ofstream* f = out_unit(w, 30)) {
     units.push_back(f);
   }
-  if (w.nst_open)
+  if (w.nst_open && w.ipass <= 1)
     if (std::ofstream* f = out_unit(w, 14)) units.push_back(f);
   if (units.empty()) return;
   const int nobs = std::abs(w.opt.kout);

@@ -11,18 +11,6 @@ namespace qel::wm {
 
 namespace {
 
-// The stamp line of the field files.
-std::string stamp_line(const WaveModelRecord& w) {
-  using ftext::FormatValue;
-  if (w.wm_spec_lead >= 1) {
-    if (w.wm_spec_index > 9999)
-      return ftext::format_record("(I8,I5)", {FormatValue(w.wm_spec_lead), FormatValue(w.wm_spec_index)})[0];
-    return ftext::format_record("(I7,I6)", {FormatValue(w.wm_spec_lead / 10),
-                                            FormatValue((w.wm_spec_lead % 10) * 100000 + w.wm_spec_index)})[0];
-  }
-  return ftext::format_record("(I8)", {FormatValue(w.wm_spec_index)})[0];
-}
-
 // The stamp line of setup.wav: (I8,I10) for a date stamp with a large index, else (I7,I6)
 // also for an index stamp; a free-format cycle number in an externally steered run.
 std::string setup_stamp(const WaveModelRecord& w) {
@@ -185,6 +173,23 @@ std::string free_reals(const std::vector<real>& v) {
 
 }  // namespace
 
+std::string field_stamp_line(const WaveModelRecord& w) {
+  using ftext::FormatValue;
+  if (w.wm_spec_lead >= 1) {
+    if (w.wm_spec_index > 9999)
+      return ftext::format_record("(I8,I5)", {FormatValue(w.wm_spec_lead), FormatValue(w.wm_spec_index)})[0];
+    return ftext::format_record("(I7,I6)", {FormatValue(w.wm_spec_lead / 10),
+                                            FormatValue((w.wm_spec_lead % 10) * 100000 + w.wm_spec_index)})[0];
+  }
+  return ftext::format_record("(I8)", {FormatValue(w.wm_spec_index)})[0];
+}
+
+std::string wav_stamp_line(const WaveModelRecord& w) {
+  if (w.isteer == 1 && w.wm_spec_index < 10000) return free_record({w.iidate});
+  if (w.wm_spec_lead >= 1) return field_stamp_line(w);
+  return ftext::format_record("(1X,I8)", {ftext::FormatValue(w.wm_spec_index)})[0];
+}
+
 void write_step(Model& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
@@ -232,6 +237,8 @@ void write_step(Model& m) {
       }
     }
   }
+  // 4. The point grid of simgrid.dat, in the grid's own frame.
+  write_point_grid(m);
   // C. Laterally uniform fill from the middle row.
   if (o.icur <= 0 && w.wm_wind_dir == 0.0f && o.iarkr == 0 && w.wm_block_found == 0) {
     const int mid = std::max(1, njl / 2);
@@ -254,7 +261,7 @@ void write_step(Model& m) {
   if (w.ipass != 1 && o.ixmdf == 0) {
     if (o.ibk >= 2) {
       if (std::ofstream* f = out_unit(w, 17)) {
-        put(*f, stamp_line(w));
+        put(*f, field_stamp_line(w));
         std::vector<real> row;
         for (int j = w.grid_nj; j >= 1; --j) {
           user_row(w, w.wm_dissip, j, row);
@@ -264,7 +271,7 @@ void write_step(Model& m) {
     }
     if (o.kout >= 0 && o.irs > 0) {
       if (std::ofstream* f = out_unit(w, 18)) {
-        put(*f, stamp_line(w));
+        put(*f, field_stamp_line(w));
         for (int j = w.grid_nj; j >= 1; --j) {
           std::string s;
           for (int i = 1; i <= w.grid_ni; ++i) {
@@ -320,7 +327,7 @@ void write_step(Model& m) {
   if (o.ixmdf == 0) {
     if (o.ibk == 1) {
       if (std::ofstream* f = out_unit(w, 17)) {
-        put(*f, stamp_line(w));
+        put(*f, field_stamp_line(w));
         std::vector<int> row;
         for (int j = w.grid_nj; j >= 1; --j) {
           user_row(w, w.wm_ibr, j, row);
@@ -329,10 +336,29 @@ void write_step(Model& m) {
       }
     }
     if (std::ofstream* f = out_unit(w, 66)) {
-      put(*f, stamp_line(w));
+      put(*f, field_stamp_line(w));
       write_block(w, *f, w.wm_height, "(16F7.3)");
       write_block(w, *f, w.wm_period, w.wm_dmax >= 1.0f ? "(16F5.1)" : "(16F7.3)");
       write_block(w, *f, w.wm_dir, "(16F6.1)");
+    }
+    // total.wav, swell.wav and sea.wav, as iwet selects them.
+    if (o.iwet < 0) {
+      struct Wav {
+        int unit;
+        bool on;
+        const Array2<real>*h, *t, *d;
+      };
+      const Wav wavs[] = {{95, o.iwet != -1, &w.wm_height, &w.wm_period, &w.wm_dir},
+                          {96, o.iwet != -2, &w.wm_hswell, &w.wm_tswell, &w.wm_dswell},
+                          {97, o.iwet != -2, &w.wm_hsea, &w.wm_tsea, &w.wm_dsea}};
+      const std::string stamp = wav_stamp_line(w);
+      for (const Wav& v : wavs)
+        if (std::ofstream* f = v.on ? out_unit(w, v.unit) : nullptr) {
+          put(*f, stamp);
+          write_block(w, *f, *v.h, "(16F7.3)");
+          write_block(w, *f, *v.t, "(16F5.1)");
+          write_block(w, *f, *v.d, "(16F6.1)");
+        }
     }
     if (o.irs >= 2 && o.kout >= 0)
       if (std::ofstream* f = out_unit(w, 98)) {

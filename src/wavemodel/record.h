@@ -61,6 +61,18 @@ struct WaveRunupCell {
   int li = 0, lj = 0;
 };
 
+/// A boundary point of a parent run: position (m), energy relative to the mean of the
+/// points, direction offset (bins) and height (m).
+struct NestPoint {
+  real x = 0, y = 0, e = 0, dir = 0, h = 0;
+};
+
+/// The point grid of simgrid.dat: corner (m, world axes), counts and spacing (m).
+struct PointGrid {
+  real x0 = 0, y0 = 0, s = 0;
+  int nx = 0, ny = 0;
+};
+
 /// A reflection cell of the local grid: cell, coefficient and structure angle (degrees).
 struct WaveReflCell {
   int i = 0, j = 0;
@@ -198,7 +210,15 @@ struct WaveModelRecord {
   real wm_theta_peak = 0, wm_fseed = 0, wm_wsea_omega = 0, wm_tp = 0, wm_l0 = 0;
   double stamp = 0;
   long long wm_spec_lead = 0, wm_spec_index = 0;
-  int wm_npts = 1;
+  int wm_npts = 1, wm_npts2 = 1;  ///< spectra per time step of the first and of the second view pass
+  // Nested boundary: the parent's grid orientation (degrees), the cycles already done
+  // ("nest1.dat"), the points of the time step with the two ends of the boundary, the
+  // spectrum of one point and the header values its last parse left.
+  real wm_nest_azimuth = 0;
+  int wm_ncycle = 0;
+  std::vector<NestPoint> nest_points;
+  Array2<real> nest_work;
+  double nest_last[5] = {};
   int iprp_pass = 1;
   int wm_kpeak = 1;
   Array1<real> wm_bnd_factor, wm_bnd_offset, wm_row_href;
@@ -217,6 +237,8 @@ struct WaveModelRecord {
   bool fric_file = false;           ///< a friction file matching the grid is read per pass
   int cur_ni_hdr = 0, cur_nj_hdr = 0;  ///< grid size of the current file's header
   int wm_wind_cycle = 0;            ///< wind records passed over before each spectrum's own
+  int wm_wave2_cycle = 0;           ///< cycles of the second wave file done already ("wave1.dat")
+  int wave2_nf = 0, wave2_nd = 0;   ///< counts of the second wave file's header
   int wm_xmdf_output = 0;           ///< ixmdf after the start-up resets (read by the steering layer)
   real wm_dx_step = 0;
 

@@ -14,25 +14,6 @@ namespace qel {
 namespace wm {
 namespace {
 
-// External steering: a simulation file named "<folder>/<cycle>swsteer.sim".
-void steering_name(WaveModelRecord& w) {
-  w.isteer = 0;
-  w.iidate = 0;
-  const std::string& s = w.sim_name;
-  if (s.size() < 11) return;
-  const std::size_t at = s.size() - 11;
-  if (s.compare(at, 7, "swsteer") != 0) return;
-  const std::size_t from = at >= 7 ? at - 7 : 0;
-  std::size_t sep = std::string::npos;
-  for (std::size_t p = from; p < at; ++p)
-    if (s[p] == '\\' || s[p] == '/') sep = p;
-  if (sep == std::string::npos) return;
-  const std::string digits = s.substr(sep + 1, std::min<std::size_t>(6, at - sep - 1));
-  long long v = 0;
-  w.isteer = 1;
-  if (ftext::parse_int(digits, v)) w.iidate = static_cast<int>(v);
-}
-
 void open_structure_file(Model& m) {
   WaveModelRecord& w = m.wavemodel;
   const std::string work_struct = work_path(w, "struct.dat");
@@ -61,6 +42,19 @@ void open_output_files(Model& m) {
     if (o.ibk > 0) put(open_out(m, 17, w.files.brk), header);
     if (file_exists(work_path(w, "total.wav"))) o.iwet = -2;
     if (file_exists(work_path(w, "swell.wav"))) o.iwet = -3;
+    // The .wav files: a later cycle of an externally steered run appends to them.
+    if (o.iwet < 0) {
+      const bool later_cycle = w.isteer == 1 && !first_cycle_name(w.sim_name);
+      auto open_wav = [&](int unit, const char* name) {
+        std::ofstream& f = open_out(m, unit, work_path(w, name), later_cycle);
+        if (!later_cycle) put(f, header);
+      };
+      if (o.iwet != -1) open_wav(95, "total.wav");
+      if (o.iwet != -2) {
+        open_wav(96, "swell.wav");
+        open_wav(97, "sea.wav");
+      }
+    }
   }
   if (o.kout >= 0 && o.irs > 0 && o.ixmdf == 0) {
     put(open_out(m, 18, w.files.rads), header);
@@ -187,7 +181,7 @@ bool start_up(Model& m) {
   if (mode == 3) w.opt.irs = w.wm_runup_cells.empty() ? 1 : 2;
   // 12. Text output files.
   open_output_files(m);
-  // 13. View conflicts; no second wave file is read yet.
+  // 13. View conflicts and the second wave file.
   if (w.opt.iprp == 2 && w.opt.iview == 2) {
     say(m, " *** Conflict: iprp(=iview)= 2, reset to 0 ***");
     w.opt.iprp = 0;
@@ -196,23 +190,21 @@ bool start_up(Model& m) {
     say(m, " *** Given: iview=1 but iprp=2, reset to 0 ***");
     w.opt.iview = 0;
   }
+  open_second_wave_file(m);
   if (w.opt.iprp == 1 && !w.wave2_open) w.opt.iview = 0;
   // 14. The spectrum file's header.
   read_spectrum_header_start(m);
+  check_second_wave_file(m);
   if (o.kout > 0 && o.ixmdf != 2)
     if (std::ofstream* f = out_unit(w, 10)) {
       put(*f, free_record({w.wm_nf, w.wm_nd}));
       put(*f, ftext::format_reals("(5(E15.7))", w.wm_nf, &w.wm_freq_in(1)));
     }
-  // 16. Nesting outputs: the header a child grid reads as its spectrum file's.
-  if (o.inest > 0)
-    if (std::ofstream* f = out_unit(w, 13)) {
-      put(*f, free_record({w.wm_nf, w.wm_nd, o.inest, w.wm_azimuth}));
-      put(*f, ftext::format_reals("(5(E15.7))", w.wm_nf, &w.wm_freq_in(1)));
-    }
   // 15. A hot-started flow run skips the spectra of the intervals already simulated.
   bool ok = true;
   if (mode == 3 && m.steer.steer_count <= 1 && !m.out.coldstart) ok = skip_spectra(m);
+  // 16. Nesting outputs.
+  open_nesting_outputs(m);
   // 17.
   w.itms = 0;
   w.imod = 0;
@@ -235,6 +227,13 @@ bool one_spectrum(Model& m) {
   print_option_table(m);
   // L2.
   ++w.itms;
+  // An externally steered run on "nest.dat" computes one spectrum.
+  if (w.nest_input && w.itms == 2) {
+    say(m, " ");
+    say(m, free_record({"inside time loop, itms = ", w.itms}));
+    say(m, " ");
+    if (w.isteer == 1) return false;
+  }
   const int passes = o.iview > 0 ? 2 : 1;
   for (int pass = 1; pass <= passes; ++pass) {
     w.ipass = o.iview > 0 ? pass : 0;
@@ -247,7 +246,10 @@ bool one_spectrum(Model& m) {
         return false;
       }
       clear_pass_results(m);
-      prepare_directions(m);
+      if (!prepare_directions(m)) {
+        w.spec_ended = true;
+        return false;
+      }
       calm = !choose_frame(m);
     } else {
       // Second view pass from the far end: a wind sea on an empty spectrum when the wind
@@ -258,8 +260,18 @@ bool one_spectrum(Model& m) {
       wd -= 180.0f;
       w.wm_wind_dir = wd;
       w.wm_hs0 = 0.0f;
-      if (std::fabs(wd) < 120.0f || w.wind_file_open) {
-        prepare_directions(m);
+      if (w.wave2_open) {
+        // The second view pass takes its spectrum from the second wave file.
+        if (!read_second_wave_spectrum(m) || !prepare_directions(m)) {
+          w.spec_ended = true;
+          return false;
+        }
+        calm = !choose_frame(m);
+      } else if (std::fabs(wd) < 120.0f || w.wind_file_open) {
+        if (!prepare_directions(m)) {
+          w.spec_ended = true;
+          return false;
+        }
         w.wm_hs0 = 0.0f;
         calm = !choose_frame(m);
       } else {

@@ -42,12 +42,20 @@ void apply_wind_rule(real& ws) {
 
 void read_spectrum_header_start(Model& m) {
   WaveModelRecord& w = m.wavemodel;
+  if (w.opt.ibnd != 0) open_nested_input(m);
   ftext::TextInFile& f = w.in_units[8];
   if (!f.open(w.files.spec)) diag_print_error(m.diag, {"Could not open the spectrum file " + w.files.spec});
   {
     ftext::FreeRecord r(f);
     need(m, r, f, w.wm_nf, "the number of frequencies");
     need(m, r, f, w.wm_nd, "the number of direction bins");
+    if (w.opt.ibnd != 0) {
+      // Nested input: points per time step and the parent's grid orientation.
+      w.wm_npts = 1;
+      int st = r.read(w.wm_npts);
+      if (st == ftext::kReadOk) st = r.read(w.wm_nest_azimuth);
+      if (st > 0) read_error(m, f.name(), r.line(), r.bad_text(), "the header of the nested spectrum file");
+    }
   }
   if (w.wm_nf > 50) {
     say_echo(m, free_record({"ERROR: Number of input frequencies ", w.wm_nf, "  is larger than then maximum value of ", 50}));
@@ -55,6 +63,7 @@ void read_spectrum_header_start(Model& m) {
     wait_key(m);
     throw RunStop{1};
   }
+  if (w.opt.ibnd != 0) check_nested_header(m, f.name(), f.line());
   if (w.wm_nd > 50)
     stop(m, {free_record({"ERROR: Number of input direction bins ", w.wm_nd, "  is larger than the maximum value of ", 50}),
              free_record({"File ", w.files.spec, ", line ", f.line()})});
@@ -167,7 +176,9 @@ bool read_spectrum(Model& m) {
     w.wm_tide = tide;
     return true;
   };
-  if (header()) {
+  if (w.opt.ibnd != 0) {
+    if (!read_nested_header(m)) return false;
+  } else if (header()) {
     split_stamp(w, w.stamp);
   } else if (m.steer.run_mode == 3) {
     // Inside a flow run the spectrum file starts over; the index keeps counting.
@@ -205,6 +216,11 @@ bool read_spectrum(Model& m) {
   swap_back(m);
   w.imod = 0;
 
+  return read_energy_block(m, f);
+}
+
+bool read_energy_block(Model& m, ftext::TextInFile& f) {
+  WaveModelRecord& w = m.wavemodel;
   // Energy block: all bins of frequency 1, then of frequency 2, ...
   {
     ftext::FreeRecord r(f);
@@ -230,7 +246,7 @@ bool read_spectrum(Model& m) {
   return true;
 }
 
-void prepare_directions(Model& m) {
+bool prepare_directions(Model& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   real& ws = w.wm_wind_speed;
@@ -365,6 +381,9 @@ void prepare_directions(Model& m) {
       w.wm_ein(k, (w.wm_dir_first + w.wm_dir_last) / 2) = 0.0001f;
     }
   }
+  // 7. A nested boundary: the parent's further points, the boundary factors and offsets,
+  // and the rotation onto the child's axes.
+  if (o.ibnd > 0 && !nested_boundary(m)) return false;
   // 8. Most energetic bin.
   {
     real best = 0.0f;
@@ -395,6 +414,7 @@ void prepare_directions(Model& m) {
       for (int i = 1; i <= w.wm_nfw; ++i) w.wm_ein(i, j) *= r;
     w.wm_hs0 = w.wm_hs_cap;
   }
+  return true;
 }
 
 void final_spectrum(Model& m) {
