@@ -10,6 +10,8 @@
 
 namespace qel {
 
+struct Model;
+
 /// Turbulence (eddy-viscosity) models, index as in the summary's name table.
 enum class TurbulenceModel : int {
   constant = 0,
@@ -250,6 +252,10 @@ struct HydroRecord {
   HydroIterState iter;
   FlowState flow;
   WetDryWork wd;
+
+  /// Writes the diagnostic datasets of the current state when a step runs into trouble;
+  /// installed by the output set-up (the output module sits above the flow step).
+  void (*debug_dump)(Model&) = nullptr;
 };
 
 }  // namespace qel

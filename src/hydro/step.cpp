@@ -44,6 +44,11 @@ void diag_file_line(Model& m, const std::string& line) {
   diag_file_release(d, opened);
 }
 
+// The diagnostic snapshot of the current state, when the output module installed it.
+void dump_state(Model& m) {
+  if (m.hydro.debug_dump) m.hydro.debug_dump(m);
+}
+
 [[noreturn]] void stop_divergent(Model& m) {
   diag_print_error(m.diag, {"Model is divergent", "  Please check model setup and restart run"});
 }
@@ -67,6 +72,7 @@ void fail_step(Model& m, bool solve_failed) {
   if (solve_failed) {
     if (it % std::max(h.set.iter_report_interval, 1) != 0) diag_print_message(m.diag, {progress_of(m, it)});
     hydro_max_diag(m, 1);
+    dump_state(m);
   }
   stop_divergent(m);
 }
@@ -172,6 +178,7 @@ Attempt step_attempt(Model& m) {
       if (!multiple) console_line(m, progress_of(m, it));
       diag_file_line(m, progress_of(m, it));
       hydro_max_diag(m, 1);
+      dump_state(m);
       fail_step(m, false);
       return Attempt::recompute;
     }
@@ -322,7 +329,10 @@ void hydro_reduce_dt(Model& m) {
   t.time = static_cast<real>(t.time_d);
   t.time_hrs = t.time / 3600.0f;
   t.dt = static_cast<real>(step);
-  if (std::ldexp(t.timestep_base, -8) >= static_cast<dreal>(t.dt)) stop_divergent(m);
+  if (std::ldexp(t.timestep_base, -8) >= static_cast<dreal>(t.dt)) {
+    dump_state(m);
+    stop_divergent(m);
+  }
 
   *m.diag.con.out << "\n" << "Time Step Reduced. Recalculating ..." << '\n';
 
@@ -437,6 +447,7 @@ void hydro_debug_checks(Model& m) {
         fail(i, kEqU, {"Non-zero coefficient at dry boundary for velocity fields"});
     }
   }
+  if (status == 0) dump_state(m);
 }
 
 }  // namespace qel

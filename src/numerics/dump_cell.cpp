@@ -245,6 +245,7 @@ void coef_nan_check(Model& m, int eq) {
   const FlowState& f = m.hydro.flow;
   std::ostream& con = *m.diag.con.out;
   m.solver.solve_status = 1;
+  bool dumped = false;
   for (int i = 1; i <= g.ncells; ++i) {
     if (std::isnan(f.su[i])) {
       con << "su(i)=NaN\n";
@@ -262,6 +263,11 @@ void coef_nan_check(Model& m, int eq) {
         diag_dump_cell(m, i, eq);
         m.solver.solve_status = 0;
       }
+    }
+    // One snapshot of the state per check, after the first cell that failed.
+    if (m.solver.solve_status == 0 && !dumped) {
+      dumped = true;
+      if (m.hydro.debug_dump) m.hydro.debug_dump(m);
     }
   }
 }

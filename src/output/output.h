@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/types.h"
@@ -57,6 +58,19 @@ void out_time_list_read(Model& m, const std::string& card, int n);
 /// Whether output group k (1..13) is due at time_hrs; when it is, time_hrs and time take
 /// the group's list time.
 bool out_time_due(Model& m, int k);
+/// The ASCII super-file datasets of every group due at time_hrs (beside the card file).
+void out_write_super(Model& m, bool& labelled);
+/// The dataset name under which a step with `short_name` goes into its ".dat" file: the
+/// name the file already carries in this run (regular and debug steps share files), else
+/// `name`.
+std::string super_dataset_name(const Model& m, const std::string& stem, std::string_view short_name,
+                               std::string_view name);
+/// Snapshot of the flow state (and of sediment, waves and wind when on) at time_hrs into
+/// the run's "_diag.h5" file under the simulation label + "_diag/"; on grids with polygon
+/// cells and super files on, also the ASCII debug datasets. Leaves every field unchanged.
+void debug_dump(Model& m);
+/// The model-data part of debug_dump alone.
+void debug_dump_xmdf(Model& m);
 /// Writes the progress line of an output time once per out_write call.
 void out_time_label(Model& m, bool& labelled);
 void stat_update(Model& m);

@@ -172,6 +172,9 @@ void out_init(Model& m) {
       if (group(m, k).on) remove_old(m, group(m, k).file);
   }
   remove_old(m, o.diag_xmdf_file);
+  // From here on a step in trouble leaves its snapshot in that file.
+  m.hydro.debug_dump = debug_dump;
+  m.sed.debug_dump = debug_dump;
 
   // Scratch of the computed output fields.
   const int n = m.grid.ncells_total;

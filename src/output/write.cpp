@@ -447,6 +447,7 @@ void out_write(Model& m) {
     if (ntime % 12 == 0) write_tecplot_history(m);
   }
   XmdfOutput(m, labelled).write();
+  if (o.global_super_files) out_write_super(m, labelled);
   if (o.obs_cells_on) obs_cells_write(m);
   if (o.savept_on) savept_write(m);
 }

@@ -427,6 +427,59 @@ TEST(HydroStepFailure, DebugModeFailedSolveStops) {
   EXPECT_EQ(count_of(out, "  WSE("), 1);
 }
 
+namespace {
+
+int g_dumps = 0;
+real g_dump_time = -1.0f;
+void count_dump(Model& m) {
+  ++g_dumps;
+  g_dump_time = m.hydro.time.time_hrs;
+}
+
+}  // namespace
+
+// Every path into trouble asks the installed hook for one snapshot of the state.
+TEST(HydroStepFailure, TroubleTakesASnapshot) {
+  struct Case {
+    const char* name;
+    std::string cards;
+    bool poison_previous;
+    bool stops;
+    int dumps;
+  };
+  const std::vector<Case> cases = {
+      // The NaN level makes the step diverge: on a fixed step one snapshot before the stop.
+      {"fixed step", "VARIABLE_TIMESTEP OFF\n", false, true, 1},
+      // With the variable step each diverging attempt leaves one before it is recomputed ...
+      {"recomputed", "", false, false, 1},
+      // ... eight attempts (1 down to 1/128 of the step), and one more at the stop at 1/256.
+      {"step too short", "", true, true, 9},
+      // Debug mode: the checks of the assembled system and then the failed solve.
+      {"debug checks", "VARIABLE_TIMESTEP OFF\nDEBUG_MODE ON\n", false, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HydroModel hm;
+    flat_basin(hm, kFlatCards + c.cards, 10, 3, 10.0f);
+    Model& m = hm.m;
+    if (!c.stops) tilt(m, 0.01f, 1000.0f);
+    flow_start(m);
+    m.hydro.debug_dump = count_dump;
+    g_dumps = 0;
+    g_dump_time = -1.0f;
+    m.hydro.flow.p[7] = std::numeric_limits<real>::quiet_NaN();
+    if (c.poison_previous) m.hydro.flow.p1[7] = m.hydro.flow.p[7];
+    if (c.stops)
+      EXPECT_THROW(flow_advance(m), RunStop);
+    else
+      flow_advance(m);
+    EXPECT_EQ(g_dumps, c.dumps) << hm.take_out();
+    if (c.dumps > 0) {
+      EXPECT_GT(g_dump_time, 0.0f);
+    }
+  }
+}
+
 // ---- balances ---------------------------------------------------------------------------
 
 TEST(HydroStepBalance, ClosedBasinKeepsItsVolume) {

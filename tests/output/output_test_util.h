@@ -2,10 +2,20 @@
 // model-data and text files.
 #pragma once
 
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "grid/grid.h"
+#include "model/model.h"
+#include "output/output.h"
+#include "spatial/transfer.h"
+#include "test_files.h"
 #include "xmdf/xf.h"
 
 namespace qel::outtest {
@@ -40,6 +50,55 @@ inline std::vector<std::string> lines_of(const std::string& file) {
   std::string l;
   while (std::getline(f, l)) r.push_back(l);
   return r;
+}
+
+/// Console streams of a model under test.
+struct TestIo {
+  std::ostringstream out;
+  std::istringstream in;
+  void attach(Model& m) {
+    m.diag.con.out = &out;
+    m.diag.con.in = &in;
+  }
+};
+
+/// What h5dump prints for `args` on `file` (its errors included).
+inline std::string h5dump(const std::string& args, const std::string& file) {
+  const std::string cmd = "h5dump " + args + " '" + file + "' 2>&1";
+  std::string text;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    std::array<char, 4096> buf{};
+    std::size_t n = 0;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
+    ::pclose(p);
+  }
+  return text;
+}
+
+inline constexpr double kAmplitude = 0.1;  // m, of the initial seiche level
+
+// Writes the seiche's start (level kAmplitude cos(pi x / 600 m), still) as an
+// initial-condition file in the current folder, through the hot-start writer.
+inline void write_seiche_start(const std::string& grid_text) {
+  Model m;
+  TestIo io;
+  io.attach(m);
+  testing::write_file("basin.cart", grid_text);
+  m.grid.grid_file = (std::filesystem::current_path() / "basin.cart").string();
+  grid_read(m);
+  interp_coef_init(m);
+  out_default(m);
+  hotstart_default(m);
+  m.out.hotstart_file = (std::filesystem::current_path() / "seiche_start.h5").string();
+  const int n = m.grid.ncells_total;
+  FlowState& f = m.hydro.flow;
+  f.iwet.assign(n, 1);
+  for (CellField<real>* a : {&f.eta, &f.u, &f.v, &f.p}) a->assign(n, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    f.eta[i] = static_cast<real>(kAmplitude * std::cos(3.14159265358979 * m.grid.x[i] / 600.0));
+    f.p[i] = 9.806f * f.eta[i];
+  }
+  hotstart_write_file(m, 0.0f);
 }
 
 }  // namespace qel::outtest

@@ -12,6 +12,7 @@
 
 #include "dataset_times.h"
 #include "model/model.h"
+#include "output_test_util.h"
 #include "run/entry.h"
 #include "test_files.h"
 #include "xmdf/xf.h"
@@ -60,18 +61,7 @@ std::string run(const std::string& cards) {
   return out.str();
 }
 
-// The text h5dump prints for `args` (a fixed option and a path inside `file`).
-std::string h5dump(const std::string& args, const std::string& file) {
-  const std::string cmd = "h5dump " + args + " '" + file + "' 2>&1";
-  std::string text;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
-    ::pclose(p);
-  }
-  return text;
-}
+using qel::outtest::h5dump;
 
 using qel::testsupport::times_of;
 
