@@ -32,15 +32,6 @@ using namespace qel::outtest;
 
 namespace {
 
-struct TestIo {
-  std::ostringstream out;
-  std::istringstream in;
-  void attach(Model& m) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
-};
-
 int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -49,18 +40,6 @@ int count(const std::string& text, const std::string& what) {
 
 using qel::testsupport::steps_of;
 using qel::testsupport::times_of;
-
-std::string h5dump(const std::string& args, const std::string& file) {
-  const std::string cmd = "h5dump " + args + " '" + file + "' 2>&1";
-  std::string text;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
-    ::pclose(p);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -362,32 +341,6 @@ std::vector<double> numbers(const std::string& line) {
   return v;
 }
 
-constexpr double kAmplitude = 0.1;  // m, of the initial seiche level
-
-// Writes the seiche's start (level kAmplitude cos(pi x / 600 m), still) as an
-// initial-condition file in the current folder, through the hot-start writer.
-void write_seiche_start(const std::string& grid_text) {
-  Model m;
-  TestIo io;
-  io.attach(m);
-  write_file("basin.cart", grid_text);
-  m.grid.grid_file = (fs::current_path() / "basin.cart").string();
-  grid_read(m);
-  interp_coef_init(m);
-  out_default(m);
-  hotstart_default(m);
-  m.out.hotstart_file = (fs::current_path() / "seiche_start.h5").string();
-  const int n = m.grid.ncells_total;
-  FlowState& f = m.hydro.flow;
-  f.iwet.assign(n, 1);
-  for (CellField<real>* a : {&f.eta, &f.u, &f.v, &f.p}) a->assign(n, 0.0f);
-  for (int i = 1; i <= n; ++i) {
-    f.eta[i] = static_cast<real>(kAmplitude * std::cos(3.14159265358979 * m.grid.x[i] / 600.0));
-    f.p[i] = 9.806f * f.eta[i];
-  }
-  hotstart_write_file(m, 0.0f);
-}
-
 const char* const kSplitCards =
     "TIME_LIST_1 1 0 4 0.0166666667\n"
     "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
@@ -481,4 +434,62 @@ TEST(HotStart, SplitRunEqualsTheContinuousOne) {
       EXPECT_EQ(b_sp[i], c_sp[i]) << i;
     }
   }
+}
+
+namespace {
+
+// The times in the zone titles of a Tecplot history file, in file order.
+std::vector<double> zone_times(const std::string& file) {
+  std::vector<double> t;
+  for (const std::string& l : lines_of(file)) {
+    const std::size_t p = l.find(" zone t=\"");
+    if (p == 0) t.push_back(std::stod(l.substr(9)));
+  }
+  return t;
+}
+
+}  // namespace
+
+// A continued run appends to the earlier run's Tecplot history, writes nothing at its start
+// when that time was written already, and nothing at all when its list lies wholly before
+// the restart.
+TEST(HotStart, ContinuedRunAppendsAndSkipsWhatIsWritten) {
+  ScopedTempDir tmp;
+  const fs::path top = fs::current_path();
+  fs::create_directories(top / "a");
+  fs::current_path(top / "a");
+  write_seiche_start(basin_grid(false));
+  auto [sa, ca] = run_basin("DURATION_RUN 1 hrs\nINITIAL_CONDITION_FILE seiche_start.h5\nHOT_START_TIME 1\n"
+                            "TIME_LIST_1 1 0 4 0.0166666667\nWSE_OUT_TIMES_LIST 1\nGLOBAL_TECPLOT_FILES ON\n");
+  ASSERT_EQ(sa, 0) << ca;
+  // Zones at steps 0, 12, ..., 60.
+  const std::vector<double> a_zones = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
+  ASSERT_EQ(zone_times("basin_tecplot.his").size(), a_zones.size());
+  const std::vector<double> a_times = times_of("basin_wse.h5", "Simulation/Water_Elevation");
+  ASSERT_EQ(a_times.size(), 61u);
+  fs::copy(top / "a", top / "b", fs::copy_options::recursive);
+
+  // Continued to 1.5 h on the same list: the output resumes after 1 h, the history grows.
+  auto [s1, c1] = run_basin("DURATION_RUN 1.5 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5\n"
+                            "TIME_LIST_1 1 0 4 0.0166666667\nWSE_OUT_TIMES_LIST 1\nGLOBAL_TECPLOT_FILES ON\n");
+  ASSERT_EQ(s1, 0) << c1;
+  // One output time per minute after 1 h, none at 1 h itself.
+  EXPECT_EQ(count(c1, "WRITING GLOBAL OUTPUT"), 30) << c1;
+  const std::vector<double> t1 = times_of("basin_wse.h5", "Simulation/Water_Elevation");
+  ASSERT_EQ(t1.size(), 91u);
+  EXPECT_TRUE(std::equal(a_times.begin(), a_times.end(), t1.begin()));
+  for (std::size_t k = 1; k < t1.size(); ++k) EXPECT_NEAR(t1[k] - t1[k - 1], 1.0 / 60.0, 1e-5) << k;
+  const std::vector<double> z = zone_times("basin_tecplot.his");
+  ASSERT_EQ(z.size(), a_zones.size() + 2);  // steps 12 and 24 of the continued run
+  for (std::size_t k = 0; k < a_zones.size(); ++k) EXPECT_NEAR(z[k], a_zones[k], 1e-5) << k;
+  EXPECT_NEAR(z[6], 1.2, 1e-5);
+  EXPECT_NEAR(z[7], 1.4, 1e-5);
+
+  // Continued with a list that ended before the restart: nothing is written.
+  fs::current_path(top / "b");
+  auto [s2, c2] = run_basin("DURATION_RUN 1.5 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5\n"
+                            "TIME_LIST_1 1 0 0.5 0.0166666667\nWSE_OUT_TIMES_LIST 1\n");
+  ASSERT_EQ(s2, 0) << c2;
+  EXPECT_EQ(c2.find("WRITING GLOBAL OUTPUT"), std::string::npos) << c2;
+  EXPECT_EQ(times_of("basin_wse.h5", "Simulation/Water_Elevation"), a_times);
 }
