@@ -19,7 +19,9 @@
 #include "model/model.h"
 #include "output/output.h"
 #include "output/statistics.h"
+#include "sediment/composition.h"
 #include "sediment/percentile.h"
+#include "sediment/transport.h"
 #include "spatial/transfer.h"
 #include "xmdf/xf.h"
 
@@ -267,6 +269,45 @@ void report(Model& m, bool first, const std::string& title, const std::string& f
   diag_print_message(m.diag, l);
 }
 
+// Bed composition of the mixing layer from percentile datasets (mm) when the file has no
+// fractions: D35, D50 and D90, else D50 with the spread of the first bed layer; every other
+// layer takes layer 1's composition. The class diameters and bounds are used through
+// millimetre copies, so that the model's own (metres) stay bit for bit as they were.
+void bed_from_percentile_datasets(Model& m, IcReader& rd, const std::string& file, const std::string& folder) {
+  OutRecord& o = m.out;
+  SedRecord& s = m.sed;
+  const int n = m.grid.ncells;
+  const int nt = m.grid.ncells_total;
+  const int ns = s.nsed;
+  CellField<real> d35(nt, 0.0f), d50(nt, 0.0f), d90(nt, 0.0f);
+  real t = 0.0f;
+  if (rd.last_scalar(file, folder + "D35", d35, t) >= 0) {
+    rd.last_scalar(file, folder + "D90", d90, t);
+    rd.last_scalar(file, folder + "D50", d50, t);
+    o.ic_bedcomp_mode = 1;
+  } else if (rd.last_scalar(file, folder + "D50", d50, t) >= 0) {
+    o.ic_bedcomp_mode = 2;
+  } else {
+    return;
+  }
+  Array1<real> diam_mm(ns), dlim_mm(ns + 1);
+  for (int k = 1; k <= ns; ++k) diam_mm[k] = 1000.0f * s.diam[k];
+  for (int k = 1; k <= ns + 1; ++k) dlim_mm[k] = 1000.0f * s.dlim[k];
+  if (o.ic_bedcomp_mode == 1) {
+    fractions_from_d35_d50_d90(n, ns, diam_mm, dlim_mm, d35, d50, d90, s.pbk, 1);
+  } else {
+    // Without a spread the distribution is undefined: every fraction would be NaN.
+    const real sigma = s.bed_layer.size() >= 1 ? s.bed_layer[1].sigma : -999.0f;
+    if (!(sigma > 0.0f))
+      diag_print_error(m.diag, {"Bed composition from a D50 dataset needs the standard deviation of bed layer 1",
+                                "  File: " + trim_trailing(o.ic_file), "  Path: " + folder + "D50"});
+    fractions_from_d50_sigma(n, ns, diam_mm, dlim_mm, d50, sigma, s.pbk, 1);
+  }
+  for (int j = 2; j <= s.nlay; ++j)
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= ns; ++k) s.pbk(i, k, j) = s.pbk(i, k, 1);
+}
+
 // The whole set of fields from one model-data file.
 void read_single_file(Model& m, IcReader& rd) {
   OutRecord& o = m.out;
@@ -400,6 +441,7 @@ void read_single_file(Model& m, IcReader& rd) {
           for (int i = 1; i <= nt; ++i) s.pbk(i, k, j) = w[i];
         }
       }
+      if (!o.ic_frac_read) bed_from_percentile_datasets(m, rd, copy, folder);
       // The percentile diameters of the mixing layer and the previous levels of the bed.
       for (int l = 1; l <= ns + 1; ++l) s.lndlim[l] = std::log(s.dlim[l]);
       diameter_percentile(s, m.grid.ncells, 50, s.d50);
@@ -534,6 +576,12 @@ void report_sources(Model& m) {
           sw.db(i, 1) = sw.mixlay_thick;
         }
       }
+      if (!o.ic_frac_read && o.ic_bedcomp_mode == 1)
+        diag_print_message(m.diag, {"  Read initial D35, D50 and D90 datasets ",
+                                    "    Calculating bed composition based on D35, D50, and D90 datasets"});
+      if (!o.ic_frac_read && o.ic_bedcomp_mode == 2)
+        diag_print_message(m.diag, {"Read D50 dataset ",
+                                    "   Calculating bed composition based on D50 dataset and standard deviation"});
       if (!o.ic_frac_read && o.ic_bedcomp_mode == 0)
         diag_print_warning(m.diag, {"Unable to find initial bed composition", "  Using initial bed composition"});
     }
@@ -789,9 +837,12 @@ void hotstart_finish(Model& m) {
   }
   // 7. The previous levels follow in the start-up (flow_store_levels).
 
-  // 8. Concentrations at equilibrium: the capacities come with the sediment transport step.
+  // 8. Concentrations at equilibrium with the restored flow: hiding factors and potential
+  // capacities by the run's formulas, times the mixing layer's fractions.
   SedRecord& s = m.sed;
   if (o.ic_conc_equilibrium && s.sedtrans) {
+    sed_hiding(m);
+    sed_capacity(m);
     for (int i = 1; i <= n && s.CtstarP.size1() >= n; ++i)
       for (int k = 1; k <= s.nsed; ++k) {
         s.Ctkstar(i, k) = s.CtstarP(i, k) * s.pbk(i, k, 1);

@@ -3,10 +3,12 @@
 // solution files), and the completion of the start state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,8 +21,11 @@
 #include "output/output.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
+#include "sediment/composition.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
+#include "grid/grid.h"
+#include "dataset_times.h"
 
 namespace qel {
 namespace {
@@ -387,6 +392,286 @@ TEST(InitialCondition, AsciiFileGivesTheSameStart) {
   EXPECT_THROW(c.start("INITIAL_CONDITION_FILE ic.H5\n"), RunStop);
   EXPECT_NE(c.out.str().find("ERROR: Could not read initial condition file:\n" + c.path("ic.H5")), std::string::npos)
       << c.out.str();
+}
+
+
+// ---- sediment and salinity ---------------------------------------------------------------
+
+// Three size classes, the bed's first two layers given (the set-up makes five), composition
+// of the set-up from fractions.
+const char* const kSedCards =
+    "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+    "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2 m\nFRACTIONS 3 0.2 0.5 0.3\nSIGMA 1.5\nEND\n"
+    "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 1 m\nFRACTIONS 3 0.2 0.5 0.3\nEND\n";
+
+// Writes scalar dataset `name` with value f(i) at every cell into `file` at 1 h, and the
+// water level and velocity the start needs, through the project's writer.
+void write_scalar(Model& m, const std::string& file, const std::string& name, const std::function<real(int)>& f) {
+  const int n = m.grid.ncells_total;
+  CellField<real> v(n, 0.0f);
+  for (int i = 1; i <= n; ++i) v[i] = f(i);
+  CellField<int> wet = m.hydro.flow.iwet;
+  m.hydro.flow.iwet.assign(n, 1);
+  write_xmdf_scalar_step(m, file, "Datasets/", name, v, "", 1.0f, 1);
+  m.hydro.flow.iwet = wet;
+}
+
+TEST(InitialCondition, SedimentBedFromTheFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, real>> datasets;  // name, value (times the cell number when negative)
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"total split by the mixing layer",
+       {{"Concentration_01", 5.0f}, {"Concentration_02", 6.0f}, {"Concentration", 0.3f}},
+       "WARNING: Unable to find initial bed composition\n  Using initial bed composition"},
+      {"classes without a leading zero",
+       {{"Concentration_1", 0.1f}, {"Concentration_2", 0.2f}, {"Concentration_3", 0.3f}},
+       "Unable to find initial bed layer thickness"},
+      {"thickness and fraction name forms",
+       {{"Thickness (1)", 0.15f}, {"Thickness_(2)", 0.8f}, {"Thickness(3)", 0.8f}, {"Thickness(4)", 0.8f},
+        {"Thickness(5)", 0.8f}, {"Fraction_01 (1)", 0.1f}, {"Fraction_02(1)", 0.6f}, {"Fraction_3(1)", 0.3f},
+        {"Fraction_01(2)", 0.3f}, {"Fraction_02 (2)", 0.3f}, {"Fraction_03(2)", 0.4f}, {"Fraction_01(3)", 0.3f},
+        {"Fraction_02(3)", 0.3f}, {"Fraction_03(3)", 0.4f}, {"Fraction_01(4)", 0.3f}, {"Fraction_02(4)", 0.3f},
+        {"Fraction_03(4)", 0.4f}, {"Fraction_01(5)", 0.3f}, {"Fraction_02(5)", 0.3f}, {"Fraction_03(5)", 0.4f}},
+       "Read bed layer thickness from:\n  File: "},
+      {"D35, D50 and D90", {{"D35", 0.15f}, {"D50", 0.2f}, {"D90", 0.35f}},
+       "  Read initial D35, D50 and D90 datasets\n    Calculating bed composition based on D35, D50, and D90 datasets"},
+      {"D50 and the layer's sigma", {{"D50", 0.25f}},
+       "Read D50 dataset\n   Calculating bed composition based on D50 dataset and standard deviation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartCase a;
+    a.start(kSedCards);
+    const std::string file = a.path("sed.h5");
+    write_state(a.m, file, 1.0f, true, false, true);
+    for (const auto& [name, value] : c.datasets) write_scalar(a.m, file, name, [value](int) { return value; });
+    StartCase b;
+    fs::copy_file(file, b.path("sed.h5"));
+    ASSERT_NO_THROW(b.start(std::string(kSedCards) + "INITIAL_CONDITION_FILE sed.h5\n")) << b.out.str();
+    const SedRecord& sa = a.m.sed;
+    const SedRecord& s = b.m.sed;
+    const OutRecord& o = b.m.out;
+    const int n = b.m.grid.ncells;
+    const std::string out = b.out.str();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    ASSERT_EQ(s.nsed, 3);
+    ASSERT_EQ(s.nlay, 5);
+    // The class diameters and bounds are never scaled in place.
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(s.diam[k], sa.diam[k]);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(s.dlim[k], sa.dlim[k]);
+    const std::string w = c.what;
+    if (w == "total split by the mixing layer") {
+      EXPECT_TRUE(o.ic_conc_read);
+      for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(s.Ctk(i, k), 0.3f * s.pbk(i, k, 1)) << i << " " << k;
+    } else if (w == "classes without a leading zero") {
+      EXPECT_TRUE(o.ic_conc_read);
+      for (int k = 1; k <= 3; ++k) EXPECT_EQ(s.Ctk(1, k), 0.1f * static_cast<real>(k));
+    } else if (w == "thickness and fraction name forms") {
+      EXPECT_TRUE(o.ic_thick_read);
+      EXPECT_TRUE(o.ic_frac_read);
+      EXPECT_FALSE(o.ic_conc_read);
+      for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(s.db(i, 1), 0.15f);
+        EXPECT_EQ(s.db(i, 2), 0.8f);
+        EXPECT_EQ(s.pbk(i, 2, 1), 0.6f);
+        EXPECT_EQ(s.pbk(i, 3, 2), 0.4f);
+        EXPECT_EQ(s.pbk1(i, 2), 0.6f);
+      }
+    } else {
+      // The fractions of the routines of the sediment set-up, on millimetre diameters.
+      const bool three = w == "D35, D50 and D90";
+      EXPECT_EQ(o.ic_bedcomp_mode, three ? 1 : 2);
+      Array1<real> diam(3), dlim(4);
+      for (int k = 1; k <= 3; ++k) diam[k] = 1000.0f * sa.diam[k];
+      for (int k = 1; k <= 4; ++k) dlim[k] = 1000.0f * sa.dlim[k];
+      const int nt = b.m.grid.ncells_total;
+      CellField<real> d35(nt, 0.15f), d50(nt, three ? 0.2f : 0.25f), d90(nt, 0.35f);
+      Array3<real> want;
+      want.assign(nt, 3, 5, 0.0f);
+      if (three)
+        fractions_from_d35_d50_d90(n, 3, diam, dlim, d35, d50, d90, want, 1);
+      else
+        fractions_from_d50_sigma(n, 3, diam, dlim, d50, 1.5f, want, 1);
+      for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k) {
+          EXPECT_EQ(s.pbk(i, k, 1), want(i, k, 1)) << i << " " << k;
+          for (int j = 2; j <= 5; ++j) EXPECT_EQ(s.pbk(i, k, j), want(i, k, 1)) << i << " " << k << " " << j;
+        }
+      // The median follows from the new fractions, in metres.
+      EXPECT_NEAR(s.d50[1], three ? 2e-4 : 2.5e-4, 3e-5);
+    }
+    EXPECT_FALSE(fs::exists(b.path("sed_temporary.h5")));
+  }
+}
+
+// Without concentrations every class starts at the capacity of the restored flow.
+TEST(InitialCondition, ConcentrationsAtEquilibrium) {
+  StartCase a;
+  ASSERT_NO_THROW(a.start("CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\n")) << a.out.str();
+  const std::string file = a.path("flow.h5");
+  write_state(a.m, file, 1.0f, true, false, true);
+  StartCase b;
+  fs::copy_file(file, b.path("flow.h5"));
+  ASSERT_NO_THROW(b.start("CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nINITIAL_CONDITION_FILE flow.h5\n")) << b.out.str();
+  const SedRecord& s = b.m.sed;
+  EXPECT_TRUE(b.m.out.ic_conc_equilibrium);
+  EXPECT_NE(b.out.str().find("WARNING: Unable to find initial sediment concentrations\n"
+                             "   Setting initial sediment concentrations to equilibrium concentration"),
+            std::string::npos)
+      << b.out.str();
+  real largest = 0.0f;
+  for (int i = 1; i <= b.m.grid.ncells; ++i) {
+    if (b.m.hydro.flow.iwet[i] == 0) continue;
+    EXPECT_EQ(s.Ctk(i, 1), s.CtstarP(i, 1) * s.pbk(i, 1, 1)) << i;
+    EXPECT_EQ(s.Ctk1(i, 1), s.Ctk(i, 1));
+    largest = std::max(largest, s.Ctk(i, 1));
+  }
+  // The stored currents (up to 1 m/s) move the sand.
+  EXPECT_GT(largest, 0.0f);
+}
+
+TEST(InitialCondition, Salinity) {
+  for (bool stored : {true, false}) {
+    SCOPED_TRACE(stored);
+    StartCase a;
+    a.start("CALC_SALINITY ON\nSALINITY_IC_CONSTANT 12\n");
+    const std::string file = a.path("sal.h5");
+    write_state(a.m, file, 1.0f, true, false, true);
+    if (stored) write_scalar(a.m, file, "Salinity", [](int i) { return 20.0f + static_cast<real>(i); });
+    StartCase b;
+    fs::copy_file(file, b.path("sal.h5"));
+    b.start("CALC_SALINITY ON\nSALINITY_IC_CONSTANT 12\nINITIAL_CONDITION_FILE sal.h5\n");
+    const std::string out = b.out.str();
+    EXPECT_EQ(b.m.out.ic_sal_read, stored);
+    for (int i = 1; i <= b.m.grid.ncells; ++i) EXPECT_EQ(b.m.sal.sal[i], stored ? 20.0f + static_cast<real>(i) : 0.0f);
+    if (stored) {
+      EXPECT_NE(out.find("Read salinity concentrations from:\n  File: " + b.path("sal.h5") + "\n  Path: Datasets/Salinity"),
+                std::string::npos)
+          << out;
+    } else {
+      EXPECT_NE(out.find("WARNING: Unable to find initial salinity concentrations\n"
+                         "   Setting salinity concentrations to zero"),
+                std::string::npos)
+          << out;
+    }
+  }
+}
+
+
+// ---- seiche ---------------------------------------------------------------------------------
+
+constexpr double kSeicheL = 10000.0;  // m, closed basin 10 m deep
+constexpr double kSeicheA = 0.01;     // m
+
+// A 100 x 3 Cartesian grid of 100 m cells, 10 m deep.
+std::string seiche_grid() {
+  std::string text = "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 100\n"
+                     "GRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X 100.0 m\nGRID_RESOLUTION_Y 100.0 m\nGRID_DEPTHS_BEGIN\n";
+  for (int i = 0; i < 300; ++i) text += "10\n";
+  text += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+  for (int i = 0; i < 300; ++i) text += "1\n";
+  return text + "GRID_ACTIVITY_END\n";
+}
+
+// Writes "seiche_ic.h5" in `dir`: level A cos(pi x / L), no current, one step at `t` hours.
+void write_seiche_ic(const std::string& dir, real t) {
+  Model m;
+  std::ostringstream out;
+  std::istringstream in;
+  m.diag.con.out = &out;
+  m.diag.con.in = &in;
+  std::ofstream(dir + "/seiche.cart") << seiche_grid();
+  m.grid.grid_file = dir + "/seiche.cart";
+  grid_read(m);
+  out_default(m);
+  const int n = m.grid.ncells_total;
+  CellField<real> eta(n, 0.0f), zero(n, 0.0f);
+  for (int i = 1; i <= n; ++i) eta[i] = static_cast<real>(kSeicheA * std::cos(3.14159265358979 * m.grid.x[i] / kSeicheL));
+  m.hydro.flow.iwet.assign(n, 1);
+  const std::string file = dir + "/seiche_ic.h5";
+  write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", eta, "m", t, 1);
+  write_xmdf_vector_step(m, file, "Datasets/", "Current_Velocity", zero, zero, "m/s", t, 1);
+}
+
+// Runs the seiche card file in `dir` until `end` hours; returns the console text.
+std::string run_seiche(const std::string& dir, const std::string& end) {
+  std::ofstream(dir + "/seiche.qlcards")
+      << "QEL_VERSION 4.10\nGRID_FILE seiche.cart\nHYDRO_TIMESTEP 30\nDURATION_RUN " << end << " hrs\n"
+      << "USE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
+         "INITIAL_CONDITION_FILE seiche_ic.h5\nTIME_LIST_1 1 0 10 0.0166666667\nWSE_OUT_TIMES_LIST 1\n"
+         "END_PARAMETERS\n";
+  Model m;
+  std::ostringstream out;
+  std::istringstream in;
+  m.diag.con.out = &out;
+  m.diag.con.in = &in;
+  const std::string card = dir + "/seiche.qlcards";
+  const char* argv[] = {"qel", card.c_str()};
+  EXPECT_EQ(qel_main(m, 2, argv), 0) << out.str();
+  return out.str();
+}
+
+// The basin's first mode from the initial-condition file: its period and no growth.
+TEST(InitialCondition, SeicheFromAFile) {
+  testsupport::TestTempDir dir;
+  const std::string d = dir.path().string();
+  write_seiche_ic(d, 0.0f);
+  const std::string out = run_seiche(d, "3");
+  for (const char* line : {"Start Mode:                     HOT", "*** Hot Start Initialization ***",
+                           "Read water level from:\n  File: ", "\n  Path: Datasets/Water_Elevation\n  Time: ",
+                           "*** Hot Start Initialization Complete ***"})
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  // The level of the cell next to x = 0 at every minute.
+  const std::string wse = d + "/seiche_wse.h5";
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  ASSERT_GE(xf_open_file(wse, true, fg.id, st), 0);
+  ASSERT_GE(xf_open_group(fg.id, "Simulation/Water_Elevation", gid, st), 0);
+  int nt = 0;
+  xf_dataset_num_times(gid, nt, st);
+  ASSERT_EQ(nt, 181);
+  std::vector<double> times(static_cast<std::size_t>(nt));
+  xf_read_times(gid, nt, times, st);
+  std::vector<double> eta;
+  std::vector<float> v(300);
+  for (int k = 1; k <= nt; ++k) {
+    xf_read_scalar_step_float(gid, k, 300, v, st);
+    eta.push_back(v[0]);
+  }
+  xf_close_group(gid, st);
+  // Zero crossings, linear between the minutes.
+  std::vector<double> cross;
+  for (std::size_t k = 1; k < eta.size(); ++k)
+    if ((eta[k - 1] > 0) != (eta[k] > 0))
+      cross.push_back(3600.0 * (times[k - 1] + (times[k] - times[k - 1]) * eta[k - 1] / (eta[k - 1] - eta[k])));
+  ASSERT_GE(cross.size(), 10u);
+  const double period = 2.0 * (cross[9] - cross[0]) / 9.0;  // five periods
+  const double exact = 2.0 * kSeicheL / std::sqrt(9.806 * 10.0);
+  EXPECT_NEAR(period, exact, 0.005 * exact);
+  std::cout << "seiche period " << period << " s, exact " << exact << " s\n";
+  const double a0 = eta[0];
+  EXPECT_NEAR(a0, kSeicheA * std::cos(3.14159265358979 * 50.0 / kSeicheL), 1e-6);
+  for (double e : eta) EXPECT_LE(std::fabs(e), a0 * (1.0 + 1e-5));
+  EXPECT_FALSE(fs::exists(d + "/seiche_ic_temporary.h5"));
+  EXPECT_FALSE(fs::exists(d + "/trash.txt"));
+}
+
+// The same file stamped 5 h starts the clock at 5 h, with the first output then.
+TEST(InitialCondition, SeicheStampedFiveHours) {
+  testsupport::TestTempDir dir;
+  const std::string d = dir.path().string();
+  write_seiche_ic(d, 5.0f);
+  const std::string out = run_seiche(d, "5.1");
+  EXPECT_NE(out.find("   Hot Start Time:        5.000 hours"), std::string::npos) << out;
+  EXPECT_NE(out.find("  Time:        5.000 hrs"), std::string::npos) << out;
+  const std::vector<double> t = testsupport::times_of(d + "/seiche_wse.h5", "Simulation/Water_Elevation");
+  ASSERT_EQ(t.size(), 7u);
+  EXPECT_EQ(t.front(), 5.0);
+  EXPECT_NEAR(t.back(), 5.1, 1e-5);
 }
 
 }  // namespace
