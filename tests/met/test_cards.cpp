@@ -148,6 +148,7 @@ TEST(MetSummary, Texts) {
   std::ofstream(pcurve) << "1 0 0\n";
   struct Case {
     std::string name, cards, text;
+    bool whole = false;  ///< the text is the whole summary, not a part of it
   };
   const std::vector<Case> cases = {
       {"nothing", "", "\nWind Forcing:                   OFF\n"},
@@ -181,6 +182,21 @@ TEST(MetSummary, Texts) {
        "    Horizontal Projection\n"},
       {"fleet file in UTM", "WIND_FLEET_FILE fleet.txt\nHORIZ_PROJ_BEGIN\nDATUM NAD83\nSYSTEM UTM\nZONE 17\nEND\n",
        "  Wind Field:                   fleettxt\n"},
+      // A single file in its own projection: the zone line, and no pressure lines although
+      // the file carries pressure.
+      {"single file in UTM",
+       "WIND_PRESSURE_SINGLE_BEGIN\nFILE data/storm.txt\nHORIZ_PROJ_BEGIN\nDATUM NAD83\nSYSTEM UTM\nZONE 17\n"
+       "UNITS METERS\nEND\nEND\n",
+       "\nWind Forcing:                   ON\n"
+       "  Wind Field:                   stormtxt\n"
+       "    Horizontal Projection\n"
+       "      Coordinate System:        UTM\n"
+       "      Datum:                    NAD83\n"
+       "      Zone:                       17\n"
+       "      Units:                    METERS\n"
+       "  Anemometer Height:            10.000 m\n"
+       "  Drag Coefficient Factor:      1.000\n"
+       "  Reference frame:              EULERIAN\n", true},
       {"two stations",
        "WIND_REFERENCE_FRAME LAGRANGIAN\nMET_STATION_BEGIN\nNAME A\nCOORDINATES 1 2\nFILE a.tsd\nEND\n"
        "MET_STATION_BEGIN\nNAME B\nWIND_FACTOR 1.2\nANEMOMETER_HEIGHT 2\nEND\n",
@@ -215,7 +231,10 @@ TEST(MetSummary, Texts) {
     q.cards(c.cards);
     q.out.str("");
     met_print(q.m);
-    EXPECT_NE(q.out.str().find(c.text), std::string::npos) << q.out.str();
+    if (c.whole)
+      EXPECT_EQ(q.out.str(), c.text);
+    else
+      EXPECT_NE(q.out.str().find(c.text), std::string::npos) << q.out.str();
   }
 }
 
