@@ -306,4 +306,42 @@ TEST(SedimentChannel, ClearWaterOverAHardBottomErodesDownstreamOfIt) {
   EXPECT_TRUE(has(out, "hb.h5\n    Hardbottom path:           Datasets/HB\n")) << out.substr(0, 4000);
 }
 
+TEST(SedimentChannel, ClearWaterCoarsensTheInletBedOverADay) {
+  OpenRun r;
+  int steps = 0;
+  std::vector<real> d0;  // d50 of the inlet column at the start
+  r.before = [&](Model& m) {
+    if (d0.empty())
+      for (int j = 1; j <= kNy; ++j) d0.push_back(m.sed.d50[cell(1, j)]);
+  };
+  r.probe = [&](Model&) { ++steps; };
+  run_channel(r,
+              "QEL_VERSION 5.0\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+              "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.3 0.4 0.3\nSEDIMENT_INFLOW_BC CLEAR_WATER\nMORPH_ACCEL_FACTOR 1\n"
+              "TIME_SERIES_1 1 24\nBED_OUT_TIMES_LIST 1\nTHICKNESS_OUTPUT ON\nBED_FRAC_OUTPUT ON\n",
+              24.0);
+  const Model& m = r.m;
+  const SedRecord& s = m.sed;
+  ASSERT_EQ(steps, 1440);
+  ASSERT_EQ(s.nsed, 3);
+  // The bed composition file holds the end state.
+  const int n = kNx * kNy;
+  const std::vector<float> d50 = dataset(r.path("run_bedcomp.h5"), "Simulation/D50", n);
+  const std::vector<float> thick = dataset(r.path("run_bedcomp.h5"), "Simulation/Thickness (1)", n);
+  const std::vector<float> frac = dataset(r.path("run_bedcomp.h5"), "Simulation/Fraction_01 (1)", n);
+  for (int j = 1; j <= kNy; ++j) {
+    SCOPED_TRACE(j);
+    const int c = cell(1, j);
+    const std::size_t ci = static_cast<std::size_t>(c - 1);
+    // The fines leave first: the inlet column's mixing layer coarsens while its bed lowers.
+    ASSERT_EQ(d0.size(), static_cast<std::size_t>(kNy));
+    EXPECT_GE(s.d50[c], 1.02f * d0[static_cast<std::size_t>(j - 1)]);
+    EXPECT_LT(m.grid.zb[c], s.zb0[c]);
+    EXPECT_LT(s.pbk(c, 1, 1), 0.3f);
+    EXPECT_NEAR(d50[ci], 1000.0f * s.d50[c], 1e-6f * 1000.0f * s.d50[c]);
+    EXPECT_EQ(thick[ci], s.db(c, 1));
+    EXPECT_EQ(frac[ci], s.pbk(c, 1, 1));
+  }
+}
+
 }  // namespace qel::test
