@@ -50,13 +50,19 @@ class BlockReader {
   }
 
  private:
-  [[noreturn]] void stop(int st) {
+  // `why` (when given) says what was wrong, after the file and the line.
+  [[noreturn]] void stop(int st, const std::string& why = {}, int line = 0) {
     std::vector<std::string> lines = {message_, rec_.name};
     if (where_) {
       lines.push_back("  File: " + in_.file_name());
-      lines.push_back(st == kListEnd ? "  Line: end of file after line " + std::to_string(in_.line())
-                                     : "  Line: " + std::to_string(in_.line()));
+      if (line > 0) {
+        lines.push_back("  Line: " + std::to_string(line));
+      } else {
+        lines.push_back(st == kListEnd ? "  Line: end of file after line " + std::to_string(in_.line())
+                                       : "  Line: " + std::to_string(in_.line()));
+      }
     }
+    if (!why.empty()) lines.push_back(why);
     diag_print_error(d_, lines);
   }
   void ok(int st) {
@@ -75,6 +81,44 @@ class BlockReader {
     ok(in_.restart_line());
     ok(in_.read(card, kCardWidth));
     ok(in_.read(v, width));
+  }
+
+  // The cards of a dataset block: one where a value should stand ends the list early.
+  static bool is_block_card(const std::string& word) {
+    static const char* const cards[] = {"ENDDS", "TS", "ND", "NC", "NAME", "OBJTYPE", "RT_JULIAN",
+                                        "TIMEUNITS", "BEGSCL", "BEGVEC"};
+    for (const char* c : cards)
+      if (word == c) return true;
+    return false;
+  }
+
+  // A step's list of `want` items (status flags or values), begun on a new line and run
+  // on over as many lines as it takes. It must hold exactly `want`: a card where an item
+  // should stand, or the end of the file, means fewer; numbers after the last item, on
+  // the lines that follow, mean more (the values are followed by a card; the flags by
+  // the values, so a flag list with extra items shows as a step with too many values).
+  // Either way the points would shift or be cut without a word. `what` names the items
+  // and `count` where their number comes from.
+  template <class Item>
+  void read_list(std::size_t want, const char* what, const std::string& count, bool last, Item item) {
+    const std::string step = "  Step " + std::to_string(rec_.ntimes) + " holds ";
+    auto mismatch = [&](int st, long long found, int line) {
+      stop(st, step + std::to_string(found) + " " + what + "; " + count + " gives " + std::to_string(want), line);
+    };
+    ok(in_.begin());
+    for (std::size_t i = 0; i < want; ++i) {
+      const int st = item(i);
+      if (st == ftext::kReadOk) continue;
+      if (st == kListEnd || is_block_card(in_.last_text())) mismatch(st, static_cast<long long>(i), 0);
+      stop(st);
+    }
+    // Items after the last one on its line are dropped, as in every list read; a further
+    // line of numbers is a value the count has no room for.
+    if (last && in_.next_line_starts_with_number()) {
+      int first = 0;
+      const long long extra = in_.count_numbers_left(first);
+      mismatch(ftext::kReadError, static_cast<long long>(want) + extra, first);
+    }
   }
 
   // One step: the TS line (flag and time), the status flags when the flag is 1, then the
@@ -104,12 +148,10 @@ class BlockReader {
     if (flag == 1) {
       // Steps before the first flagged one hold flags of 0.
       if (r.stat.empty()) r.stat.assign(nd * static_cast<std::size_t>(k - 1), 0);
-      ok(in_.begin());
-      for (std::size_t p = 0; p < nd; ++p) {
-        int f = 0;
-        ok(in_.read(f));
-        r.stat.push_back(f);
-      }
+      const std::size_t first = r.stat.size();
+      r.stat.resize(first + nd, 0);
+      read_list(nd, "status flags", "ND " + std::to_string(nd_), false,
+                [&](std::size_t p) { return in_.read(r.stat[first + p]); });
     } else if (!r.stat.empty()) {
       r.stat.resize(r.stat.size() + nd, 0);
     }
@@ -117,9 +159,10 @@ class BlockReader {
     const std::size_t nc = static_cast<std::size_t>(r.ncomp);
     const std::size_t first = r.values.size();
     r.values.resize(first + nd * nc, 0.0f);
-    ok(in_.begin());
-    for (std::size_t p = 0; p < nd; ++p)
-      for (std::size_t c = 0; c < nc; ++c) ok(in_.read(r.values[first + c * nd + p]));
+    const std::string count = nc == 1 ? "ND " + std::to_string(nd_)
+                                      : "ND " + std::to_string(nd_) + " x " + std::to_string(nc) + " components";
+    read_list(nd * nc, "values", count, true,
+              [&](std::size_t i) { return in_.read(r.values[first + (i % nc) * nd + i / nc]); });
   }
 
   DiagRecord& d_;

@@ -48,6 +48,16 @@ class ListReader {
   const ftext::FreeItem* peek_on_line() const;
   /// Whether the item last taken was quoted.
   bool last_quoted() const { return last_quoted_; }
+  /// Text of the item last taken (also of one that could not be read).
+  const std::string& last_text() const { return last_text_; }
+  /// Whether the next line that holds any item starts with a number. Takes no line: the
+  /// next read goes on where it would have. Lets a list tell values beyond its count
+  /// from the card or header that follows it.
+  bool next_line_starts_with_number();
+  /// Counts the number items on the lines after the current one, up to
+  /// the first line that holds anything but numbers; takes those lines. For the message
+  /// of a list that runs beyond its count; `first_line` gets the line of the first of them.
+  long long count_numbers_left(int& first_line);
   /// Line of the item last taken, or of the line begin() took when none was taken since.
   int line() const { return line_; }
   /// Line on which the current read began.
@@ -66,6 +76,7 @@ class ListReader {
   std::string text_;                     // the current line
   bool done_ = false;   // the current read was ended by "/"
   bool last_quoted_ = false;
+  std::string last_text_;
   int line_ = 0;
   int start_line_ = 0;
 };

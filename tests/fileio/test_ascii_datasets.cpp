@@ -157,6 +157,23 @@ TEST(AsciiDatasetRead, Stops) {
        {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 7"}},
       {"ND given after the last step", "BEGSCL\nNAME a\nTS 0 1\n\n\nND 2\nENDDS\n",
        {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 7"}},
+      // A list that holds more or fewer values than ND gives would shift or cut the points.
+      {"a step one value short, ended by ENDDS", "BEGSCL\nNAME a\nND 3\nTS 0 1\n1\n2\nENDDS\n",
+       {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 7", "  Step 1 holds 2 values; ND 3 gives 3"}},
+      {"a second step short, ended by the next TS", "BEGSCL\nNAME a\nND 2\nTS 0 0\n1 2\nTS 0 1\n3\nTS 0 2\n4 5\nENDDS\n",
+       {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 8", "  Step 2 holds 1 values; ND 2 gives 2"}},
+      {"a vector step cut by the end of the file", "BEGVEC\nNAME v\nND 2\nTS 0 0\n1 2\n3\n",
+       {"ERROR: Problem reading vector dataset:", "v", "  File: @", "  Line: end of file after line 6",
+        "  Step 1 holds 3 values; ND 2 x 2 components gives 4"}},
+      {"two value lines beyond the count", "BEGSCL\nNAME a\nND 2\nTS 0 0\n1\n2\n3\n\n4 5\nENDDS\n",
+       {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 7", "  Step 1 holds 5 values; ND 2 gives 2"}},
+      {"a vector point beyond the count", "BEGVEC\nNAME v\nND 1\nTS 0 0\n1 2\n3 4\nENDDS\n",
+       {"ERROR: Problem reading vector dataset:", "v", "  File: @", "  Line: 6",
+        "  Step 1 holds 4 values; ND 1 x 2 components gives 2"}},
+      {"a flag list one short", "BEGSCL\nNAME a\nND 2\nTS 1 0\n1\nENDDS\n",
+       {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 6", "  Step 1 holds 1 status flags; ND 2 gives 2"}},
+      {"a flag list one long shows as a long value list", "BEGSCL\nNAME a\nND 2\nTS 1 0\n1\n0\n1\n7\n8\nENDDS\n",
+       {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 9", "  Step 1 holds 3 values; ND 2 gives 2"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -185,6 +202,10 @@ TEST(AsciiDatasetRead, OneListOfBothKinds) {
   const std::string bad = c.write("bad.dat", "BEGSCL\nNAME s\nND 1\n");
   EXPECT_EQ(c.stop_text([&] { read_ascii_dataset_ncomp(c.m.diag, bad); }),
             "\nERROR: Problem reading dataset:\ns\n" + fileiotest::kPressKey);
+  // Without file and line, a count that disagrees with its list still says both numbers.
+  const std::string longer = c.write("long.dat", "BEGSCL\nNAME s\nND 1\nTS 0 0\n3\n4\nENDDS\n");
+  EXPECT_EQ(c.stop_text([&] { read_ascii_dataset_ncomp(c.m.diag, longer); }),
+            "\nERROR: Problem reading dataset:\ns\n  Step 1 holds 2 values; ND 1 gives 1\n" + fileiotest::kPressKey);
 }
 
 }  // namespace
