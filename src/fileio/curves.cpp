@@ -49,7 +49,20 @@ int read_xys(DiagRecord& d, const std::string& name, Array1<real>& x, Array1<rea
   x.assign(npts, 0.0f);
   y.assign(npts, 0.0f);
   for (int i = 1; i <= npts; ++i) {
-    if (rd.read(x[i]) != ftext::kReadOk || rd.read(y[i]) != ftext::kReadOk) data_error(rd.line());
+    int got = 2 * (i - 1);
+    int st = rd.read(x[i]);
+    if (st == ftext::kReadOk) {
+      ++got;
+      st = rd.read(y[i]);
+    }
+    if (st == kListEnd) {
+      // The file ends before the count's values: say both numbers.
+      std::vector<std::string> lines = error_lines("Problem reading data in XYS file: ", name, rd.line());
+      lines.push_back("  The points hold " + std::to_string(got) + " values; the count " + std::to_string(n) +
+                      " gives " + std::to_string(2LL * n));
+      diag_print_error(d, lines);
+    }
+    if (st != ftext::kReadOk) data_error(rd.line());
   }
   return n;
 }
@@ -118,6 +131,7 @@ class TsdReader {
     int nrows = 0;
     std::string date;
     read_header(t, ncol, nrows, date);
+    const bool given = nrows >= 1;
     if (nrows < 1) {
       // Count the lines after the header, then read the header again from the start.
       int count = 0;
@@ -132,7 +146,7 @@ class TsdReader {
     }
     if (!parse_tsd_date(date, t.reftime)) header_error();
     t.nvals = ncol - 1;
-    read_rows(t, nrows);
+    read_rows(t, nrows, given);
     t.nrows = nrows;
     return t;
   }
@@ -168,7 +182,8 @@ class TsdReader {
     }
   }
 
-  void read_rows(TsdTable& t, int nrows) {
+  // `given`: the row count stood in the header (else the lines were counted).
+  void read_rows(TsdTable& t, int nrows, bool given) {
     const int nvals = t.nvals;
     // A row needs at least one byte per value: a longer one cannot be in the file and
     // must not size an array.
@@ -176,12 +191,20 @@ class TsdReader {
     std::vector<real> times;
     std::vector<real> vals;
     std::vector<real> row(static_cast<std::size_t>(nrows > 0 ? nvals : 0));
+    // The end of the file before the header's count of rows: say both numbers.
+    auto short_file = [&](int line, int rows) {
+      if (!given) data_error(line);
+      std::vector<std::string> lines = error_lines("Problem reading data in TSD file: ", name_, line);
+      lines.push_back("  The file holds " + std::to_string(rows) + " rows; the header gives " + std::to_string(nrows));
+      diag_print_error(d_, lines);
+    };
     for (int r = 1; r <= nrows; ++r) {
-      if (rd_.begin() != ftext::kReadOk) data_error(rd_.line() + 1);
+      if (rd_.begin() != ftext::kReadOk) short_file(rd_.line() + 1, r - 1);
       real time = 0.0f;
-      if (rd_.read(time) != ftext::kReadOk) data_error(rd_.start_line());
-      for (real& v : row)
-        if (rd_.read(v) != ftext::kReadOk) data_error(rd_.start_line());
+      int st = rd_.read(time);
+      for (std::size_t i = 0; st == ftext::kReadOk && i < row.size(); ++i) st = rd_.read(row[i]);
+      if (st == kListEnd) short_file(rd_.start_line(), r - 1);
+      if (st != ftext::kReadOk) data_error(rd_.start_line());
       times.push_back(time);
       vals.insert(vals.end(), row.begin(), row.end());
     }

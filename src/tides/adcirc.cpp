@@ -25,13 +25,18 @@ void adcirc_grid_read(DiagRecord& d, const std::string& file, AdcircGrid& g) {
   g.x.assign(g.np), g.y.assign(g.np), g.depth.assign(g.np);
   g.elems.assign(g.ne, 3, 0);
   g.node_map.clear();
+  // A file that ends inside a list says how many of its lines it holds. (Lines beyond
+  // the counts are the boundary lists ADCIRC grids go on with; a node list longer or
+  // shorter than NP shows as broken element numbering.)
   for (int k = 1; k <= g.np; ++k) {
     double v[4];
+    in.in_list("node lines", "NP", k, g.np);
     in.read(v, 4);
     g.x[k] = static_cast<real>(v[1]), g.y[k] = static_cast<real>(v[2]), g.depth[k] = static_cast<real>(v[3]);
   }
   for (int k = 1; k <= g.ne; ++k) {
     int v[5];
+    in.in_list("element lines", "NE", k, g.ne);
     in.read(v, 5);
     if (v[0] != k) {
       diag_print_error(d, {"Problem reading ADCIRC grid connectivity at ", "  Element: " + std::to_string(k),
@@ -44,6 +49,7 @@ void adcirc_grid_read(DiagRecord& d, const std::string& file, AdcircGrid& g) {
       g.elems(k, c + 1) = v[2 + c];
     }
   }
+  in.end_list();
 }
 
 void adcirc_grid_write(DiagRecord& d, const std::string& file, const std::string& title,

@@ -202,6 +202,13 @@ void read_parent_tel_grid(DiagRecord& d, BndParentSim& p) {
     p.nfaces[k] = nf;
     p.active[k] = std::fabs(static_cast<real>(v[13]) + 999.0f) > 1e-4f ? 1 : 0;
   }
+  // A record beyond the count would be dropped without a word, and the count is then
+  // likely wrong for the records before it too.
+  k = n + 1;
+  while (std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r,") == std::string::npos) continue;
+    stop("  More cell records than the " + std::to_string(n) + " cells of the header");
+  }
   p.nactive = 0;
   for (int c = 1; c <= n; ++c) p.nactive += p.active[c];
 }
@@ -387,8 +394,18 @@ void advance_window(Model& m, const BndParentSim& p, Window& w) {
       w.reader = std::make_shared<ListReader>();
       if (!w.reader->open(rtrim(w.file))) diag_print_error(m.diag, {"Could not find parent solution file: ", rtrim(w.file)});
       // Two header lines: the run title, then the step count and node count.
-      if (!w.reader->skip_line() || !w.reader->skip_line())
+      if (!w.reader->skip_line() || w.reader->begin() != ftext::kReadOk)
         diag_print_error(m.diag, {"Problem reading parent solution file: ", rtrim(w.file), "  Missing header lines"});
+      // The node count of the header (after the step count) must be the parent grid's:
+      // steps of any other length would be read shifted, node values into times.
+      // A header that holds no such count on its line is passed over as before.
+      int nsteps = 0, nodes = 0;
+      if (w.reader->read(nsteps) == ftext::kReadOk && w.reader->peek_on_line() &&
+          w.reader->read(nodes) == ftext::kReadOk && nodes != p.npoints) {
+        diag_print_error(m.diag, {"Problem reading parent solution file: ", rtrim(w.file),
+                                  "  Line 2: the file holds " + std::to_string(nodes) +
+                                      " nodes a step; the parent grid has " + std::to_string(p.npoints)});
+      }
     }
     for (int l = 1; l <= P + 1; ++l) {
       ++w.step;

@@ -29,12 +29,21 @@ class NumberLines {
     if (!next_line()) fail("  Unexpected end of file");
   }
 
+  /// Names the list the next records belong to, for a file that ends inside it: record
+  /// `k` (from 1) of the `count` that `count_name` gives. The end of the file then also
+  /// says how many of them the file holds. `what` is a plural ("node lines").
+  void in_list(const char* what, const char* count_name, long k, long count) {
+    list_what_ = what, list_count_name_ = count_name, list_k_ = k, list_count_ = count;
+  }
+  /// Ends the list named by in_list().
+  void end_list() { list_what_ = nullptr; }
+
   /// Reads a record of n numbers into v[0..n-1].
   template <class T>
   void read(T* v, int n) {
     int got = 0;
     while (got < n) {
-      if (!next_line()) fail("  Unexpected end of file");
+      if (!next_line()) end_of_file();
       std::string bad;
       if (!take_numbers(line_, v, got, n, &bad)) fail("  Not a number: " + bad);
     }
@@ -68,8 +77,28 @@ class NumberLines {
 
   /// The next line whole (for records that mix numbers and words).
   const std::string& read_line() {
-    if (!next_line()) fail("  Unexpected end of file");
+    if (!next_line()) end_of_file();
     return line_;
+  }
+
+  /// Whether a line after the current one holds a number first (blank lines passed
+  /// over); takes no line. Tells records beyond a count from the end of the file.
+  bool more_numbers() {
+    const std::streampos at = in_.tellg();
+    std::string text;
+    bool number = false;
+    while (std::getline(in_, text)) {
+      const std::string_view t = text;
+      const std::size_t i = t.find_first_not_of(" \t\r,");
+      if (i == std::string_view::npos) continue;
+      const std::string_view tok = t.substr(i, t.find_first_of(" \t\r,", i) - i);
+      double v = 0.0;
+      number = parse_real(tok, v);
+      break;
+    }
+    in_.clear();
+    in_.seekg(at);
+    return number;
   }
 
   [[noreturn]] void fail(const std::string& why) {
@@ -77,7 +106,22 @@ class NumberLines {
                           "  Line " + std::to_string(line_no_) + ": " + line_});
   }
 
+  /// The stop for a list whose records outrun or fall short of their count.
+  /// `at_end`: the file ended (the last line is then named as such).
+  [[noreturn]] void count_mismatch(const char* what, long found, const char* count_name, long count,
+                                   bool at_end = false) {
+    diag_print_error(d_, {"Problem reading " + what_ + ": " + file_,
+                          "  The file holds " + std::to_string(found) + " " + what + "; " + count_name + " gives " +
+                              std::to_string(count),
+                          at_end ? "  End of file after line " + std::to_string(line_no_)
+                                 : "  Line " + std::to_string(line_no_) + ": " + line_});
+  }
+
  private:
+  [[noreturn]] void end_of_file() {
+    if (list_what_) count_mismatch(list_what_, list_k_ - 1, list_count_name_, list_count_, true);
+    fail("  Unexpected end of file");
+  }
   bool next_line() {
     if (!std::getline(in_, line_)) {
       line_.clear();
@@ -110,6 +154,9 @@ class NumberLines {
   std::ifstream in_;
   std::string line_;
   long line_no_ = 0;
+  const char* list_what_ = nullptr;
+  const char* list_count_name_ = nullptr;
+  long list_k_ = 0, list_count_ = 0;
 };
 
 }  // namespace qel

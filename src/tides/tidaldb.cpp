@@ -48,6 +48,7 @@ void read_tdb_file(DiagRecord& d, const std::string& file, const Array1<int>& no
   out.ncon = nc;
   out.names.assign(nc), out.speed.assign(nc);
   for (int k = 1; k <= nc; ++k) {
+    in.in_list("constituent lines", "NC", k, nc);
     ftext::FreeReader r(in.read_line());
     double freq = 0.0, a = 0.0, b = 0.0;
     std::string name;
@@ -57,6 +58,7 @@ void read_tdb_file(DiagRecord& d, const std::string& file, const Array1<int>& no
     out.names[k] = rtrim(name);
     out.speed[k] = static_cast<real>(freq) * 206264.8f;
   }
+  in.end_list();
   const int nn = in.read1<int>();
   const int m = node_map.size();
   out.amp.assign(m, nc, 0.0f), out.phase.assign(m, nc, 0.0f);
@@ -77,6 +79,7 @@ void read_tdb_file(DiagRecord& d, const std::string& file, const Array1<int>& no
   int c = 1;
   const int quarter = nn / 4;
   for (int r = 1; r <= nn && c <= m; ++r) {
+    in.in_list("node records", "NN", r, nn);
     const std::string line_a = in.read_line();
     std::string_view first = line_a;
     first.remove_prefix(std::min(first.size(), first.find_first_not_of(" \t,")));
@@ -103,6 +106,11 @@ void read_tdb_file(DiagRecord& d, const std::string& file, const Array1<int>& no
       in.read_line();
     }
   }
+  in.end_list();
+  // Wanted nodes left after NN records: records that go on beyond the count would
+  // otherwise be reported as missing nodes.
+  if (c <= m && nn >= 0 && in.more_numbers())
+    in.fail("  Node records go on after the " + std::to_string(nn) + " that NN gives");
   if (c <= m)
     diag_print_error(d, {"Tidal database has no record of grid node " + std::to_string(node_map[c]),
                          "  File: " + file});
@@ -234,6 +242,7 @@ void read_global_grid(DiagRecord& d, const std::string& file, bool fes2004, Glob
   const int blocks = g.nlon < 2 ? 0 : (g.nlon - 1 + 29) / 30;
   real v[30];
   for (int j = 1; j <= g.nlat; ++j) {
+    in.in_list("rows", "nlat", j, g.nlat);
     for (int b = 1; b <= blocks; ++b) {
       const int i0 = 30 * (b - 1);
       in.read(v, 30);

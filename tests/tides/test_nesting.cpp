@@ -213,6 +213,14 @@ TEST(NestParentGrid, TelescopingAndCartesianGrids) {
   EXPECT_TRUE(t.stops([&] { read_parent_tel_grid(t.m.diag, p); }));
   EXPECT_NE(t.out.str().find("Problem reading telescoping file"), std::string::npos);
   EXPECT_NE(t.out.str().find("  Cell: 1"), std::string::npos);
+  // A record beyond the header's count would be dropped without a word.
+  write_file("long.tel", tel + "3 7 8 1 2 0 0 0 0 0 0 0 0 1\n");
+  p.grid_file = "long.tel";
+  EXPECT_TRUE(t.stops([&] { read_parent_tel_grid(t.m.diag, p); }));
+  EXPECT_NE(t.out.str().find("Problem reading telescoping file\n  File: long.tel\n  Cell: 3\n"
+                             "  More cell records than the 2 cells of the header\n  Line: 3 7 8"),
+            std::string::npos)
+      << t.out.str();
   p.grid_file = "none.tel";
   EXPECT_TRUE(t.stops([&] { read_parent_tel_grid(t.m.diag, p); }));
   EXPECT_NE(t.out.str().find("Could not find parent grid:\nnone.tel\n   Make sure path is assigned to parent grid."),
@@ -366,6 +374,25 @@ TEST(NestParentWindow, ModelDataAndAdcircSolutions) {
     ASSERT_FALSE(t.stops([&] { nest_read_vel(t.m, p); })) << t.out.str();
     EXPECT_FLOAT_EQ(p.u_lev(2, 2), 2.2f);
     EXPECT_FLOAT_EQ(p.v_lev(2, 2), -2.2f);
+  }
+  // A header whose node count is not the parent grid's: the steps would be read shifted.
+  for (const char* f : {"fort.63", "fort.64"}) {
+    SCOPED_TRACE(f);
+    write_file(f, "title\n2 3 3600 1 1\n3600 1\n1 0.5 0\n2 0.6 0\n3 0.7 0\n");
+    NestCase t;
+    BndParentSim p = parent_of(2, 1, 1);
+    p.wse_file = "fort.63", p.vel_file = "fort.64";
+    EXPECT_TRUE(t.stops([&] {
+      if (std::string(f) == "fort.63") {
+        nest_read_wse(t.m, p);
+      } else {
+        nest_read_vel(t.m, p);
+      }
+    }));
+    EXPECT_NE(t.out.str().find(std::string("Problem reading parent solution file:\n") + f +
+                               "\n  Line 2: the file holds 3 nodes a step; the parent grid has 2\n"),
+              std::string::npos)
+        << t.out.str();
   }
   // fort.63 at 3600 and 7200 s with scale 1/3600: levels at 1 and 2 h.
   write_file("fort.63", "title\n2 2 3600 1 1\n3600 1\n1 0.5\n2 0.6\n7200 2\n1 0.7\n2 0.8\n");

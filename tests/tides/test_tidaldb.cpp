@@ -53,6 +53,35 @@ TEST(TidesAdcircGrid, ReadsCountsNodesAndElementsAndStopsOnBrokenNumbering) {
   EXPECT_THROW(adcirc_grid_read(con.d, "c.grd", g), RunStop);  // node 9 of 3
 }
 
+// A file that ends inside a counted list names the file, the line and both numbers.
+TEST(TidesAdcircGrid, FilesShorterThanTheirCountsStop) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"two of three node lines", "t\n1 3\n1 0 0 1\n2 1 0 1\n",
+       "ERROR: Problem reading ADCIRC grid file: s.grd\n  The file holds 2 node lines; NP gives 3\n  End of file after line 4\n"},
+      {"a node line cut short at the end", "t\n1 2\n1 0 0 1\n2 1 0\n",
+       "ERROR: Problem reading ADCIRC grid file: s.grd\n  The file holds 1 node lines; NP gives 2\n  End of file after line 4\n"},
+      {"one of two element lines", "t\n2 3\n1 0 0 1\n2 1 0 1\n3 0 1 1\n1 3 1 2 3\n",
+       "ERROR: Problem reading ADCIRC grid file: s.grd\n  The file holds 1 element lines; NE gives 2\n  End of file after line 6\n"},
+      // A node list longer than NP runs into the elements: the numbering tells.
+      {"a node line beyond NP", "t\n1 2\n1 0 0 1\n2 1 0 1\n3 0 1 1\n1 3 1 2 3\n",
+       "ERROR: Problem reading ADCIRC grid connectivity at\n  Element: 1\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScopedTempDir tmp;
+    testsupport::TestConsole con;
+    write_file("s.grd", k.text);
+    AdcircGrid g;
+    EXPECT_THROW(adcirc_grid_read(con.d, "s.grd", g), RunStop);
+    EXPECT_NE(con.out.str().find(k.want), std::string::npos) << con.out.str();
+  }
+}
+
 TEST(TidesAdcircGrid, WriteReadRoundTripAndSubgrids) {
   ScopedTempDir tmp;
   testsupport::TestConsole con;
@@ -173,6 +202,43 @@ TEST(TidesAdcircDb, ConstituentLimitAndProgressLines) {
             std::string::npos);
 }
 
+// Constituent files whose lists disagree with NC or NN stop naming file, line and both
+// numbers; records beyond NN are told apart from a node the file lacks.
+TEST(TidesAdcircDb, ConstituentFilesAgainstTheirCounts) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* want;
+  };
+  const std::string full = tdb_text(1, {1, 1, 1}, {0, 0, 0});
+  const std::string two_nodes = tdb_text(1, {1, 1}, {0, 0});
+  std::string nn_two = full;
+  nn_two.replace(nn_two.find("\n3\n"), 3, "\n2\n");
+  const std::vector<Case> cases = {
+      {"NC 2 with one constituent line, then the end", "2\n1.405189e-4 1 0 M2\n",
+       "ERROR: Problem reading tidal database file: c.tdb\n  The file holds 1 constituent lines; NC gives 2\n  End of file after line 2\n"},
+      {"NN 3 with two node records", "1\n1.405189e-4 1 0 M2\n3\n" + two_nodes.substr(two_nodes.find("\n1 ") + 1),
+       "ERROR: Problem reading tidal database file: c.tdb\n  The file holds 2 node records; NN gives 3\n"
+       "  End of file after line 9\n"},
+      {"a record cut after its water-level line", full.substr(0, full.rfind("\n3 ") + 7),
+       "ERROR: Problem reading tidal database file: c.tdb\n  The file holds 2 node records; NN gives 3\n"
+       "  End of file after line 10\n"},
+      {"a third record beyond NN 2", nn_two,
+       "ERROR: Problem reading tidal database file: c.tdb\n  Node records go on after the 2 that NN gives\n"},
+  };
+  Array1<int> map(3);
+  for (int k = 1; k <= 3; ++k) map[k] = k;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScopedTempDir tmp;
+    testsupport::TestConsole con;
+    write_file("c.tdb", k.text);
+    TdbNodeValues nodes;
+    EXPECT_THROW(read_tdb_file(con.d, "c.tdb", map, true, nodes), RunStop);
+    EXPECT_NE(con.out.str().find(k.want), std::string::npos) << con.out.str();
+  }
+}
+
 /// A gridded constituent file: nlon x nlat nodes from (lon1, lat1) with spacing (dlon,
 /// dlat), amplitude amp(i, j) cm and phase pha(i, j) deg, undefined 999.
 std::string grid_text(double lon1, double lat1, double dlon, double dlat, int nlon, int nlat,
@@ -264,6 +330,23 @@ TEST(TidesGlobalDb, Fes2004ShiftExtraLinesNamesAndLists) {
   req[1] = "M8";
   EXPECT_THROW(read_global_tidal_db(con.d, "FES2004", "fes/", xp, yp, 1, req, db), RunStop);
   EXPECT_NE(con.out.str().find(" Could not find tidal database file: fes/M8_fes2004.asc"), std::string::npos);
+}
+
+TEST(TidesGlobalDb, AFileEndingBeforeItsRowsStops) {
+  ScopedTempDir tmp;
+  testsupport::TestConsole con;
+  std::string text = grid_text(0, 0, 1, 1, 31, 2, [](int, int) { return 1.0; }, [](int, int) { return 0.0; });
+  text.replace(text.find("\n31 2\n"), 6, "\n31 3\n");
+  write_file("M2.legi", text);
+  Array1<std::string> req(1);
+  req[1] = "M2";
+  const std::vector<real> xp = {1.0f}, yp = {0.5f};
+  TidalDbData db;
+  EXPECT_THROW(read_global_tidal_db(con.d, "LEPROVOST", "", xp, yp, 1, req, db), RunStop);
+  EXPECT_NE(con.out.str().find("ERROR: Problem reading tidal database file: M2.legi\n"
+                               "  The file holds 2 rows; nlat gives 3\n  End of file after line 17\n"),
+            std::string::npos)
+      << con.out.str();
 }
 
 }  // namespace
