@@ -2,6 +2,8 @@
 // dataset blocks, and one block reader for scalar and vector blocks.
 #include "fileio/ascii_datasets.h"
 
+#include <cmath>
+
 #include "core/strutil.h"
 #include "fileio/textfile.h"
 
@@ -133,6 +135,8 @@ class BlockReader {
     ok(in_.read(card, kCardWidth));
     ok(in_.read(flag));
     ok(in_.read(time));
+    // Values may be NaN as written (the writers' undefined value); a step time may not.
+    if (!std::isfinite(time)) stop(ftext::kReadError, "  Not a finite time: " + in_.last_text());
     r.istat = flag;
     r.times.push_back(time);
     // The arrays hold nd points a step: an ND that changes between steps cannot be held.

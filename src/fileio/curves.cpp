@@ -2,6 +2,7 @@
 #include "fileio/curves.h"
 
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 #include "core/ftext.h"
@@ -51,6 +52,7 @@ int read_xys(DiagRecord& d, const std::string& name, Array1<real>& x, Array1<rea
   for (int i = 1; i <= npts; ++i) {
     int got = 2 * (i - 1);
     int st = rd.read(x[i]);
+    const std::string x_text = rd.last_text();
     if (st == ftext::kReadOk) {
       ++got;
       st = rd.read(y[i]);
@@ -63,6 +65,13 @@ int read_xys(DiagRecord& d, const std::string& name, Array1<real>& x, Array1<rea
       diag_print_error(d, lines);
     }
     if (st != ftext::kReadOk) data_error(rd.line());
+    // Values may be NaN as written (an undefined value), but an x (a time, a depth) that
+    // is not finite leaves no curve to interpolate on.
+    if (!std::isfinite(x[i])) {
+      std::vector<std::string> lines = error_lines("Problem reading data in XYS file: ", name, rd.line());
+      lines.push_back("  Not a finite x value: " + x_text);
+      diag_print_error(d, lines);
+    }
   }
   return n;
 }
@@ -202,6 +211,12 @@ class TsdReader {
       if (rd_.begin() != ftext::kReadOk) short_file(rd_.line() + 1, r - 1);
       real time = 0.0f;
       int st = rd_.read(time);
+      // Values may be NaN as written (an undefined value); a time may not.
+      if (st == ftext::kReadOk && !std::isfinite(time)) {
+        std::vector<std::string> lines = error_lines("Problem reading data in TSD file: ", name_, rd_.start_line());
+        lines.push_back("  Not a finite time: " + rd_.last_text());
+        diag_print_error(d_, lines);
+      }
       for (std::size_t i = 0; st == ftext::kReadOk && i < row.size(); ++i) st = rd_.read(row[i]);
       if (st == kListEnd) short_file(rd_.start_line(), r - 1);
       if (st != ftext::kReadOk) data_error(rd_.start_line());

@@ -170,6 +170,8 @@ TEST(AsciiDatasetRead, Stops) {
       {"a vector point beyond the count", "BEGVEC\nNAME v\nND 1\nTS 0 0\n1 2\n3 4\nENDDS\n",
        {"ERROR: Problem reading vector dataset:", "v", "  File: @", "  Line: 6",
         "  Step 1 holds 4 values; ND 1 x 2 components gives 2"}},
+      {"a step time that is not finite", "BEGSCL\nNAME a\nND 1\nTS 0 nan\n1\nENDDS\n",
+       {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 4", "  Not a finite time: nan"}},
       {"a flag list one short", "BEGSCL\nNAME a\nND 2\nTS 1 0\n1\nENDDS\n",
        {"ERROR: Problem reading scalar dataset:", "a", "  File: @", "  Line: 6", "  Step 1 holds 1 status flags; ND 2 gives 2"}},
       {"a flag list one long shows as a long value list", "BEGSCL\nNAME a\nND 2\nTS 1 0\n1\n0\n1\n7\n8\nENDDS\n",

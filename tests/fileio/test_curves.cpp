@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ TEST(XysRead, Stops) {
       {"empty file", "", {"ERROR: Problem reading header of XYS file:", "@"}},
       {"count larger than the values", "XYS 1 3\n0 1\n2 3\n",
        {"ERROR: Problem reading data in XYS file:", "@", "  at line 3", "  The points hold 4 values; the count 3 gives 6"}},
+      {"an x that is not finite", "XYS 1 2\n0 1\nnan 3\n",
+       {"ERROR: Problem reading data in XYS file:", "@", "  at line 3", "  Not a finite x value: nan"}},
       {"the file ends inside a point", "XYS 1 3\n0 1\n2 3\n4\n",
        {"ERROR: Problem reading data in XYS file:", "@", "  at line 4", "  The points hold 5 values; the count 3 gives 6"}},
       {"a value that is no number", "XYS 1 2\n0 1\n2 x\n",
@@ -192,6 +195,8 @@ TEST(TsdRead, Stops) {
        {"ERROR: Problem reading data in TSD file:", "@", "  at line 3"}},
       {"fewer rows than given", "x y 2 3 \"01/02/2015\"\n0 1\n1 2\n",
        {"ERROR: Problem reading data in TSD file:", "@", "  at line 4", "  The file holds 2 rows; the header gives 3"}},
+      {"a time that is not finite", "x y 2 2 \"01/02/2015\"\n0 1\nInfinity 2\n",
+       {"ERROR: Problem reading data in TSD file:", "@", "  at line 3", "  Not a finite time: Infinity"}},
       {"the last given row cut short, series line", "TIME_SERIES\nx y 3 2 \"01/02/2015\"\n0 1 2\n5 6\n",
        {"ERROR: Problem reading data in TSD file:", "@", "  at line 4", "  The file holds 1 rows; the header gives 2"}},
       {"counted: an empty last line is a row", "x y 2 0 \"01/02/2015\"\n0 1\n1 2\n\n",
@@ -254,6 +259,19 @@ TEST(TsdWrite, RoundTripOfManyValues) {
   EXPECT_FLOAT_EQ(t.times[2], 120.0f);
   for (int r = 1; r <= 2; ++r)
     for (int k = 1; k <= 10001; ++k) ASSERT_EQ(t.values(r, k), row[static_cast<std::size_t>(k - 1)]) << r << "," << k;
+}
+
+TEST(TsdWrite, AnUndefinedValueAsWrittenReadsBack) {
+  // A NaN the writer was given stands in the file and reads back as NaN; only times
+  // must be finite.
+  FileCase c;
+  const std::string f = c.path("nan.tsd");
+  write_tsd_header(c.m.diag, f, "Boundary WSE", "Unassigned", 2, 0, kDay2010);
+  write_tsd_record(c.m.diag, f, 0.0f, std::vector<real>{0.5f, std::numeric_limits<real>::quiet_NaN()});
+  const TsdTable t = read_tsd_file(c.m.diag, f);
+  ASSERT_EQ(t.nrows, 1);
+  EXPECT_FLOAT_EQ(t.values(1, 1), 0.5f);
+  EXPECT_TRUE(std::isnan(t.values(1, 2)));
 }
 
 TEST(TsdWrite, AppendToAFileNeverCreatedStops) {
