@@ -107,7 +107,6 @@ bool solve(Model& m, CellField<real>& su, CellField<real>& sp, CellField<real>& 
 enum class Attempt { done, recompute };
 
 Attempt step_attempt(Model& m) {
-  GridRecord& g = m.grid;
   HydroRecord& h = m.hydro;
   FlowState& f = h.flow;
   const HydroSettings& s = h.set;

@@ -8,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/cartesian.h"
-#include "grid/geometry.h"
 #include "hydro/hydro.h"
 #include "core/cardvalues.h"
 #include "model/model.h"
+#include "test_cart_grid.h"
 
 namespace qel::test {
 
@@ -60,28 +59,6 @@ struct HydroModel {
   }
 };
 
-/// Builds a Cartesian grid of nx x ny cells of size dx x dy (m) with the given bed
-/// elevations zb (row by row from the south-west, column fastest; empty = -1 m) and
-/// activity (empty = all active), and its geometry.
-inline void cart_grid(Model& m, int nx, int ny, float dx, float dy,
-                      const std::vector<float>& zb = {}, const std::vector<int>& active = {}) {
-  GridRecord& g = m.grid;
-  g.ncol = nx;
-  g.nrow = ny;
-  g.ncells_full = nx * ny;
-  g.coords_i.assign(nx, 0.0f);
-  g.coords_j.assign(ny, 0.0f);
-  for (int i = 1; i <= nx; ++i) g.coords_i[i] = dx * static_cast<float>(i);
-  for (int j = 1; j <= ny; ++j) g.coords_j[j] = dy * static_cast<float>(j);
-  g.celltype_full.assign(g.ncells_full, 1);
-  g.depth_full.assign(g.ncells_full, 1.0f);
-  for (int c = 1; c <= g.ncells_full; ++c) {
-    if (!active.empty()) g.celltype_full[c] = active[static_cast<std::size_t>(c - 1)];
-    if (!zb.empty()) g.depth_full[c] = -zb[static_cast<std::size_t>(c - 1)];
-  }
-  build_cart_grid(g, m.diag);
-  grid_cart_geometry(g, m.diag);
-}
 
 /// Lists every face towards a ghost cell as a closed boundary, except the faces of the
 /// boundary strings already present.

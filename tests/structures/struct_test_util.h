@@ -10,8 +10,7 @@
 
 #include "card_feed.h"
 #include "core/cardvalues.h"
-#include "grid/cartesian.h"
-#include "grid/geometry.h"
+#include "test_cart_grid.h"
 #include "model/model.h"
 #include "structures/structures.h"
 
@@ -40,22 +39,7 @@ struct StructModel {
   /// nx x ny cells of dx m with bed elevations zb (row by row from the south-west, empty:
   /// -1 m) and activity (empty: all active).
   void grid(int nx, int ny, float dx, const std::vector<float>& zb = {}, const std::vector<int>& active = {}) {
-    GridRecord& g = m.grid;
-    g.ncol = nx;
-    g.nrow = ny;
-    g.ncells_full = nx * ny;
-    g.coords_i.assign(nx, 0.0f);
-    g.coords_j.assign(ny, 0.0f);
-    for (int i = 1; i <= nx; ++i) g.coords_i[i] = dx * static_cast<float>(i);
-    for (int j = 1; j <= ny; ++j) g.coords_j[j] = dx * static_cast<float>(j);
-    g.celltype_full.assign(g.ncells_full, 1);
-    g.depth_full.assign(g.ncells_full, 1.0f);
-    for (int c = 1; c <= g.ncells_full; ++c) {
-      if (!active.empty()) g.celltype_full[c] = active[static_cast<std::size_t>(c - 1)];
-      if (!zb.empty()) g.depth_full[c] = -zb[static_cast<std::size_t>(c - 1)];
-    }
-    build_cart_grid(g, m.diag);
-    grid_cart_geometry(g, m.diag);
+    cart_grid(m, nx, ny, dx, dx, zb, active);
   }
   /// Flow fields over all cells: level (m) everywhere, every active cell wet, ghosts dry,
   /// no velocity and no flux.

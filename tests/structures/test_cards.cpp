@@ -11,26 +11,14 @@
 #include "card_feed.h"
 #include "model/model.h"
 #include "structures/structures.h"
+#include "struct_test_util.h"
 
 using namespace qel;
 
 namespace {
 
-struct StructModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n\n\n\n"};
-  StructModel() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-    struct_default(m);
-  }
-  // Offers each card line to the structure reader as the card loop does; returns the
-  // names of the cards it did not take.
-  std::vector<std::string> cards(const std::string& text) {
-    return testsupport::feed_card_lines(m.run.card_unit, text,
-                                        [&](const std::string& name) { return struct_cards(m, name); });
-  }
+// The structure tests' model, with a stop that expects the card reader to stop.
+struct StructModel : test::StructModel {
   std::string stop(const std::string& text) {
     EXPECT_THROW(cards(text), RunStop) << text;
     return out.str();
