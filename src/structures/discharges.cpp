@@ -19,9 +19,6 @@ constexpr real kPi = 3.14159265f;
 // levels the square-root law has an infinite slope.
 constexpr real kMinDerivHead = 1e-3f;
 
-inline int first_cell(const std::vector<int>& ptr, int i) { return ptr[static_cast<std::size_t>(i - 1)] + 1; }
-inline int last_cell(const std::vector<int>& ptr, int i) { return ptr[static_cast<std::size_t>(i)]; }
-
 // Calls fn(l, nb, d) for every face l of cell c (neighbour nb, direction d).
 template <class Fn>
 inline void each_face(const GridRecord& g, int c, Fn&& fn) {

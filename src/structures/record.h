@@ -19,6 +19,11 @@ struct StructDataset {
   std::string path;
 };
 
+/// Cells first_cell(ptr, i)..last_cell(ptr, i) of structure i in a list whose cumulative
+/// counter `ptr` runs 0..n (the *_cellptr fields below).
+inline int first_cell(const std::vector<int>& ptr, int i) { return ptr[static_cast<std::size_t>(i - 1)] + 1; }
+inline int last_cell(const std::vector<int>& ptr, int i) { return ptr[static_cast<std::size_t>(i)]; }
+
 struct StructRecord {
   int ntidegate = 0;
   int nweir = 0;

@@ -13,9 +13,6 @@ namespace {
 
 constexpr real kPi = 3.14159265f;
 
-inline int first_cell(const std::vector<int>& ptr, int i) { return ptr[static_cast<std::size_t>(i - 1)] + 1; }
-inline int last_cell(const std::vector<int>& ptr, int i) { return ptr[static_cast<std::size_t>(i)]; }
-
 // Calls fn(c, q, dqdn, dqup, fwd, back, dist, cf, cb) for every cell of a method-`meth`
 // gate (open cells only) and weir, in list order.
 template <class Fn>
