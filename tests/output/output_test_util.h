@@ -2,10 +2,12 @@
 // model-data and text files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,7 +16,10 @@
 #include "grid/grid.h"
 #include "model/model.h"
 #include "output/output.h"
+#include "run/entry.h"
+#include "run/flow_driver.h"
 #include "spatial/transfer.h"
+#include "steering/steering.h"
 #include "test_files.h"
 #include "xmdf/xf.h"
 
@@ -52,6 +57,16 @@ inline std::vector<std::string> lines_of(const std::string& file) {
   return r;
 }
 
+/// The rows of a save-point file: the lines after its TS_BEGIN line, up to its end line
+/// when it has one.
+inline std::vector<std::string> sp_rows(const std::string& file) {
+  const std::vector<std::string> l = lines_of(file);
+  auto b = std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.find("_TS_BEGIN") != std::string::npos; });
+  auto e = std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.find("_TS_END") != std::string::npos; });
+  if (b == l.end() || e < b) return {};
+  return {b + 1, e};
+}
+
 /// Console streams of a model under test.
 struct TestIo {
   std::ostringstream out;
@@ -73,6 +88,46 @@ inline std::string h5dump(const std::string& args, const std::string& file) {
     ::pclose(p);
   }
   return text;
+}
+
+/// A card-file run of the program on `grid_file` in the working folder, its flow steps
+/// changed by `edit` first. Returns the exit status; `console` gets the console text.
+inline int run_cards(const std::string& cards, std::string& console, const std::function<void(FlowSteps&)>& edit,
+                     const std::string& grid_file = "basin.cart") {
+  testing::write_file("basin.qlcards", "QEL_VERSION 4.10\nGRID_FILE " + grid_file + "\nHYDRO_TIMESTEP 60\n"
+                                       "STARTING_DATE_TIME 2000-01-01 12:00:00\n" + cards + "END_PARAMETERS\n");
+  Model m;
+  TestIo io;
+  io.attach(m);
+  int status = 0;
+  try {
+    m.run.model_version = VersionRecord{};
+    steer_default(m);
+    get_run_files(m, {(std::filesystem::current_path() / "basin.qlcards").string()});
+    print_banner(m);
+    FlowSteps s = flow_steps_default();
+    if (edit) edit(s);
+    flow_run(m, s);
+  } catch (const RunStop&) {
+    status = 1;
+  }
+  console = io.out.str();
+  return status;
+}
+
+/// As above, with `before` run ahead of every hydrodynamic step.
+inline int run_cards(const std::string& cards, std::string& console, const std::function<void(Model&)>& before = {},
+                     const std::string& grid_file = "basin.cart") {
+  return run_cards(
+      cards, console,
+      [&before](FlowSteps& s) {
+        const ModelOp step = s.hydro_step;
+        s.hydro_step = [before, step](Model& mm) {
+          if (before) before(mm);
+          step(mm);
+        };
+      },
+      grid_file);
 }
 
 inline constexpr double kAmplitude = 0.1;  // m, of the initial seiche level

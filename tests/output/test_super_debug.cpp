@@ -33,36 +33,6 @@ using qel::testsupport::times_of;
 
 namespace {
 
-// A card-file run of the program on `grid_file` in the working folder, with the hydrodynamic
-// step wrapped: `before` runs ahead of every step. Returns the exit status; `console` gets
-// the console text.
-int run_cards(const std::string& cards, std::string& console, const std::function<void(Model&)>& before = {},
-              const std::string& grid_file = "basin.cart") {
-  write_file("basin.qlcards", "QEL_VERSION 4.10\nGRID_FILE " + grid_file + "\nHYDRO_TIMESTEP 60\n"
-                              "STARTING_DATE_TIME 2000-01-01 12:00:00\n" + cards + "END_PARAMETERS\n");
-  Model m;
-  TestIo io;
-  io.attach(m);
-  int status = 0;
-  try {
-    m.run.model_version = VersionRecord{};
-    steer_default(m);
-    get_run_files(m, {(fs::current_path() / "basin.qlcards").string()});
-    print_banner(m);
-    FlowSteps s = flow_steps_default();
-    const ModelOp step = s.hydro_step;
-    s.hydro_step = [before, step](Model& mm) {
-      if (before) before(mm);
-      step(mm);
-    };
-    flow_run(m, s);
-  } catch (const RunStop&) {
-    status = 1;
-  }
-  console = io.out.str();
-  return status;
-}
-
 // The ".dat" files in the working folder, by their short name.
 std::set<std::string> dat_files() {
   std::set<std::string> r;
@@ -161,6 +131,9 @@ TEST(SuperFiles, RunWritesTheSolutionBesideTheCardFile) {
   ASSERT_EQ(eta.times.size(), wse_times.size());
   const std::vector<std::string> obs = lines_of("basin_eta.txt");
   ASSERT_EQ(obs.size(), 8u);
+  const std::vector<std::string> sp_eta = sp_rows("basin_eta.sp");
+  ASSERT_EQ(sp_eta.size(), 6u);  // none at the hot start's time
+  EXPECT_EQ(lines_of("basin_eta.sp").back(), "SCALAR_TS_END");
   double largest = 0;
   for (std::size_t k = 0; k < wse_times.size(); ++k) {
     SCOPED_TRACE(k);
@@ -176,6 +149,9 @@ TEST(SuperFiles, RunWritesTheSolutionBesideTheCardFile) {
     std::string row = " " + ftext::F(static_cast<float>(wse_times[k]), 10, 4);
     for (int c : {2, 9, 17}) row += " " + ftext::ES(wse[static_cast<std::size_t>(c - 1)], 11, 4);
     EXPECT_EQ(obs[k + 1], row);
+    // The start is the hot start's time, whose row the save points do not repeat.
+    if (k > 0)
+      EXPECT_EQ(sp_eta[k - 1], " " + ftext::ES(static_cast<float>(wse_times[k]), 11, 4) + " " + ftext::ES(wse[8], 11, 4));
   }
   EXPECT_GT(largest, 0.05);  // the seiche moves: the comparison is not between zeros
   const AsciiSteps vel = ascii_steps("basin_vel.dat");
@@ -524,4 +500,19 @@ TEST(SuperFiles, SolutionUnchangedByTheTextOutputs) {
             all_steps("off/basin_vel.h5", "Simulation/Current_Velocity", 2));
   EXPECT_EQ(times_of("on/basin_wse.h5", "Simulation/Water_Elevation"),
             times_of("off/basin_wse.h5", "Simulation/Water_Elevation"));
+  // The text series hold one row per minute, none for the half step taken on the way to
+  // 5 min, and their values are those of the model-data file.
+  const std::vector<std::string> obs = lines_of("on/basin_eta.txt");
+  const std::vector<std::string> sp = sp_rows("on/basin_eta.sp");
+  ASSERT_EQ(obs.size(), 1 + eta_on.size());
+  ASSERT_EQ(sp.size(), eta_on.size() - 1);  // none at the hot start's time
+  EXPECT_EQ(lines_of("on/basin_eta.sp").back(), "SCALAR_TS_END");
+  for (std::size_t k = 0; k < eta_on.size(); ++k) {
+    SCOPED_TRACE(k);
+    const float t = static_cast<float>(static_cast<double>(k) / 60.0);
+    std::string row = " " + ftext::F(t, 10, 4);
+    for (int c : {2, 9, 17}) row += " " + ftext::ES(eta_on[k][static_cast<std::size_t>(c - 1)], 11, 4);
+    EXPECT_EQ(obs[k + 1], row);
+    if (k > 0) EXPECT_EQ(sp[k - 1], " " + ftext::ES(t, 11, 4) + " " + ftext::ES(eta_on[k][8], 11, 4));
+  }
 }
