@@ -178,14 +178,18 @@ TEST(HydroWetDry, SlopingBeachKeepsItsVolumeWhileDrying) {
   }
   for (int i = 1; i <= m.grid.ncells; ++i) nwet += m.hydro.flow.iwet[i];
   EXPECT_LE(nwet, nwet0 - 2 * ny);  // the shoreline moved down the beach
-  EXPECT_NEAR(volume(), v0, 1e-5 * v0);
+  EXPECT_NEAR(volume(), v0, 1e-6 * v0);
   EXPECT_EQ(m.hydro.time.dt_reduction_level, 0);
 }
 
 TEST(HydroWetDry, BeachRelaxesWithoutRecomputedStepsInEitherScheme) {
   // A beach 40 x 6 cells relaxing from a tilted surface for 1000 steps: the wetting fronts
   // stay what they were at the start of each step, so the outer iterations settle and no
-  // step is recomputed with a shorter step, under either temporal scheme.
+  // step is recomputed with a shorter step, under either temporal scheme. The volume stays
+  // within 1e-6 at every step: what is left is the round-off of single-precision levels
+  // and fluxes (a few 1e-8). A continuity term that does not cancel exactly for an
+  // unchanged level moves the level of every dry cell a little each step, and the
+  // shoreline then loses several 1e-6 over the run.
   const int nx = 40, ny = 6;
   const real dx = 25.0f, L = dx * nx;
   const std::vector<float> zb = beach_bed(nx, ny);
@@ -202,17 +206,19 @@ TEST(HydroWetDry, BeachRelaxesWithoutRecomputedStepsInEitherScheme) {
     auto volume = [&]() { return volume_above_bed(m); };
     const double v0 = volume();
     int recomputed = 0;
+    double worst = 0.0;  // largest relative change of the volume over the run
     for (int s = 0; s < 1000; ++s) {
       flow_advance(m);
       ASSERT_NE(m.solver.solve_status, 0);
       const std::string out = hm.take_out();
       for (std::size_t p = out.find("Recalculating"); p != std::string::npos; p = out.find("Recalculating", p + 1))
         ++recomputed;
+      worst = std::max(worst, std::fabs(volume() - v0) / v0);
     }
     EXPECT_EQ(recomputed, 0);
     EXPECT_EQ(m.hydro.time.dt_reduction_level, 0);
     EXPECT_NEAR(m.hydro.time.time_d, 10000.0, 1e-6);
-    EXPECT_NEAR(volume(), v0, 1e-5 * v0);
+    EXPECT_LT(worst, 1e-6);
   }
 }
 
@@ -249,7 +255,7 @@ TEST(HydroWetDry, RunUpWetsTheBeachAndKeepsItsVolume) {
     nwet_max = std::max(nwet_max, nwet);
   }
   EXPECT_GE(nwet_max, nwet0 + 2 * ny);  // the water ran up the beach
-  EXPECT_NEAR(volume(), v0, 1e-5 * v0);
+  EXPECT_NEAR(volume(), v0, 1e-6 * v0);
   EXPECT_EQ(m.hydro.time.dt_reduction_level, 0);
 }
 
@@ -279,6 +285,7 @@ TEST(HydroWetDry, ThackerParabolicBowlPlanarSolution) {
   });
   ghost_levels(m);
   flow_start(m);
+  const double v0 = volume_above_bed(m);
   const int row = n / 2;  // the row just below the centre line
   // x of the east shoreline along that row: the east edge of the last wet cell.
   auto shoreline = [&]() {
@@ -309,6 +316,8 @@ TEST(HydroWetDry, ThackerParabolicBowlPlanarSolution) {
   EXPECT_NEAR(measured, period, 0.03 * period);
   EXPECT_LE(worst_shore, 2.0 * dx);  // within two cells at every step
   EXPECT_LT(lowest, 7);  // never down to 1/128 of the step
+  // The shoreline wets and dries cells on both sides twice: the water stays.
+  EXPECT_NEAR(volume_above_bed(m), v0, 1e-6 * v0);
 }
 
 }  // namespace
