@@ -207,10 +207,15 @@ TEST(NestedRuns, ChildFollowsTheParentSeicheThroughItsNestedString) {
         worst = std::max(worst, e);
       }
   }
-  // The string's level, taken at its cells' centres, is held behind the boundary faces,
-  // half a cell further out, where the parent's seiche is lower: the child's levels come
-  // out up to 7.5 % of the amplitude above the parent's near the wall.
-  EXPECT_LT(worst, 0.08 * kAmp);
+  // The string's level is the parent's at the string cells' centres (x = 9.75 km) but is
+  // held in the ghost cells behind the boundary faces, one child cell further out (10.25 km),
+  // where the parent's seiche is 2.7 % of the amplitude lower. The child answers as a basin
+  // whose open end lies that much further out: its levels come out up to 7.48 % of the
+  // amplitude above the parent's, the most next to the wall half a period in. Measured with
+  // the level sampled where it is held instead: 0.49 % (the child's own discretisation
+  // against the parent's); with the parent written every step instead of every 5 minutes:
+  // 7.51 % (the quadratic interpolation in time of a 2.24 h seiche adds nothing visible).
+  EXPECT_LT(worst, 0.076 * kAmp);
 }
 
 }  // namespace
