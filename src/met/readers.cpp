@@ -28,7 +28,8 @@ Num next_real(const std::string& line, std::size_t& pos, real& v) {
   float x = 0.0f;
   const auto r = std::from_chars(b, line.data() + end, x);
   pos = end;
-  if (r.ec != std::errc() || r.ptr != line.data() + end) return Num::bad;
+  // from_chars reads "nan" and "inf" too: no wind or pressure can take them.
+  if (r.ec != std::errc() || r.ptr != line.data() + end || !std::isfinite(x)) return Num::bad;
   v = x;
   return Num::ok;
 }
@@ -140,7 +141,7 @@ bool met_fixed_real(const std::string& line, int c1, int c2, real& v) {
   if (*b == '+') ++b;
   float x = 0.0f;
   const auto r = std::from_chars(b, s.data() + s.size(), x);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(x)) return false;
   // A field without a decimal point carries four implied decimals.
   v = s.find('.') == std::string_view::npos ? x / 10000.0f : x;
   return true;

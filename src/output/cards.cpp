@@ -239,7 +239,9 @@ void read_time_series(Model& m, const std::string& card, int n) {
   const int count = card_read_integer(m.diag, cs, card);
   OutTimeList& tl = m.out.time_lists[static_cast<std::size_t>(n)];
   tl.ntimes = std::max(count, 0);
-  tl.times.assign(static_cast<std::size_t>(tl.ntimes), 0.0);
+  // Filled as the times are read, so that a count far beyond the times written stops at
+  // the end of the cards instead of reserving room for them all.
+  tl.times.clear();
   // The values after the count: this line first, then the next lines.
   std::vector<ftext::FreeItem> items = ftext::free_split(cs.current());
   std::size_t pos = 2;
@@ -251,15 +253,18 @@ void read_time_series(Model& m, const std::string& card, int n) {
       pos = 0;
     }
     double t = 0.0;
-    if (items[pos].quoted || !ftext::parse_real(items[pos].text, t)) {
+    if (items[pos].quoted || !ftext::parse_real(items[pos].text, t) || !std::isfinite(t)) {
       card_value_error(m.diag, cs, card, "Output time is not a number: " + items[pos].text);
     }
-    tl.times[static_cast<std::size_t>(i)] = t;
+    tl.times.push_back(t);
     ++pos;
   }
 }
 
 }  // namespace
+
+// Most times one output list may expand to: ten million (a year of output every 4 s).
+constexpr long long kMaxListTimes = 10000000;
 
 void out_time_list_read(Model& m, const std::string& card, int n) {
   CardStream& cs = m.run.card_unit;
@@ -271,6 +276,7 @@ void out_time_list_read(Model& m, const std::string& card, int n) {
   for (std::size_t i = 2; i < items.size() && i < need; ++i) {
     double v = 0.0;
     if (items[i].quoted || !ftext::parse_real(items[i].text, v)) break;
+    if (!std::isfinite(v)) card_value_error(m.diag, cs, card, "Output time is not a finite number: " + items[i].text);
     vals.push_back(v);
   }
   // Rows without values would expand from undefined numbers.
@@ -290,8 +296,19 @@ void out_time_list_read(Model& m, const std::string& card, int n) {
   long long total = 0;
   for (int r = 0; r < nrows; ++r) {
     Row row{vals[3 * r], vals[3 * r + 1], vals[3 * r + 2], 1, 1};
-    if (row.inc > 0.0) row.count = static_cast<long long>(std::trunc((row.end - row.start) / row.inc)) + 1;
+    if (row.inc > 0.0) {
+      // A row of more times than any run can write (an increment far below its span) would
+      // take the whole memory and time of the machine to expand.
+      const double count = std::trunc((row.end - row.start) / row.inc) + 1.0;
+      if (count > static_cast<double>(kMaxListTimes))
+        card_value_error(m.diag, cs, card,
+                         "Row " + std::to_string(r + 1) + " gives more than " + std::to_string(kMaxListTimes) +
+                             " output times");
+      row.count = static_cast<long long>(std::max(count, 0.0));
+    }
     if (row.count >= 1) total += row.count;
+    if (total > kMaxListTimes)
+      card_value_error(m.diag, cs, card, "The rows give more than " + std::to_string(kMaxListTimes) + " output times");
     rows.push_back(row);
   }
   // Merge into one ascending list without near-duplicates (within 1 % of the row's

@@ -207,7 +207,8 @@ void hiding_settings(Model& m) {
 int sed_auto_max_iter(int ncells, int nsed, real morfac) {
   const real x = 0.15f * std::sqrt(static_cast<real>(ncells) / 1000.0f) *
                  std::pow(static_cast<real>(nsed), 1.2f) * std::pow(morfac, 0.8f);
-  return static_cast<int>(x) + 18;
+  // Held below what an integer counts: a huge acceleration factor would not convert.
+  return static_cast<int>(std::min(x, 1e9f)) + 18;
 }
 
 void sed_init(Model& m) {

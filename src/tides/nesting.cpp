@@ -191,7 +191,12 @@ void read_parent_tel_grid(DiagRecord& d, BndParentSim& p) {
     p.dx[k] = static_cast<real>(v[3]), p.dy[k] = static_cast<real>(v[4]);
     int nf = 0;
     for (int j = 1; j <= 8; ++j) {
-      const int nb = static_cast<int>(v[static_cast<std::size_t>(4 + j)]);
+      // A neighbour is a cell number: a fraction or a number beyond any cell count cannot
+      // name one (and would not even convert to an integer).
+      const double vn = v[static_cast<std::size_t>(4 + j)];
+      if (vn != std::floor(vn) || std::fabs(vn) > 1e9)
+        stop("  Neighbor " + std::to_string(j) + " is not a cell number: " + ftext::G(vn));
+      const int nb = static_cast<int>(vn);
       if (nb == 0) continue;
       // The format holds at most six neighbours per cell.
       if (nf == 6) stop("  More than six neighbours");

@@ -209,6 +209,11 @@ std::string global_tidal_db_file(const std::string& name, const std::string& fol
 
 namespace {
 
+// Column (or row) number of a position in grid spacings, truncated as the grid counts. A
+// point far outside a grid of tiny spacing gives a number no integer holds: it is held
+// at a column that lies outside any grid, where the point finds no data.
+int column_of(double f) { return static_cast<int>(std::trunc(std::clamp(f, -1e9, 1e9))); }
+
 struct GlobalGrid {
   double lon1 = 0, lat1 = 0, dlon = 1, dlat = 1;
   int nlon = 0, nlat = 0;
@@ -316,10 +321,8 @@ void read_global_tidal_db(DiagRecord& d, const std::string& name, const std::str
 
     // The grid around the points, for viewing.
     if (n > 0) {
-      auto lo = [](double v, double o, double dv) { return std::max(1, static_cast<int>(std::trunc((v - o) / dv + 1.0)) - 100); };
-      auto hi = [](double v, double o, double dv, int nmax) {
-        return std::min(nmax, static_cast<int>(std::trunc((v - o) / dv + 2.0)) + 100);
-      };
+      auto lo = [](double v, double o, double dv) { return std::max(1, column_of((v - o) / dv + 1.0) - 100); };
+      auto hi = [](double v, double o, double dv, int nmax) { return std::min(nmax, column_of((v - o) / dv + 2.0) + 100); };
       const int imin = lo(xmin, g.lon1, g.dlon), imax = hi(xmax, g.lon1, g.dlon, g.nlon);
       const int jmin = lo(ymin, g.lat1, g.dlat), jmax = hi(ymax, g.lat1, g.dlat, g.nlat);
       const std::string stem = rtrim(name) + "_" + rtrim(out.names[k].substr(0, std::min<std::size_t>(3, out.names[k].size())));
@@ -333,8 +336,8 @@ void read_global_tidal_db(DiagRecord& d, const std::string& name, const std::str
       double x = xp[static_cast<std::size_t>(p - 1)];
       const double y = yp[static_cast<std::size_t>(p - 1)];
       x = g.lon1 + std::fmod(std::fmod(x - g.lon1, 360.0) + 360.0, 360.0);
-      int V = static_cast<int>(std::trunc((x - g.lon1) / g.dlon + 1.0));
-      int W = static_cast<int>(std::trunc((y - g.lat1) / g.dlat + 1.0));
+      int V = column_of((x - g.lon1) / g.dlon + 1.0);
+      int W = column_of((y - g.lat1) / g.dlat + 1.0);
       double fx = (x - g.lon1 - (V - 1) * g.dlon) / g.dlon;
       double fy = (y - g.lat1 - (W - 1) * g.dlat) / g.dlat;
       if (W == g.nlat && fy == 0.0) W = g.nlat - 1, fy = 1.0;  // on the last row

@@ -174,7 +174,9 @@ bool read_nested_header(Model& m) {
 }
 
 void shift_bins(std::vector<real>& e, int first, int last, real d) {
-  const int n = static_cast<int>(d);  // whole bins, toward zero
+  // Whole bins, toward zero; a turn of more bins than the row holds puts everything at
+  // one end, so a huge one (from azimuths far beyond a turn) is held where it converts.
+  const int n = static_cast<int>(std::clamp(d, -1e6f, 1e6f));
   if (n != 0) {
     std::vector<real> t(e.size(), 0.0f);
     for (int j = first; j <= last; ++j) t[static_cast<std::size_t>(std::clamp(j + n, first, last))] += e[static_cast<std::size_t>(j)];

@@ -164,30 +164,41 @@ void read_options(Model& m) {
     if (s.open(std_name) && s.read_line(line)) {
       ftext::FreeReader r(std::string_view(line).substr(0, std::min<std::size_t>(150, line.size())));
       double field[25];
+      std::string text[25];
       int got = 0;
       for (; got < 25; ++got) {
         const std::size_t at = r.position();
         const int st = r.read(field[got]);
         if (st == ftext::kReadError) read_error(m, std_name, 1, r.items()[at].text, "an option");
         if (st != ftext::kReadOk) break;
+        text[got] = r.items()[at].text;
       }
-      if (got >= 3) w.ibk_floor = static_cast<int>(field[2]);
-      if (got == 25) o.kout = static_cast<int>(field[4]);
+      // The integer options take the whole part of the field; a field beyond what an
+      // integer holds cannot be one (and would not even convert).
+      auto whole = [&](int idx) {
+        const double x = field[idx];
+        if (!(std::fabs(x) < 2147483648.0)) read_error(m, std_name, 1, text[idx], "an option");
+        return static_cast<int>(x);
+      };
+      if (got >= 3) w.ibk_floor = whole(2);
+      if (got == 25) o.kout = whole(4);
       int* tail_i[] = {&o.iwet, &o.ibf, &o.iark, &o.iarkr};
       real* tail_r[] = {&o.akap, &o.bf, &o.ark, &o.arkr};
       int* tail_i2[] = {&o.iwvbk, &o.nonln, &o.igrav, &o.irunup, &o.imud, &o.iwnd, &o.isolv, &o.ixmdf,
                         &o.iproc, &o.iview, &o.iroll};
       int idx = 6;
       for (int* p : tail_i) {
-        if (idx < got) *p = static_cast<int>(field[idx]);
+        if (idx < got) *p = whole(idx);
         ++idx;
       }
       for (real* p : tail_r) {
+        if (idx < got && !std::isfinite(static_cast<real>(field[idx])))
+          read_error(m, std_name, 1, text[idx], "an option");
         if (idx < got) *p = static_cast<real>(field[idx]);
         ++idx;
       }
       for (int* p : tail_i2) {
-        if (idx < got) *p = static_cast<int>(field[idx]);
+        if (idx < got) *p = whole(idx);
         ++idx;
       }
     }

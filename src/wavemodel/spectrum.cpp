@@ -38,6 +38,15 @@ void apply_wind_rule(real& ws) {
   if (std::fabs(ws - 2.0f) < 1.99f) ws = 4.0f;
 }
 
+// Direction bin of a position in bin widths, truncated. A wind direction from a spectrum
+// header may be any finite number (and a mean over overflowing energies NaN): held within
+// a million bins, where it still converts; callers clamp to their own range.
+int bin_of(real x) {
+  if (!(x > -1e6f)) return -1000000;
+  if (!(x < 1e6f)) return 1000000;
+  return static_cast<int>(x);
+}
+
 }  // namespace
 
 void read_spectrum_header_start(Model& m) {
@@ -145,6 +154,9 @@ void clear_pass_results(Model& m) {
 }
 
 void split_stamp(WaveModelRecord& w, double stamp) {
+  // A stamp read from a spectrum file may be any finite number: one beyond the 12 digits
+  // of a date is held where its parts still convert.
+  stamp = std::clamp(stamp, -1e17, 1e17);
   if (stamp < 100000000.0) {
     w.wm_spec_lead = 0;
     w.wm_spec_index = static_cast<long long>(stamp);
@@ -310,7 +322,7 @@ bool prepare_directions(Model& m) {
     mean = mean / (0.000001f + t);
     const real sigma = std::sqrt(std::fabs(sq / (0.000001f + t) - mean * mean));
     if (sigma < 0.2f && ws < 0.1f) {
-      int k = std::max(1, static_cast<int>((w.pi2 + mean) / w.wm_dtheta));
+      int k = std::max(1, bin_of((w.pi2 + mean) / w.wm_dtheta));
       int first, last;
       if (std::abs(k - 18) >= 7) {
         if (k <= 10) {
@@ -433,7 +445,7 @@ void final_spectrum(Model& m) {
   real fp;
   if (w.wm_hs0 < 0.0001f) {
     int seed = (w.wm_dir_first + w.wm_dir_last) / 2;
-    if (ws >= 0.1f) seed = std::clamp(static_cast<int>((thw + w.pi2) / w.wm_dtheta), jd1, jd2);
+    if (ws >= 0.1f) seed = std::clamp(bin_of((thw + w.pi2) / w.wm_dtheta), jd1, jd2);
     else seed = w.am;
     e(w.wm_nfw, seed) = 0.0001f;
     fp = w.wm_fpeak = fq(w.wm_nfw);

@@ -1,5 +1,6 @@
 // The wave model-data file: one time step per incident spectrum of height, period,
 // direction, the wave vector, the wave forces and the breaking field, on the user's grid.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -19,7 +20,9 @@ struct Dataset {
 
 // Julian day of a date stamp yyyymmddhh or yyyymmddhhmm.
 double stamp_julian(double stamp) {
-  long long s = static_cast<long long>(stamp);
+  // A stamp read from a spectrum file may be any finite number: one beyond the
+  // 12 digits of a date is held where it still converts.
+  long long s = static_cast<long long>(std::clamp(stamp, -1e17, 1e17));
   int minute = 0;
   if (s >= 100000000000LL) {
     minute = static_cast<int>(s % 100);

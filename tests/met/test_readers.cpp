@@ -47,6 +47,11 @@ TEST(MetReaders, FixedColumnReals) {
   ASSERT_TRUE(met_fixed_real("          ", 5, 10, v));
   EXPECT_EQ(v, 0.0f);
   EXPECT_FALSE(met_fixed_real("    abcdef", 5, 10, v));
+  // No wind or pressure can be NaN or infinite.
+  for (const char* text : {"       nan", "       inf", " -Infinity", "     1e100"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(met_fixed_real(text, 1, 10, v));
+  }
 }
 
 TEST(MetReaders, OceanweatherWindAndPressure) {
@@ -123,6 +128,18 @@ TEST(MetReaders, SingleFile) {
   EXPECT_NE(bad.out.str().find("ERROR: Invalid format for Meteorologic Single File\n  File: " + name + "\n  Line: 2\n"),
             std::string::npos)
       << bad.out.str();
+  // A value that reads as NaN or infinity stops the same way, naming its line.
+  for (const char* line2 : {"1 nan 3\n", "inf 2 3\n", "1 2 -infinity\n", "1 2 1e39\n"}) {
+    SCOPED_TRACE(line2);
+    ReaderModel q2;
+    MetFile f2;
+    const std::string n2 = q2.file("nf.txt", std::string("1 2 3\n") + line2);
+    ASSERT_TRUE(f2.open(n2));
+    EXPECT_THROW(met_single_read(q2.m, f2, 1, 2, t, 0.5f, u, v, p), RunStop);
+    EXPECT_NE(q2.out.str().find("ERROR: Invalid format for Meteorologic Single File\n  File: " + n2 + "\n  Line: 2\n"),
+              std::string::npos)
+        << q2.out.str();
+  }
 }
 
 TEST(MetReaders, FleetFile) {

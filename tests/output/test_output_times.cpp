@@ -110,6 +110,28 @@ TEST(OutputTimeLists, CardStops) {
   EXPECT_NE(c.stop("TIME_LIST_1 2 0 1 0.25").find("Missing Card Value"), std::string::npos);
   EXPECT_NE(c.stop("WSE_OUT_TIMES_LIST 5").find("Output time list must be 0 to 4"), std::string::npos);
   EXPECT_NE(c.stop("VEL_OUT_TIMES_LIST -1").find("Invalid value for card: VEL_OUT_TIMES_LIST"), std::string::npos);
+  // Times that are not finite, and rows that would expand beyond any run's output (they
+  // took the machine's memory and never ended); a series count far beyond its times
+  // stops at the end of the cards.
+  const struct {
+    const char* card;
+    const char* want;
+  } stops[] = {
+      {"TIME_LIST_1 1 0 inf 1", "Invalid value for card: TIME_LIST_1\n  Output time is not a finite number: inf\n"},
+      {"TIME_LIST_1 2 0 1 1 nan 2 1", "  Output time is not a finite number: nan\n"},
+      {"TIME_LIST_2 1 0 1e30 1e-30", "  Row 1 gives more than 10000000 output times\n  Value: 1\n"
+                                     "  Card file: lake.qlcards, line 1"},
+      {"TIME_LIST_2 1 -1e308 1e308 1", "  Row 1 gives more than 10000000 output times\n"},
+      {"TIME_LIST_3 2 0 6e6 1 0.5 6e6 1", "  The rows give more than 10000000 output times\n"},
+      {"TIME_SERIES_1 2 1 NaN", "Invalid value for card: TIME_SERIES_1\n  Output time is not a number: NaN\n"},
+      {"TIME_SERIES_1 2000000000 1 2", "Invalid Card Specification: TIME_SERIES_1\n  Missing Card Value\n"},
+  };
+  for (const auto& k : stops) {
+    SCOPED_TRACE(k.card);
+    OutCase d;
+    const std::string out = d.stop(k.card);
+    EXPECT_NE(out.find(k.want), std::string::npos) << out;
+  }
 }
 
 TEST(OutputCards, ValuesAndSwitches) {

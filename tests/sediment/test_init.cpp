@@ -131,6 +131,8 @@ TEST(SedInit, AutomaticIterationLimit) {
   EXPECT_EQ(sed_auto_max_iter(1000, 3, 1.0f), 18);
   EXPECT_EQ(sed_auto_max_iter(50000, 4, 10.0f), 53);
   EXPECT_EQ(sed_auto_max_iter(160, 1, 0.0f), 18);
+  // A factor the card takes with a warning gives a limit an integer holds.
+  EXPECT_EQ(sed_auto_max_iter(1000, 1, 1e30f), 1000000018);
 }
 
 TEST(SedInit, BadInputStopsTheStartUp) {

@@ -213,6 +213,17 @@ TEST(NestParentGrid, TelescopingAndCartesianGrids) {
   EXPECT_TRUE(t.stops([&] { read_parent_tel_grid(t.m.diag, p); }));
   EXPECT_NE(t.out.str().find("Problem reading telescoping file"), std::string::npos);
   EXPECT_NE(t.out.str().find("  Cell: 1"), std::string::npos);
+  // A neighbour that is no cell number (a fraction, or beyond what an integer holds).
+  for (const char* nb : {"1e30", "2.5", "-3e9"}) {
+    SCOPED_TRACE(nb);
+    write_file("nb.tel", std::string("t\n0 0 0 1\n1 0 0 1 1 0 0 ") + nb + " 0 0 0 0 0 2\n");
+    p.grid_file = "nb.tel";
+    EXPECT_TRUE(t.stops([&] { read_parent_tel_grid(t.m.diag, p); }));
+    EXPECT_NE(t.out.str().find("Problem reading telescoping file\n  File: nb.tel\n  Cell: 1\n"
+                               "  Neighbor 3 is not a cell number: "),
+              std::string::npos)
+        << t.out.str();
+  }
   // A record beyond the header's count would be dropped without a word.
   write_file("long.tel", tel + "3 7 8 1 2 0 0 0 0 0 0 0 0 1\n");
   p.grid_file = "long.tel";

@@ -332,6 +332,21 @@ TEST(TidesGlobalDb, Fes2004ShiftExtraLinesNamesAndLists) {
   EXPECT_NE(con.out.str().find(" Could not find tidal database file: fes/M8_fes2004.asc"), std::string::npos);
 }
 
+TEST(TidesGlobalDb, PointsManySpacingsAwayFindNoData) {
+  // A spacing so small that the points lie more columns away than an integer counts.
+  ScopedTempDir tmp;
+  testsupport::TestConsole con;
+  write_file("M2.legi", grid_text(0, 0, 1e-300, 1e-300, 2, 2, [](int, int) { return 1.0; },
+                                  [](int, int) { return 0.0; }));
+  Array1<std::string> req(1);
+  req[1] = "M2";
+  const std::vector<real> xp = {15.0f, -20.0f}, yp = {0.5f, -40.0f};
+  TidalDbData db;
+  read_global_tidal_db(con.d, "LEPROVOST", "", xp, yp, 1, req, db);
+  EXPECT_FLOAT_EQ(db.amp(1, 1), kTdbNoData);
+  EXPECT_FLOAT_EQ(db.amp(2, 1), kTdbNoData);
+}
+
 TEST(TidesGlobalDb, AFileEndingBeforeItsRowsStops) {
   ScopedTempDir tmp;
   testsupport::TestConsole con;

@@ -106,6 +106,15 @@ TEST(WaveOptions, KeywordAndPositionalFormsWithStdDat) {
   f.r.write("std.dat", "0 0 0 0 7 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n");
   read("1 0 0 0 4\n");
   EXPECT_EQ(f.w().opt.kout, 7);
+  // A field no integer (or, for a real option, no real) can hold stops, naming it.
+  for (const char* text : {"0 0 1e30 0 0\n", "9 9 2 9 7 9 -3e9 1\n", "0 0 0 0 7 0 0 0 0 0 1e300\n"}) {
+    SCOPED_TRACE(text);
+    f.r.write("std.dat", text);
+    f.r.out.str("");
+    EXPECT_THROW(read("1 0 0 0 4\n"), RunStop);
+    EXPECT_NE(f.r.out.str().find("Could not read an option from "), std::string::npos) << f.r.out.str();
+    EXPECT_NE(f.r.out.str().find("std.dat\n  Line 1: \""), std::string::npos) << f.r.out.str();
+  }
   std::filesystem::remove(f.r.path("std.dat"));
   f.r.write("o.opt", "1 0 x 0\n");
   f.w().files.opts = f.r.path("o.opt");
