@@ -173,6 +173,51 @@ void wetting_fronts(Model& m) {
   }
 }
 
+// Pressure-correction coefficients on both sides of every face; the depth enters squared
+// (pressure force of the water column, then the flux through the face). With Flux, the
+// face fluxes by momentum interpolation without gradients as well, from the same face
+// values in the same pass.
+template <bool Flux>
+void face_coefs_and_fluxes(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const FaceField<real>& w = m.interp.fintp;
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const int nown = g.nxyface[i];
+    for (int l = 1; l <= nown; ++l) {
+      const int k = g.kxyface(i, l);
+      const int nb = g.cell2cell(i, k);
+      if (nb < 1) continue;
+      const int kb = g.kback(i, k);
+      real a = 0.0f;
+      real F = 0.0f;
+      if (f.iwet[i] * f.iwet[nb] != 0) {
+        const real hk = f.hk(i, k);
+        const real geo = hk * hk * g.ds(i, k) / g.dn(i, k);
+        const real dp = Flux ? (f.p[nb] - f.p[i]) / g.dn(i, k) : 0.0f;
+        if (nb > n) {
+          a = f.dcoef[i] * geo / (1.0f - f.nbsum_ratio[i]);
+          if constexpr (Flux)
+            F = g.ds(i, k) * hk * (f.uhat[i] * g.fnx(i, k) + f.vhat[i] * g.fny(i, k) - f.dcoef[i] * hk * dp);
+        } else {
+          const real wk = w(i, k);
+          const real dbar = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
+          const real sbar = wk * f.nbsum_ratio[nb] + (1.0f - wk) * f.nbsum_ratio[i];
+          a = geo * dbar / (1.0f - sbar);
+          if constexpr (Flux) {
+            const real ub = wk * f.uhat[nb] + (1.0f - wk) * f.uhat[i];
+            const real vb = wk * f.vhat[nb] + (1.0f - wk) * f.vhat[i];
+            F = g.ds(i, k) * hk * (ub * g.fnx(i, k) + vb * g.fny(i, k) - hk * dp * dbar);
+          }
+        }
+      }
+      store_sym(f.acoef, i, k, nb, kb, a);
+      if constexpr (Flux) store_pair(f.flux, i, k, nb, kb, F);
+    }
+  }
+}
+
 }  // namespace
 
 void dry_level_floor(Model& m) {
@@ -221,38 +266,14 @@ void hydro_face_flux_step(Model& m) {
     f.vhat[i] = (f.dpy[i] * f.dcoef[i] * f.h[i] + f.v[i]) * wet;
   }
 
-  // 2. Pressure-correction coefficients; the depth enters squared (pressure force of the
-  // water column, then the flux through the face).
-  const FaceField<real>& w = m.interp.fintp;
-  for (int i = 1; i <= n; ++i) {
-    const int nown = g.nxyface[i];
-    for (int l = 1; l <= nown; ++l) {
-      const int k = g.kxyface(i, l);
-      const int nb = g.cell2cell(i, k);
-      if (nb < 1) continue;
-      const int kb = g.kback(i, k);
-      real a = 0.0f;
-      if (f.iwet[i] * f.iwet[nb] != 0) {
-        const real hk = f.hk(i, k);
-        const real geo = hk * hk * g.ds(i, k) / g.dn(i, k);
-        if (nb > n) {
-          a = f.dcoef[i] * geo / (1.0f - f.nbsum_ratio[i]);
-        } else {
-          const real wk = w(i, k);
-          const real dbar = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
-          const real sbar = wk * f.nbsum_ratio[nb] + (1.0f - wk) * f.nbsum_ratio[i];
-          a = geo * dbar / (1.0f - sbar);
-        }
-      }
-      store_sym(f.acoef, i, k, nb, kb, a);
-    }
-  }
-
-  // 3. Face fluxes, then the faces the flux boundaries own.
-  if (s.skewness_correction)
+  // 2. and 3. Pressure-correction coefficients and face fluxes. Without the non-orthogonal
+  // correction both come from one pass over the faces.
+  if (s.skewness_correction) {
+    face_coefs_and_fluxes<false>(m);
     flux_mominterp_grad(m);
-  else
-    flux_mominterp(m);
+  } else {
+    face_coefs_and_fluxes<true>(m);
+  }
   wetting_fronts(m);
   bnd_flux_faces(m);
 
@@ -273,38 +294,6 @@ void hydro_face_flux_step(Model& m) {
 
   // 5. Non-orthogonal source.
   if (s.skewness_correction && (g.ncells_joint > 0 || g.ncells_poly > 0)) skew_source(m);
-}
-
-void flux_mominterp(Model& m) {
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  const FaceField<real>& w = m.interp.fintp;
-  const int n = g.ncells;
-  for (int i = 1; i <= n; ++i) {
-    const int nown = g.nxyface[i];
-    for (int l = 1; l <= nown; ++l) {
-      const int k = g.kxyface(i, l);
-      const int nb = g.cell2cell(i, k);
-      if (nb < 1) continue;
-      const int kb = g.kback(i, k);
-      real F = 0.0f;
-      if (f.iwet[i] * f.iwet[nb] != 0) {
-        const real hk = f.hk(i, k);
-        const real fnx = g.fnx(i, k), fny = g.fny(i, k);
-        const real dp = (f.p[nb] - f.p[i]) / g.dn(i, k);
-        if (nb > n) {
-          F = g.ds(i, k) * hk * (f.uhat[i] * fnx + f.vhat[i] * fny - f.dcoef[i] * hk * dp);
-        } else {
-          const real wk = w(i, k);
-          const real ub = wk * f.uhat[nb] + (1.0f - wk) * f.uhat[i];
-          const real vb = wk * f.vhat[nb] + (1.0f - wk) * f.vhat[i];
-          const real db = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
-          F = g.ds(i, k) * hk * (ub * fnx + vb * fny - hk * dp * db);
-        }
-      }
-      store_pair(f.flux, i, k, nb, kb, F);
-    }
-  }
 }
 
 void flux_mominterp_grad(Model& m) {

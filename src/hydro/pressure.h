@@ -33,9 +33,6 @@ void wetting_fronts_open(Model& m);
 /// sources su (minus the volume imbalance, m^3/s) and sp of the pressure-correction equation.
 void hydro_face_flux_step(Model& m);
 
-/// Face fluxes by momentum interpolation without gradients (both sides of every face).
-void flux_mominterp(Model& m);
-
 /// Face fluxes with gradient reconstruction on joint and polygon cells.
 void flux_mominterp_grad(Model& m);
 
