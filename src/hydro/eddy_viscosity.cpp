@@ -173,4 +173,8 @@ void eddy_viscosity_update(Model& m) {
   struct_block_faces(m);
 }
 
+bool eddy_viscosity_fixed_in_step(const Model& m) {
+  return m.hydro.set.turbulence_model == TurbulenceModel::constant;
+}
+
 }  // namespace qel
