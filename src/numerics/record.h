@@ -126,6 +126,7 @@ struct SolverRecord {
   /// work[0] holds su - ap phi + sum acoef phi_nb of the incoming state, formed beside the
   /// normalised residual: GMRES starts its first cycle from it instead of a second pass.
   bool residual_in_work0 = false;
+  real residual_sumsq_work0 = 0.0f;  ///< its sum of squares, summed in cell order
   /// Factor kept for one group of equations: [0] the pressure correction, [1] U and V
   /// (their matrices share the neighbour coefficients and differ at most on the diagonal).
   struct KeptFactor {

@@ -211,6 +211,8 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
   CellField<real>& ap = s.ap;
   // GMRES's first residual is this one unnormalised: keep it rather than form it again.
   real* raw = s.solver_type == SolverType::gmres ? s.work[0].data() : nullptr;
+  // Both sums of squares in cell order, as vec_sumsq would form them after the loop.
+  real rawsq = 0.0f, ressq = 0.0f;
   for (int i = 1; i <= n; ++i) {
     const real* a = acoef.row(i);
     const int* nb = g.cell2cell.row(i);
@@ -225,12 +227,18 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
     ap[i] = api;
     su[i] += keep * phi[i] * api;
     const real r = su[i] - api * phi[i] + nbsum;
-    if (raw != nullptr) raw[i - 1] = r;
+    if (raw != nullptr) {
+      raw[i - 1] = r;
+      rawsq += r * r;
+    }
     // A dry cell is still solved but counts as converged.
-    residual[i] = iwet[i] != 0 ? static_cast<real>(iwet[i]) * r / api : 0.0f;
+    const real res = iwet[i] != 0 ? static_cast<real>(iwet[i]) * r / api : 0.0f;
+    residual[i] = res;
+    ressq += res * res;
   }
   s.residual_in_work0 = raw != nullptr;
-  const real rms = n > 0 ? std::sqrt(vec_sumsq(n, residual.data()) / static_cast<real>(n)) : 0.0f;
+  s.residual_sumsq_work0 = rawsq;
+  const real rms = n > 0 ? std::sqrt(ressq / static_cast<real>(n)) : 0.0f;
   s.solver_rms[eq] = rms;
   s.solve_status = 1;
   s.nan_cell = 0;

@@ -29,18 +29,45 @@ void stencil_residual(const GridRecord& g, const FaceField<real>& acoef,
   }
 }
 
-// y = A x through the stencil; ghost entries of x must be zero.
-void stencil_product(const GridRecord& g, const FaceField<real>& acoef,
-                     const CellField<real>& ap, const CellField<real>& x, CellField<real>& y) {
+// y = A x through the stencil; ghost entries of x must be zero. With Dot, returns v . y
+// summed in cell order (vec_dot's order), so that the first Gram-Schmidt product needs no
+// second pass over y.
+template <bool Dot>
+real stencil_apply(const GridRecord& g, const FaceField<real>& acoef, const CellField<real>& ap,
+                   const CellField<real>& x, CellField<real>& y, const real* v) {
   const int n = g.ncells;
+  real dot = 0.0f;
   for (int i = 1; i <= n; ++i) {
     const real* a = acoef.row(i);
     const int* nb = g.cell2cell.row(i);
     const int nf = g.ncface[i];
     real sum = 0.0f;
     for (int k = 0; k < nf; ++k) sum += a[k] * x[nb[k]];
-    y[i] = ap[i] * x[i] - sum;
+    const real yi = ap[i] * x[i] - sum;
+    y[i] = yi;
+    if constexpr (Dot) dot += v[i - 1] * yi;
   }
+  return dot;
+}
+
+void stencil_product(const GridRecord& g, const FaceField<real>& acoef,
+                     const CellField<real>& ap, const CellField<real>& x, CellField<real>& y) {
+  stencil_apply<false>(g, acoef, ap, x, y, nullptr);
+}
+
+// y += a x as vec_axpy (nothing added when a is zero), returning next . y of the updated y
+// summed in vec_dot's order; next = y gives vec_sumsq of the updated y.
+real axpy_dot(int n, real a, const real* x, real* y, const real* next) {
+  real dot = 0.0f;
+  if (a == 0.0f) {
+    for (int i = 0; i < n; ++i) dot += next[i] * y[i];
+    return dot;
+  }
+  for (int i = 0; i < n; ++i) {
+    y[i] += a * x[i];
+    dot += next[i] * y[i];
+  }
+  return dot;
 }
 
 // Makes room for `need` factor positions (1-based, so need entries in all). Growth is
@@ -416,15 +443,15 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
   // z_j = (LU)^-1 v_j, kept from the Arnoldi steps: the correction (LU)^-1 V y is then
   // sum y_j z_j, with no further triangular solve. Ghost entries stay zero.
   CellField<real>* z[m + 1] = {nullptr, &s.work[4], &s.work[5], &s.work[6]};
-  CellField<real>& w = s.work[4];
   real h[m + 2][m + 1] = {};
   real cs[m + 1] = {}, sn[m + 1] = {}, gv[m + 2] = {}, yv[m + 1] = {};
   real eps = 0.0f;
 
   for (int cycle = 1; cycle <= n_lim; ++cycle) {
     CellField<real>& v1 = *v[1];
-    if (cycle > 1 || !have_residual) stencil_residual(g, acoef, ap, su, phi, 0.0f, v1);
-    const real beta = std::sqrt(vec_sumsq(n, v1.data()) + 1e-15f);
+    const bool kept = cycle == 1 && have_residual;
+    if (!kept) stencil_residual(g, acoef, ap, su, phi, 0.0f, v1);
+    const real beta = std::sqrt((kept ? s.residual_sumsq_work0 : vec_sumsq(n, v1.data())) + 1e-15f);
     if (cycle == 1) eps = 0.001f * beta;
     vec_scale(n, 1.0f / (1e-15f + beta), v1.data());
     for (int j = 1; j <= m + 1; ++j) gv[j] = 0.0f;
@@ -435,12 +462,17 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
     for (int j = 1; j <= m; ++j) {
       ilu_solve(s, n, v[j]->data(), z[j]->data());
       CellField<real>& vn = *v[j + 1];
-      stencil_product(g, acoef, ap, *z[j], vn);
+      // Modified Gram-Schmidt: each subtraction of a basis vector and the product with the
+      // next (or the norm after the last) share one pass over vn, in the order of the
+      // separate vector operations.
+      h[1][j] = stencil_apply<true>(g, acoef, ap, *z[j], vn, v[1]->data());
+      real next = 0.0f;
       for (int mm = 1; mm <= j; ++mm) {
-        h[mm][j] = vec_dot(n, v[mm]->data(), vn.data());
-        vec_axpy(n, -h[mm][j], v[mm]->data(), vn.data());
+        const real* to = mm < j ? v[mm + 1]->data() : vn.data();
+        next = axpy_dot(n, -h[mm][j], v[mm]->data(), vn.data(), to);
+        if (mm < j) h[mm + 1][j] = next;
       }
-      h[j + 1][j] = std::sqrt(vec_sumsq(n, vn.data()) + 1e-15f);
+      h[j + 1][j] = std::sqrt(next + 1e-15f);
       vec_scale(n, 1.0f / std::fmax(h[j + 1][j], 1e-15f), vn.data());
       for (int mm = 1; mm <= j - 1; ++mm) {
         const real t = h[mm][j];
@@ -465,10 +497,22 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
       for (int l = mm + 1; l <= jdone; ++l) t -= h[mm][l] * yv[l];
       yv[mm] = t / h[mm][mm];
     }
-    // w = sum y_j z_j, formed in place over z_1 (no longer needed after this cycle).
-    vec_scale(n, yv[1], w.data());
-    for (int mm = 2; mm <= jdone; ++mm) vec_axpy(n, yv[mm], z[mm]->data(), w.data());
-    vec_add_inplace(n, phi.data(), w.data());
+    static_assert(m == 3, "the correction below adds three basis vectors at most");
+    // phi += sum y_j z_j in one pass, each term added as vec_scale and vec_axpy would
+    // (a zero weight adds nothing; z_1 is no longer needed after this cycle).
+    {
+      real* x = phi.data();
+      const real* z1 = z[1]->data();
+      const real* z2 = jdone >= 2 && yv[2] != 0.0f ? z[2]->data() : nullptr;
+      const real* z3 = jdone >= 3 && yv[3] != 0.0f ? z[3]->data() : nullptr;
+      const real y1 = yv[1], y2 = yv[2], y3 = yv[3];
+      for (int i = 0; i < n; ++i) {
+        real t = y1 == 0.0f ? 0.0f : z1[i] * y1;
+        if (z2 != nullptr) t += y2 * z2[i];
+        if (z3 != nullptr) t += y3 * z3[i];
+        x[i] += t;
+      }
+    }
     if (eps >= ro) return cycle;
   }
   return n_lim;
