@@ -54,7 +54,6 @@ void allocate_fields(Model& m) {
   w.wm_bref_at.assign(n + 1, n + 1, 0);
   w.type_march.assign(n, n, 0);
   w.type_back.assign(n, n, 0);
-  w.node_last.assign(n + 2, 0.0f);
   w.runup_first.assign(n + 1, n + 1, 0);
   for (Array1<real>* a : {&w.runup_p, &w.work_w, &w.work_v}) a->assign(n + 2, 0.0f);
   w.wm_fref.reserve(10000);

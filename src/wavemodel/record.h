@@ -187,7 +187,6 @@ struct WaveModelRecord {
   int wm_nfref = 0, wm_nbref = 0;
   Array2<int> wm_fref_at, wm_bref_at;
   Array2<int> type_march, type_back;  ///< cell types at the start of the march and of the backward pass
-  Array1<real> node_last;             ///< the last node line, kept over the backward pass
   // Run-up work of the march: slope factor P(j) (1.0: not yet computed), two column work
   // arrays, and the run-up entries of every local cell (first entry, then the next of each,
   // 1-based list positions, 0 ending the chain).

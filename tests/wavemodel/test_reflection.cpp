@@ -63,12 +63,13 @@ TEST(WaveReflection, WavesReflectFromLandAhead) {
   const WaveModelRecord& w = r.m->wavemodel;
   for (int j = 2; j <= 6; ++j) {
     SCOPED_TRACE(testing::Message() << "row " << j);
-    // The wave reflected at the wall cell carries R = 0.3 of the height that reached it
-    // (the last wet column before the dry one shoals to about 0.64 m), losing a little
-    // to whitecapping on its way back.
-    const double reflected = 0.3 * w.wm_hpass(59, j);
+    // The wave reflected at the wall carries R = 0.3 of the incident height, losing a little
+    // to whitecapping on its way back; the last wet column shoals against the wall face on
+    // the way in and unshoals by as much on the way out.
     EXPECT_NEAR(w.wm_hpass(40, j), 0.5, 0.005);
-    EXPECT_NEAR(w.wm_hcomp(58, j), reflected, 0.05 * reflected);
+    EXPECT_NEAR(w.wm_hcomp(58, j), 0.15, 0.05 * 0.15);
+    EXPECT_NEAR(w.wm_hcomp(58, j), 0.3 * w.wm_hpass(58, j), 0.003);
+    EXPECT_NEAR(w.wm_height(58, j), 0.65, 0.005);
     EXPECT_LT(w.wm_hcomp(8, j), w.wm_hcomp(58, j));
     EXPECT_GT(w.wm_hcomp(8, j), 0.95 * w.wm_hcomp(58, j));
     EXPECT_NEAR(w.wm_height(40, j), w.wm_hpass(40, j) + w.wm_hcomp(40, j), 1e-6);
@@ -91,6 +92,47 @@ TEST(WaveReflection, WavesReflectFromLandAhead) {
   EXPECT_EQ(v.wm_hcomp(58, 4), 0.0f);
 
   EXPECT_EQ(q.console().find("Total backward reflection cells"), std::string::npos);
+}
+
+// Group speed of linear waves of period t in depth h (m/s), by Newton's method on the
+// dispersion relation.
+double group_speed(double h, double t) {
+  const double g = 9.806, om = 2.0 * M_PI / t;
+  double k = om / std::sqrt(g * h);
+  for (int n = 0; n < 50; ++n) {
+    const double f = g * k * std::tanh(k * h) - om * om;
+    const double df = g * std::tanh(k * h) + g * k * h / (std::cosh(k * h) * std::cosh(k * h));
+    k -= f / df;
+  }
+  const double kh = k * h;
+  return 0.5 * (om / k) * (1.0 + 2.0 * kh / std::sinh(2.0 * kh));
+}
+
+TEST(WaveReflection, TheLastWetColumnShoalsAgainstTheWallFace) {
+  // On a flat 5 m bed the height holds at 0.5 m up to the column before the wall, and the
+  // last wet column rises by the shoaling ratio sqrt(Cg(5) / Cg(hn)): the face it leaves by
+  // is the node line shared with the land column, whose depth is the mean of two wet cells
+  // and two land cells. Land of -1 m is stored as the land marker -2.0002 m (hn 1.5 m, a
+  // rise of 28 %); land just below the datum gives hn 2.5 m. The reflected wave sees the
+  // same face on its way out, so its height is 0.3 of the incident one either way.
+  struct Case {
+    double land, node;
+  };
+  for (const Case& c : {Case{-1.0, (5.0 + 5.0 - 2.0002 - 2.0002) / 4.0}, Case{-0.001, (5.0 + 5.0 - 0.001 - 0.001) / 4.0}}) {
+    SCOPED_TRACE(testing::Message() << "land " << c.land);
+    WaveRun r;
+    wall_case(r, 1);
+    r.write("beach.dep", depths(60, 7, [&](int i, int) { return i == 60 ? c.land : 5.0; }));
+    ASSERT_EQ(r.run(), 0) << r.console().substr(0, 3000);
+    const WaveModelRecord& w = r.m->wavemodel;
+    EXPECT_NEAR(w.wm_depth_node(60, 4), c.node, 1e-5);
+    const double rise = std::sqrt(group_speed(5.0, 8.0) / group_speed(c.node, 8.0));
+    for (int j = 2; j <= 6; ++j) {
+      SCOPED_TRACE(testing::Message() << "row " << j);
+      EXPECT_NEAR(w.wm_hpass(59, j) / w.wm_hpass(58, j), rise, 0.002);
+      EXPECT_NEAR(w.wm_hcomp(58, j), 0.3 * w.wm_hpass(58, j), 0.003);
+    }
+  }
 }
 
 TEST(WaveReflection, TheBackwardPassStartsAtTheFirstReflectionColumn) {

@@ -266,6 +266,11 @@ void save_reflected(WaveModelRecord& w, int r) {
 
 // Turns the fields the row solver reads end for end along the march (self-inverse):
 // cell lengths, depths, node depths and currents, the currents' x components negated.
+// Cells i and ni + 1 - i trade places; node lines, one more than the columns, trade i with
+// ni + 2 - i, so that every cell keeps its own two faces. (Trading node lines like cells
+// would hand each cell the faces of its forward neighbour: a wave reflected at a wall would
+// never see the wall face it shoaled against on the way in, and would leave the wall with
+// the shoaled height, carrying more flux than the coefficient allows.)
 void mirror_fields(WaveModelRecord& w) {
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
   for (int n = 1; n <= ni / 2; ++n) std::swap(w.wm_dx_loc(n), w.wm_dx_loc(ni + 1 - n));
@@ -278,6 +283,12 @@ void mirror_fields(WaveModelRecord& w) {
       w.wm_uloc(i, j) = -w.wm_uloc(q, j);
       w.wm_uloc(q, j) = -u;
     }
+  }
+  if (ni % 2 == 1)
+    for (int j = 1; j <= nj; ++j) w.wm_uloc((ni + 1) / 2, j) = -w.wm_uloc((ni + 1) / 2, j);
+  const int nn = ni + 1;
+  for (int i = 1; i <= nn / 2; ++i) {
+    const int q = nn + 1 - i;
     for (int j = 1; j <= nj + 1; ++j) {
       std::swap(w.wm_depth_node(i, j), w.wm_depth_node(q, j));
       std::swap(w.wm_vnode(i, j), w.wm_vnode(q, j));
@@ -286,11 +297,8 @@ void mirror_fields(WaveModelRecord& w) {
       w.wm_unode(q, j) = -u;
     }
   }
-  if (ni % 2 == 1) {
-    const int c = (ni + 1) / 2;
-    for (int j = 1; j <= nj; ++j) w.wm_uloc(c, j) = -w.wm_uloc(c, j);
-    for (int j = 1; j <= nj + 1; ++j) w.wm_unode(c, j) = -w.wm_unode(c, j);
-  }
+  if (nn % 2 == 1)
+    for (int j = 1; j <= nj + 1; ++j) w.wm_unode((nn + 1) / 2, j) = -w.wm_unode((nn + 1) / 2, j);
 }
 
 // Mirrors the forward reflection list with the fields (cells and angles).
@@ -319,7 +327,6 @@ void backward_pass(Model& m) {
   say(m, " *** Backward Reflection Calculation ***");
   say(m, " ");
   w.type_back = w.wm_celltype;
-  for (int j = 1; j <= nj + 1; ++j) w.node_last(j) = w.wm_depth_node(ni + 1, j);
   mirror_fields(w);
   const bool fwd_list = w.wm_refl_fwd_on == 1 && !w.wm_fref.empty();
   // Cell types of the mirrored grid, from the types at the start of the march.
@@ -346,7 +353,6 @@ void backward_pass(Model& m) {
   for (int i = 1; i <= ni; ++i)
     for (int j : {1, nj})
       if (w.wm_celltype(i, j) == 3) w.wm_celltype(i, j) = 2;
-  for (int j = 1; j <= nj + 1; ++j) w.wm_depth_node(ni + 1, j) = w.wm_depth_node(ni, j);
   if (fwd_list) mirror_forward_list(w);
 
   e.fill(0.0f);
@@ -401,7 +407,6 @@ void backward_pass(Model& m) {
   w.wm_refl_bwd_on = 1;
   w.wm_backward_pass = 0;
   mirror_fields(w);
-  for (int j = 1; j <= nj + 1; ++j) w.wm_depth_node(ni + 1, j) = w.node_last(j);
   w.wm_celltype = w.type_back;
   if (fwd_list) mirror_forward_list(w);
 }
