@@ -148,6 +148,11 @@ void bnd_block_read(BndInput& in) {
     diag_print_error(in.diag, {"Invalid boundary specification", "  Cannot specify both flux and wse/vel conditions",
                                "  at the same boundary", place.text()});
   }
+  // A nested string takes its levels from the parent of its own block: without one it
+  // would have no parent simulation to read (and none to index).
+  if ((bv.bnd_kind == 7 || bv.bnd_kind == 8) && !has_parent)
+    diag_print_error(in.diag, {"Nested boundary without a parent simulation",
+                               "  Give the boundary a PARENT_BEGIN block", place.text()});
   int parent = 0;
   if (has_parent) {
     if (!has_wse) diag_print_warning(in.diag, {"WSE block not specified for nested BC", place.text()});

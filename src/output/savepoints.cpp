@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -315,13 +316,16 @@ void savept_init(Model& m) {
     if (!g.on) continue;
     for (int p = 0; p < g.npoints(); ++p) {
       const auto i = static_cast<std::size_t>(p);
+      // Distances in double and no upper limit: a point however far off the grid still
+      // finds a cell (in single precision the squares of a far point's offsets overflow,
+      // and no cell was found: the point then read cell 0, outside the fields).
       int best = 0;
-      real dbest = 1e10f;
+      double dbest = std::numeric_limits<double>::infinity();
       for (int c = 1; c <= gr.ncells; ++c) {
         real cx = 0.0f, cy = 0.0f;
         centre(c, cx, cy);
-        const real dx = g.point_x[i] - cx, dy = g.point_y[i] - cy;
-        const real d = std::sqrt(dx * dx + dy * dy);
+        const double dx = static_cast<double>(g.point_x[i]) - cx, dy = static_cast<double>(g.point_y[i]) - cy;
+        const double d = std::sqrt(dx * dx + dy * dy);
         if (d < dbest) {
           dbest = d;
           best = c;

@@ -163,6 +163,9 @@ void morph_accel(Model& m, const std::string& card) {
   if (v < 0.0f || (v > 1e-6f && v < 0.999999f))
     diag_print_error(m.diag, {"Invalid value for morphologic acceleration factor",
                               "  Must be larger than 1.0 or equal to 0.0", card_location(cards_of(m))});
+  // The automatic iteration count grows with the factor: far above any used in practice
+  // a single step would iterate for days.
+  card_check_range(m.diag, cards_of(m), card, v, {0.0, 10000.0});
   if (v > 30.0f) {
     diag_print_warning(m.diag, {"Morphologic acceleration factor set above", "   the recommended upper limit of 30"});
     m.sed.morfac = v;
@@ -180,6 +183,8 @@ void density(Model& m, const std::string&) { m.sed.rhosed = read_scalar(m, "kg/m
 
 void porosity(Model& m, const std::string& card) {
   const real v = read_number(m, card);
+  // The bed's solid fraction 1 - porosity divides every bed change.
+  card_check_range(m.diag, cards_of(m), card, v, {0.0, 1.0, false, true});
   const std::string value = "  Porosity: " + ftext::list_field(v);
   if (v < 0.3f)
     diag_print_warning(m.diag, {"Extremely low sediment porosity specified", value, "  Consider using a larger value",

@@ -92,7 +92,7 @@ void read_depths(Model& m) {
     auto take = [&](auto& v, const char* what, bool required) {
       const std::size_t at = r.position();
       const int st = r.read(v);
-      if (st == ftext::kReadError) read_error(m, file, 1, r.items()[at].text, what);
+      if (st > 0) read_error(m, file, 1, r.items()[at].text, what);
       if (st == ftext::kReadMissing && required) read_error(m, file, 1, line1, what);
     };
     int ni = 0, nj = 0;
@@ -223,7 +223,7 @@ void water_level_per_spectrum(Model& m) {
     const std::size_t at = r.position();
     const int st = r.read(stamp);
     if (st != ftext::kReadOk)
-      read_error(m, e.name(), e.line(), st == ftext::kReadError ? r.items()[at].text : header,
+      read_error(m, e.name(), e.line(), st > 0 ? r.items()[at].text : header,
                  "the stamp of a water-level record");
   }
   ftext::TextInFile d;

@@ -18,7 +18,7 @@ void option_value(Model& m, const std::string& file, int line_no, const std::str
   ftext::FreeReader r(line);
   const std::size_t at = r.position();
   const int st = r.read(v);
-  if (st == ftext::kReadError) read_error(m, file, line_no, r.items()[at].text, "the option " + name);
+  if (st > 0) read_error(m, file, line_no, r.items()[at].text, "the option " + name);
   if (st == ftext::kReadMissing) read_error(m, file, line_no, line, "the option " + name);
 }
 
@@ -139,7 +139,7 @@ void read_options(Model& m) {
     auto take = [&](auto* target, const char* what) {
       const std::size_t at = r.position();
       const int st = r.read(*target);
-      if (st == ftext::kReadError) read_error(m, file, 1, r.items()[at].text, std::string("the option ") + what);
+      if (st > 0) read_error(m, file, 1, r.items()[at].text, std::string("the option ") + what);
       return st == ftext::kReadOk;
     };
     const char* names[] = {"iprp", "icur", "ibk", "irs", "kout", "ibnd", "iwet", "ibf", "iark", "iarkr",
@@ -169,7 +169,7 @@ void read_options(Model& m) {
       for (; got < 25; ++got) {
         const std::size_t at = r.position();
         const int st = r.read(field[got]);
-        if (st == ftext::kReadError) read_error(m, std_name, 1, r.items()[at].text, "an option");
+        if (st > 0) read_error(m, std_name, 1, r.items()[at].text, "an option");
         if (st != ftext::kReadOk) break;
         text[got] = r.items()[at].text;
       }
@@ -252,7 +252,7 @@ void read_output_cells(Model& m) {
     ftext::FreeRecord r(f);
     const int st = r.read(o.inest);
     if (st == ftext::kReadMissing) o.inest = 0;
-    if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), "the number of nesting-output cells");
+    if (st > 0) read_error(m, f.name(), r.line(), r.bad_text(), "the number of nesting-output cells");
   }
   if (o.inest > kMaxCells)
     diag_print_error(m.diag, {"Too many nesting-output cells in " + f.name(),

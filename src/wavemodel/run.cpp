@@ -88,14 +88,14 @@ bool skip_spectra(Model& m) {
     if (st == ftext::kReadOk) st = r.read(w.wm_wind_dir);
     if (st == ftext::kReadOk) st = r.read(w.wm_fpeak);
     if (st == ftext::kReadOk) st = r.read(w.wm_tide);
-    if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), "the header of a spectrum");
+    if (st > 0) read_error(m, f.name(), r.line(), r.bad_text(), "the header of a spectrum");
     if (st == ftext::kReadOk) {
       w.stamp = stamp;
       split_stamp(w, stamp);
       ftext::FreeRecord e(f);
       for (int i = 1; i <= w.wm_nf && st == ftext::kReadOk; ++i)
         for (int j = 1; j <= w.wm_nd && st == ftext::kReadOk; ++j) st = e.read(w.wm_ein(i, j));
-      if (st == ftext::kReadError) read_error(m, f.name(), e.line(), e.bad_text(), "the energies of a spectrum");
+      if (st > 0) read_error(m, f.name(), e.line(), e.bad_text(), "the energies of a spectrum");
     }
     if (st != ftext::kReadOk) {
       say(m, " end of file encountered reading boundary spectrum");

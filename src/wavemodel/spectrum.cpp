@@ -94,6 +94,15 @@ void read_spectrum_header_start(Model& m) {
   {
     ftext::FreeRecord r(f);
     for (int i = 1; i <= w.wm_nf; ++i) need(m, r, f, w.wm_freq_in(i), "the frequencies");
+    // The dispersion relation divides by the frequency and the bin widths come from the
+    // spacing: a frequency of 0 or less, or one not above the one before, gives NaN energies.
+    for (int i = 1; i <= w.wm_nf; ++i) {
+      const real fi = w.wm_freq_in(i);
+      if (!(fi > 0.0f) || (i > 1 && !(fi > w.wm_freq_in(i - 1))))
+        diag_print_error(m.diag, {"Invalid frequencies in the spectrum file " + w.files.spec,
+                                  "  Line " + std::to_string(r.line()) + ": frequency " + std::to_string(i) + " is " +
+                                      free_real(fi) + "; frequencies must be positive and increasing"});
+    }
   }
   // Work storage of the propagation, sized once for the grid and the spectrum.
   const int n = w.nalloc, nd = w.wm_nd;
@@ -176,7 +185,7 @@ bool read_spectrum(Model& m) {
     real ws = w.wm_wind_speed, wd = w.wm_wind_dir, fpk = w.wm_fpeak, tide = w.wm_tide;
     const int st = r.read(stamp);
     if (st == ftext::kReadMissing) return false;
-    if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), "the header of a spectrum");
+    if (st > 0) read_error(m, f.name(), r.line(), r.bad_text(), "the header of a spectrum");
     need(m, r, f, ws, "the header of a spectrum");
     need(m, r, f, wd, "the header of a spectrum");
     need(m, r, f, fpk, "the header of a spectrum");
@@ -243,7 +252,7 @@ bool read_energy_block(Model& m, ftext::TextInFile& f) {
           say(m, " end of file encountered reading boundary spectrum");
           return false;
         }
-        if (st == ftext::kReadError) read_error(m, f.name(), r.line(), r.bad_text(), "the energies of a spectrum");
+        if (st > 0) read_error(m, f.name(), r.line(), r.bad_text(), "the energies of a spectrum");
       }
   }
   w.wm_dtheta = (w.opt.iview <= 0 ? 180.0f / static_cast<real>(w.wm_nd + 1) : 180.0f / static_cast<real>(w.wm_nd)) *

@@ -38,7 +38,7 @@ bool read_line(ftext::TextInFile& f, Line& l) {
                     +[](ftext::FreeReader& q, Line& x) { return q.read(x.type); },
                     +[](ftext::FreeReader& q, Line& x) { return q.read(x.value); }}) {
     const int st = read(r, l);
-    if (st == ftext::kReadError) return false;
+    if (st > 0) return false;
     if (st == ftext::kReadMissing) break;
   }
   return true;

@@ -496,6 +496,17 @@ TEST(BoundaryBlocks, ParentSimulations) {
     EXPECT_TRUE(q.stops(block("WSE_BEGIN\nWSE_NEST\nWSE_END\n" + e.body)));
     EXPECT_TRUE(has(q.out.str(), e.text)) << q.out.str();
   }
+  // A nested level or velocity without a parent block (a card file cut short, or the block
+  // forgotten) took parent 0 and crashed in the set-up.
+  for (const std::string& body : {std::string("WSE_BEGIN\nWSE_NEST\nWSE_END\n"), std::string("VEL_BEGIN\nVEL_NEST\nVEL_END\n"),
+                                  std::string("BOUNDARY_BEGIN\nCELLSTRING chan.bid 1\nWSE_BEGIN\nWSE_NEST\n")}) {
+    SCOPED_TRACE(body);
+    BndCardModel q;
+    EXPECT_TRUE(q.stops(body.rfind("BOUNDARY_BEGIN", 0) == 0 ? body : block(body)));
+    EXPECT_TRUE(has(q.out.str(), "ERROR: Nested boundary without a parent simulation\n"
+                                 "  Give the boundary a PARENT_BEGIN block\n  Card file: "))
+        << q.out.str();
+  }
 }
 
 TEST(BoundaryBlocks, TidalDatabaseValues) {

@@ -339,6 +339,10 @@ TEST(SavePoints, NearestCellTieAndWarning) {
       {"given a cell beyond the active cells", "CELL 24\nCOORDINATES 200.0 150.0\n", 8, 0},
       {"given a cell that is not the nearest", "CELL 3\nCOORDINATES 240.0 160.0\n", 9, 3},
       {"cell only: its own centre", "CELL 15\n", 15, 0},
+      // So far off that every centre is as near: the first cell, never none (cell 0, which
+      // was read outside the fields).
+      {"a point far off the grid", "COORDINATES 150.0 1e30\n", 1, 0},
+      {"a point far off the grid, given its cell", "CELL 15\nCOORDINATES -1e25 -1e25\n", 1, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

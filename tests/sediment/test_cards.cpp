@@ -378,6 +378,13 @@ TEST(SedCards, BadCardsStopTheRun) {
       {"MORPH_ACCEL_FACTOR 0.5\n",
        {"ERROR: Invalid value for morphologic acceleration factor\n  Must be larger than 1.0 or equal to 0.0\n"
         "  Card file: test.qlcards, line 1\n"}},
+      // A factor far beyond practice made the automatic iteration count run a step for days.
+      {"MORPH_ACCEL_FACTOR 99999999\n",
+       {"ERROR: Invalid value for card: MORPH_ACCEL_FACTOR\n  The value must lie in [0, 10000]\n"
+        "  Value: 99999999\n  Card file: test.qlcards, line 1\n"}},
+      {"SEDIMENT_POROSITY 1\n", {"Invalid value for card: SEDIMENT_POROSITY\n  The value must lie in [0, 1)\n"}},
+      {"SEDIMENT_POROSITY -1e30\n",
+       {"Invalid value for card: SEDIMENT_POROSITY\n  The value must not be negative; it must lie in [0, 1)\n"}},
       {"SED_TRANS_FORMULATION A-D\n", {"ERROR: A-D model is currently not supported in the inline model\n"}},
       {"SEDIMENT_SIZE_CLASS_BEGIN\nNAME x\n!c\nEND\n",
        {"ERROR: No characteristic grain size specified for sediment size class\n"}},

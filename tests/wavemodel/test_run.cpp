@@ -110,6 +110,17 @@ TEST(WaveRun, BadInputStopsWithAClearText) {
        " ERROR: Number of input frequencies 51  is larger than then maximum value of 50\n  Press any key to continue\n"},
       {"cell count not an integer", "beach.dep", "60.0 7 10.0\n", "\"60.0\""},
       {"depth not a number", "beach.dep", "60 7 10.0\n 10.0 x5\n", "\"x5\""},
+      // Frequencies of 0 or less, or out of order, gave NaN heights in a run ending with 0.
+      {"a frequency of 0", "beach.spc", "3 35\n0.0 0.125 0.135\n1 0.0 0.0 0.125 0.0\n",
+       "ERROR: Invalid frequencies in the spectrum file "},
+      {"frequencies out of order", "beach.spc", "3 35\n0.115 0.135 0.125\n1 0.0 0.0 0.125 0.0\n",
+       "beach.spc\n  Line 2: frequency 3 is 0.125; frequencies must be positive and increasing\n"},
+      // A value that reads as NaN or infinity is a bad value, not the end of the list (the
+      // energy kept the bin before's value, the option its default).
+      {"an energy of NaN", "beach.spc", "3 35\n0.115 0.125 0.135\n1 0.0 0.0 0.125 0.0\n0 0 nan\n",
+       "Could not read the energies of a spectrum from "},
+      {"an infinite option", "beach.opt", "1 0 2 1 0 0 0 0 0 0 inf 0.0 0.5 0.3 2\n",
+       "Could not read the option akap from "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
