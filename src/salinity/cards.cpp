@@ -21,6 +21,7 @@ CardStream& cards_of(Model& m) { return m.run.card_unit; }
 real read_ppt(Model& m) {
   real v = 0.0f;
   card_read_scalar(m.diag, cards_of(m), "ppt", "ppt", v);
+  card_check_range(m.diag, cards_of(m), card_name_of(cards_of(m).current()), v, kSalinityRange);
   return v;
 }
 
@@ -62,6 +63,7 @@ void boundary_block(Model& m) {
       card_read_dataset(m.diag, cs, m.run.mp_file, m.run.flow_path, r.curve_file, r.curve_path);
     } else if (w == "SALINITY_CONSTANT") {
       r.sal_bc = card_read_number(m.diag, cs, w);
+      card_check_range(m.diag, cs, w, r.sal_bc, kSalinityRange);
     }
   }
 }
@@ -155,6 +157,7 @@ int sal_subblock_read(DiagRecord& d, CardStream& cs, std::string_view mp_file, s
       kind = 2;
     } else if (w == "SALINITY_CONSTANT") {
       value = card_read_number(d, cs, w);
+      card_check_range(d, cs, w, value, kSalinityRange);
       kind = 1;
     }
   }

@@ -52,6 +52,10 @@ std::vector<SalScatterPoint> read_scatter(Model& m, const std::string& file) {
       diag_print_error(m.diag, {"Could not read salinity initial condition scatterset", "  File: " + file,
                                 "  Line " + std::to_string(lineno) + ": " + line,
                                 "  Each point needs three numbers: x, y and salinity"});
+    if (p.sal < kSalinityRange.lo || p.sal > kSalinityRange.hi)
+      diag_print_error(m.diag, {"Could not read salinity initial condition scatterset", "  File: " + file,
+                                "  Line " + std::to_string(lineno) + ": " + line,
+                                "  A salinity must lie in [0, 1000] ppt"});
     pts.push_back(p);
   }
   if (pts.empty())

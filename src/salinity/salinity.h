@@ -6,9 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/cardvalues.h"
 #include "core/types.h"
 
 namespace qel {
+
+/// Salinities the model takes (ppt): none is negative, and a thousandth part of salt per
+/// part of water is all salt.
+inline constexpr CardRange kSalinityRange{0.0, 1000.0, false, false, "ppt"};
 
 struct Model;
 struct SalRecord;

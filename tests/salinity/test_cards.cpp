@@ -207,6 +207,12 @@ TEST(SalCards, BadValuesStopNamingTheCardLine) {
       {"SALINITY_IC_ASCII", "Missing Card Value"},
       {"SALINITY_CELLSTRING BC", "Missing Card Value"},
       {"SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTANT x", "Invalid value for card: SALINITY_CONSTANT"},
+      // No salinity is negative or above all salt (1e30 ppt gave NaN salinities in a run
+      // ending with status 0).
+      {"WATER_SALINITY -1", "Invalid value for card: WATER_SALINITY\n  The value must not be negative; it must lie in "
+                            "[0, 1000] ppt (read as -1 ppt)\n"},
+      {"SALINITY_IC_CONSTANT 1e30", "Invalid value for card: SALINITY_IC_CONSTANT\n  The value must lie in [0, 1000] ppt"},
+      {"SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTANT 2000", "Invalid value for card: SALINITY_CONSTANT\n  The value must lie in"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);

@@ -192,6 +192,10 @@ TEST(SalInit, ScatterFilesThatCannotBeUsedStop) {
        "ERROR: Could not read salinity initial condition scatterset\n  File: points.txt\n  Line 3: 300 100\n"},
       {"a word", "x y s\n250 150 salty\n",
        "ERROR: Could not read salinity initial condition scatterset\n  File: points.txt\n  Line 2: 250 150 salty\n"},
+      {"a salinity above all salt", "x y s\n250 150 20\n300 100 1e30\n",
+       "ERROR: Could not read salinity initial condition scatterset\n  File: points.txt\n  Line 3: 300 100 1e30\n"
+       "  A salinity must lie in [0, 1000] ppt\n"},
+      {"a negative salinity", "x y s\n250 150 -0.5\n", "  Line 2: 250 150 -0.5\n  A salinity must lie in"},
       {"outside", "x y s\n250 150 20\n2500 150 20\n",
        "ERROR: Found salinity initial condition measurement point outside of computational grid\n"},
   };
