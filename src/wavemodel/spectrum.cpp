@@ -253,6 +253,8 @@ bool read_energy_block(Model& m, ftext::TextInFile& f) {
           return false;
         }
         if (st > 0) read_error(m, f.name(), r.line(), r.bad_text(), "the energies of a spectrum");
+        // An energy density is not negative: the heights are its square roots.
+        if (w.wm_ein(i, j) < 0.0f) read_error(m, f.name(), r.line(), free_real(w.wm_ein(i, j)), "the energies of a spectrum");
       }
   }
   w.wm_dtheta = (w.opt.iview <= 0 ? 180.0f / static_cast<real>(w.wm_nd + 1) : 180.0f / static_cast<real>(w.wm_nd)) *

@@ -119,6 +119,8 @@ TEST(WaveRun, BadInputStopsWithAClearText) {
       // energy kept the bin before's value, the option its default).
       {"an energy of NaN", "beach.spc", "3 35\n0.115 0.125 0.135\n1 0.0 0.0 0.125 0.0\n0 0 nan\n",
        "Could not read the energies of a spectrum from "},
+      {"a negative energy", "beach.spc", "3 35\n0.115 0.125 0.135\n1 0.0 0.0 0.125 0.0\n0 0 -1\n",
+       "Could not read the energies of a spectrum from "},
       {"an infinite option", "beach.opt", "1 0 2 1 0 0 0 0 0 0 inf 0.0 0.5 0.3 2\n",
        "Could not read the option akap from "},
   };
