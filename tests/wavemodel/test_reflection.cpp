@@ -11,6 +11,7 @@
 #include "wave_fixture.h"
 #include "core/ftext_file.h"
 #include "wavemodel/internal.h"
+#include "wavemodel/propagation/propagate.h"
 
 namespace qel {
 namespace {
@@ -184,7 +185,9 @@ TEST(WaveReflection, ListsTakeTheirAnglesFromTheNeighbouringTypes) {
   for (const WaveReflCell& f : w.wm_fref) {
     EXPECT_TRUE(w.wm_celltype(f.i, f.j) == 4 || w.wm_celltype(f.i, f.j) == 5);
     EXPECT_FLOAT_EQ(f.coef, 0.5f);
-    if (f.i == 4 && f.j == 2) EXPECT_FLOAT_EQ(f.angle, 30.0f);  // the corner before the step (rule 5)
+    if (f.i == 4 && f.j == 2) {
+      EXPECT_FLOAT_EQ(f.angle, 30.0f);  // the corner before the step (rule 5)
+    }
     if (f.angle != 0.0f) ++n45;
   }
   EXPECT_GT(n45, 0);
@@ -321,6 +324,283 @@ TEST(WaveSetup, AFullPlaneRunCarriesViewPassOneOverInTheSetupDat) {
   EXPECT_EQ(lines[1].size(), 7u * 7u);
   EXPECT_EQ(lines[61].size(), 7u * 9u);
   EXPECT_EQ(lines[121].size(), 7u * 6u);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// A record of ni x nj cells for the single steps of the backward pass and the run-up.
+struct StepRecord {
+  Model m;
+  WaveModelRecord& w = m.wavemodel;
+  StepRecord(int ni, int nj) {
+    w.wm_ni = w.grid_ni = w.wm_ni_loc = ni;
+    w.wm_nj = w.grid_nj = w.wm_nj_loc = nj;
+    wm::allocate_fields(m);
+    for (int i = 1; i <= ni; ++i) w.wm_dx_loc(i) = 10.0f;
+    for (int j = 1; j <= nj; ++j) w.wm_dy_loc(j) = 10.0f;
+  }
+};
+
+TEST(WaveBackwardPass, CellTypesOfTheMirroredGridFollowTheRemapTable) {
+  // The cell (2, j) of a 4-column grid lands at column 3 of the mirrored grid; what it
+  // becomes depends on its forward type t, on whether it reflects (F) and on the forward
+  // type t2 of the cell ahead of it. Lateral rows turn a resulting 3 into 2.
+  struct Case {
+    int t, f, t2, interior, lateral;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 8, 8},  {1, 1, 0, 1, 1},  {1, 0, 5, 1, 1},  {1, 0, 1, 1, 1},   {1, 0, 6, 8, 8},
+      {1, 0, -1, 8, 8}, {2, 0, 0, 3, 2},  {2, 1, 1, 3, 2},  {3, 0, 0, 9, 9},   {3, 1, 0, 3, 2},
+      {3, 0, 2, 3, 2},  {4, 0, 0, 6, 6},  {4, 0, 4, 4, 4},  {4, 1, 0, 4, 4},   {5, 0, 0, 7, 7},
+      {5, 0, 3, 5, 5},  {5, 1, 9, 5, 5},  {6, 0, 1, 4, 4},  {7, 0, 0, 5, 5},   {8, 0, 0, 1, 1},
+      {9, 0, 0, 3, 2},  {9, 1, 1, 3, 2},  {-1, 1, 1, -1, -1}, {0, 0, 1, 0, 0}, {10, 0, 1, 10, 10},
+  };
+  for (const Case& c : cases)
+    for (int j : {1, 3, 5}) {
+      SCOPED_TRACE(testing::Message() << "t " << c.t << " F " << c.f << " t2 " << c.t2 << " row " << j);
+      StepRecord r(4, 5);
+      WaveModelRecord& w = r.w;
+      w.type_march.fill(1);
+      w.type_march(2, j) = c.t;
+      w.type_march(3, j) = c.t2;
+      if (c.f == 1) w.wm_bref_at(2, j) = 1;
+      wm::wave_backward_types(r.m);
+      EXPECT_EQ(w.wm_celltype(3, j), j == 3 ? c.interior : c.lateral);
+    }
+}
+
+TEST(WaveBackwardPass, InjectionTurnsTheSavedBinsAboutTheFace) {
+  // 35 bins of 5 degrees, two frequencies; reflection cells in forward column 7 of rows 2,
+  // 3 and 4 with angles 0, 10 and -10 degrees: the saved bin m lands in bin m - n, n = 0,
+  // 4 and -4, with 0.3^2 = 0.09 of its energy; bins that receive nothing keep theirs.
+  StepRecord r(8, 6);
+  WaveModelRecord& w = r.w;
+  w.wm_nd = 35;
+  w.wm_nfw = 2;
+  w.nf_alloc = 6;
+  w.wm_dir_first = 1;
+  w.wm_dir_last = 35;
+  w.wm_dtheta = 180.0f / 36.0f * w.deg2rad;
+  w.row_spec.assign(w.nalloc, w.nf_alloc, w.wm_nd + 1);
+  struct Cell {
+    int j;
+    real angle;
+    int shift;
+  };
+  const Cell cells[] = {{2, 0.0f, 0}, {3, 10.0f, 4}, {4, -10.0f, -4}};
+  for (const Cell& c : cells) w.wm_bref.push_back({7, c.j, 0.3f, c.angle});
+  w.wm_bref_spec.assign(w.wm_bref.size() * w.nf_alloc * (w.wm_nd + 1), 0.0f);
+  auto saved = [&](std::size_t k, int f, int mm) -> real& {
+    return w.wm_bref_spec[(k * w.nf_alloc + (f - 1)) * (w.wm_nd + 1) + (mm - 1)];
+  };
+  for (std::size_t k = 0; k < 3; ++k)
+    for (int f = 1; f <= 2; ++f)
+      for (int mm = 1; mm <= 35; ++mm) saved(k, f, mm) = static_cast<real>(100 * f + mm);
+  w.row_spec.fill(7.0f);
+  EXPECT_FALSE(wm::wave_inject_reflected(r.m, 6));
+  EXPECT_EQ(w.row_spec(3, 1, 20), 7.0f);
+  ASSERT_TRUE(wm::wave_inject_reflected(r.m, 7));
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Cell& c = cells[k];
+    for (int f = 1; f <= 2; ++f)
+      for (int mm = 1; mm <= 35; ++mm) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " f " << f << " bin " << mm);
+        const int from = mm + c.shift;
+        if (from < 1 || from > 35)
+          EXPECT_EQ(w.row_spec(c.j, f, mm), 7.0f);
+        else
+          EXPECT_FLOAT_EQ(w.row_spec(c.j, f, mm), 0.09f * saved(k, f, from));
+      }
+  }
+  for (int j : {1, 5, 6}) EXPECT_EQ(w.row_spec(j, 2, 18), 7.0f) << j;
+}
+
+TEST(WaveBackwardPass, TheDepthCapsTheReflectedEnergy) {
+  // A shallow cell in the first column of row 4: the forward wave there keeps its incident
+  // 0.5 m (column 1 is not capped), so the backward energy is held to (d^2 - Hf^2) / 16:
+  // none where the depth is below Hf, a height of sqrt(d^2 - Hf^2) just above it.
+  for (double d : {0.3, 0.52}) {
+    SCOPED_TRACE(testing::Message() << "depth " << d);
+    WaveRun r;
+    wall_case(r, 1);
+    r.write("beach.dep", depths(60, 7, [d](int i, int j) { return i == 60 ? -1.0 : i == 1 && j == 4 ? d : 5.0; }));
+    ASSERT_EQ(r.run(), 0) << r.console().substr(0, 3000);
+    const WaveModelRecord& w = r.m->wavemodel;
+    const double hf = w.wm_hpass(1, 4);
+    EXPECT_NEAR(hf, 0.5, 0.001);
+    EXPECT_GT(w.wm_hcomp(1, 2), 0.14);
+    if (d < hf)
+      EXPECT_EQ(w.wm_hcomp(1, 4), 0.0f);
+    else
+      EXPECT_NEAR(w.wm_hcomp(1, 4), std::sqrt(d * d - hf * hf), 1e-4);
+  }
+}
+
+// Waves of 0.5 m and 8 s coming in 10 degrees off the march direction (bin 20 of 35).
+void oblique_waves(const WaveRun& r) {
+  std::ostringstream s;
+  s << "3 35\n0.115 0.125 0.135\n" << testsupport::spectrum_record(1, bin_value(0.5), 20, 35, 3, 2, 0.0, 0.0, 0.125);
+  r.write("beach.spc", s.str());
+}
+
+TEST(WaveBackwardPass, ReflectedStressesAddWithTheShearTurned) {
+  // Waves 10 degrees off the normal: the reflected wave adds its Sxx and Syy to those of
+  // the incident wave, and its shear, turned with the direction, takes away from theirs.
+  WaveRun a, b;
+  for (WaveRun* r : {&a, &b}) {
+    wall_case(*r, r == &a ? 1 : 0);
+    r->write("beach.opt", options(0, r == &a ? 1 : 0, 0.5, 0.3, 1));
+    oblique_waves(*r);
+    ASSERT_EQ(r->run(), 0) << r->console().substr(0, 3000);
+  }
+  const WaveModelRecord& w = a.m->wavemodel;
+  const WaveModelRecord& v = b.m->wavemodel;
+  for (int i : {20, 40}) {
+    SCOPED_TRACE(testing::Message() << "column " << i);
+    const double q = (w.wm_hcomp(i, 4) / w.wm_hpass(i, 4)) * (w.wm_hcomp(i, 4) / w.wm_hpass(i, 4));
+    ASSERT_GT(std::fabs(v.wm_sxy(i, 4)), 0.01 * v.wm_sxx(i, 4));
+    EXPECT_NEAR(w.wm_sxx(i, 4) / v.wm_sxx(i, 4), 1.0 + q, 0.01);
+    EXPECT_GT(w.wm_syy(i, 4), v.wm_syy(i, 4));
+    EXPECT_NEAR(w.wm_sxy(i, 4) / v.wm_sxy(i, 4), 1.0 - q, 0.01);
+  }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// Run-up entries of height h at the cells (i, j), indexed as the structure step does.
+void add_runup(WaveModelRecord& w, std::initializer_list<std::pair<int, int>> cells, real h) {
+  for (auto [i, j] : cells) w.wm_runup_cells.push_back({i, j, h, false, i, j});
+  for (const WaveRunupCell& c : w.wm_runup_cells) w.runup_first(c.li, c.lj) = 0;
+  w.runup_next.assign(w.wm_runup_cells.size() + 1, 0);
+  for (std::size_t k = w.wm_runup_cells.size(); k-- > 0;) {
+    const WaveRunupCell& c = w.wm_runup_cells[k];
+    w.runup_next[k + 1] = w.runup_first(c.li, c.lj);
+    w.runup_first(c.li, c.lj) = static_cast<int>(k + 1);
+  }
+}
+
+// A shore at column 11 of a 50-column grid: wet columns 1..10 (0.7 m at column 9, 0.6 m at
+// column 10, a slope of 0.01), waves of 0.4 m and no set-up yet; land from column 11 on as
+// `land`(i, j) gives it.
+template <class F>
+void shore(StepRecord& r, F land) {
+  WaveModelRecord& w = r.w;
+  for (int i = 1; i <= w.wm_ni_loc; ++i)
+    for (int j = 1; j <= w.wm_nj_loc; ++j) {
+      w.wm_hloc(i, j) = i <= 10 ? static_cast<real>(1.6 - 0.1 * i) : land(i, j);
+      w.wm_celltype(i, j) = w.wm_hloc(i, j) > 0.0f ? 1 : 0;
+      w.wm_hpass(i, j) = i <= 10 ? 0.4f : 0.0f;
+    }
+  w.wm_tp = 8.0f;
+  w.wm_dmax = 10.0f;
+  w.runup_p.fill(1.0f);
+  for (Array1<real>* a : {&w.sm_a, &w.sm_b, &w.hq}) a->fill(5.0f);
+}
+
+TEST(WaveRunup, TheRunupWetsTheShelfOfEqualDepthAheadAtMostThirtyCells) {
+  // Row 2: a shelf at -0.005 m reaching to the grid end; row 3: land held as the land value;
+  // row 4: the shelf broken at column 14 by a cell one step of round-off higher.
+  const real shelf = -0.005f, off = std::nextafter(shelf, 0.0f);
+  StepRecord r(50, 5);
+  WaveModelRecord& w = r.w;
+  shore(r, [&](int i, int j) { return j == 2 || (j == 4 && i != 14) ? shelf : j == 4 ? off : -2.0002f; });
+  add_runup(w, {{11, 2}, {11, 3}, {11, 4}}, 0.005f);
+  wm::wave_setup_column(r.m, 10);
+
+  // Row 2: the cell ahead and the next 30 take the new depth; the 31st keeps the shelf.
+  const real dn = w.wm_hloc(12, 2);
+  EXPECT_GT(dn, 0.1f);
+  for (int i = 11; i <= 41; ++i) {
+    SCOPED_TRACE(testing::Message() << "column " << i);
+    EXPECT_EQ(w.wm_hloc(i, 2), dn);
+    EXPECT_EQ(w.wm_celltype(i, 2), 1);
+    if (i >= 12) {
+      EXPECT_EQ(w.wm_depth_node(i, 2), dn);
+      EXPECT_EQ(w.wm_depth_node(i, 3), dn);
+    }
+  }
+  EXPECT_EQ(w.wm_hloc(42, 2), shelf);
+  EXPECT_EQ(w.wm_celltype(42, 2), 0);
+  // Row 3: land held as the land value is wetted alone.
+  EXPECT_GT(w.wm_hloc(11, 3), 0.1f);
+  EXPECT_EQ(w.wm_celltype(11, 3), 1);
+  EXPECT_EQ(w.wm_hloc(12, 3), -2.0002f);
+  EXPECT_EQ(w.wm_celltype(12, 3), 0);
+  // Row 4: only while the depth equals the former depth of the cell ahead exactly.
+  EXPECT_GT(w.wm_hloc(13, 4), 0.1f);
+  EXPECT_EQ(w.wm_hloc(13, 4), w.wm_hloc(12, 4));
+  EXPECT_EQ(w.wm_hloc(14, 4), off);
+  EXPECT_EQ(w.wm_hloc(15, 4), shelf);
+  EXPECT_EQ(w.wm_celltype(14, 4), 0);
+}
+
+TEST(WaveRunup, TheSlopeFactorIsTakenOnceAtTheShoreline) {
+  // P = 34 s^2.8 + 0.299 for a bed slope s between 0 and 0.25 in front of dry land,
+  // 0.99999 for any other slope; a factor already taken, and a cell whose neighbour ahead
+  // is still wet, keep what they hold.
+  struct Row {
+    int j;
+    double d1, ahead, p0, want;
+  };
+  const double p01 = 34.0 * std::pow(0.01, 2.8) + 0.299, p02 = 34.0 * std::pow(0.2, 2.8) + 0.299;
+  const Row rows[] = {{1, 0.7, 0.1, 1.0, 1.0},      {2, 0.7, -2.0002, 1.0, p01}, {3, 2.6, -2.0002, 1.0, p02},
+                      {4, 0.6, -2.0002, 1.0, 0.99999}, {5, 0.5, -2.0002, 1.0, 0.99999}, {6, 0.7, -2.0002, 0.5, 0.5},
+                      {7, 3.6, -2.0002, 1.0, 0.99999}};
+  StepRecord r(20, 7);
+  WaveModelRecord& w = r.w;
+  shore(r, [&](int, int j) { return static_cast<real>(rows[j - 1].ahead); });
+  for (const Row& row : rows) {
+    w.wm_hloc(9, row.j) = static_cast<real>(row.d1);
+    w.runup_p(row.j) = static_cast<real>(row.p0);
+    add_runup(w, {{11, row.j}}, 0.005f);
+  }
+  wm::wave_setup_column(r.m, 10);
+  for (const Row& row : rows) EXPECT_NEAR(w.runup_p(row.j), row.want, 1e-5) << "row " << row.j;
+  EXPECT_GT(p02, 0.6);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(WaveReflection, SideWallsReflectIntoTheRowSystems) {
+  // A channel whose side rows are land, waves 10 degrees off its axis: with iark 1 the 116
+  // cells beside the banks (rows 2 and 6 of columns 2..59) reflect half their height back
+  // into the channel; without it the banks absorb what reaches them.
+  WaveRun a, b;
+  for (WaveRun* r : {&a, &b}) {
+    wall_case(*r, 0);
+    r->write("beach.opt", options(r == &a ? 1 : 0, 0));
+    r->write("beach.dep", depths(60, 7, [](int, int j) { return j == 1 || j == 7 ? -1.0 : 5.0; }));
+    oblique_waves(*r);
+    ASSERT_EQ(r->run(), 0) << r->console().substr(0, 3000);
+  }
+  const WaveModelRecord& w = a.m->wavemodel;
+  const WaveModelRecord& v = b.m->wavemodel;
+  EXPECT_NE(a.console().find(" Total forward reflection cells  = 116\n\n"), std::string::npos);
+  EXPECT_EQ(b.console().find("Total forward reflection cells"), std::string::npos);
+  EXPECT_EQ(w.wm_fref.size(), 116u);
+  EXPECT_EQ(v.wm_fref.size(), 116u);
+  // The energy kept in the channel: well above that of absorbing banks at every column.
+  for (int i = 20; i <= 50; i += 10) {
+    SCOPED_TRACE(testing::Message() << "column " << i);
+    double ew = 0, ev = 0;
+    for (int j = 2; j <= 6; ++j) {
+      ew += w.wm_hpass(i, j) * w.wm_hpass(i, j);
+      ev += v.wm_hpass(i, j) * v.wm_hpass(i, j);
+    }
+    EXPECT_GT(ew, 1.5 * ev);
+  }
 }
 
 }  // namespace

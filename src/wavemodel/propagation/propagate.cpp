@@ -329,30 +329,7 @@ void backward_pass(Model& m) {
   w.type_back = w.wm_celltype;
   mirror_fields(w);
   const bool fwd_list = w.wm_refl_fwd_on == 1 && !w.wm_fref.empty();
-  // Cell types of the mirrored grid, from the types at the start of the march.
-  const Array2<int>& t0 = w.type_march;
-  for (int i = 1; i <= ni; ++i)
-    for (int j = 1; j <= nj; ++j) {
-      const int t = t0(i, j), t2 = t0(i + 1, j);
-      const bool keep = w.wm_bref_at(i, j) != 0 || (t2 > 0 && t2 < 6);
-      int n = t;
-      switch (t) {
-        case 1: n = keep ? 1 : 8; break;
-        case 2: n = 3; break;
-        case 3: n = keep ? 3 : 9; break;
-        case 4: n = keep ? 4 : 6; break;
-        case 5: n = keep ? 5 : 7; break;
-        case 6: n = 4; break;
-        case 7: n = 5; break;
-        case 8: n = 1; break;
-        case 9: n = 3; break;
-        default: break;
-      }
-      w.wm_celltype(ni + 1 - i, j) = n;
-    }
-  for (int i = 1; i <= ni; ++i)
-    for (int j : {1, nj})
-      if (w.wm_celltype(i, j) == 3) w.wm_celltype(i, j) = 2;
+  wave_backward_types(m);
   if (fwd_list) mirror_forward_list(w);
 
   e.fill(0.0f);
@@ -361,17 +338,7 @@ void backward_pass(Model& m) {
   for (int b = 1; b <= ni; ++b) {
     const int fi = ni + 1 - b;
     if ((b - 1) % 25 == 0) say(m, free_record({"Calc. Backward Reflection at ", b}));
-    bool any = false;
-    for (std::size_t k = 0; k < w.wm_bref.size(); ++k) {
-      const WaveReflCell& c = w.wm_bref[k];
-      if (c.i != fi) continue;
-      any = true;
-      const int n = static_cast<int>(2.0f * c.angle * (w.pi / 180.0f) / w.wm_dtheta);
-      const real r2 = c.coef * c.coef;
-      for (int f = 1; f <= nf; ++f)
-        for (int mm = jd1; mm <= jd2; ++mm)
-          if (mm - n >= jd1 && mm - n <= jd2) e(c.j, f, mm - n) = r2 * saved(w, k, f, mm);
-    }
+    const bool any = wave_inject_reflected(m, fi);
     if (!any && !started) continue;
     wave_row_solve(m, b, w.wm_ncol_open);
     for (int c = 1; c <= nj; ++c) {
@@ -412,10 +379,72 @@ void backward_pass(Model& m) {
 }
 
 
+// The last column takes the set-up of the column before where it is deep; the first
+// column that of the second.
+void setup_last_column(WaveModelRecord& w) {
+  const int r = w.wm_ni_loc;
+  if (r < 2) return;
+  for (int j = 1; j <= w.wm_nj_loc; ++j) {
+    if (w.wm_hloc(r, j) > 1.0f) w.wm_etaw(r, j) = w.wm_etaw(r - 1, j);
+    if (w.wm_hloc(1, j) > 0.0001f) w.wm_etaw(1, j) = w.wm_etaw(2, j);
+  }
+}
+
+}  // namespace
+
+void wave_backward_types(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  const Array2<int>& t0 = w.type_march;
+  for (int i = 1; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j) {
+      const int t = t0(i, j), t2 = t0(i + 1, j);
+      // Going back, the forward cell ahead lies behind: where it is land or a structure
+      // the cell takes a type with nothing flowing in, except a reflection cell, through
+      // which the reflected energy enters.
+      const bool keep = w.wm_bref_at(i, j) != 0 || (t2 > 0 && t2 < 6);
+      int n = t;
+      switch (t) {
+        case 1: n = keep ? 1 : 8; break;
+        case 2: n = 3; break;
+        case 3: n = keep ? 3 : 9; break;
+        case 4: n = keep ? 4 : 6; break;
+        case 5: n = keep ? 5 : 7; break;
+        case 6: n = 4; break;
+        case 7: n = 5; break;
+        case 8: n = 1; break;
+        case 9: n = 3; break;
+        default: break;
+      }
+      w.wm_celltype(ni + 1 - i, j) = n;
+    }
+  for (int i = 1; i <= ni; ++i)
+    for (int j : {1, nj})
+      if (w.wm_celltype(i, j) == 3) w.wm_celltype(i, j) = 2;
+}
+
+bool wave_inject_reflected(Model& m, int fi) {
+  WaveModelRecord& w = m.wavemodel;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
+  ColumnSpectrum& e = w.row_spec;
+  bool any = false;
+  for (std::size_t k = 0; k < w.wm_bref.size(); ++k) {
+    const WaveReflCell& c = w.wm_bref[k];
+    if (c.i != fi) continue;
+    any = true;
+    const int n = static_cast<int>(2.0f * c.angle * (w.pi / 180.0f) / w.wm_dtheta);
+    const real r2 = c.coef * c.coef;
+    for (int f = 1; f <= nf; ++f)
+      for (int mm = jd1; mm <= jd2; ++mm)
+        if (mm - n >= jd1 && mm - n <= jd2) e(c.j, f, mm - n) = r2 * saved(w, k, f, mm);
+  }
+  return any;
+}
+
 // In-line set-up of results column r (1 < r < ni) from the radiation-stress gradient, then
 // the run-up on the shore: a rising level wets the dry cells ahead, changing the depths,
 // types and node depths of columns not yet marched.
-void setup_column(Model& m, int r) {
+void wave_setup_column(Model& m, int r) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
   Array2<real>& et = w.wm_etaw;
@@ -542,19 +571,6 @@ void setup_column(Model& m, int r) {
     }
   }
 }
-
-// The last column takes the set-up of the column before where it is deep; the first
-// column that of the second.
-void setup_last_column(WaveModelRecord& w) {
-  const int r = w.wm_ni_loc;
-  if (r < 2) return;
-  for (int j = 1; j <= w.wm_nj_loc; ++j) {
-    if (w.wm_hloc(r, j) > 1.0f) w.wm_etaw(r, j) = w.wm_etaw(r - 1, j);
-    if (w.wm_hloc(1, j) > 0.0001f) w.wm_etaw(1, j) = w.wm_etaw(2, j);
-  }
-}
-
-}  // namespace
 
 void wave_breakwater_transmission(Model& m, int r) {
   WaveModelRecord& w = m.wavemodel;
@@ -829,7 +845,7 @@ void wave_propagate(Model& m) {
       cbig = wave_parameters(m, r);
       if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) save_reflected(w, r);
       if (o.irs > 0) wave_radstress_row(m, r);
-      if (o.irs >= 2 && r > 1 && r < ni) setup_column(m, r);
+      if (o.irs >= 2 && r > 1 && r < ni) wave_setup_column(m, r);
       if (o.irs >= 2 && r == ni) setup_last_column(w);
       if (!w.wm_mound.empty()) wave_bottom_mounds(m, r);
     }

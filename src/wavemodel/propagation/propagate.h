@@ -32,6 +32,15 @@ void wave_breakwater_transmission(Model& m, int r);
 void wave_bottom_mounds(Model& m, int r);
 /// Radiation stresses Sxx, Syy, Sxy (m^3/s^2) of column i.
 void wave_radstress_row(Model& m, int i);
+/// Cell types of the grid turned end for end for the backward pass, from the types at the
+/// start of the march and the backward reflection cells.
+void wave_backward_types(Model& m);
+/// Puts the spectra saved at the backward reflection cells of forward column fi (1-based)
+/// into the column spectrum, reduced by the squared coefficient and turned about the
+/// reflecting face; false when the column has none.
+bool wave_inject_reflected(Model& m, int fi);
+/// In-line set-up of results column r (1 < r < ni) and the run-up it drives on the shore.
+void wave_setup_column(Model& m, int r);
 
 }  // namespace wm
 }  // namespace qel
