@@ -353,6 +353,8 @@ void hydro_reduce_dt(Model& m) {
   if (sd.sedtrans) {
     const int nc = std::min(nt, sd.zb1.size());
     for (int i = 1; i <= nc; ++i) m.grid.zb[i] = sd.zb1[i];
+    const int nr = std::min(sd.zb_rem.size(), sd.zb_rem1.size());
+    for (int i = 1; i <= nr; ++i) sd.zb_rem[i] = sd.zb_rem1[i];
     const int ns = sd.Ctk.size2();
     for (int i = 1; i <= std::min(nt, sd.Ctk1.size1()); ++i)
       for (int k = 1; k <= ns; ++k) sd.Ctk(i, k) = sd.Ctk1(i, k);

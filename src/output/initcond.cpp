@@ -550,7 +550,10 @@ void report_sources(Model& m) {
   const SedRecord& s = m.sed;
   if (s.sedtrans) {
     if (o.ic_depth_read) {
-      if (m.sed.zb1.size() >= nt) m.sed.zb1 = m.grid.zb;
+      if (m.sed.zb1.size() >= nt) {
+        m.sed.zb1 = m.grid.zb;
+        sed_bed_from_grid(m.sed, nt);
+      }
       report(m, false, "Read water depths from:", o.ic_depth_file, o.ic_depth_path, o.ic_depth_time);
     } else {
       diag_print_warning(m.diag, {"Unable to find depths ", "   Using grid depths as depths"});

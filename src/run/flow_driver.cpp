@@ -129,6 +129,7 @@ void store_sediment_levels(Model& m, bool three_level) {
   auto fits = [](const Array2<real>& a, int i, int k) { return i <= a.size1() && k <= a.size2(); };
   for (int i = 1; i <= n; ++i) {
     if (sd.zb1.size() >= i && g.zb.size() >= i) sd.zb1[i] = g.zb[i];
+    if (sd.zb_rem1.size() >= i && sd.zb_rem.size() >= i) sd.zb_rem1[i] = sd.zb_rem[i];
     for (int ks = 1; ks <= sd.nsed; ++ks) {
       if (three_level && fits(sd.Ctk2, i, ks) && fits(sd.Ctk1, i, ks)) sd.Ctk2(i, ks) = sd.Ctk1(i, ks);
       if (fits(sd.Ctk1, i, ks) && fits(sd.Ctk, i, ks)) sd.Ctk1(i, ks) = sd.Ctk(i, ks);

@@ -14,6 +14,18 @@ void bed_change_single(Model& m) {
   for (int i = 1; i <= n; ++i) s.dzb[i] = (s.alphat[i] * ws * (s.Ctk(i, 1) - s.Ctkstar(i, 1)) + s.Sb(i, 1)) * scale;
 }
 
+void bed_from_change(Model& m, int i) {
+  SedRecord& s = m.sed;
+  real& zb = m.grid.zb[i];
+  if (s.zb_rem.size() < i || s.zb_rem1.size() < i) {
+    zb = s.zb1[i] + s.dzb[i];
+    return;
+  }
+  const dreal z = static_cast<dreal>(s.zb1[i]) + s.zb_rem1[i] + static_cast<dreal>(s.dzb[i]);
+  zb = static_cast<real>(z);
+  s.zb_rem[i] = z - static_cast<dreal>(zb);
+}
+
 void hardbottom_damp(Model& m) {
   SedRecord& s = m.sed;
   const int ns = s.CtstarP.size2();

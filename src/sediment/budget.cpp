@@ -111,7 +111,8 @@ void sed_balance_log(Model& m) {
 
   // Bed since the start, and in this step class by class.
   const double sf = s.solid_frac;
-  for (int i = 1; i <= n; ++i) add_bed(net[0], (static_cast<double>(g.zb[i]) - s.zb0[i]) * sf * g.areap[i]);
+  for (int i = 1; i <= n; ++i)
+    add_bed(net[0], (static_cast<double>(g.zb[i]) + s.zb_rem[i] - s.zb0[i]) * sf * g.areap[i]);
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= ns; ++k) {
       const double v = (ns == 1 ? s.dzb[i] : s.dzbk(i, k)) * sf * static_cast<double>(g.areap[i]);
@@ -173,7 +174,7 @@ void sed_dry_erosion(Model& m) {
       B += wj;
     }
     s.dzb[i] *= 1.0f - B;
-    g.zb[i] = s.zb1[i] + s.dzb[i];
+    bed_from_change(m, i);
     real Vsum = 0.0f;
     for (std::size_t q = 0; q < sel.size(); ++q) {
       const int j = sel[q];
@@ -182,7 +183,7 @@ void sed_dry_erosion(Model& m) {
       // step is replaced by the first, the later ones add to it.
       s.dzb[j] = flagged[static_cast<std::size_t>(j)] ? s.dzb[j] + dz : dz;
       flagged[static_cast<std::size_t>(j)] = 1;
-      g.zb[j] = s.zb1[j] + s.dzb[j];
+      bed_from_change(m, j);
       Vsum += w[q] * V;
     }
     const real Vnew = s.dzb[i] * g.areap[i];

@@ -250,6 +250,7 @@ void sed_init(Model& m) {
   s.dzb.assign(nt, 0.0f);
   s.zb1 = g.zb;
   s.zb0 = g.zb;
+  sed_bed_from_grid(s, nt);
   s.alphat.assign(nt, 1.0f);
 
   check_adaptation(m);

@@ -261,6 +261,11 @@ struct SedRecord {
   // ---- per cell (1..ncells_total) and, where two-index, per size class (i, ks)
   CellField<real> d50, d90;  ///< m
   CellField<real> alphat, dzb, zb1, zb0, hardbottom;
+  /// Part of the bed elevation (m) that the single-precision zb cannot hold, now and at
+  /// the previous time level: the bed is zb + zb_rem. A step often changes the bed by less
+  /// than the spacing of single-precision elevations; rounded away, that change would be
+  /// sediment lost.
+  CellField<dreal> zb_rem, zb_rem1;
   CellField<real> Ct, Ctstar, rs, qtx, qty, sed_res, conc_res;
   CellField<real> vLtot, vLbed, vLsus;
   CellField<int> hardbottom_cells;
@@ -297,5 +302,12 @@ struct SedRecord {
   /// start-up once the output module can write them (nothing before).
   void (*debug_dump)(Model&) = nullptr;
 };
+
+/// The bed is the grid's zb as it stands (cells 1..n): no remainder, now or before; at
+/// the start and after a bed read from a file.
+inline void sed_bed_from_grid(SedRecord& s, int n) {
+  s.zb_rem.assign(n, 0.0);
+  s.zb_rem1.assign(n, 0.0);
+}
 
 }  // namespace qel

@@ -86,7 +86,7 @@ void apply_bed_change(Model& m) {
       sed_nan_dump(m, i, 1);
     }
   }
-  for (int i = 1; i <= n; ++i) g.zb[i] = s.zb1[i] + s.dzb[i];
+  for (int i = 1; i <= n; ++i) bed_from_change(m, i);
   if (s.avalanching) bed_avalanche(m);
   der_grad_limited(m.der, g, m.der.grad_op_full, SlopeLimiter::none, g.zb, g.dzbx, g.dzby);
   interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, g.zb, kFaceLinear, g.zbk, &g.dzbx,

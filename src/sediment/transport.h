@@ -84,6 +84,9 @@ void sed_conc_solve(Model& m, int k);
 // ---- bed change
 
 void bed_change_single(Model& m);
+/// Bed of cell i (1-based) after the step's change: zb1 + zb_rem1 + dzb summed in double,
+/// zb its single-precision rounding and zb_rem the rest (m).
+void bed_from_change(Model& m, int i);
 void hardbottom_damp(Model& m);
 
 // ---- hard bottom, bed slope and avalanching

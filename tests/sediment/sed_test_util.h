@@ -170,7 +170,8 @@ inline void run_step(Model& m) {
 }
 
 /// Sediment in the water (depth-mean concentration over the correction factor, every
-/// class) and in the bed (mass above the start bed), kg.
+/// class) and in the bed (mass above the start bed, the part of the bed that
+/// single-precision zb cannot hold included), kg.
 inline double sediment_mass(const Model& m) {
   const SedRecord& s = m.sed;
   const GridRecord& g = m.grid;
@@ -178,7 +179,8 @@ inline double sediment_mass(const Model& m) {
   for (int i = 1; i <= g.ncells; ++i) {
     for (int k = 1; k <= s.nsed; ++k)
       water += static_cast<double>(g.areap[i]) * m.hydro.flow.h[i] * s.Ctk(i, k) / s.btk(i, k);
-    bed += static_cast<double>(g.areap[i]) * (g.zb[i] - s.zb0[i]);
+    const double rem = s.zb_rem.size() >= i ? s.zb_rem[i] : 0.0;
+    bed += static_cast<double>(g.areap[i]) * (static_cast<double>(g.zb[i]) + rem - s.zb0[i]);
   }
   return water + static_cast<double>(s.rhosed) * s.solid_frac * bed;
 }

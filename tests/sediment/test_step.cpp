@@ -111,26 +111,39 @@ TEST(SedStep, CellBelowCapacityErodes) {
 }
 
 TEST(SedStep, ClosedBasinKeepsItsSediment) {
-  qel::testing::ScopedTempDir tmp;
-  SedModel sm;
-  // The bed at 0 and the water 1 m above it: bed changes of 1e-4 m resolve to round-off.
-  start_up_grid(sm,
-                "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nHYDRO_TIMESTEP 1 s\nDURATION_RUN 1 hrs\n"
-                "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1\nADAPTATION_TIME_TOTAL 2 s\n",
-                6, 5, 20.0, 0.0, 1.0);
-  Model& m = sm.m;
-  SedRecord& s = m.sed;
-  for (int i = 1; i <= m.grid.ncells; ++i) s.Ctk(i, 1) = s.Ctk1(i, 1) = 1.0f;
-  const double mass0 = sediment_mass(m);
-  for (int step = 1; step <= 6; ++step) {
-    SCOPED_TRACE(step);
-    run_step(m);
-    if (step == 1)
-      for (int i = 1; i <= m.grid.ncells; ++i) {
-        EXPECT_NEAR(s.dzb[i], 2.0964e-4, 2e-8);
-        EXPECT_NEAR(s.Ctk(i, 1), 0.66681, 2e-5);
-      }
-    EXPECT_NEAR(sediment_mass(m), mass0, 1e-5 * mass0);
+  // Water 1 m deep over a bed at 0 (the level given), 1 m below the datum (the default still
+  // water) and 3.5 m below it (the level given): the same settling everywhere. Below the
+  // datum a step's bed change of 1e-4 m is not a whole number of single-precision steps of
+  // the elevation (6e-8 m near 1 m, 2.4e-7 m near 3.5 m); rounded away, it lost or gained
+  // 2e-5 of the sediment every step.
+  struct Case {
+    double depth, level;
+  };
+  for (const Case& c : {Case{0.0, 1.0}, Case{1.0, 0.0}, Case{3.5, -2.5}}) {
+    SCOPED_TRACE(::testing::Message() << "bed " << -c.depth << " m");
+    qel::testing::ScopedTempDir tmp;
+    SedModel sm;
+    start_up_grid(sm,
+                  "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nHYDRO_TIMESTEP 1 s\nDURATION_RUN 1 hrs\n"
+                  "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1\nADAPTATION_TIME_TOTAL 2 s\n",
+                  6, 5, 20.0, c.depth, c.level);
+    Model& m = sm.m;
+    SedRecord& s = m.sed;
+    for (int i = 1; i <= m.grid.ncells; ++i) s.Ctk(i, 1) = s.Ctk1(i, 1) = 1.0f;
+    const double mass0 = sediment_mass(m);
+    for (int step = 1; step <= 6; ++step) {
+      SCOPED_TRACE(step);
+      run_step(m);
+      if (step == 1)
+        for (int i = 1; i <= m.grid.ncells; ++i) {
+          EXPECT_NEAR(s.dzb[i], 2.0964e-4, 2e-8);
+          EXPECT_NEAR(s.Ctk(i, 1), 0.66681, 2e-5);
+        }
+      EXPECT_NEAR(sediment_mass(m), mass0, 1e-6 * mass0);
+      // The grid's bed is the stored bed rounded to single precision.
+      for (int i = 1; i <= m.grid.ncells; ++i)
+        ASSERT_EQ(m.grid.zb[i], static_cast<real>(static_cast<double>(m.grid.zb[i]) + s.zb_rem[i])) << i;
+    }
   }
 }
 

@@ -243,20 +243,25 @@ TEST(SedimentChannel, BudgetBalancesOverADayOfPrescribedInflow) {
                                {"Strings/West", "Sediment", {}, {10, 10}}});
   run_channel(r, "MORPH_ACCEL_FACTOR 1\nGLOBAL_SEDIMENT_BUDGET ON\n", 24.0, "west.h5 Strings/West");
   const std::string out = r.out.str();
-  for (const char* label : {" Current       ", " Cumulative    "}) {
+  for (const char* label : {" Current       ", " Cumulative    ", " Net           "}) {
     SCOPED_TRACE(label);
     const std::vector<double> err = budget_column(out, label, 6);
     ASSERT_EQ(err.size(), 1440u);
     for (std::size_t i = 0; i < err.size(); ++i) ASSERT_LT(std::fabs(err[i]), 0.01) << "step " << i + 1;
   }
   // The net line starts from clear water, so its storage is the summed one; its bed change
-  // is that of the stored bed, which rounds every step's change of about 1e-7 m to the
-  // 32-bit spacing of elevations near 1.4 m (1.2e-7 m): that rounding is all it adds.
+  // is that of the stored bed, which must hold every step's change even where it is below
+  // the spacing of single-precision elevations near 1.4 m (a step changes the bed by about
+  // 1e-7 m): the bed since the start is then the sum of the steps' changes.
   const SedBudgetTerms& net = r.m.sed.sed_bud_net[0];
   const SedBudgetTerms& sum = r.m.sed.sed_bud_cum[0];
   EXPECT_NEAR(net.storage, sum.storage, 1e-9 * sum.storage);
-  EXPECT_NEAR(net.balance - sum.balance, net.bed_change - sum.bed_change, 1e-6 * std::fabs(sum.bed_change));
-  EXPECT_EQ(budget_column(out, " Net           ", 6).size(), 1440u);
+  EXPECT_NEAR(net.bed_change, sum.bed_change, 1e-9 * std::fabs(sum.bed_change));
+  // The grid's bed is the stored bed rounded.
+  const SedRecord& s = r.m.sed;
+  for (int i = 1; i <= r.m.grid.ncells; ++i)
+    ASSERT_LE(std::fabs(s.zb_rem[i]), 0.5 * std::nextafter(std::fabs(r.m.grid.zb[i]), 1e30f) -
+                                          0.5 * std::fabs(r.m.grid.zb[i])) << i;
   // After 2 h the strings take in more sand than they let out: a negative efflux.
   const std::vector<double> efflux = budget_column(out, " Current       ", 2);
   EXPECT_LT(efflux[119], 0.0);
