@@ -85,6 +85,18 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
   if (o.igrav == 1)
     for (int j = j1; j <= j2; ++j) ngr += (w.wm_celltype(i, j) == 4 || w.wm_celltype(i, j) == 5) ? 1 : 0;
   const real tp = w.wm_tp;
+  // Sines and cosines of the bin faces, the same for every cell of the row.
+  constexpr int kFaceTab = 128;
+  real face_sin[2][kFaceTab], face_cos[2][kFaceTab];
+  const bool face_tab = nd <= kFaceTab;
+  if (face_tab)
+    for (int k = jd1; k <= jd2; ++k)
+      for (int side = 0; side < 2; ++side) {
+        const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
+        const real st = std::sin(th), ct = std::cos(th);
+        face_sin[side][k - jd1] = st;
+        face_cos[side][k - jd1] = ct;
+      }
 
   for (int c = 1; c <= nc; ++c) {
     const int j = j1 + c - 1;
@@ -137,8 +149,16 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     const real dyj = w.wm_dy_loc(j);
     const int nb = w.node_c.size2() / 2;
     const bool still_cell = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
+    // Pure functions of their inputs are evaluated again only when an input changes (exact
+    // comparison, so the values are those of a fresh call): a still cell has one face
+    // kinematics for every bin, and the upper face of bin k is the lower face of bin k + 1.
     bool have_face = false;
     Kin face{};
+    real face_th = 0.0f, face_rr = 0.0f;
+    bool have_shk = false, have_ch2 = false, have_nr = false;
+    real shk_in = 0.0f, shk_val = 0.0f;
+    real ch2_in = 0.0f, ch2_val = 0.0f;
+    real nr_in = 0.0f, nr4_val = 0.0f, nr5_val = 0.0f;
     const int b0 = c;      // node column c - 1 (lower corner), stored at c
     const int b1 = c + 1;  // node column c (upper corner)
     for (int k = jd1; k <= jd2; ++k) {
@@ -178,14 +198,17 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       real cth[2], kf[2], cgf[2], cf[2];
       for (int side = 0; side < 2; ++side) {
         const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
-        if (!still_cell || !have_face) {
+        if (!have_face || (!still_cell && th != face_th)) {
           face = disp(w, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
+          face_th = th;
           have_face = true;
+          const real ch = std::cosh(std::min(face.k * h, 10.0f));
+          face_rr = g * face.k * face.k / (2.0f * face.sigma * ch * ch);
         }
         const Kin& kin = face;
-        const real ch = std::cosh(std::min(kin.k * h, 10.0f));
-        const real rr = g * kin.k * kin.k / (2.0f * kin.sigma * ch * ch);
-        const real st = std::sin(th), ct = std::cos(th);
+        const real rr = face_rr;
+        const real st = face_tab ? face_sin[side][k - jd1] : std::sin(th);
+        const real ct = face_tab ? face_cos[side][k - jd1] : std::cos(th);
         cth[side] = ftheta / dth *
                     ((st * ct * dux + st * st * dvx) / dx - (st * ct * dvy + ct * ct * duy) / dyj +
                      (rr / kin.k) * (st * dhx / dx - ct * dhy / dyj));
@@ -242,7 +265,12 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       const real phi = i >= 2 ? hprev / std::sqrt(h) : 0.01f;
       real fb = w.wm_fric(i, j);
       if (fb > 0.08f && phi > 0.5f) fb = 0.08f + (fb - 0.08f) * (tp >= 8.0f ? 0.25f : 0.5f);
-      const real shk = std::sinh(std::min(khbar, 5.0f));
+      if (!have_shk || khbar != shk_in) {
+        have_shk = true;
+        shk_in = khbar;
+        shk_val = std::sinh(std::min(khbar, 5.0f));
+      }
+      const real shk = shk_val;
       const real dfr = phi * bfric * fb / (shk * shk);
       real dmud = 0.0f;
       if (o.imud >= 0)
@@ -253,21 +281,32 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       if (o.nonln == 1 && nl_on) {
         // n from the face speeds: (Cg- + Cg+) / (C- + C+).
         const real nr = (cgf[0] + cgf[1]) / (cf[0] + cf[1]);
+        if (!have_nr || nr != nr_in) {
+          have_nr = true;
+          nr_in = nr;
+          nr4_val = std::pow(nr, 4.0f);
+          nr5_val = std::pow(nr, 5.0f);
+        }
         const real ndd = nn + 1e-10f;
         if (khbar < w.pi) {
+          if (!have_ch2 || khbar != ch2_in) {
+            have_ch2 = true;
+            ch2_in = khbar;
+            ch2_val = std::cosh(std::min(2.0f * khbar, 10.0f));
+          }
           const real nmi = k == jd1 ? nn : w.row_act(j, k - 1);
           const real npl = k == jd2 ? nn : w.row_act(j, k + 1);
-          const real gam = ((((2.0f * nr - 1.0f) * (2.0f * nr - 1.0f) * std::cosh(std::min(2.0f * khbar, 10.0f)) + 1.0f) / 2.0f) /
+          const real gam = ((((2.0f * nr - 1.0f) * (2.0f * nr - 1.0f) * ch2_val + 1.0f) / 2.0f) /
                                 (nr * nr) -
                             1.0f) /
                            (nr * omega);
-          tth = a_theta * qnl * kbar * kbar * kbar * gam * std::pow(nr, 4.0f) *
+          tth = a_theta * qnl * kbar * kbar * kbar * gam * nr4_val *
                 (nmi * nmi * nmi - 2.0f * nn * nn * nn + npl * npl * npl) / ndd;
         }
         const real em = fidx > 1 ? w.row_spec(j, fidx - 1, k) : 0.0f;
         const real ep = fidx < w.wm_nfw ? w.row_spec(j, fidx + 1, k) : 0.0f;
         const real e0 = w.row_spec(j, fidx, k);
-        tf = a_f * qnl * kbar * kbar * kbar * std::pow(nr, 5.0f) * (3.0f * ep * ep * ep - em * em * em - 2.0f * e0 * e0 * e0) / ndd;
+        tf = a_f * qnl * kbar * kbar * kbar * nr5_val * (3.0f * ep * ep * ep - em * em * em - 2.0f * e0 * e0 * e0) / ndd;
       }
       const real ssrc = dmud + dfr - betaw * std::sqrt(gfac) + std::max(beta_br, dwc) - tth - tf;
       // Coefficients of equation u.
