@@ -161,6 +161,24 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     real nr_in = 0.0f, nr4_val = 0.0f, nr5_val = 0.0f;
     const int b0 = c;      // node column c - 1 (lower corner), stored at c
     const int b1 = c + 1;  // node column c (upper corner)
+    // Current and depth gradients of the cell, the same for every bin.
+    const int ja = j, jb = j + 1;
+    const real um_j = w.wm_unode(i, ja), um_j1 = w.wm_unode(i, jb), up_j = w.wm_unode(i + 1, ja),
+               up_j1 = w.wm_unode(i + 1, jb);
+    const real vm_j = w.wm_vnode(i, ja), vm_j1 = w.wm_vnode(i, jb), vp_j = w.wm_vnode(i + 1, ja),
+               vp_j1 = w.wm_vnode(i + 1, jb);
+    const real uup = 0.5f * (um_j + um_j1), udn = 0.5f * (up_j + up_j1);
+    const real vj = 0.5f * (vm_j + vp_j), vj1 = 0.5f * (vm_j1 + vp_j1);
+    const real dux = udn - uup, dvy = vj1 - vj;
+    const real dvx = 0.5f * (vp_j + vp_j1 - vm_j - vm_j1);
+    const real duy = 0.5f * (um_j1 + up_j1 - um_j - up_j);
+    const real hm_j = w.wm_depth_node(i, ja), hm_j1 = w.wm_depth_node(i, jb), hp_j = w.wm_depth_node(i + 1, ja),
+               hp_j1 = w.wm_depth_node(i + 1, jb);
+    const real dhx = 0.5f * (hp_j + hp_j1 - hm_j - hm_j1);
+    const real dhy = 0.5f * (hm_j1 + hp_j1 - hm_j - hp_j);
+    real ftheta = 1.0f;
+    if (o.igrav >= 2 || (o.igrav == 1 && ngr >= 2))
+      ftheta = std::tanh(5.0f * f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + 0.01f));
     for (int k = jd1; k <= jd2; ++k) {
       const int u = (c - 1) * nd + (k - jd1) + 1;
       // Node averages (line 1 upstream i - 1/2, line 2 downstream i + 1/2).
@@ -173,28 +191,11 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       const real cj = 0.5f * (cm_j + cp_j), cj1 = 0.5f * (cm_j1 + cp_j1);
       const real cup = 0.5f * (cm_j + cm_j1), cdn = 0.5f * (cp_j + cp_j1);
       const real pj = cj * cgj, pj1 = cj1 * cgj1, pbar = 0.5f * (pj + pj1);
-      const int ja = j, jb = j + 1;
-      const real um_j = w.wm_unode(i, ja), um_j1 = w.wm_unode(i, jb), up_j = w.wm_unode(i + 1, ja),
-                 up_j1 = w.wm_unode(i + 1, jb);
-      const real vm_j = w.wm_vnode(i, ja), vm_j1 = w.wm_vnode(i, jb), vp_j = w.wm_vnode(i + 1, ja),
-                 vp_j1 = w.wm_vnode(i + 1, jb);
-      const real uup = 0.5f * (um_j + um_j1), udn = 0.5f * (up_j + up_j1);
-      const real vj = 0.5f * (vm_j + vp_j), vj1 = 0.5f * (vm_j1 + vp_j1);
-      const real dux = udn - uup, dvy = vj1 - vj;
-      const real dvx = 0.5f * (vp_j + vp_j1 - vm_j - vm_j1);
-      const real duy = 0.5f * (um_j1 + up_j1 - um_j - up_j);
-      const real hm_j = w.wm_depth_node(i, ja), hm_j1 = w.wm_depth_node(i, jb), hp_j = w.wm_depth_node(i + 1, ja),
-                 hp_j1 = w.wm_depth_node(i + 1, jb);
-      const real dhx = 0.5f * (hp_j + hp_j1 - hm_j - hm_j1);
-      const real dhy = 0.5f * (hm_j1 + hp_j1 - hm_j - hp_j);
       const real cs = w.wm_cosd(k), sn = w.wm_sind(k);
       // Transport speeds.
       const real aup = (cgup * cs + uup) / dx, adn = (cgdn * cs + udn) / dx;
       const real bj = (cgj * sn + vj) / dyj, bj1 = (cgj1 * sn + vj1) / dyj;
       // Refraction at the two faces of the bin.
-      real ftheta = 1.0f;
-      if (o.igrav >= 2 || (o.igrav == 1 && ngr >= 2))
-        ftheta = std::tanh(5.0f * f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + 0.01f));
       real cth[2], kf[2], cgf[2], cf[2];
       for (int side = 0; side < 2; ++side) {
         const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
