@@ -150,11 +150,11 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     const int nb = w.node_c.size2() / 2;
     const bool still_cell = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
     // Pure functions of their inputs are evaluated again only when an input changes (exact
-    // comparison, so the values are those of a fresh call): a still cell has one face
-    // kinematics for every bin, and the upper face of bin k is the lower face of bin k + 1.
+    // comparison, so the values are those of a fresh call); a still cell has one face
+    // kinematics for every bin.
     bool have_face = false;
     Kin face{};
-    real face_th = 0.0f, face_rr = 0.0f;
+    real face_rr = 0.0f;
     bool have_shk = false, have_ch2 = false, have_nr = false;
     real shk_in = 0.0f, shk_val = 0.0f;
     real ch2_in = 0.0f, ch2_val = 0.0f;
@@ -199,9 +199,8 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       real cth[2], kf[2], cgf[2], cf[2];
       for (int side = 0; side < 2; ++side) {
         const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
-        if (!have_face || (!still_cell && th != face_th)) {
+        if (!have_face || !still_cell) {
           face = disp(w, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
-          face_th = th;
           have_face = true;
           const real ch = std::cosh(std::min(face.k * h, 10.0f));
           face_rr = g * face.k * face.k / (2.0f * face.sigma * ch * ch);
