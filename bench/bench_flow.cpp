@@ -35,7 +35,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +346,20 @@ int run_seiche(int nx, int ny, double dt, double periods, double amp, const std:
               100.0 * decay, static_cast<double>(iterations) / nsteps, sc.per_solve(m),
               static_cast<double>(m.solver.ilut_factor_total - factors0) / nsteps, nsteps * dt / cpu,
               cells * nsteps / cpu, static_cast<double>(rss1 - rss0) / cells);
+  // A checksum of the final levels and velocities, bit for bit: a change meant to give the
+  // same values must leave it unchanged.
+  std::uint64_t sum = 1469598103934665603ULL;
+  auto mix = [&sum](real v) {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    sum = (sum ^ b) * 1099511628211ULL;
+  };
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    mix(m.hydro.flow.p[i]);
+    mix(m.hydro.flow.u[i]);
+    mix(m.hydro.flow.v[i]);
+  }
+  std::printf("          final levels and velocities: checksum %016llx\n", static_cast<unsigned long long>(sum));
   return 0;
 }
 

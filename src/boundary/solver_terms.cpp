@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/diag.h"
@@ -273,6 +274,17 @@ void dry_and_split(Model& m) {
   const bool wall = fr.set.wall_friction;
   const real wfac = fr.set.wall_fric_factor;
   const int n = g.ncells, nf = g.nmaxfaces;
+  // The wall drag with its last arguments: along a wall the distance and the roughness
+  // mostly repeat, and the logarithm need not be taken again for the same numbers.
+  real last_d = std::numeric_limits<real>::quiet_NaN(), last_z = last_d, last_cd = 0.0f;
+  auto wall_drag = [&](real d, real z) {
+    if (!(d == last_d && z == last_z)) {
+      last_d = d;
+      last_z = z;
+      last_cd = drag_coef_loglaw(d, z);
+    }
+    return last_cd;
+  };
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] != 1) {
       f.u[i] = 0.0f;
@@ -291,20 +303,22 @@ void dry_and_split(Model& m) {
     f.spv[i] = f.sp[i];
     if (!wall) continue;
     const real z = wfac * fr.z0[i];
-    for (int k = 1; k <= g.ncface[i]; ++k) {
-      const int nb = g.cell2cell(i, k);
+    const int* nbs = g.cell2cell.row(i);
+    const int nfc = g.ncface[i];
+    for (int k = 1; k <= nfc; ++k) {
+      const int nb = nbs[k - 1];
       if (nb < 1 || f.iwet[nb] != 0) continue;
       const real area = g.ds(i, k) * f.hk(i, k);
       const real fnx = g.fnx(i, k), fny = g.fny(i, k);
       if (std::fabs(fny) > 0.999f) {
-        f.spu[i] -= drag_coef_loglaw(std::fabs(g.ry(i, k)), z) * std::fabs(f.u[i]) * area;
+        f.spu[i] -= wall_drag(std::fabs(g.ry(i, k)), z) * std::fabs(f.u[i]) * area;
       } else if (std::fabs(fnx) > 0.999f) {
-        f.spv[i] -= drag_coef_loglaw(std::fabs(g.rx(i, k)), z) * std::fabs(f.v[i]) * area;
+        f.spv[i] -= wall_drag(std::fabs(g.rx(i, k)), z) * std::fabs(f.v[i]) * area;
       } else {
         const real un = fnx * f.u[i] + fny * f.v[i];
         const real tx = f.u[i] - fnx * un, ty = f.v[i] - fny * un;
         const real d = std::sqrt(g.rx(i, k) * g.rx(i, k) + g.ry(i, k) * g.ry(i, k));
-        const real t = drag_coef_loglaw(d, z) * std::sqrt(tx * tx + ty * ty) * area;
+        const real t = wall_drag(d, z) * std::sqrt(tx * tx + ty * ty) * area;
         f.spu[i] -= t;
         f.spv[i] -= t;
       }

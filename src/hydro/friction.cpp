@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -587,29 +588,69 @@ void fric_print(Model& m) {
 
 namespace {
 
-// Step 1 of fric_coefficients for method M at one cell (not linear friction).
-void convert_inputs(int method, real g, real h, real& cf, real& mn, real& z0) {
+// The costly parts of the conversions, each kept with its last argument: the drag
+// coefficient is one value over most of a grid and the depth cap of the Manning relation
+// holds over deep water, so most cells repeat the argument of the cell before them and
+// take the same result without a second evaluation (bit for bit the same numbers).
+struct ConvertMemo {
+  real pow_arg = std::numeric_limits<real>::quiet_NaN(), pow_val = 0.0f;
+  real exp_cd = std::numeric_limits<real>::quiet_NaN(), exp_val = 0.0f;
+  // std::pow(x, kManningExp)
+  real manning_pow(real x) {
+    if (!(x == pow_arg)) {
+      pow_arg = x;
+      pow_val = std::pow(x, kManningExp);
+    }
+    return pow_val;
+  }
+  // z0_from_drag(Cd, h)
+  real z0(real Cd, real h) {
+    if (!(Cd == exp_cd)) {
+      exp_cd = Cd;
+      exp_val = std::exp(1.0f + kKappa / std::sqrt(Cd));
+    }
+    return std::max(h / exp_val, 1e-6f);
+  }
+  // manning_from_drag(g, Cd, h, kManningDepthCap)
+  real manning(real g, real Cd, real h) { return std::sqrt(Cd * manning_pow(std::min(kManningDepthCap, h)) / g); }
+  // drag_from_manning(g, n, h, kManningDepthCap)
+  real drag(real g, real n, real h) {
+    return g * n * n / manning_pow(std::max(std::min(kManningDepthCap, h), 0.001f * n));
+  }
+};
+
+// Step 1 of fric_coefficients for method M at one cell (not linear friction). Without
+// `manning` the Manning coefficient of the drag method is left as it is.
+void convert_inputs(ConvertMemo& c, int method, bool manning, real g, real h, real& cf, real& mn, real& z0) {
   switch (method) {
     case kFricDynamic:
     case kFricRoughness:
       cf = drag_from_z0(z0, h);
-      mn = manning_from_drag(g, cf, h, kManningDepthCap);
+      mn = c.manning(g, cf, h);
       break;
     case kFricDrag:
-      mn = manning_from_drag(g, cf, h, kManningDepthCap);
-      z0 = z0_from_drag(cf, h);
+      if (manning) mn = c.manning(g, cf, h);
+      z0 = c.z0(cf, h);
       break;
     case kFricManning:
-      cf = drag_from_manning(g, mn, h, kManningDepthCap);
-      z0 = z0_from_drag(cf, h);
+      cf = c.drag(g, mn, h);
+      z0 = c.z0(cf, h);
       break;
     default: break;
   }
 }
 
-}  // namespace
+// Bed stress of the current alone (step 3 without waves).
+inline BedStress current_stress_inline(real rhow, real Cd, real u, real v) {
+  BedStress r;
+  r.U = std::sqrt(u * u + v * v);
+  r.Ueff = r.U;
+  r.tau = rhow * Cd * r.U * r.U;
+  r.ustar = std::sqrt(r.tau / rhow + 1e-15f);
+  return r;
+}
 
-void fric_coefficients(Model& m) {
+void fric_update(Model& m, bool all) {
   FricRecord& fr = m.fric;
   const FricSettings& s = fr.set;
   const GridRecord& g = m.grid;
@@ -620,11 +661,14 @@ void fric_coefficients(Model& m) {
   const int method = s.fric_method;
   const bool waves = waves_present(m);
   const WaveRecord& w = m.waves;
+  // Within the outer iterations only flux strings read the Manning coefficient.
+  const bool manning = all || m.bnd.nbnd_flux > 0;
+  ConvertMemo memo;
 
   // Bed stress of cell i with the drag coefficient cf (step 3).
   auto stress = [&](int i, real cf) -> BedStress {
     const real u = f.u[i], v = f.v[i];
-    if (!waves) return current_stress(rhow, cf, u, v);
+    if (!waves) return current_stress_inline(rhow, cf, u, v);
     const real us = f.us[i], vs = f.vs[i];
     switch (s.wc_model) {
       case kWcQuad: return wc_stress_quad(rhow, cf, u, v, us, vs, w.Worb[i], s.wave_fric_coef);
@@ -648,25 +692,37 @@ void fric_coefficients(Model& m) {
     }
   };
 
-  for (int i = 1; i <= n; ++i) {
-    const real h = f.h[i];
-    if (method == kFricLinear) {
-      // Speed first, then cfrict = value h / max(Ueff, 1e-3) of this same update, so that the
-      // friction term cfrict Ueff is linear in U (dividing by the previous update's
-      // speed, 1e15 times too large after a cold start). Ueff of QUAD and of the current
-      // alone does not depend on cfrict; the parametric models take the previous cfrict.
-      const BedStress first = stress(i, fr.cfrict[i]);
-      fr.cfrict[i] = s.fric_value * h / std::max(first.Ueff, 1e-3f);
-      fr.mannings_n[i] = manning_from_drag(grav, fr.cfrict[i], h, h);
-      fr.z0[i] = z0_from_drag(fr.cfrict[i], h);
-    } else {
-      convert_inputs(method, grav, h, fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
+  if (method != kFricLinear && !waves) {
+    // The common case in one tight loop: the conversion, then the stress of the current.
+    for (int i = 1; i <= n; ++i) {
+      convert_inputs(memo, method, manning, grav, f.h[i], fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
+      const BedStress r = current_stress_inline(rhow, fr.cfrict[i], f.u[i], f.v[i]);
+      f.uv[i] = r.U;
+      fr.uelwc[i] = r.Ueff;
+      fr.taub[i] = r.tau;
+      fr.ustar[i] = r.ustar;
     }
-    const BedStress r = stress(i, fr.cfrict[i]);
-    f.uv[i] = r.U;
-    fr.uelwc[i] = r.Ueff;
-    fr.taub[i] = r.tau;
-    fr.ustar[i] = r.ustar;
+  } else {
+    for (int i = 1; i <= n; ++i) {
+      const real h = f.h[i];
+      if (method == kFricLinear) {
+        // Speed first, then cfrict = value h / max(Ueff, 1e-3) of this same update, so that the
+        // friction term cfrict Ueff is linear in U (dividing by the previous update's
+        // speed, 1e15 times too large after a cold start). Ueff of QUAD and of the current
+        // alone does not depend on cfrict; the parametric models take the previous cfrict.
+        const BedStress first = stress(i, fr.cfrict[i]);
+        fr.cfrict[i] = s.fric_value * h / std::max(first.Ueff, 1e-3f);
+        fr.mannings_n[i] = manning_from_drag(grav, fr.cfrict[i], h, h);
+        fr.z0[i] = z0_from_drag(fr.cfrict[i], h);
+      } else {
+        convert_inputs(memo, method, manning, grav, h, fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
+      }
+      const BedStress r = stress(i, fr.cfrict[i]);
+      f.uv[i] = r.U;
+      fr.uelwc[i] = r.Ueff;
+      fr.taub[i] = r.tau;
+      fr.ustar[i] = r.ustar;
+    }
   }
 
   // 2. Bed-slope factor: only while bed change is active; no morphology is built yet, so the
@@ -678,9 +734,18 @@ void fric_coefficients(Model& m) {
   }
 
   // Ghost cells stay consistent with their first active neighbour.
-  copy_to_ghosts(g, fr.ghost_src,
-                 {&fr.cfrict, &fr.mannings_n, &fr.z0, &fr.uelwc, &fr.taub, &fr.ustar, &fr.bedslope_fric_factor});
+  if (manning)
+    copy_to_ghosts(g, fr.ghost_src,
+                   {&fr.cfrict, &fr.mannings_n, &fr.z0, &fr.uelwc, &fr.taub, &fr.ustar, &fr.bedslope_fric_factor});
+  else
+    copy_to_ghosts(g, fr.ghost_src, {&fr.cfrict, &fr.z0, &fr.uelwc, &fr.taub, &fr.ustar, &fr.bedslope_fric_factor});
 }
+
+}  // namespace
+
+void fric_coefficients(Model& m) { fric_update(m, true); }
+
+void fric_iteration_coefficients(Model& m) { fric_update(m, false); }
 
 void fric_dataset_error(Model& m, const std::string& file, const std::string& path) {
   diag_print_error(m.diag, {"Could not find roughness dataset ", "       File: " + trim_trailing(file),

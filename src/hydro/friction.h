@@ -90,6 +90,10 @@ void fric_print(Model& m);
 /// Consistent cfrict, mannings_n, z0 and uv, uelwc, taub, ustar of every active cell from
 /// the current flow state (ghosts copied from their first active neighbour).
 void fric_coefficients(Model& m);
+/// fric_coefficients within the outer iterations of a step: the same values, except that
+/// the Manning coefficient of the drag method is left for the step's last update when no
+/// flux string reads it (nothing else reads it before then).
+void fric_iteration_coefficients(Model& m);
 /// "Could not find roughness dataset" with the file and path; ends the run.
 [[noreturn]] void fric_dataset_error(Model& m, const std::string& file, const std::string& path);
 

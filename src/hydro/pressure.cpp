@@ -149,6 +149,7 @@ void skew_source(Model& m) {
 void wetting_fronts(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
+  if (!f.fronts_open) return;
   const int n = g.ncells;
   for (int i = 1; i <= n; ++i) {
     const int nown = g.nxyface[i];
@@ -238,10 +239,17 @@ void wetting_fronts_open(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   if (f.front.size1() < g.ncells || f.front.size2() < g.nmaxfaces) return;
+  bool any = false;
   for (int i = 1; i <= g.ncells; ++i) {
     const int nf = g.ncface[i];
-    for (int k = 1; k <= nf; ++k) f.front(i, k) = wetting_front(g, f, i, g.cell2cell(i, k)) ? 1 : 0;
+    for (int k = 1; k <= nf; ++k) {
+      const bool open = wetting_front(g, f, i, g.cell2cell(i, k));
+      f.front(i, k) = open ? 1 : 0;
+      any = any || open;
+    }
   }
+  // The structures only close fronts.
+  f.fronts_open = any;
   struct_block_fronts(m);
 }
 

@@ -156,7 +156,7 @@ Attempt step_attempt(Model& m) {
 
     bnd_flux_distribute(m);
     bnd_flux_faces(m);
-    fric_coefficients(m);
+    fric_iteration_coefficients(m);
     if (it == 1 || !eddy_viscosity_fixed_in_step(m)) eddy_viscosity_update(m);
     if (debug) hydro_max_diag(m, 0);
     h.iter.pres_res_norm = m.solver.solver_rms[1];

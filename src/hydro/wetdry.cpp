@@ -67,10 +67,11 @@ void narrow_channel_rule(const GridRecord& g, const HydroSettings& s, FlowState&
         dry = nwet == 0;
       } else {
         dry = nwet < 2;
-        if (!dry) {
+        // The depth first: most cells are deeper and need no look at their sides.
+        if (!dry && f.h[i] < s.hdry_one_cell) {
           const int ns = wet_across(g, iwet, i, 1) + wet_across(g, iwet, i, 3);
           const int ew = wet_across(g, iwet, i, 2) + wet_across(g, iwet, i, 4);
-          dry = (ns == 0 || ew == 0) && f.h[i] < s.hdry_one_cell;
+          dry = ns == 0 || ew == 0;
         }
         if (!dry && f.h[i] < s.hdry_two_cell) {
           // North, south, east, west: the side itself or the cell two steps opposite.

@@ -480,6 +480,63 @@ TEST(FrictionModule, DragConstantGivesConsistentStress) {
   for (int i = 1; i <= m.grid.ncells; ++i) EXPECT_FLOAT_EQ(f.uv[i], 0.5f);
 }
 
+// Cells repeat their neighbour's depth or drag (the update keeps the last costly result and
+// reuses it) or change it, above and below the depth cap of the Manning relation: every
+// cell must hold exactly what the formulas give it alone. Within the outer iterations the
+// same values come back, except the Manning coefficient of the drag method, which waits for
+// the step's last update.
+TEST(FrictionModule, EveryCellGetsItsOwnFormulaValuesExactly) {
+  const std::vector<float> depths = {3.0f, 3.0f, 12.0f, 12.0f, 0.5f, 3.0f, 20.0f, 10.0f, 10.0f, 2.5f, 2.5f, 7.0f};
+  struct Case {
+    const char* cards;
+    int method;  // 1 drag, 2 Manning, 3 roughness height
+  };
+  const Case cases[] = {{"BOTTOM_FRICTION_COEF_CONSTANT 0.003\n", 1},
+                        {"MANNINGS_N_CONSTANT 0.025\n", 2},
+                        {"ROUGHNESS_HEIGHT_CONSTANT 0.05\n", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    FlowModel fm;
+    fm.build(c.cards, 4, 3, 10.0f);
+    Model& m = fm.m;
+    FlowState& f = m.hydro.flow;
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+      f.h[i] = depths[static_cast<std::size_t>(i - 1)];
+      f.u[i] = 0.1f * static_cast<real>(i % 3);
+      f.v[i] = -0.2f;
+    }
+    const real g = m.hydro.set.grav;
+    fric_coefficients(m);
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+      SCOPED_TRACE(i);
+      const real h = f.h[i];
+      const FricRecord& fr = m.fric;
+      if (c.method == 1) {
+        EXPECT_EQ(fr.mannings_n[i], manning_from_drag(g, 0.003f, h, 10.0f));
+        EXPECT_EQ(fr.z0[i], z0_from_drag(0.003f, h));
+      } else if (c.method == 2) {
+        EXPECT_EQ(fr.cfrict[i], drag_from_manning(g, 0.025f, h, 10.0f));
+        EXPECT_EQ(fr.z0[i], z0_from_drag(fr.cfrict[i], h));
+      } else {
+        EXPECT_EQ(fr.cfrict[i], drag_from_z0(fr.z0[i], h));
+        EXPECT_EQ(fr.mannings_n[i], manning_from_drag(g, fr.cfrict[i], h, 10.0f));
+      }
+    }
+    const FricRecord before = m.fric;
+    if (c.method == 1)
+      for (int i = 1; i <= m.grid.ncells; ++i) m.fric.mannings_n[i] = -1.0f;
+    fric_iteration_coefficients(m);
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(m.fric.cfrict[i], before.cfrict[i]);
+      EXPECT_EQ(m.fric.z0[i], before.z0[i]);
+      EXPECT_EQ(m.fric.uelwc[i], before.uelwc[i]);
+      EXPECT_EQ(m.fric.ustar[i], before.ustar[i]);
+      EXPECT_EQ(m.fric.mannings_n[i], c.method == 1 ? -1.0f : before.mannings_n[i]);
+    }
+  }
+}
+
 TEST(FrictionModule, LinearFrictionIsLinearFromTheFirstUpdate) {
   FlowModel fm;
   fm.build("LINEAR_FRICTION_COEF_CONSTANT 0.002\n", 3, 3, 10.0f, std::vector<float>(9, -3.0f));
