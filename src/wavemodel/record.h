@@ -111,6 +111,16 @@ struct WaveRowSystem {
   std::vector<std::array<real, 5>> coef;  ///< [k-1][slot-1]
   std::vector<std::array<int, 5>> col;    ///< coupled unknown of each slot; <= 0 empty
   std::vector<real> rhs, sol, work;
+  /// One solved equation of a Gauss-Seidel solve: its unknown, diagonal and right-hand
+  /// side and its live couplings in slot order, padded with unknown 0 (held at 0).
+  struct Eq {
+    int k;
+    real a0, rhs;
+    int c[4];
+    real a[4];
+  };
+  /// The swept equations of a Gauss-Seidel solve in sweep order, reused from solve to solve.
+  std::vector<Eq> gs_eq;
 };
 
 /// Work of the ADI row solver, sized to the largest segment met and reused: the five

@@ -396,23 +396,109 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
   return n;
 }
 
+namespace {
+
+// Starting values and the swept equations of a Gauss-Seidel solve.
+struct GsStart {
+  int ne = 0;              ///< swept equations
+  real xmax = 0.0f;        ///< largest starting value (absolute)
+  bool any = false;        ///< a starting value above 1e-20
+  bool misplaced = false;  ///< a swept equation whose diagonal names another unknown
+};
+
+// Sets the starting value of unknown k (0-based bin b of its cell) and, when its diagonal
+// is not negligible, packs its equation at e with the slots that couple: a coefficient of
+// 1e-4 or more on another unknown of the system, in slot order, padded with unknown 0.
+// Returns false when a coupling leaves the cell-plus-bin level order (see gs_start).
+inline bool gs_visit(WaveRowSystem& s, int k, int b, int n, int nd, bool check, GsStart& g) {
+  const auto& a = s.coef[k];
+  const auto& cl = s.col[k];
+  std::vector<real>& x = s.sol;
+  const bool swept = !(std::fabs(a[0]) < 1e-4f);
+  x[k] = swept ? s.rhs[k] / a[0] : 0.0f;
+  s.work[k] = x[k];
+  g.xmax = std::max(g.xmax, std::fabs(x[k]));
+  if (x[k] > 1e-20f) g.any = true;
+  if (!swept) return true;
+  if (cl[0] != k) g.misplaced = true;
+  WaveRowSystem::Eq& e = s.gs_eq[g.ne++];
+  e.k = k;
+  e.a0 = a[0];
+  e.rhs = s.rhs[k];
+  int q = 0;
+  for (int l = 1; l < 5; ++l) {
+    const int cc = cl[l];
+    if (std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n) {
+      const int d = cc - k;
+      if (check && d != nd && d != -nd && (b + d < 0 || b + d >= nd)) return false;
+      e.c[q] = cc;
+      e.a[q++] = a[l];
+    }
+  }
+  for (; q < 4; ++q) {
+    e.c[q] = 0;
+    e.a[q] = 0.0f;
+  }
+  return true;
+}
+
+// Starting values, and the swept equations in sweep order. A sweep must give every
+// equation the new values of the coupled unknowns numbered below it and the old values of
+// those above it. With the unknowns numbered cell by cell, the bins fastest, and couplings
+// only to the same bin of the next or previous cell or to another bin of the same cell, the
+// order by level (cell + bin) does that: the equations of one level are not coupled, so
+// their divisions overlap instead of waiting on each other. Any other coupling falls back
+// to the numbered order.
+GsStart gs_start(WaveRowSystem& s, int n, int nd) {
+  if (s.gs_eq.size() < static_cast<std::size_t>(n)) s.gs_eq.resize(static_cast<std::size_t>(n));
+  GsStart g;
+  if (nd >= 1 && n % nd == 0) {
+    const int nc = n / nd;
+    bool ok = true;
+    for (int t = 0; ok && t <= nc + nd - 2; ++t)
+      for (int c = std::max(0, t - nd + 1); ok && c <= std::min(nc - 1, t); ++c)
+        ok = gs_visit(s, c * nd + (t - c) + 1, t - c, n, nd, true, g);
+    if (ok) return g;
+  }
+  g = GsStart{};
+  for (int k = 1; k <= n; ++k) gs_visit(s, k, 0, n, nd, false, g);
+  return g;
+}
+
+// One coupling of a sweep: a neighbour of 1e-18 or less adds nothing, and a sum above 100
+// is dropped before the next term. Written without a branch: a skipped term adds -0,
+// which leaves every sum as it is.
+inline real gs_term(real sum, real a, real xc) {
+  const bool live = xc > 1e-18f;
+  const real base = live && std::fabs(sum) > 100.0f ? 0.0f : sum;
+  const real t = a * xc;
+  return base + (live ? t : -0.0f);
+}
+
+}  // namespace
+
 int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
   WaveModelRecord& w = m.wavemodel;
   WaveRowSystem& s = w.sys;
   const real tol = w.wm_dx0 <= 0.5f ? 1e-6f : 1e-3f;
   const int itmax = w.wm_dx0 <= 0.5f ? 10000 : 1000;
+  const int jd1 = w.wm_dir_first, nd = w.wm_dir_last - jd1 + 1;
   std::vector<real>& x = s.sol;
-  real xmax = 0.0f;
-  bool any = false;
-  for (int k = 1; k <= n; ++k) {
-    const real a1 = s.coef[k][0];
-    x[k] = std::fabs(a1) < 1e-4f ? 0.0f : s.rhs[k] / a1;
-    s.work[k] = x[k];
-    xmax = std::max(xmax, std::fabs(x[k]));
-    if (x[k] > 1e-20f) any = true;
-  }
+  const GsStart g = gs_start(s, n, nd);
+  const real xmax = g.xmax;
+  const bool any = g.any;
   int flag = 0;
   if (any) {
+    // A misplaced diagonal fails the solve in its first sweep, which stores nothing.
+    if (g.misplaced) {
+      ++w.solver_sweeps;
+      say(m, free_record({gsm ? "GSM TYPE 1:" : "GSR TYPE 1:", i}));
+      return 1;
+    }
+    const int ne = g.ne;
+    const WaveRowSystem::Eq* eq = s.gs_eq.data();
+    real* xs = x.data();
+    xs[0] = 0.0f;  // the padding slots' unknown: adds nothing
     const real floor = xmax / 1000.0f;
     int sweep = 0;
     real res = 0.0f;
@@ -423,33 +509,25 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
         break;
       }
       res = 0.0f;
-      bool misplaced = false;
-      for (int k = 1; k <= n; ++k) {
-        const auto& a = s.coef[k];
-        const auto& cl = s.col[k];
-        if (std::fabs(a[0]) < 1e-4f) continue;
-        if (cl[0] != k) {
-          misplaced = true;
-          if (gsm) break;
+      for (int p = 0; p < ne; ++p) {
+        const WaveRowSystem::Eq& e = eq[p];
+        real sum = gs_term(0.0f, e.a[0], xs[e.c[0]]);
+        sum = gs_term(sum, e.a[1], xs[e.c[1]]);
+        sum = gs_term(sum, e.a[2], xs[e.c[2]]);
+        sum = gs_term(sum, e.a[3], xs[e.c[3]]);
+        const real old = xs[e.k];
+        const real nw = (e.rhs - sum) / e.a0;
+        xs[e.k] = nw;
+        // Only a change above res times the old value (exact in double) can raise res:
+        // the division is made for those alone.
+        const real d = nw - old;
+        if (std::fabs(old) >= floor && old != 0.0f &&
+            static_cast<double>(std::fabs(d)) > static_cast<double>(res) * std::fabs(old)) {
+          const real rel = std::fabs(d / old);
+          if (res < rel) res = rel;
         }
-        real sum = 0.0f;
-        for (int l = 1; l < 5; ++l) {
-          const int cc = cl[l];
-          if (std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n && x[cc] > 1e-18f) {
-            if (std::fabs(sum) > 100.0f) sum = 0.0f;
-            sum += a[l] * x[cc];
-          }
-        }
-        const real old = x[k];
-        const real nw = (s.rhs[k] - sum) / a[0];
-        x[k] = nw;
-        if (std::fabs(old) >= floor && old != 0.0f) res = std::max(res, std::fabs((nw - old) / old));
       }
       ++w.solver_sweeps;
-      if (misplaced) {
-        say(m, free_record({gsm ? "GSM TYPE 1:" : "GSR TYPE 1:", i}));
-        return 1;
-      }
       if (gsm) {
         if (sweep > itmax) {
           say(m, free_record({"GSM TYPE 2:", i, sweep, res}));
@@ -465,7 +543,6 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
       return 2;
     }
   }
-  const int jd1 = w.wm_dir_first, nd = w.wm_dir_last - jd1 + 1;
   for (int j = j1; j <= j2; ++j)
     for (int mm = jd1; mm <= w.wm_dir_last; ++mm) {
       const int k = (j - j1) * nd + (mm - jd1) + 1;
