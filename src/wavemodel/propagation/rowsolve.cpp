@@ -2,7 +2,10 @@
 // row system (transport, refraction, diffraction and the source and sink terms) and its
 // Gauss-Seidel solution, the growth limiter and the smoothing across the column.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "model/model.h"
 #include "waves/formulas/formulas.h"
@@ -36,6 +39,51 @@ real cell_value_b(const WaveModelRecord& w, int i, int j) {
   return k > 0 ? w.wm_fref[k - 1].coef : 0.0f;
 }
 
+inline std::uint32_t bits(real x) { return std::bit_cast<std::uint32_t>(x); }
+
+// True when a node column holds the same speeds (bit for bit) in every bin of both node
+// lines (rows c and cg, line l at l * nb + m), as still water gives.
+bool same_for_all_bins(const real* c, const real* cg, int nb, int jd1, int jd2) {
+  const std::size_t len = static_cast<std::size_t>(jd2 - jd1) * sizeof(real);
+  for (const real* r : {c, cg})
+    for (int line = 0; line < 2; ++line) {
+      const real* p = r + line * nb + jd1 - 1;
+      if (std::memcmp(p, p + 1, len) != 0) return false;
+    }
+  return true;
+}
+
+// A reflecting end cell of a segment: bin k of cell c couples to its mirrored bin about
+// the structure's angle, through slot 2 (first end) or 3 (last end) unless a slot already
+// names that unknown.
+void reflect_at_end(const WaveModelRecord& w, int i, int j, int k, int c, int nd, bool first,
+                    std::array<real, 5>& a, std::array<int, 5>& cl) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  const real dth = w.wm_dtheta;
+  const real alpha = cell_value_a(w, i, j);
+  const real r = w.wm_refl_fwd_on == 1 ? cell_value_b(w, i, j) : 0.0f;
+  const int kr = jd2 - jd1 + 2 - k + static_cast<int>(2.0f * alpha * w.pi / 180.0f / dth);
+  const int ur = (c - 1) * nd + (kr - jd1) + 1;
+  real thk = static_cast<real>(k) * dth - w.pi2;
+  if (w.opt.iview > 0) thk -= dth / 2.0f;
+  const real arad = alpha * w.pi / 180.0f;
+  const int outside = first ? 1 : 2, other = first ? 2 : 1;
+  real rho = 0.0f;
+  if (first ? thk >= arad : thk <= arad) rho = r * r * a[outside];
+  int hit = -1;
+  for (int slot : {0, other, 3, 4})
+    if (cl[slot] == ur) {
+      hit = slot;
+      break;
+    }
+  if (hit >= 0) {
+    a[hit] += rho;
+  } else {
+    a[outside] = rho;
+    cl[outside] = ur;
+  }
+}
+
 }  // namespace
 
 int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx, int ncol) {
@@ -47,11 +95,6 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
   const int nc = j2 - j1 + 1;
   const int n = nd * nc;
   WaveRowSystem& s = w.sys;
-  for (int u = 1; u <= n; ++u) {
-    s.coef[u].fill(0.0f);
-    s.col[u].fill(0);
-    s.rhs[u] = 0.0f;
-  }
   const real omega = w.twopi * f;
   const real dth = w.wm_dtheta;
   const real dx = w.wm_dx_step;
@@ -74,6 +117,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
   if (w.wm_col_vary2(i) != 1) kappa = std::min(1.0f, kappa);
   const real kp = 1e-4f * kappa;
   const real gfac = w.wm_fast == 2 ? std::pow(static_cast<real>(w.wm_nd + 1) / static_cast<real>(jd2 + 1), 1.4f) : 1.0f;
+  const real sqrt_gfac = std::sqrt(gfac);
   real lambda = 10.0f, psat = 0.0f;
   if (w0 >= 0.1f) {
     const real ff = std::min(3.0f * w.wm_wsea_omega, 1.25f);
@@ -97,6 +141,8 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
         face_sin[side][k - jd1] = st;
         face_cos[side][k - jd1] = ct;
       }
+  real b_row[kFaceTab];  // transverse speed at the upper face of the previous cell, per bin
+  bool nodes_same_lo = false;  // the lower node column of the cell: one kinematics for all bins
 
   for (int c = 1; c <= nc; ++c) {
     const int j = j1 + c - 1;
@@ -151,10 +197,10 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     const bool still_cell = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
     // Pure functions of their inputs are evaluated again only when an input changes (exact
     // comparison, so the values are those of a fresh call); a still cell has one face
-    // kinematics for every bin.
+    // kinematics for every bin, and still nodes give every bin the same node averages.
     bool have_face = false;
     Kin face{};
-    real face_rr = 0.0f;
+    real face_rk = 0.0f;
     bool have_shk = false, have_ch2 = false, have_nr = false;
     real shk_in = 0.0f, shk_val = 0.0f;
     real ch2_in = 0.0f, ch2_val = 0.0f;
@@ -179,60 +225,123 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     real ftheta = 1.0f;
     if (o.igrav >= 2 || (o.igrav == 1 && ngr >= 2))
       ftheta = std::tanh(5.0f * f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + 0.01f));
+    const real fdt = ftheta / dth;
+    // A zero gradient makes its refraction terms signed zeros, which leave any non-zero sum
+    // as it is: they are formed only where the sum could be zero.
+    const bool no_flow_grad = dux == 0.0f && dvx == 0.0f && dvy == 0.0f && duy == 0.0f && dx > 0.0f && dyj > 0.0f;
+    const bool no_dhy = dhy == 0.0f && dyj > 0.0f, no_dhx = dhx == 0.0f && dx > 0.0f;
+    auto refraction = [&](real st, real ct) {
+      real dh;
+      real q = 0.0f;
+      if (no_dhy && (q = st * dhx / dx) != 0.0f)
+        dh = q;
+      else if (no_dhx && (q = ct * dhy / dyj) != 0.0f)
+        dh = -q;
+      else
+        dh = st * dhx / dx - ct * dhy / dyj;
+      const real t3 = face_rk * dh;
+      if (no_flow_grad && t3 != 0.0f) return fdt * t3;
+      return fdt * ((st * ct * dux + st * st * dvx) / dx - (st * ct * dvy + ct * ct * duy) / dyj + t3);
+    };
+    // Per-cell parts of the bins' terms.
+    const real yy = kp * 2.0f / (omega * dyj * dyj);
+    const bool interior = j != j1 && j != j2;
+    const real dyj2 = dyj * dyj;
+    const real phi = i >= 2 ? hprev / std::sqrt(h) : 0.01f;
+    real fb = w.wm_fric(i, j);
+    if (fb > 0.08f && phi > 0.5f) fb = 0.08f + (fb - 0.08f) * (tp >= 8.0f ? 0.25f : 0.5f);
+    const real dfr_num = phi * bfric * fb;
+    const bool zero_rhs = T >= 6 && T <= 9;
+    // The bin's row of the transverse speed at the face shared with the previous cell of
+    // the segment serves again when both cells are equally wide.
+    const bool share_b = c > 1 && face_tab && bits(w.wm_dy_loc(j - 1)) == bits(dyj);
+    // Node averages (line 1 upstream i - 1/2, line 2 downstream i + 1/2) and what follows
+    // from them alone.
+    real cgup = 0, cgdn = 0, cgj = 0, cgj1 = 0, cj = 0, cup = 0, cdn = 0, pbar = 0;
+    real ypbar = 0, a1b = 0, a2b = 0, dxx = 0, dmud = 0;
+    // What follows from the face kinematics alone.
+    real kbar = 0, khbar = 0, cgbar = 0, dtheta_diff = 0, two_dtd = 0, dfr = 0;
+    real* act = w.row_act.row(j);
+    const real* cg_b0 = w.node_cg.row(b0);
+    const real* cg_b1 = w.node_cg.row(b1);
+    const real* c_b0 = w.node_c.row(b0);
+    const real* c_b1 = w.node_c.row(b1);
+    if (c == 1) nodes_same_lo = same_for_all_bins(c_b0, cg_b0, nb, jd1, jd2);
+    const bool nodes_same_hi = same_for_all_bins(c_b1, cg_b1, nb, jd1, jd2);
+    const bool nodes_same = nodes_same_lo && nodes_same_hi;
+    nodes_same_lo = nodes_same_hi;
     for (int k = jd1; k <= jd2; ++k) {
       const int u = (c - 1) * nd + (k - jd1) + 1;
-      // Node averages (line 1 upstream i - 1/2, line 2 downstream i + 1/2).
-      const real cgm_j = w.node_cg(b0, k), cgm_j1 = w.node_cg(b1, k);
-      const real cgp_j = w.node_cg(b0, nb + k), cgp_j1 = w.node_cg(b1, nb + k);
-      const real cm_j = w.node_c(b0, k), cm_j1 = w.node_c(b1, k);
-      const real cp_j = w.node_c(b0, nb + k), cp_j1 = w.node_c(b1, nb + k);
-      const real cgup = 0.5f * (cgm_j + cgm_j1), cgdn = 0.5f * (cgp_j + cgp_j1);
-      const real cgj = 0.5f * (cgm_j + cgp_j), cgj1 = 0.5f * (cgm_j1 + cgp_j1);
-      const real cj = 0.5f * (cm_j + cp_j), cj1 = 0.5f * (cm_j1 + cp_j1);
-      const real cup = 0.5f * (cm_j + cm_j1), cdn = 0.5f * (cp_j + cp_j1);
-      const real pj = cj * cgj, pj1 = cj1 * cgj1, pbar = 0.5f * (pj + pj1);
+      if (k == jd1 || !nodes_same) {
+        const real cgm_j = cg_b0[k - 1], cgm_j1 = cg_b1[k - 1], cgp_j = cg_b0[nb + k - 1], cgp_j1 = cg_b1[nb + k - 1];
+        const real cm_j = c_b0[k - 1], cm_j1 = c_b1[k - 1], cp_j = c_b0[nb + k - 1], cp_j1 = c_b1[nb + k - 1];
+        cgup = 0.5f * (cgm_j + cgm_j1);
+        cgdn = 0.5f * (cgp_j + cgp_j1);
+        cgj = 0.5f * (cgm_j + cgp_j);
+        cgj1 = 0.5f * (cgm_j1 + cgp_j1);
+        cj = 0.5f * (cm_j + cp_j);
+        const real cj1 = 0.5f * (cm_j1 + cp_j1);
+        cup = 0.5f * (cm_j + cm_j1);
+        cdn = 0.5f * (cp_j + cp_j1);
+        const real pj = cj * cgj, pj1 = cj1 * cgj1;
+        pbar = 0.5f * (pj + pj1);
+        ypbar = yy * pbar;
+        a1b = yy * (0.5f * pbar - pj);
+        a2b = yy * (0.5f * pbar - pj1);
+        // Diffraction.
+        dxx = interior ? kp / (2.0f * omega) * (0.5f * (cup * cgup + cdn * cgdn) / dyj2 + pbar / (dx * dx)) : 0.0f;
+        if (o.imud >= 0) dmud = 4.0f * omega * omega / (cj * cj) * mu;
+      }
       const real cs = w.wm_cosd(k), sn = w.wm_sind(k);
       // Transport speeds.
       const real aup = (cgup * cs + uup) / dx, adn = (cgdn * cs + udn) / dx;
-      const real bj = (cgj * sn + vj) / dyj, bj1 = (cgj1 * sn + vj1) / dyj;
+      const real bj = share_b ? b_row[k - jd1] : (cgj * sn + vj) / dyj;
+      const real bj1 = (cgj1 * sn + vj1) / dyj;
+      if (face_tab) b_row[k - jd1] = bj1;
       // Refraction at the two faces of the bin.
       real cth[2], kf[2], cgf[2], cf[2];
+      bool face_new = false;
       for (int side = 0; side < 2; ++side) {
-        const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
+        auto th = [&] { return w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth; };
         if (!have_face || !still_cell) {
-          face = disp(w, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
+          face = disp(w, th(), h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
           have_face = true;
+          face_new = true;
           const real ch = std::cosh(std::min(face.k * h, 10.0f));
-          face_rr = g * face.k * face.k / (2.0f * face.sigma * ch * ch);
+          const real rr = g * face.k * face.k / (2.0f * face.sigma * ch * ch);
+          face_rk = rr / face.k;
         }
-        const Kin& kin = face;
-        const real rr = face_rr;
-        const real st = face_tab ? face_sin[side][k - jd1] : std::sin(th);
-        const real ct = face_tab ? face_cos[side][k - jd1] : std::cos(th);
-        cth[side] = ftheta / dth *
-                    ((st * ct * dux + st * st * dvx) / dx - (st * ct * dvy + ct * ct * duy) / dyj +
-                     (rr / kin.k) * (st * dhx / dx - ct * dhy / dyj));
-        kf[side] = kin.k;
-        cgf[side] = kin.cg;
-        cf[side] = kin.c;
+        const real st = face_tab ? face_sin[side][k - jd1] : std::sin(th());
+        const real ct = face_tab ? face_cos[side][k - jd1] : std::cos(th());
+        cth[side] = refraction(st, ct);
+        kf[side] = face.k;
+        cgf[side] = face.cg;
+        cf[side] = face.c;
       }
-      const real kbar = 0.5f * (kf[0] + kf[1]);
-      const real khbar = kbar * h;
-      const real kk2 = (kf[0] + kf[1]) * h;
-      const real cgbar = 0.5f * (cgf[0] + cgf[1]);
-      const real dtheta_diff = kp * kbar * cgbar / (dth * dth);
-      // Diffraction.
-      const real yy = kp * 2.0f / (omega * dyj * dyj);
-      const bool interior = j != j1 && j != j2;
-      const real dxx = interior ? kp / (2.0f * omega) * (0.5f * (cup * cgup + cdn * cgdn) / (dyj * dyj) + pbar / (dx * dx))
-                                : 0.0f;
+      if (face_new) {
+        kbar = 0.5f * (kf[0] + kf[1]);
+        khbar = kbar * h;
+        cgbar = 0.5f * (cgf[0] + cgf[1]);
+        dtheta_diff = kp * kbar * cgbar / (dth * dth);
+        two_dtd = 2.0f * dtheta_diff;
+        if (!have_shk || khbar != shk_in) {
+          have_shk = true;
+          shk_in = khbar;
+          shk_val = std::sinh(std::min(khbar, 5.0f));
+        }
+        dfr = dfr_num / (shk_val * shk_val);
+        if (o.imud < 0) {
+          const real kk2 = (kf[0] + kf[1]) * h;
+          dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, 5.0f)));
+        }
+      }
       // Source and sink terms.
-      real& nn = w.row_act(j, k);
-      const real delta = thw - w.wm_theta(k);
-      const real aa = nn > 0.0f ? 2.0f * std::sqrt(omega * nn) / cj : 0.0f;
+      real& nn = act[k - 1];
       // Whitecapping; in the forward march it vanishes in calm air (and is not evaluated).
       real dwc = 0.0f;
       if (w.wm_backward_pass != 0 || ws >= 0.01f) {
+        const real delta = thw - w.wm_theta(k);
+        const real aa = nn > 0.0f ? 2.0f * std::sqrt(omega * nn) / cj : 0.0f;
         dwc = cgj * s2 *
               std::min(2.0f, (1.0f + 0.3f * ws) / std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj + 0.1f)) /
               std::tanh(khbar) * std::pow(aa, 1.5f);
@@ -240,6 +349,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       }
       real betaw = 0.0f;
       if (w.wm_backward_pass == 0 && ws >= 0.1f) {
+        const real delta = thw - w.wm_theta(k);
         real ww = wr * std::cos(delta) - cgj;
         if (d < 5.0f) ww *= (2.0f - std::tanh(d / 2.0f));
         ww = std::max(0.0f, ww);
@@ -262,21 +372,6 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
         betaw = 0.0f;
         dwc = 0.0f;
       }
-      const real phi = i >= 2 ? hprev / std::sqrt(h) : 0.01f;
-      real fb = w.wm_fric(i, j);
-      if (fb > 0.08f && phi > 0.5f) fb = 0.08f + (fb - 0.08f) * (tp >= 8.0f ? 0.25f : 0.5f);
-      if (!have_shk || khbar != shk_in) {
-        have_shk = true;
-        shk_in = khbar;
-        shk_val = std::sinh(std::min(khbar, 5.0f));
-      }
-      const real shk = shk_val;
-      const real dfr = phi * bfric * fb / (shk * shk);
-      real dmud = 0.0f;
-      if (o.imud >= 0)
-        dmud = 4.0f * omega * omega / (cj * cj) * mu;
-      else
-        dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, 5.0f)));
       real tth = 0.0f, tf = 0.0f;
       if (o.nonln == 1 && nl_on) {
         // n from the face speeds: (Cg- + Cg+) / (C- + C+).
@@ -294,8 +389,8 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
             ch2_in = khbar;
             ch2_val = std::cosh(std::min(2.0f * khbar, 10.0f));
           }
-          const real nmi = k == jd1 ? nn : w.row_act(j, k - 1);
-          const real npl = k == jd2 ? nn : w.row_act(j, k + 1);
+          const real nmi = k == jd1 ? nn : act[k - 2];
+          const real npl = k == jd2 ? nn : act[k];
           const real gam = ((((2.0f * nr - 1.0f) * (2.0f * nr - 1.0f) * ch2_val + 1.0f) / 2.0f) /
                                 (nr * nr) -
                             1.0f) /
@@ -308,89 +403,73 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
         const real e0 = w.row_spec(j, fidx, k);
         tf = a_f * qnl * kbar * kbar * kbar * nr5_val * (3.0f * ep * ep * ep - em * em * em - 2.0f * e0 * e0 * e0) / ndd;
       }
-      const real ssrc = dmud + dfr - betaw * std::sqrt(gfac) + std::max(beta_br, dwc) - tth - tf;
-      // Coefficients of equation u.
+      const real ssrc = dmud + dfr - betaw * sqrt_gfac + std::max(beta_br, dwc) - tth - tf;
+      // Coefficients of equation u: every slot is written (an empty one holds 0).
       auto& a = s.coef[u];
       auto& cl = s.col[u];
-      a[0] = ssrc + std::max(adn, 0.0f) + yy * pbar + std::max(bj1, 0.0f) - std::min(bj, 0.0f) + std::max(cth[1], 0.0f) -
-             std::min(cth[0], 0.0f) + dxx + 2.0f * dtheta_diff;
+      a[0] = ssrc + std::max(adn, 0.0f) + ypbar + std::max(bj1, 0.0f) - std::min(bj, 0.0f) + std::max(cth[1], 0.0f) -
+             std::min(cth[0], 0.0f) + dxx + two_dtd;
       cl[0] = u;
-      a[1] = yy * (0.5f * pbar - pj) - std::max(bj, 0.0f);
+      a[1] = a1b - std::max(bj, 0.0f);
       cl[1] = u - nd;
-      a[2] = yy * (0.5f * pbar - pj1) + std::min(bj1, 0.0f);
+      a[2] = a2b + std::min(bj1, 0.0f);
       cl[2] = u + nd;
       if (k != jd1) {
         a[3] = -std::max(cth[0], 0.0f) - dtheta_diff;
         cl[3] = u - 1;
+      } else {
+        a[3] = 0.0f;
+        cl[3] = 0;
       }
       if (k != jd2) {
         a[4] = std::min(cth[1], 0.0f) - dtheta_diff;
         cl[4] = u + 1;
+      } else {
+        a[4] = 0.0f;
+        cl[4] = 0;
       }
-      s.rhs[u] = (T >= 6 && T <= 9) ? 0.0f : std::max(aup, 0.0f) * nn + dxx * nn;
-      // Segment ends.
-      auto reflect = [&](bool first) {
-        const real alpha = cell_value_a(w, i, j);
-        const real r = w.wm_refl_fwd_on == 1 ? cell_value_b(w, i, j) : 0.0f;
-        const int kr = jd2 - jd1 + 2 - k + static_cast<int>(2.0f * alpha * w.pi / 180.0f / dth);
-        const int ur = (c - 1) * nd + (kr - jd1) + 1;
-        real thk = static_cast<real>(k) * dth - w.pi2;
-        if (o.iview > 0) thk -= dth / 2.0f;
-        const real arad = alpha * w.pi / 180.0f;
-        const int outside = first ? 1 : 2, other = first ? 2 : 1;
-        real rho = 0.0f;
-        if (first ? thk >= arad : thk <= arad) rho = r * r * a[outside];
-        int hit = -1;
-        for (int slot : {0, other, 3, 4})
-          if (cl[slot] == ur) {
-            hit = slot;
-            break;
+      s.rhs[u] = zero_rhs ? 0.0f : std::max(aup, 0.0f) * nn + dxx * nn;
+      // Segment ends; only there can a slot name an unknown outside the segment.
+      if (c == 1 || c == nc) {
+        if (c == 1) {
+          if (T == 2) {
+            a[0] += a[1];
+            a[1] = 0.0f;
+            cl[1] = 0;
+          } else if (T == 3) {
+            a[1] = 0.0f;
+            cl[1] = 0;
+          } else if (T == 9) {
+            a[1] = 0.0f;
+            cl[1] = 0;
+            s.rhs[u] = 0.0f;
+          } else if (T == 4 || T == 6) {
+            reflect_at_end(w, i, j, k, c, nd, true, a, cl);
           }
-        if (hit >= 0) {
-          a[hit] += rho;
-        } else {
-          a[outside] = rho;
-          cl[outside] = ur;
         }
-      };
-      if (c == 1) {
-        if (T == 2) {
-          a[0] += a[1];
-          a[1] = 0.0f;
-          cl[1] = 0;
-        } else if (T == 3) {
-          a[1] = 0.0f;
-          cl[1] = 0;
-        } else if (T == 9) {
-          a[1] = 0.0f;
-          cl[1] = 0;
-          s.rhs[u] = 0.0f;
-        } else if (T == 4 || T == 6) {
-          reflect(true);
+        if (c == nc) {
+          if (T == 2) {
+            a[0] += a[2];
+            a[2] = 0.0f;
+            cl[2] = 0;
+          } else if (T == 3) {
+            a[2] = 0.0f;
+            cl[2] = 0;
+          } else if (T == 9) {
+            a[2] = 0.0f;
+            cl[2] = 0;
+            s.rhs[u] = 0.0f;
+          } else if (T == 5 || T == 7) {
+            reflect_at_end(w, i, j, k, c, nd, false, a, cl);
+          }
         }
+        // A slot whose unknown lies outside the segment couples nothing.
+        for (int l = 1; l < 5; ++l)
+          if (cl[l] < 1 || cl[l] > n) {
+            a[l] = 0.0f;
+            cl[l] = 0;
+          }
       }
-      if (c == nc) {
-        if (T == 2) {
-          a[0] += a[2];
-          a[2] = 0.0f;
-          cl[2] = 0;
-        } else if (T == 3) {
-          a[2] = 0.0f;
-          cl[2] = 0;
-        } else if (T == 9) {
-          a[2] = 0.0f;
-          cl[2] = 0;
-          s.rhs[u] = 0.0f;
-        } else if (T == 5 || T == 7) {
-          reflect(false);
-        }
-      }
-      // A slot whose unknown lies outside the segment couples nothing.
-      for (int l = 1; l < 5; ++l)
-        if (cl[l] < 1 || cl[l] > n) {
-          a[l] = 0.0f;
-          cl[l] = 0;
-        }
     }
   }
   return n;
