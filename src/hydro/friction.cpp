@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "grid/cellmap.h"
@@ -621,7 +622,7 @@ struct ConvertMemo {
 
 // Step 1 of fric_coefficients for method M at one cell (not linear friction). Without
 // `manning` the Manning coefficient of the drag method is left as it is.
-void convert_inputs(ConvertMemo& c, int method, bool manning, real g, real h, real& cf, real& mn, real& z0) {
+inline void convert_inputs(ConvertMemo& c, int method, bool manning, real g, real h, real& cf, real& mn, real& z0) {
   switch (method) {
     case kFricDynamic:
     case kFricRoughness:
@@ -692,16 +693,25 @@ void fric_update(Model& m, bool all) {
     }
   };
 
-  if (method != kFricLinear && !waves) {
-    // The common case in one tight loop: the conversion, then the stress of the current.
+  // The common case in one tight loop per method: the conversion, then the stress of the
+  // current.
+  auto current_only = [&](auto method_c) {
+    constexpr int M = decltype(method_c)::value;  // -1: the method as set
     for (int i = 1; i <= n; ++i) {
-      convert_inputs(memo, method, manning, grav, f.h[i], fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
+      convert_inputs(memo, M >= 0 ? M : method, manning, grav, f.h[i], fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
       const BedStress r = current_stress_inline(rhow, fr.cfrict[i], f.u[i], f.v[i]);
       f.uv[i] = r.U;
       fr.uelwc[i] = r.Ueff;
       fr.taub[i] = r.tau;
       fr.ustar[i] = r.ustar;
     }
+  };
+  if (!waves && method == kFricDrag) {
+    current_only(std::integral_constant<int, kFricDrag>{});
+  } else if (!waves && method == kFricManning) {
+    current_only(std::integral_constant<int, kFricManning>{});
+  } else if (!waves && method != kFricLinear) {
+    current_only(std::integral_constant<int, -1>{});
   } else {
     for (int i = 1; i <= n; ++i) {
       const real h = f.h[i];

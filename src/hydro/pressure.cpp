@@ -559,11 +559,16 @@ void flux_init(Model& m) {
   bnd_flux_faces(m);
 }
 
-void hydro_refresh_gradients(Model& m, bool limit_pressure) {
+void hydro_velocity_gradients(Model& m) {
+  FlowState& f = m.hydro.flow;
+  der_grad_vector(m.der, m.grid, m.der.grad_op_wet, m.der.slope_limiter, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
+}
+
+void hydro_refresh_gradients(Model& m, bool limit_pressure, bool velocity) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   const SlopeLimiter lim = m.der.slope_limiter;
-  der_grad_vector(m.der, g, m.der.grad_op_wet, lim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
+  if (velocity) hydro_velocity_gradients(m);
   if (limit_pressure && static_cast<int>(lim) > 0) der_limit_scalar(g, m.der, f.p, lim, f.dpx, f.dpy);
   interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, f.p, kFaceWetSide,
                       f.pk, &f.dpx, &f.dpy);

@@ -49,7 +49,11 @@ void flux_init(Model& m);
 void hydro_init_gradients(Model& m);
 
 /// The same sequence; `limit_pressure` false skips the slope limiting of the old pressure
-/// gradient (the step reduction refreshes without it).
-void hydro_refresh_gradients(Model& m, bool limit_pressure);
+/// gradient (the step reduction refreshes without it), `velocity` false the velocity
+/// gradients (formed later by hydro_velocity_gradients).
+void hydro_refresh_gradients(Model& m, bool limit_pressure, bool velocity = true);
+
+/// Velocity gradients dux, duy, dvx, dvy (1/s) of the active cells, slope-limited.
+void hydro_velocity_gradients(Model& m);
 
 }  // namespace qel

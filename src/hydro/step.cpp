@@ -94,6 +94,24 @@ void momentum_correction(Model& m) {
                  f.dvy, f.su, f.sv);
 }
 
+// Whether anything reads the velocity gradients between outer iterations: the higher-order
+// advection on grids with joint or polygon cells, the eddy viscosity of the strain rate and
+// the damped water-level strings. Flux and cross-shore strings set their ghost velocities
+// after the gradients are formed, so with them the gradients stay where they were too.
+// Otherwise only the last iteration's gradients are read (by the next step and the
+// output), and they are formed once after it from the same velocities.
+bool velocity_gradients_in_iterations(const Model& m) {
+  const HydroSettings& s = m.hydro.set;
+  const GridRecord& g = m.grid;
+  const BndRecord& b = m.bnd;
+  const int scheme = static_cast<int>(s.advection_scheme);
+  const bool advection = g.ncells_simple != g.ncells && scheme >= 1 && scheme <= 18;
+  const TurbulenceModel t = s.turbulence_model;
+  const bool strain = t != TurbulenceModel::constant && t != TurbulenceModel::falconer &&
+                      t != TurbulenceModel::parabolic;
+  return advection || strain || b.nbnd_wse > 0 || b.nbnd_flux > 0 || b.nbnd_xshore > 0;
+}
+
 // Solves equation eq into phi; false when the solver failed.
 bool solve(Model& m, CellField<real>& su, CellField<real>& sp, CellField<real>& res,
            CellField<real>& phi, int eq) {
@@ -126,6 +144,11 @@ Attempt step_attempt(Model& m) {
 
   h.iter.hydro_iter = 1;
   const int max_iter = s.hydro_max_iter;
+  const bool grad_in_iter = velocity_gradients_in_iterations(m);
+  // Gradients of the current velocities before a failed step's report reads them.
+  auto gradients_now = [&]() {
+    if (!grad_in_iter) hydro_velocity_gradients(m);
+  };
   while (h.iter.hydro_iter <= max_iter) {
     const int it = h.iter.hydro_iter;
     bnd_flux_distribute(m);
@@ -152,7 +175,7 @@ Attempt step_attempt(Model& m) {
       return Attempt::recompute;
     }
     hydro_pcorr_update(m);
-    hydro_refresh_gradients(m, true);
+    hydro_refresh_gradients(m, true, grad_in_iter);
 
     bnd_flux_distribute(m);
     bnd_flux_faces(m);
@@ -176,6 +199,7 @@ Attempt step_attempt(Model& m) {
     if (st == 0) {
       if (!multiple) console_line(m, progress_of(m, it));
       diag_file_line(m, progress_of(m, it));
+      gradients_now();
       hydro_max_diag(m, 1);
       dump_state(m);
       fail_step(m, false);
@@ -192,6 +216,7 @@ Attempt step_attempt(Model& m) {
   // Without an iteration the step is accepted as at its limit; a status left by an earlier
   // step or by another equation's solve (a request for a shorter step) must not carry over.
   if (max_iter < 1) m.solver.solve_status = 1;
+  gradients_now();
 
   struct_flow_output(m);
   hydro_flux_bc_check(m);
