@@ -121,6 +121,9 @@ struct WaveRowSystem {
   };
   /// The swept equations of a Gauss-Seidel solve in sweep order, reused from solve to solve.
   std::vector<Eq> gs_eq;
+  /// The same system in the level layout of a solve on the full (cell, bin) grid (the
+  /// unknowns, diagonal, right-hand side and four coupling slots), reused likewise.
+  std::vector<real> gs_lv;
 };
 
 /// Work of the ADI row solver, sized to the largest segment met and reused: the five

@@ -1,6 +1,13 @@
 // Gauss-Seidel row solvers on small hand-made systems: starting values, the slot rules,
-// the stored result and the iteration limits of GSR and GSM.
+// the stored result, the iteration limits of GSR and GSM, and the sweep order against the
+// plain numbered order.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
@@ -99,6 +106,121 @@ TEST(WaveSolvers, IterationLimitsFollowTheCellWidth) {
   EXPECT_NE(d.r.out.str().find(" GSR TYPE 1: 7\n"), std::string::npos);
   EXPECT_EQ(d.solve(true), 1);
   EXPECT_NE(d.r.out.str().find(" GSM TYPE 1: 7\n"), std::string::npos);
+}
+
+// The plain numbered-order sweep the solver must reproduce bit for bit: unknowns 1..n in
+// turn, slots in order, the same tests. Returns the sweeps made, -1 on failure.
+int numbered_order(WaveModelRecord& w, int n, bool gsm, std::vector<real>& x) {
+  const WaveRowSystem& s = w.sys;
+  const real tol = w.wm_dx0 <= 0.5f ? 1e-6f : 1e-3f;
+  const int itmax = w.wm_dx0 <= 0.5f ? 10000 : 1000;
+  x.assign(n + 1, 0.0f);
+  real xmax = 0.0f;
+  bool any = false;
+  for (int k = 1; k <= n; ++k) {
+    const real a1 = s.coef[k][0];
+    x[k] = std::fabs(a1) < 1e-4f ? 0.0f : s.rhs[k] / a1;
+    xmax = std::max(xmax, std::fabs(x[k]));
+    if (x[k] > 1e-20f) any = true;
+  }
+  if (!any) return 0;
+  const real floor = xmax / 1000.0f;
+  for (int sweep = 1;; ++sweep) {
+    if (!gsm && sweep > itmax) return -1;
+    real res = 0.0f;
+    for (int k = 1; k <= n; ++k) {
+      const auto& a = s.coef[k];
+      const auto& cl = s.col[k];
+      if (std::fabs(a[0]) < 1e-4f) continue;
+      real sum = 0.0f;
+      for (int l = 1; l < 5; ++l) {
+        const int cc = cl[l];
+        if (std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n && x[cc] > 1e-18f) {
+          if (std::fabs(sum) > 100.0f) sum = 0.0f;
+          sum += a[l] * x[cc];
+        }
+      }
+      const real old = x[k];
+      const real nw = (s.rhs[k] - sum) / a[0];
+      x[k] = nw;
+      if (std::fabs(old) >= floor && old != 0.0f) res = std::max(res, std::fabs((nw - old) / old));
+    }
+    if (gsm && sweep > itmax) return -1;
+    if (res <= tol) return sweep;
+  }
+}
+
+TEST(WaveSolvers, SweepOrderGivesTheNumberedOrderBitForBit) {
+  // Row systems of nc cells and nd bins with the usual couplings (cells before and after,
+  // bins before and after), mixed with negligible coefficients and diagonals, sums that
+  // pass 100, neighbours at zero; then with a reflected coupling to another bin of the
+  // same cell, with a coupling across a cell's last bin, and with one bin a cell.
+  struct Case {
+    const char* name;
+    int nc, nd;
+    int odd;  // 0 usual; 1 reflected; 2 across the last bin
+  };
+  const Case cases[] = {{"usual, 9 x 7", 9, 7, 0},        {"usual, 3 x 35", 3, 35, 0},
+                        {"usual, 40 x 5", 40, 5, 0},      {"reflected", 9, 7, 1},
+                        {"across the last bin", 9, 7, 2}, {"one bin a cell", 30, 1, 0}};
+  for (const Case& cs : cases)
+    for (bool gsm : {false, true}) {
+      SCOPED_TRACE(std::string(cs.name) + (gsm ? " GSM" : " GSR"));
+      const int nd = cs.nd, n = cs.nc * nd;
+      testsupport::WaveRun r;
+      r.m->diag.con.out = &r.out;
+      WaveModelRecord& w = r.m->wavemodel;
+      w.wm_dx0 = 10.0f;
+      w.wm_dir_first = 1;
+      w.wm_dir_last = nd;
+      w.sys.coef.assign(n + 1, {});
+      w.sys.col.assign(n + 1, {});
+      w.sys.rhs.assign(n + 1, 0.0f);
+      w.sys.sol.assign(n + 1, 0.0f);
+      w.sys.work.assign(n + 1, 0.0f);
+      w.row_act.assign(cs.nc, nd, 0.0f);
+      std::uint32_t seed = 12345u + static_cast<std::uint32_t>(n);
+      auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<real>(seed >> 8) / 16777216.0f;
+      };
+      for (int c = 0; c < cs.nc; ++c)
+        for (int b = 0; b < nd; ++b) {
+          const int k = c * nd + b + 1;
+          auto& a = w.sys.coef[k];
+          auto& q = w.sys.col[k];
+          const real u = rnd();
+          a = {u < 0.05f ? 5e-5f : 2.0f + 2.0f * rnd(), -0.6f * rnd(), -0.3f * rnd(), -0.4f * rnd(), -0.4f * rnd()};
+          if (rnd() < 0.1f) a[1 + static_cast<int>(4.0f * rnd()) % 4] = 5e-5f;   // negligible slot
+          if (rnd() < 0.05f) {  // a sum above 100, with a diagonal that keeps the sweep stable
+            a[1 + static_cast<int>(4.0f * rnd()) % 4] = -150.0f;
+            a[0] = 400.0f;
+          }
+          q = {k, c > 0 ? k - nd : 0, c < cs.nc - 1 ? k + nd : 0, b > 0 ? k - 1 : 0, b < nd - 1 ? k + 1 : 0};
+          w.sys.rhs[k] = rnd() < 0.15f ? 0.0f : 10.0f * rnd();
+        }
+      if (cs.odd == 1) {  // the last cell's bin 2 reflects into its bin 6
+        const int k = (cs.nc - 1) * nd + 2;
+        w.sys.col[k][2] = k + 4;
+        w.sys.coef[k][2] = -0.2f;
+      } else if (cs.odd == 2) {  // the first cell's last bin couples the second cell's first
+        const int k = nd;
+        w.sys.col[k][4] = k + 1;
+        w.sys.coef[k][4] = -0.2f;
+      }
+      std::vector<real> ref;
+      const int sweeps = numbered_order(w, n, gsm, ref);
+      ASSERT_GT(sweeps, 1);
+      w.solver_sweeps = 0;
+      EXPECT_EQ(wm::wave_gauss_seidel(*r.m, 7, 1, cs.nc, n, gsm), 0);
+      EXPECT_EQ(w.solver_sweeps, sweeps);
+      for (int c = 0; c < cs.nc; ++c)
+        for (int b = 0; b < nd; ++b) {
+          const real want = ref[c * nd + b + 1] > 5000.0f ? 0.0f : ref[c * nd + b + 1];
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(w.row_act(c + 1, b + 1)), std::bit_cast<std::uint32_t>(want))
+              << "cell " << c + 1 << " bin " << b + 1;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Row solver of one column: per frequency, the row segments with their kinematics, the
 // row system (transport, refraction, diffraction and the source and sink terms) and its
 // Gauss-Seidel solution, the growth limiter and the smoothing across the column.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -485,40 +487,18 @@ struct GsStart {
   bool misplaced = false;  ///< a swept equation whose diagonal names another unknown
 };
 
-// Sets the starting value of unknown k (0-based bin b of its cell) and, when its diagonal
-// is not negligible, packs its equation at e with the slots that couple: a coefficient of
-// 1e-4 or more on another unknown of the system, in slot order, padded with unknown 0.
-// Returns false when a coupling leaves the cell-plus-bin level order (see gs_start).
-inline bool gs_visit(WaveRowSystem& s, int k, int b, int n, int nd, bool check, GsStart& g) {
-  const auto& a = s.coef[k];
-  const auto& cl = s.col[k];
-  std::vector<real>& x = s.sol;
+// Starting value of unknown k: the right-hand side over the diagonal, 0 where the diagonal
+// is negligible (such an unknown is never swept). Returns whether it is swept.
+inline bool gs_begin(WaveRowSystem& s, int k, GsStart& g) {
+  const std::array<real, 5>& a = s.coef[k];
   const bool swept = !(std::fabs(a[0]) < 1e-4f);
-  x[k] = swept ? s.rhs[k] / a[0] : 0.0f;
-  s.work[k] = x[k];
-  g.xmax = std::max(g.xmax, std::fabs(x[k]));
-  if (x[k] > 1e-20f) g.any = true;
-  if (!swept) return true;
-  if (cl[0] != k) g.misplaced = true;
-  WaveRowSystem::Eq& e = s.gs_eq[g.ne++];
-  e.k = k;
-  e.a0 = a[0];
-  e.rhs = s.rhs[k];
-  int q = 0;
-  for (int l = 1; l < 5; ++l) {
-    const int cc = cl[l];
-    if (std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n) {
-      const int d = cc - k;
-      if (check && d != nd && d != -nd && (b + d < 0 || b + d >= nd)) return false;
-      e.c[q] = cc;
-      e.a[q++] = a[l];
-    }
-  }
-  for (; q < 4; ++q) {
-    e.c[q] = 0;
-    e.a[q] = 0.0f;
-  }
-  return true;
+  const real xk = swept ? s.rhs[k] / a[0] : 0.0f;
+  s.sol[k] = xk;
+  s.work[k] = xk;
+  g.xmax = std::max(g.xmax, std::fabs(xk));
+  g.any = g.any || xk > 1e-20f;
+  if (swept) g.misplaced = g.misplaced || s.col[k][0] != k;
+  return swept;
 }
 
 // Starting values, and the swept equations in sweep order. A sweep must give every
@@ -527,21 +507,148 @@ inline bool gs_visit(WaveRowSystem& s, int k, int b, int n, int nd, bool check, 
 // only to the same bin of the next or previous cell or to another bin of the same cell, the
 // order by level (cell + bin) does that: the equations of one level are not coupled, so
 // their divisions overlap instead of waiting on each other. Any other coupling falls back
-// to the numbered order.
+// to the numbered order (one bin a cell, unchecked).
+//
+// An equation is swept when its diagonal is 1e-4 or more; its slots couple when their
+// coefficient is 1e-4 or more on another unknown of the system; they are packed in slot
+// order and padded with unknown 0.
 GsStart gs_start(WaveRowSystem& s, int n, int nd) {
   if (s.gs_eq.size() < static_cast<std::size_t>(n)) s.gs_eq.resize(static_cast<std::size_t>(n));
+  const std::array<real, 5>* coef = s.coef.data();
+  const std::array<int, 5>* col = s.col.data();
+  WaveRowSystem::Eq* eq = s.gs_eq.data();
   GsStart g;
-  if (nd >= 1 && n % nd == 0) {
-    const int nc = n / nd;
+  for (int pass = nd >= 1 && n % nd == 0 ? 0 : 1; pass < 2; ++pass) {
+    const bool check = pass == 0;
+    const int ndl = check ? nd : 1, nc = n / ndl;
+    g = GsStart{};
     bool ok = true;
-    for (int t = 0; ok && t <= nc + nd - 2; ++t)
-      for (int c = std::max(0, t - nd + 1); ok && c <= std::min(nc - 1, t); ++c)
-        ok = gs_visit(s, c * nd + (t - c) + 1, t - c, n, nd, true, g);
-    if (ok) return g;
+    for (int t = 0; ok && t <= nc + ndl - 2; ++t) {
+      const int c2 = std::min(nc - 1, t);
+      for (int c = std::max(0, t - ndl + 1); c <= c2; ++c) {
+        const int b = t - c, k = c * ndl + b + 1;
+        if (!gs_begin(s, k, g)) continue;
+        const std::array<real, 5>& a = coef[k];
+        const std::array<int, 5>& cl = col[k];
+        WaveRowSystem::Eq& e = eq[g.ne++];
+        e.k = k;
+        e.a0 = a[0];
+        e.rhs = s.rhs[k];
+        int q = 0;
+        for (int l = 1; l < 5; ++l) {
+          const int cc = cl[l];
+          if (std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n) {
+            const int d = cc - k;
+            ok = ok && (!check || d == nd || d == -nd || (b + d >= 0 && b + d < nd));
+            e.c[q] = cc;
+            e.a[q++] = a[l];
+          }
+        }
+        for (; q < 4; ++q) {
+          e.c[q] = 0;
+          e.a[q] = 0.0f;
+        }
+      }
+    }
+    if (ok) break;
   }
-  g = GsStart{};
-  for (int k = 1; k <= n; ++k) gs_visit(s, k, 0, n, nd, false, g);
   return g;
+}
+
+// The level layout of a system on the full (cell, bin) grid whose couplings are all of
+// the usual kind: slot 2 the same bin of the previous cell, slot 3 of the next cell, slot 4
+// the previous and slot 5 the next bin of the same cell. Level t = cell + bin (from 0) is
+// row t + 1 of planes of width gs_width, bin b at column b + 1, so that the four
+// neighbours of a run of bins of one level are runs of the levels t - 1 and t + 1 and a
+// sweep handles four equations at a time, each with the operations of the numbered order.
+// Planes: the unknowns, the diagonal, the right-hand side and the four slots (0 where a
+// slot does not couple). Positions off the grid keep a diagonal of 0: never swept.
+constexpr int gs_planes = 7;
+inline int gs_width(int nd) { return (nd + 3) / 4 * 4 + 4; }
+
+// Starting values and the level layout; false when a coupling is not of the usual kind
+// (nothing else is then used of what was written).
+bool gs_grid_start(WaveRowSystem& s, int n, int nd, GsStart& g) {
+  if (nd < 1 || n % nd != 0) return false;
+  const int nc = n / nd, wd = gs_width(nd), rows = nc + nd + 1;
+  const std::size_t plane = static_cast<std::size_t>(rows) * wd;
+  if (s.gs_lv.size() < gs_planes * plane) s.gs_lv.resize(gs_planes * plane);
+  real* lx = s.gs_lv.data();
+  real* ld = lx + plane;
+  real* lr = ld + plane;
+  real* la = lr + plane;  // four planes, slot 2 first
+  std::fill(lx, lx + 2 * plane, 0.0f);
+  const std::array<real, 5>* coef = s.coef.data();
+  const std::array<int, 5>* col = s.col.data();
+  g = GsStart{};
+  for (int c = 0; c < nc; ++c)
+    for (int b = 0; b < nd; ++b) {
+      const int k = c * nd + b + 1;
+      const std::size_t at = static_cast<std::size_t>(c + b + 1) * wd + b + 1;
+      const bool swept = gs_begin(s, k, g);
+      lx[at] = s.sol[k];
+      if (!swept) continue;
+      const std::array<real, 5>& a = coef[k];
+      const std::array<int, 5>& cl = col[k];
+      ld[at] = a[0];
+      lr[at] = s.rhs[k];
+      const int usual[4] = {k - nd, k + nd, b > 0 ? k - 1 : -1, b < nd - 1 ? k + 1 : -1};
+      for (int l = 1; l < 5; ++l) {
+        const int cc = cl[l];
+        const bool live = std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n;
+        if (live && cc != usual[l - 1]) return false;
+        la[(l - 1) * plane + at] = live ? a[l] : 0.0f;
+      }
+    }
+  return true;
+}
+
+// One sweep in the level layout; returns the largest relative change.
+real gs_grid_sweep(WaveRowSystem& s, int n, int nd, real floor) {
+  const int nc = n / nd, wd = gs_width(nd), rows = nc + nd + 1;
+  const std::size_t plane = static_cast<std::size_t>(rows) * wd;
+  real* lx = s.gs_lv.data();
+  const real* ld = lx + plane;
+  const real* lr = ld + plane;
+  const real* l2 = lr + plane;
+  const real* l3 = l2 + plane;
+  const real* l4 = l3 + plane;
+  const real* l5 = l4 + plane;
+  const __m128 zero = _mm_setzero_ps(), mzero = _mm_set1_ps(-0.0f), tiny = _mm_set1_ps(1e-18f),
+               hundred = _mm_set1_ps(100.0f), small = _mm_set1_ps(1e-4f), vfloor = _mm_set1_ps(floor),
+               absm = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  // A coupling adds its term when its neighbour is above 1e-18; a sum above 100 is dropped
+  // before the term; a term not added adds -0, which leaves the sum as it is.
+  auto term = [&](__m128 sum, __m128 a, __m128 xc) {
+    const __m128 live = _mm_and_ps(_mm_cmpgt_ps(xc, tiny), _mm_cmpneq_ps(a, zero));
+    const __m128 drop = _mm_and_ps(live, _mm_cmpgt_ps(_mm_and_ps(sum, absm), hundred));
+    const __m128 t = _mm_or_ps(_mm_and_ps(live, _mm_mul_ps(a, xc)), _mm_andnot_ps(live, mzero));
+    return _mm_add_ps(_mm_andnot_ps(drop, sum), t);
+  };
+  __m128 res = zero;
+  for (int t = 0; t <= nc + nd - 2; ++t) {
+    const std::size_t r = static_cast<std::size_t>(t + 1) * wd, rm = r - wd, rp = r + wd;
+    const int b1 = std::max(0, t - nc + 1), b2 = std::min(nd - 1, t);
+    for (int b = b1 / 4 * 4; b <= b2; b += 4) {
+      const std::size_t at = r + b + 1;
+      __m128 sum = term(zero, _mm_loadu_ps(l2 + at), _mm_loadu_ps(lx + rm + b + 1));
+      sum = term(sum, _mm_loadu_ps(l3 + at), _mm_loadu_ps(lx + rp + b + 1));
+      sum = term(sum, _mm_loadu_ps(l4 + at), _mm_loadu_ps(lx + rm + b));
+      sum = term(sum, _mm_loadu_ps(l5 + at), _mm_loadu_ps(lx + rp + b + 2));
+      const __m128 d = _mm_loadu_ps(ld + at);
+      const __m128 old = _mm_loadu_ps(lx + at);
+      const __m128 nw = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(lr + at), sum), d);
+      const __m128 swept = _mm_cmpnlt_ps(_mm_and_ps(d, absm), small);
+      _mm_storeu_ps(lx + at, _mm_or_ps(_mm_and_ps(swept, nw), _mm_andnot_ps(swept, old)));
+      const __m128 rel = _mm_and_ps(_mm_div_ps(_mm_sub_ps(nw, old), old), absm);
+      const __m128 counts = _mm_and_ps(swept, _mm_and_ps(_mm_cmpge_ps(_mm_and_ps(old, absm), vfloor),
+                                                         _mm_cmpneq_ps(old, zero)));
+      res = _mm_max_ps(_mm_and_ps(counts, rel), res);  // a NaN change keeps res
+    }
+  }
+  alignas(16) real lanes[4];
+  _mm_store_ps(lanes, res);
+  return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
 }
 
 // One coupling of a sweep: a neighbour of 1e-18 or less adds nothing, and a sum above 100
@@ -554,6 +661,33 @@ inline real gs_term(real sum, real a, real xc) {
   return base + (live ? t : -0.0f);
 }
 
+// One sweep over the packed equations; returns the largest relative change.
+real gs_list_sweep(WaveRowSystem& s, int ne, real floor) {
+  const WaveRowSystem::Eq* eq = s.gs_eq.data();
+  real* x = s.sol.data();
+  x[0] = 0.0f;  // the padding slots' unknown: adds nothing
+  real res = 0.0f;
+  for (int p = 0; p < ne; ++p) {
+    const WaveRowSystem::Eq& e = eq[p];
+    real sum = gs_term(0.0f, e.a[0], x[e.c[0]]);
+    sum = gs_term(sum, e.a[1], x[e.c[1]]);
+    sum = gs_term(sum, e.a[2], x[e.c[2]]);
+    sum = gs_term(sum, e.a[3], x[e.c[3]]);
+    const real old = x[e.k];
+    const real nw = (e.rhs - sum) / e.a0;
+    x[e.k] = nw;
+    // Only a change above res times the old value (exact in double) can raise res: the
+    // division is made for those alone.
+    const real d = nw - old;
+    if (std::fabs(old) >= floor && old != 0.0f &&
+        static_cast<double>(std::fabs(d)) > static_cast<double>(res) * std::fabs(old)) {
+      const real rel = std::fabs(d / old);
+      if (res < rel) res = rel;
+    }
+  }
+  return res;
+}
+
 }  // namespace
 
 int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
@@ -563,7 +697,9 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
   const int itmax = w.wm_dx0 <= 0.5f ? 10000 : 1000;
   const int jd1 = w.wm_dir_first, nd = w.wm_dir_last - jd1 + 1;
   std::vector<real>& x = s.sol;
-  const GsStart g = gs_start(s, n, nd);
+  GsStart g;
+  const bool grid = gs_grid_start(s, n, nd, g);
+  if (!grid) g = gs_start(s, n, nd);
   const real xmax = g.xmax;
   const bool any = g.any;
   int flag = 0;
@@ -574,10 +710,6 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
       say(m, free_record({gsm ? "GSM TYPE 1:" : "GSR TYPE 1:", i}));
       return 1;
     }
-    const int ne = g.ne;
-    const WaveRowSystem::Eq* eq = s.gs_eq.data();
-    real* xs = x.data();
-    xs[0] = 0.0f;  // the padding slots' unknown: adds nothing
     const real floor = xmax / 1000.0f;
     int sweep = 0;
     real res = 0.0f;
@@ -587,25 +719,7 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
         --sweep;
         break;
       }
-      res = 0.0f;
-      for (int p = 0; p < ne; ++p) {
-        const WaveRowSystem::Eq& e = eq[p];
-        real sum = gs_term(0.0f, e.a[0], xs[e.c[0]]);
-        sum = gs_term(sum, e.a[1], xs[e.c[1]]);
-        sum = gs_term(sum, e.a[2], xs[e.c[2]]);
-        sum = gs_term(sum, e.a[3], xs[e.c[3]]);
-        const real old = xs[e.k];
-        const real nw = (e.rhs - sum) / e.a0;
-        xs[e.k] = nw;
-        // Only a change above res times the old value (exact in double) can raise res:
-        // the division is made for those alone.
-        const real d = nw - old;
-        if (std::fabs(old) >= floor && old != 0.0f &&
-            static_cast<double>(std::fabs(d)) > static_cast<double>(res) * std::fabs(old)) {
-          const real rel = std::fabs(d / old);
-          if (res < rel) res = rel;
-        }
-      }
+      res = grid ? gs_grid_sweep(s, n, nd, floor) : gs_list_sweep(s, g.ne, floor);
       ++w.solver_sweeps;
       if (gsm) {
         if (sweep > itmax) {
@@ -620,6 +734,11 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
     if (!gsm && sweep >= itmax) {
       say(m, free_record({"GSR TYPE 2:", i, sweep, res}));
       return 2;
+    }
+    if (grid) {
+      const int wd = gs_width(nd);
+      for (int c = 0; c < n / nd; ++c)
+        for (int b = 0; b < nd; ++b) x[c * nd + b + 1] = s.gs_lv[static_cast<std::size_t>(c + b + 1) * wd + b + 1];
     }
   }
   for (int j = j1; j <= j2; ++j)
