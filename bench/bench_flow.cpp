@@ -306,6 +306,11 @@ int run_seiche(int nx, int ny, double dt, double periods, double amp, const std:
   std::vector<double> t{0.0}, e{level()};
   long iterations = 0;
   const long long factors0 = m.solver.ilut_factor_total;
+  const long long pit0 = m.solver.eq_iter_total[1], pso0 = m.solver.eq_solve_total[1];
+  const long long uit0 = m.solver.eq_iter_total[2] + m.solver.eq_iter_total[3];
+  const long long uso0 = m.solver.eq_solve_total[2] + m.solver.eq_solve_total[3];
+  const long long pkr0 = m.solver.eq_krylov_total[1];
+  const long long ukr0 = m.solver.eq_krylov_total[2] + m.solver.eq_krylov_total[3];
   const double cpu0 = cpu_seconds();
   for (int s = 0; s < nsteps; ++s) {
     c.step();
@@ -339,11 +344,19 @@ int run_seiche(int nx, int ny, double dt, double periods, double amp, const std:
     decay = 1.0 - std::pow(peak_a.back() / peak_a.front(), 1.0 / np);
   }
   const double cells = m.grid.ncells;
+  auto ratio = [](long long a, long long b) { return b > 0 ? static_cast<double>(a) / static_cast<double>(b) : 0.0; };
+  const double p_it = ratio(m.solver.eq_iter_total[1] - pit0, m.solver.eq_solve_total[1] - pso0);
+  const double uv_it = ratio(m.solver.eq_iter_total[2] + m.solver.eq_iter_total[3] - uit0,
+                             m.solver.eq_solve_total[2] + m.solver.eq_solve_total[3] - uso0);
+  const double p_kr = ratio(m.solver.eq_krylov_total[1] - pkr0, m.solver.eq_solve_total[1] - pso0);
+  const double uv_kr = ratio(m.solver.eq_krylov_total[2] + m.solver.eq_krylov_total[3] - ukr0,
+                             m.solver.eq_solve_total[2] + m.solver.eq_solve_total[3] - uso0);
   std::printf("seiche %4dx%-4d dt %5.2f s %-11s %4.0f steps/period  %7.4f%% period  %7.4f%% decay/period  "
-              "%5.1f iter/step  %5.1f solver it/solve  %4.1f factorisations/step  %6.1f sim s/CPU s  %9.3g cell-steps/s  "
+              "%5.1f iter/step  %5.1f solver it/solve (pressure %.1f, U and V %.1f; Krylov steps %.2f, %.2f)  %4.1f factorisations/step  %6.1f sim s/CPU s  %9.3g cell-steps/s  "
               "%6.2f KB/cell\n",
               nx, ny, dt, scheme_name(m), period / dt, measured > 0.0 ? 100.0 * (measured / period - 1.0) : 0.0,
               100.0 * decay, static_cast<double>(iterations) / nsteps, sc.per_solve(m),
+              p_it, uv_it, p_kr, uv_kr,
               static_cast<double>(m.solver.ilut_factor_total - factors0) / nsteps, nsteps * dt / cpu,
               cells * nsteps / cpu, static_cast<double>(rss1 - rss0) / cells);
   // A checksum of the final levels and velocities, bit for bit: a change meant to give the

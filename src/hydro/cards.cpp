@@ -316,7 +316,10 @@ void hydro_max_iter(Model& m, const std::string& card) {
 void matrix_solver(Model& m, const std::string& card) {
   const std::string w = read_word(m, card);
   for (int i = 0; i < static_cast<int>(solver_names.size()); ++i)
-    if (w == solver_names[i]) m.solver.solver_type = static_cast<SolverType>(i);
+    if (w == solver_names[i]) {
+      m.solver.solver_type = static_cast<SolverType>(i);
+      m.solver.solver_named = true;
+    }
 }
 
 void velocity_relaxation(Model& m, const std::string& card) {

@@ -50,6 +50,10 @@ struct SolverRecord {
   int ilut_fill = 8;            ///< fill limit of the incomplete factorisation
   real ilut_droptol = 0.001f;   ///< drop tolerance of the incomplete factorisation
   real ilut_permtol = 0.5f;     ///< column-exchange ratio of the incomplete factorisation
+  /// MATRIX_SOLVER named a solver: that solver then solves every equation as it stands.
+  bool solver_named = false;
+  /// GMRES of equation 1..5 preconditioned by the diagonal alone instead of ILUT.
+  Array1<int> diag_precond = Array1<int>(solver_neq, 0);
 
   // ---- results -------------------------------------------------------------------------
   /// RMS of the normalised residual of the incoming state of equations 1..5.
@@ -63,6 +67,10 @@ struct SolverRecord {
   /// Iterations and calls of every solve of the run so far (for reports and benchmarks).
   long long iter_total = 0;
   long long solve_total = 0;
+  /// The same per equation 1..5, with the Krylov steps (GMRES) or iterations (BiCGSTAB).
+  Array1<long long> eq_iter_total = Array1<long long>(solver_neq, 0);
+  Array1<long long> eq_solve_total = Array1<long long>(solver_neq, 0);
+  Array1<long long> eq_krylov_total = Array1<long long>(solver_neq, 0);
   /// Active cell whose new value was NaN in the last debug-mode check (0: none). The
   /// caller that owns the flow state dumps that cell (diag_dump_cell) when it is set.
   int nan_cell = 0;
@@ -73,6 +81,8 @@ struct SolverRecord {
   int prepared_nmaxfaces = -1;
   bool four_face_checked = false;  ///< the four-face stencil test has run for this grid
   bool four_face_ok = false;       ///< every active cell has the N/E/S/W stencil
+  /// Every active cell has four faces (in any order): the stencil loops run unrolled.
+  bool four_faces_each = false;
   CellField<real> ap;              ///< relaxed diagonal of the current system (1..ncells)
   /// Work vectors of the stencil and Krylov solvers, ncells_total entries each; entries
   /// of ghost cells are never written, so they stay zero.
@@ -123,6 +133,8 @@ struct SolverRecord {
   bool ilut_reuse = false;
   /// Krylov steps (GMRES) or iterations (BiCGSTAB) of the last Krylov solve.
   int krylov_steps = 0;
+  /// The GMRES solve in progress is preconditioned by the diagonal (diag_precond).
+  bool gmres_diag = false;
   /// work[0] holds su - ap phi + sum acoef phi_nb of the incoming state, formed beside the
   /// normalised residual: GMRES starts its first cycle from it instead of a second pass.
   bool residual_in_work0 = false;

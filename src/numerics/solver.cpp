@@ -60,6 +60,8 @@ void solver_prepare(SolverRecord& s, const GridRecord& g, DiagRecord& d) {
     s.prepared_ncells_total = g.ncells_total;
     s.prepared_nmaxfaces = g.nmaxfaces;
     s.four_face_checked = false;
+    s.four_faces_each = true;
+    for (int i = 1; i <= g.ncells && s.four_faces_each; ++i) s.four_faces_each = g.ncface[i] == 4;
     s.csr_ready = false;
     s.ap.assign(g.ncells, 0.0f);
     for (auto& w : s.work) w.clear();
@@ -92,6 +94,40 @@ int kept_group(const SolverRecord& s, int eq) {
   if (eq == 1) return 0;
   if (eq == 2 || eq == 3) return 1;
   return -1;
+}
+
+// Relaxed diagonal ap, relaxation term added to su, normalised residual of the incoming
+// state; raw (when given) gets the unnormalised residual. NF > 0: every cell has NF faces,
+// so that the face loop runs unrolled; 0: ncface of each cell. Sums in cell order.
+template <int NF>
+void front_end(const GridRecord& g, const CellField<int>& iwet, const FaceField<real>& acoef,
+               CellField<real>& su, const CellField<real>& sp, CellField<real>& residual,
+               const CellField<real>& phi, CellField<real>& ap, real rinv, real keep, real* raw,
+               real& rawsq, real& ressq) {
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const real* a = acoef.row(i);
+    const int* nb = g.cell2cell.row(i);
+    const int nf = NF > 0 ? NF : g.ncface[i];
+    real asum = 0.0f;
+    real nbsum = 0.0f;
+    for (int k = 0; k < nf; ++k) {
+      asum += a[k];
+      nbsum += a[k] * phi[nb[k]];
+    }
+    const real api = (asum - sp[i]) * rinv;
+    ap[i] = api;
+    su[i] += keep * phi[i] * api;
+    const real r = su[i] - api * phi[i] + nbsum;
+    if (raw != nullptr) {
+      raw[i - 1] = r;
+      rawsq += r * r;
+    }
+    // A dry cell is still solved but counts as converged.
+    const real res = iwet[i] != 0 ? static_cast<real>(iwet[i]) * r / api : 0.0f;
+    residual[i] = res;
+    ressq += res * res;
+  }
 }
 
 void swap_factor(SolverRecord& s, SolverRecord::KeptFactor& k) {
@@ -144,6 +180,8 @@ void solver_default(SolverRecord& s) {
   s.ilut_fill = 8;
   s.ilut_droptol = 0.001f;
   s.ilut_permtol = 0.5f;
+  s.solver_named = false;
+  s.diag_precond.assign(solver_neq, 0);
   s.solver_rms.assign(solver_neq, 0.0f);
   s.solve_status = 1;
   s.iters_done = 0;
@@ -186,6 +224,16 @@ void solver_init(SolverRecord& s, const GridRecord& g, DiagRecord& d) {
   }
   if (is_krylov_type(s.solver_type))
     s.ilut_fill = (s.solver_type == SolverType::gmres) ? 8 : 35;
+  // Without a named solver, GMRES preconditions U and V by their diagonal: the time term
+  // makes their matrices so strongly diagonally dominant that one Krylov step reduces the
+  // residual by 10^-3 as with ILUT, without a factor to make, keep or apply. The outer
+  // iterations converge to the same levels within their tolerance.
+  const bool light = !s.solver_named && s.solver_type == SolverType::gmres;
+  s.diag_precond.assign(solver_neq, 0);
+  if (light) {
+    s.diag_precond[2] = 1;
+    s.diag_precond[3] = 1;
+  }
 }
 
 void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iwet,
@@ -213,29 +261,10 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
   real* raw = s.solver_type == SolverType::gmres ? s.work[0].data() : nullptr;
   // Both sums of squares in cell order, as vec_sumsq would form them after the loop.
   real rawsq = 0.0f, ressq = 0.0f;
-  for (int i = 1; i <= n; ++i) {
-    const real* a = acoef.row(i);
-    const int* nb = g.cell2cell.row(i);
-    const int nf = g.ncface[i];
-    real asum = 0.0f;
-    real nbsum = 0.0f;
-    for (int k = 0; k < nf; ++k) {
-      asum += a[k];
-      nbsum += a[k] * phi[nb[k]];
-    }
-    const real api = (asum - sp[i]) * rinv;
-    ap[i] = api;
-    su[i] += keep * phi[i] * api;
-    const real r = su[i] - api * phi[i] + nbsum;
-    if (raw != nullptr) {
-      raw[i - 1] = r;
-      rawsq += r * r;
-    }
-    // A dry cell is still solved but counts as converged.
-    const real res = iwet[i] != 0 ? static_cast<real>(iwet[i]) * r / api : 0.0f;
-    residual[i] = res;
-    ressq += res * res;
-  }
+  if (s.four_faces_each)
+    front_end<4>(g, iwet, acoef, su, sp, residual, phi, ap, rinv, keep, raw, rawsq, ressq);
+  else
+    front_end<0>(g, iwet, acoef, su, sp, residual, phi, ap, rinv, keep, raw, rawsq, ressq);
   s.residual_in_work0 = raw != nullptr;
   s.residual_sumsq_work0 = rawsq;
   const real rms = n > 0 ? std::sqrt(ressq / static_cast<real>(n)) : 0.0f;
@@ -243,6 +272,7 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
   s.solve_status = 1;
   s.nan_cell = 0;
   s.iters_done = 0;
+  s.krylov_steps = 0;
 
   const int n_lim = s.solver_iters[eq];
   switch (s.solver_type) {
@@ -261,7 +291,12 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
       s.iters_done = krylov_kept(s, eq, n, [&] { return solve_bicgstab_ilut(s, g, n_lim, acoef, ap, su, phi); });
       break;
     case SolverType::gmres:
-      s.iters_done = krylov_kept(s, eq, n, [&] { return solve_gmres(s, g, n_lim, acoef, ap, su, phi); });
+      s.gmres_diag = s.diag_precond[eq] != 0;
+      if (s.gmres_diag)
+        s.iters_done = solve_gmres(s, g, n_lim, acoef, ap, su, phi);
+      else
+        s.iters_done = krylov_kept(s, eq, n, [&] { return solve_gmres(s, g, n_lim, acoef, ap, su, phi); });
+      s.gmres_diag = false;
       break;
     case SolverType::hybrid:
       if (eq == 1 && s.solver_rms[1] > 1e-4f) {
@@ -299,6 +334,9 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
 
   s.iter_total += s.iters_done;
   s.solve_total += 1;
+  s.eq_iter_total[eq] += s.iters_done;
+  s.eq_solve_total[eq] += 1;
+  s.eq_krylov_total[eq] += s.krylov_steps;
 
   if (d.debug_mode) {
     for (int i = 1; i <= n; ++i) {

@@ -32,7 +32,8 @@ void stencil_residual(const GridRecord& g, const FaceField<real>& acoef,
 // y = A x through the stencil; ghost entries of x must be zero. With Dot, returns v . y
 // summed in cell order (vec_dot's order), so that the first Gram-Schmidt product needs no
 // second pass over y.
-template <bool Dot>
+// NF > 0: every cell has NF faces (the face loop unrolled); 0: ncface of each cell.
+template <bool Dot, int NF = 0>
 real stencil_apply(const GridRecord& g, const FaceField<real>& acoef, const CellField<real>& ap,
                    const CellField<real>& x, CellField<real>& y, const real* v) {
   const int n = g.ncells;
@@ -40,7 +41,7 @@ real stencil_apply(const GridRecord& g, const FaceField<real>& acoef, const Cell
   for (int i = 1; i <= n; ++i) {
     const real* a = acoef.row(i);
     const int* nb = g.cell2cell.row(i);
-    const int nf = g.ncface[i];
+    const int nf = NF > 0 ? NF : g.ncface[i];
     real sum = 0.0f;
     for (int k = 0; k < nf; ++k) sum += a[k] * x[nb[k]];
     const real yi = ap[i] * x[i] - sum;
@@ -433,11 +434,13 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
   const bool have_residual = s.residual_in_work0;
   s.residual_in_work0 = false;  // good for this call only
   if (n < 1) return 0;
-  if (!s.ilut_reuse) {
+  const bool diag = s.gmres_diag;
+  if (!s.ilut_reuse && !diag) {
     csr_fill_values(s, g, acoef, ap);
     ilut_refresh(s, n);
   }
   if (n_lim < 1) return 0;
+  const real* apv = ap.data();
 
   CellField<real>* v[m + 2] = {nullptr, &s.work[0], &s.work[1], &s.work[2], &s.work[3]};
   // z_j = (LU)^-1 v_j, kept from the Arnoldi steps: the correction (LU)^-1 V y is then
@@ -453,19 +456,38 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
     if (!kept) stencil_residual(g, acoef, ap, su, phi, 0.0f, v1);
     const real beta = std::sqrt((kept ? s.residual_sumsq_work0 : vec_sumsq(n, v1.data())) + 1e-15f);
     if (cycle == 1) eps = 0.001f * beta;
-    vec_scale(n, 1.0f / (1e-15f + beta), v1.data());
+    if (diag) {
+      // v_1 scaled and z_1 = D^-1 v_1 in one pass.
+      const real sc = 1.0f / (1e-15f + beta);
+      real* vv = v1.data();
+      real* zz = z[1]->data();
+      for (int i = 0; i < n; ++i) {
+        const real t = vv[i] * sc;
+        vv[i] = t;
+        zz[i] = apv[i] != 0.0f ? t / apv[i] : t;
+      }
+    } else {
+      vec_scale(n, 1.0f / (1e-15f + beta), v1.data());
+    }
     for (int j = 1; j <= m + 1; ++j) gv[j] = 0.0f;
     gv[1] = beta;
 
     real ro = beta;
     int jdone = 0;
     for (int j = 1; j <= m; ++j) {
-      ilu_solve(s, n, v[j]->data(), z[j]->data());
+      if (!diag) {
+        ilu_solve(s, n, v[j]->data(), z[j]->data());
+      } else if (j > 1) {
+        const real* vv = v[j]->data();
+        real* zz = z[j]->data();
+        for (int i = 0; i < n; ++i) zz[i] = apv[i] != 0.0f ? vv[i] / apv[i] : vv[i];
+      }
       CellField<real>& vn = *v[j + 1];
       // Modified Gram-Schmidt: each subtraction of a basis vector and the product with the
       // next (or the norm after the last) share one pass over vn, in the order of the
       // separate vector operations.
-      h[1][j] = stencil_apply<true>(g, acoef, ap, *z[j], vn, v[1]->data());
+      h[1][j] = s.four_faces_each ? stencil_apply<true, 4>(g, acoef, ap, *z[j], vn, v[1]->data())
+                                  : stencil_apply<true>(g, acoef, ap, *z[j], vn, v[1]->data());
       real next = 0.0f;
       for (int mm = 1; mm <= j; ++mm) {
         const real* to = mm < j ? v[mm + 1]->data() : vn.data();
@@ -473,7 +495,6 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
         if (mm < j) h[mm + 1][j] = next;
       }
       h[j + 1][j] = std::sqrt(next + 1e-15f);
-      vec_scale(n, 1.0f / std::fmax(h[j + 1][j], 1e-15f), vn.data());
       for (int mm = 1; mm <= j - 1; ++mm) {
         const real t = h[mm][j];
         h[mm][j] = cs[mm] * t + sn[mm] * h[mm + 1][j];
@@ -490,6 +511,8 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
       jdone = j;
       ++s.krylov_steps;
       if (!(j < m && ro > eps)) break;
+      // The next basis vector; the last one of a cycle is never used, so never scaled.
+      vec_scale(n, 1.0f / std::fmax(h[j + 1][j], 1e-15f), vn.data());
     }
 
     for (int mm = jdone; mm >= 1; --mm) {

@@ -173,7 +173,15 @@ TEST(HydroCards, ValuesAliasesUnitsAndClamps) {
          EXPECT_TRUE(m.hydro.set.hydro_max_iter_set);
        }},
       {"matrix solver", "MATRIX_SOLVER SIP\nSOLVER_TYPE UNKNOWN",
-       [](const Model& m) { EXPECT_EQ(m.solver.solver_type, SolverType::sip); }},
+       [](const Model& m) {
+         EXPECT_EQ(m.solver.solver_type, SolverType::sip);
+         EXPECT_TRUE(m.solver.solver_named);
+       }},
+      {"matrix solver not known", "MATRIX_SOLVER PCG",
+       [](const Model& m) {
+         EXPECT_EQ(m.solver.solver_type, SolverType::gmres);
+         EXPECT_FALSE(m.solver.solver_named);
+       }},
       {"relaxations and factors",
        "PRES_COR_FAC 0.3\nPRES_RELAX 0.9\nVEL_RELAX 0.5\nSOR_CONSTANT 1.5",
        [](const Model& m) {

@@ -1,8 +1,8 @@
 // The seiche's levels after 100 steps against stored values, computed when the
 // pressure-correction diagonal still lacked the three-level weight tcoef_new and every
 // solve still factorised its matrix anew: what changes only the way to the converged step
-// (the diagonal, incomplete factors kept across solves) may change the levels only within
-// the convergence tolerance.
+// (the diagonal, incomplete factors kept across solves, the preconditioner of the default
+// U and V solves) may change the levels only within the convergence tolerance.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -44,13 +44,18 @@ TEST(HydroSeicheReference, LevelsAfterHundredStepsAgreeWithinTheConvergenceToler
     const char* cards;
     std::vector<real> ref;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"", {0.0821474046f, 0.0746571273f, 0.055784557f, 0.0284099262f, -0.00328520266f, -0.034432482f,
             -0.0603469051f, -0.0770613775f}},
       {"TEMPORAL_SCHEME THREE-LEVEL\n",
        {0.0994858667f, 0.090391621f, 0.0674255639f, 0.0341612175f, -0.00421170006f, -0.0417653881f,
         -0.0729428828f, -0.0929658264f}},
   };
+  // GMRES named on its card keeps ILUT for every flow equation; the default's diagonally
+  // preconditioned U and V solves must give the same levels within the tolerance.
+  const std::vector<Case> named = {{"MATRIX_SOLVER GMRES\n", cases[0].ref},
+                                   {"TEMPORAL_SCHEME THREE-LEVEL\nMATRIX_SOLVER GMRES\n", cases[1].ref}};
+  cases.insert(cases.end(), named.begin(), named.end());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
     const std::vector<real> v = seiche_levels(c.cards);

@@ -494,10 +494,18 @@ TEST(HydroStepBalance, ClosedBasinKeepsItsVolume) {
     const double before = basin_volume(m);
     flow_advance(m);
     EXPECT_EQ(flux_asymmetry(m), 0.0f);
-    // Walls carry nothing: the face fluxes of the basin sum to exactly 0.
+    // Walls carry nothing: the face fluxes of the basin sum to exactly 0. Each inner face
+    // enters once with both its sides (a double sum of the cells' fluxes in cell order would
+    // round once the fluxes span more than 29 binary orders).
     double net = 0.0, moved = 0.0;
     for (int i = 1; i <= m.grid.ncells; ++i) {
-      for (int k = 1; k <= m.grid.ncface[i]; ++k) net += m.hydro.flow.flux(i, k);
+      for (int k = 1; k <= m.grid.ncface[i]; ++k) {
+        const int nb = m.grid.cell2cell(i, k);
+        if (nb > m.grid.ncells)
+          net += m.hydro.flow.flux(i, k);
+        else if (nb > i)
+          net += m.hydro.flow.flux(i, k) + m.hydro.flow.flux(nb, m.grid.kback(i, k));
+      }
       moved += std::fabs(m.hydro.flow.h[i] - m.hydro.flow.h1[i]) * m.grid.areap[i];
     }
     EXPECT_EQ(net, 0.0);

@@ -103,6 +103,7 @@ TEST(SolveMatrix, KeptFactorServesLaterSolvesUntilTheMatrixDrifts) {
   QuietDiag qd;
   SolverRecord s;
   solver_default(s);
+  s.solver_named = true;  // GMRES named on its card: ILUT for U and V as well
   solver_init(s, t.g, qd.d);
   default_iters(s);
   s.ilut_fill = 10;  // exact factors on this grid: a solve with its own factor takes one step
@@ -380,6 +381,72 @@ TEST(SolverSetup, InitSetsFillForKrylovSolvers) {
     EXPECT_EQ(s.solver_type, c.type);
     EXPECT_EQ(qd.out.str(), "");
     EXPECT_FALSE(s.csr_ready);  // storage waits for the first solve
+  }
+}
+
+// Without MATRIX_SOLVER the default GMRES preconditions U and V by their diagonal; a named
+// solver keeps its own preconditioner for every equation.
+TEST(SolverSetup, DefaultFlowSolvesAreLighterUnlessASolverIsNamed) {
+  TestGrid t = cartesian_grid(3, 3);
+  const struct {
+    SolverType type;
+    bool named;
+    bool light;
+  } cases[] = {{SolverType::gmres, false, true},
+               {SolverType::gmres, true, false},
+               {SolverType::bicgstab, true, false},
+               {SolverType::sip, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(solver_names[static_cast<int>(c.type)]) + (c.named ? " named" : ""));
+    QuietDiag qd;
+    SolverRecord s;
+    solver_default(s);
+    s.solver_type = c.type;
+    s.solver_named = c.named;
+    solver_init(s, t.g, qd.d);
+    for (int e = 1; e <= solver_neq; ++e) {
+      SCOPED_TRACE(e);
+      EXPECT_EQ(s.diag_precond[e], c.light && (e == 2 || e == 3) ? 1 : 0);
+    }
+  }
+  // solver_default forgets a name given before.
+  SolverRecord s;
+  s.solver_named = true;
+  solver_default(s);
+  EXPECT_FALSE(s.solver_named);
+}
+
+// A diagonally preconditioned GMRES solve of a momentum system keeps no factor, and repeated
+// solves reach the solution the ILUT solves reach.
+TEST(SolveMatrix, DiagonalPreconditionedGmresReachesTheIlutAnswer) {
+  for (const GridCase& gc : larger_grid_cases) {
+    SCOPED_TRACE(gc.name);
+    TestGrid t = gc.make();
+    std::vector<CellField<real>> answers;
+    for (bool named : {false, true}) {
+      TestSystem sys = make_system(t, Kind::upwind, 0.3f);
+      QuietDiag qd;
+      SolverRecord s;
+      solver_default(s);
+      s.solver_named = named;
+      solver_init(s, t.g, qd.d);
+      default_iters(s);
+      solver_new_step(s);
+      const CellField<real> su0 = sys.su;
+      for (int call = 0; call < 60; ++call) {
+        sys.su = su0;
+        solve_matrix(s, t.g, sys.iwet, qd.d, sys.acoef, sys.su, sys.sp, sys.residual, sys.phi, 2);
+        ASSERT_EQ(s.solve_status, 1);
+      }
+      if (named)
+        EXPECT_GE(s.ilut_factor_total, 1);
+      else
+        EXPECT_EQ(s.ilut_factor_total, 0);
+      EXPECT_EQ(s.eq_solve_total[2], 60);
+      EXPECT_GE(s.eq_krylov_total[2], s.eq_iter_total[2]);
+      answers.push_back(sys.phi);
+    }
+    for (int i = 1; i <= t.g.ncells; ++i) EXPECT_NEAR(answers[0][i], answers[1][i], 1e-5f * (1.0f + std::fabs(answers[1][i])));
   }
 }
 
