@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -103,6 +104,21 @@ struct ColumnSpectrum {
   real* cells(int f, int m) {
     return v.data() + (static_cast<std::size_t>(m - 1) * nf + static_cast<std::size_t>(f - 1)) * nj;
   }
+};
+
+/// A still-water solve of the dispersion relation kept for the next caller: without a
+/// current it depends on the floored depth and the frequency alone (h is the depth's bit
+/// pattern; all ones: empty).
+struct WaveStillKin {
+  std::uint32_t h = ~0u;
+  real c = 0, cg = 0, sigma = 0, k = 0;
+};
+
+/// A solve of the dispersion relation kept with all its inputs (bit patterns of direction,
+/// floored depth, current and frequency; all ones: empty).
+struct WaveKinMemo {
+  std::uint32_t key[5] = {~0u, ~0u, ~0u, ~0u, ~0u};
+  real c = 0, cg = 0, sigma = 0, k = 0;
 };
 
 /// The one row system of a segment and frequency: five slots per unknown (slot 1 the
@@ -261,6 +277,9 @@ struct WaveModelRecord {
   Array2<real> row_act, row_sig, prev_sig, act_copy;  ///< (j, m)
   Array1<real> act_sum;
   Array2<real> node_c, node_cg;     ///< (node column + 1, (line - 1) * nbins + m)
+  Array2<WaveStillKin> still_row, still_node;  ///< (f, j or node column): kept still-water solves
+  Array1<std::uint32_t> still_omega;  ///< (f): the angular frequency (bits) the kept solves are for
+  Array1<WaveKinMemo> cell_kin;       ///< (j): the last mean-period solve of the row's cell
   Array1<real> cell_h, cell_c, cell_len, cell_sig, cell_refr;
   Array2<real> fspec;               ///< F(j, f) of the wave parameters
   WaveRowSystem sys;

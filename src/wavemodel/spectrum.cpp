@@ -112,6 +112,10 @@ void read_spectrum_header_start(Model& m) {
   for (Array2<real>* a : {&w.row_act, &w.row_sig, &w.prev_sig, &w.act_copy}) a->assign(n, nda, 0.0f);
   w.node_c.assign(n + 2, 2 * nda, 0.0f);
   w.node_cg.assign(n + 2, 2 * nda, 0.0f);
+  w.still_row.assign(nfa, n + 2);
+  w.still_node.assign(nfa, n + 2);
+  w.still_omega.assign(nfa, ~0u);
+  w.cell_kin.assign(n + 2);
   w.fspec.assign(n, nfa, 0.0f);
   const std::size_t unknowns = static_cast<std::size_t>(n) * nd;
   w.sys.coef.assign(unknowns + 1, {});

@@ -30,6 +30,45 @@ inline Kin disp(WaveModelRecord& w, real theta, real h, real u, real v, real ome
   return r;
 }
 
+inline std::uint32_t bits(real x) { return std::bit_cast<std::uint32_t>(x); }
+
+// Solves are pure functions of their inputs: one whose inputs match a kept solve bit for
+// bit takes its result. Without a current the direction plays no part (the iteration is
+// skipped and the along-wave current is a signed zero), so still-water solves are kept per
+// row or node column and frequency: a column's cells are the next column's upstream cells
+// and its downstream node line the next column's upstream line, and the source terms' face
+// kinematics of a still cell are its row kinematics.
+Kin disp_kept(WaveModelRecord& w, Array2<WaveStillKin>& kept, int idx, int f, real theta, real h, real u, real v,
+              real omega) {
+  if (u != 0.0f || v != 0.0f) return disp(w, theta, h, u, v, omega);
+  const std::uint32_t ob = bits(omega);
+  if (w.still_omega[f] != ob) {
+    w.still_omega[f] = ob;
+    for (Array2<WaveStillKin>* t : {&w.still_row, &w.still_node})
+      for (int q = 1; q <= t->size2(); ++q) (*t)(f, q).h = ~0u;
+  }
+  WaveStillKin& e = kept(f, idx);
+  const std::uint32_t hb = bits(std::max(0.01f, h));
+  if (e.h != hb) {
+    const Kin r = disp(w, theta, h, u, v, omega);
+    e = {hb, r.c, r.cg, r.sigma, r.k};
+  }
+  return {e.c, e.cg, e.sigma, e.k};
+}
+
+Kin disp_memo(WaveModelRecord& w, WaveKinMemo& e, real theta, real h, real u, real v, real omega) {
+  const std::uint32_t key[5] = {bits(theta), bits(std::max(0.01f, h)), bits(u), bits(v), bits(omega)};
+  if (std::memcmp(key, e.key, sizeof key) != 0) {
+    const Kin r = disp(w, theta, h, u, v, omega);
+    std::memcpy(e.key, key, sizeof key);
+    e.c = r.c;
+    e.cg = r.cg;
+    e.sigma = r.sigma;
+    e.k = r.k;
+  }
+  return {e.c, e.cg, e.sigma, e.k};
+}
+
 // Structure angle (degrees) and reflection coefficient of the first forward reflection
 // entry of a cell; 0 for a cell that is not listed.
 real cell_value_a(const WaveModelRecord& w, int i, int j) {
@@ -41,7 +80,6 @@ real cell_value_b(const WaveModelRecord& w, int i, int j) {
   return k > 0 ? w.wm_fref[k - 1].coef : 0.0f;
 }
 
-inline std::uint32_t bits(real x) { return std::bit_cast<std::uint32_t>(x); }
 
 // True when a node column holds the same speeds (bit for bit) in every bin of both node
 // lines (rows c and cg, line l at l * nb + m), as still water gives.
@@ -306,7 +344,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       for (int side = 0; side < 2; ++side) {
         auto th = [&] { return w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth; };
         if (!have_face || !still_cell) {
-          face = disp(w, th(), h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
+          face = disp_kept(w, w.still_row, j, fidx, th(), h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
           have_face = true;
           face_new = true;
           const real ch = std::cosh(std::min(face.k * h, 10.0f));
@@ -807,16 +845,15 @@ void wave_row_solve(Model& m, int i, int ncol) {
         const bool still_prev = i == 1 || (w.wm_uloc(i - 1, j) == 0.0f && w.wm_vloc(i - 1, j) == 0.0f);
         Kin k{}, kp{};
         for (int mm = jd1; mm <= jd2; ++mm) {
-          if (!still || mm == jd1) k = disp(w, w.wm_theta(mm), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
+          // The upstream cell first: its solve is the one kept from the column before.
+          if (i >= 2 && (!still_prev || mm == jd1))
+            kp = disp_kept(w, w.still_row, j, f, w.wm_theta(mm), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j),
+                           w.wm_vloc(i - 1, j), sigma0);
+          if (!still || mm == jd1)
+            k = disp_kept(w, w.still_row, j, f, w.wm_theta(mm), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
           w.row_sig(j, mm) = k.sigma;
           w.row_k(j, f, mm) = k.k;
-          if (i == 1) {
-            w.prev_sig(j, mm) = k.sigma;
-          } else {
-            if (!still_prev || mm == jd1)
-              kp = disp(w, w.wm_theta(mm), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j), w.wm_vloc(i - 1, j), sigma0);
-            w.prev_sig(j, mm) = kp.sigma;
-          }
+          w.prev_sig(j, mm) = i == 1 ? k.sigma : kp.sigma;
           const real ps = w.prev_sig(j, mm);
           w.row_act(j, mm) = ps >= 1e-10f ? w.row_spec(j, f, mm) / ps : 1e-4f;
         }
@@ -839,7 +876,8 @@ void wave_row_solve(Model& m, int i, int ncol) {
           Kin k{};
           for (int mm = jd1; mm <= jd2; ++mm) {
             if (!still || mm == jd1)
-              k = disp(w, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b), w.wm_vnode(a, b), sigma0);
+              k = disp_kept(w, w.still_node, b, f, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b),
+                            w.wm_vnode(a, b), sigma0);
             w.node_c(b - j1 + 1, line * nb + mm) = k.c;
             w.node_cg(b - j1 + 1, line * nb + mm) = k.cg;
           }
@@ -856,7 +894,7 @@ void wave_row_solve(Model& m, int i, int ncol) {
         if (w.wm_refl_bwd_on == 1 && w.wm_hloc(i, j) > 0.01f && w.wm_hloc(i + 1, j) <= 0.0f) hm = w.wm_hloc(i, j);
         hm = std::max(0.01f, hm);
         const real th = w.row_meandir(j);
-        const Kin k = disp(w, th, hm, w.wm_uloc(i, j), w.wm_vloc(i, j), sm);
+        const Kin k = disp_memo(w, w.cell_kin[j], th, hm, w.wm_uloc(i, j), w.wm_vloc(i, j), sm);
         w.cell_c(p) = k.c;
         w.cell_sig(p) = k.sigma;
         w.cell_len(p) = w.twopi / k.k;
