@@ -113,6 +113,11 @@ struct WaveStillKin {
   std::uint32_t h = ~0u;
   real c = 0, cg = 0, sigma = 0, k = 0;
 };
+/// The same for a node, which needs only the phase and group speeds.
+struct WaveStillSpeeds {
+  std::uint32_t h = ~0u;
+  real c = 0, cg = 0;
+};
 
 /// A solve of the dispersion relation kept with all its inputs (bit patterns of direction,
 /// floored depth, current and frequency; all ones: empty).
@@ -277,7 +282,8 @@ struct WaveModelRecord {
   Array2<real> row_act, row_sig, prev_sig, act_copy;  ///< (j, m)
   Array1<real> act_sum;
   Array2<real> node_c, node_cg;     ///< (node column + 1, (line - 1) * nbins + m)
-  Array2<WaveStillKin> still_row, still_node;  ///< (f, j or node column): kept still-water solves
+  Array2<WaveStillKin> still_row;     ///< (f, j): kept still-water solves of the row's cells
+  Array2<WaveStillSpeeds> still_node; ///< (f, node column): kept still-water node speeds
   Array1<std::uint32_t> still_omega;  ///< (f): the angular frequency (bits) the kept solves are for
   Array1<WaveKinMemo> cell_kin;       ///< (j): the last mean-period solve of the row's cell
   Array1<real> cell_h, cell_c, cell_len, cell_sig, cell_refr;

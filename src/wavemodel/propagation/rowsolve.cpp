@@ -32,28 +32,52 @@ inline Kin disp(WaveModelRecord& w, real theta, real h, real u, real v, real ome
 
 inline std::uint32_t bits(real x) { return std::bit_cast<std::uint32_t>(x); }
 
+// Four single-precision values handled lane by lane: each lane rounds exactly as the
+// scalar operation does.
+using v4 = real __attribute__((vector_size(4 * sizeof(real))));
+inline v4 load4(const real* p) {
+  v4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(real* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+
 // Solves are pure functions of their inputs: one whose inputs match a kept solve bit for
 // bit takes its result. Without a current the direction plays no part (the iteration is
 // skipped and the along-wave current is a signed zero), so still-water solves are kept per
 // row or node column and frequency: a column's cells are the next column's upstream cells
 // and its downstream node line the next column's upstream line, and the source terms' face
 // kinematics of a still cell are its row kinematics.
-Kin disp_kept(WaveModelRecord& w, Array2<WaveStillKin>& kept, int idx, int f, real theta, real h, real u, real v,
+inline void keep(WaveStillKin& e, const Kin& r) {
+  e.c = r.c;
+  e.cg = r.cg;
+  e.sigma = r.sigma;
+  e.k = r.k;
+}
+inline void keep(WaveStillSpeeds& e, const Kin& r) {
+  e.c = r.c;
+  e.cg = r.cg;
+}
+inline Kin kept_kin(const WaveStillKin& e) { return {e.c, e.cg, e.sigma, e.k}; }
+inline Kin kept_kin(const WaveStillSpeeds& e) { return {e.c, e.cg, 0.0f, 0.0f}; }
+
+template <class Kept>
+Kin disp_kept(WaveModelRecord& w, Array2<Kept>& kept, int idx, int f, real theta, real h, real u, real v,
               real omega) {
   if (u != 0.0f || v != 0.0f) return disp(w, theta, h, u, v, omega);
   const std::uint32_t ob = bits(omega);
   if (w.still_omega[f] != ob) {
     w.still_omega[f] = ob;
-    for (Array2<WaveStillKin>* t : {&w.still_row, &w.still_node})
-      for (int q = 1; q <= t->size2(); ++q) (*t)(f, q).h = ~0u;
+    for (int q = 1; q <= w.still_row.size2(); ++q) w.still_row(f, q).h = ~0u;
+    for (int q = 1; q <= w.still_node.size2(); ++q) w.still_node(f, q).h = ~0u;
   }
-  WaveStillKin& e = kept(f, idx);
+  Kept& e = kept(f, idx);
   const std::uint32_t hb = bits(std::max(0.01f, h));
   if (e.h != hb) {
-    const Kin r = disp(w, theta, h, u, v, omega);
-    e = {hb, r.c, r.cg, r.sigma, r.k};
+    e.h = hb;
+    keep(e, disp(w, theta, h, u, v, omega));
   }
-  return {e.c, e.cg, e.sigma, e.k};
+  return kept_kin(e);
 }
 
 Kin disp_memo(WaveModelRecord& w, WaveKinMemo& e, real theta, real h, real u, real v, real omega) {
@@ -171,17 +195,24 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
   const real tp = w.wm_tp;
   // Sines and cosines of the bin faces, the same for every cell of the row.
   constexpr int kFaceTab = 128;
-  real face_sin[2][kFaceTab], face_cos[2][kFaceTab];
+  // The tables are padded with zeros to a multiple of four bins.
+  real face_sin[2][kFaceTab] = {}, face_cos[2][kFaceTab] = {}, cos_t[kFaceTab] = {}, sin_t[kFaceTab] = {};
   const bool face_tab = nd <= kFaceTab;
+  const int nd4 = (nd + 3) / 4 * 4;
   if (face_tab)
-    for (int k = jd1; k <= jd2; ++k)
+    for (int k = jd1; k <= jd2; ++k) {
       for (int side = 0; side < 2; ++side) {
         const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
         const real st = std::sin(th), ct = std::cos(th);
         face_sin[side][k - jd1] = st;
         face_cos[side][k - jd1] = ct;
       }
-  real b_row[kFaceTab];  // transverse speed at the upper face of the previous cell, per bin
+      cos_t[k - jd1] = w.wm_cosd(k);
+      sin_t[k - jd1] = w.wm_sind(k);
+    }
+  real b_row[kFaceTab] = {};  // transverse speed at the upper face of the previous cell, per bin
+  // A cell's transport and refraction speeds per bin (cells with one kinematics for all bins).
+  real aup_t[kFaceTab], adn_t[kFaceTab], bj_t[kFaceTab], cth_t[2][kFaceTab];
   bool nodes_same_lo = false;  // the lower node column of the cell: one kinematics for all bins
 
   for (int c = 1; c <= nc; ++c) {
@@ -238,9 +269,6 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     // Pure functions of their inputs are evaluated again only when an input changes (exact
     // comparison, so the values are those of a fresh call); a still cell has one face
     // kinematics for every bin, and still nodes give every bin the same node averages.
-    bool have_face = false;
-    Kin face{};
-    real face_rk = 0.0f;
     bool have_shk = false, have_ch2 = false, have_nr = false;
     real shk_in = 0.0f, shk_val = 0.0f;
     real ch2_in = 0.0f, ch2_val = 0.0f;
@@ -266,22 +294,11 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     if (o.igrav >= 2 || (o.igrav == 1 && ngr >= 2))
       ftheta = std::tanh(5.0f * f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + 0.01f));
     const real fdt = ftheta / dth;
-    // A zero gradient makes its refraction terms signed zeros, which leave any non-zero sum
-    // as it is: they are formed only where the sum could be zero.
-    const bool no_flow_grad = dux == 0.0f && dvx == 0.0f && dvy == 0.0f && duy == 0.0f && dx > 0.0f && dyj > 0.0f;
-    const bool no_dhy = dhy == 0.0f && dyj > 0.0f, no_dhx = dhx == 0.0f && dx > 0.0f;
-    auto refraction = [&](real st, real ct) {
-      real dh;
-      real q = 0.0f;
-      if (no_dhy && (q = st * dhx / dx) != 0.0f)
-        dh = q;
-      else if (no_dhx && (q = ct * dhy / dyj) != 0.0f)
-        dh = -q;
-      else
-        dh = st * dhx / dx - ct * dhy / dyj;
-      const real t3 = face_rk * dh;
-      if (no_flow_grad && t3 != 0.0f) return fdt * t3;
-      return fdt * ((st * ct * dux + st * st * dvx) / dx - (st * ct * dvy + ct * ct * duy) / dyj + t3);
+    // Refraction speed at a bin face with sine st and cosine ct, for the face kinematics'
+    // factor rk: for one bin or four at a time (the same operations lane by lane).
+    auto refraction = [&](auto st, auto ct, real rk) {
+      return fdt * ((st * ct * dux + st * st * dvx) / dx - (st * ct * dvy + ct * ct * duy) / dyj +
+                    rk * (st * dhx / dx - ct * dhy / dyj));
     };
     // Per-cell parts of the bins' terms.
     const real yy = kp * 2.0f / (omega * dyj * dyj);
@@ -299,8 +316,6 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     // from them alone.
     real cgup = 0, cgdn = 0, cgj = 0, cgj1 = 0, cj = 0, cup = 0, cdn = 0, pbar = 0;
     real ypbar = 0, a1b = 0, a2b = 0, dxx = 0, dmud = 0;
-    // What follows from the face kinematics alone.
-    real kbar = 0, khbar = 0, cgbar = 0, dtheta_diff = 0, two_dtd = 0, dfr = 0;
     real* act = w.row_act.row(j);
     const real* cg_b0 = w.node_cg.row(b0);
     const real* cg_b1 = w.node_cg.row(b1);
@@ -310,70 +325,110 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     const bool nodes_same_hi = same_for_all_bins(c_b1, cg_b1, nb, jd1, jd2);
     const bool nodes_same = nodes_same_lo && nodes_same_hi;
     nodes_same_lo = nodes_same_hi;
+    auto node_terms = [&](int k) {
+      const real cgm_j = cg_b0[k - 1], cgm_j1 = cg_b1[k - 1], cgp_j = cg_b0[nb + k - 1], cgp_j1 = cg_b1[nb + k - 1];
+      const real cm_j = c_b0[k - 1], cm_j1 = c_b1[k - 1], cp_j = c_b0[nb + k - 1], cp_j1 = c_b1[nb + k - 1];
+      cgup = 0.5f * (cgm_j + cgm_j1);
+      cgdn = 0.5f * (cgp_j + cgp_j1);
+      cgj = 0.5f * (cgm_j + cgp_j);
+      cgj1 = 0.5f * (cgm_j1 + cgp_j1);
+      cj = 0.5f * (cm_j + cp_j);
+      const real cj1 = 0.5f * (cm_j1 + cp_j1);
+      cup = 0.5f * (cm_j + cm_j1);
+      cdn = 0.5f * (cp_j + cp_j1);
+      const real pj = cj * cgj, pj1 = cj1 * cgj1;
+      pbar = 0.5f * (pj + pj1);
+      ypbar = yy * pbar;
+      a1b = yy * (0.5f * pbar - pj);
+      a2b = yy * (0.5f * pbar - pj1);
+      // Diffraction.
+      dxx = interior ? kp / (2.0f * omega) * (0.5f * (cup * cgup + cdn * cgdn) / dyj2 + pbar / (dx * dx)) : 0.0f;
+      if (o.imud >= 0) dmud = 4.0f * omega * omega / (cj * cj) * mu;
+    };
+    // Face kinematics (at the bin faces; a still cell has one for every face) and what
+    // follows from them alone.
+    Kin face{};
+    real face_rk = 0.0f;
+    real kf[2] = {}, cgf[2] = {}, cf[2] = {};
+    real kbar = 0, khbar = 0, cgbar = 0, dtheta_diff = 0, two_dtd = 0, dfr = 0;
+    auto face_at = [&](real th) {
+      face = disp_kept(w, w.still_row, j, fidx, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
+      const real ch = std::cosh(std::min(face.k * h, 10.0f));
+      const real rr = g * face.k * face.k / (2.0f * face.sigma * ch * ch);
+      face_rk = rr / face.k;
+    };
+    auto face_terms = [&] {
+      kbar = 0.5f * (kf[0] + kf[1]);
+      khbar = kbar * h;
+      cgbar = 0.5f * (cgf[0] + cgf[1]);
+      dtheta_diff = kp * kbar * cgbar / (dth * dth);
+      two_dtd = 2.0f * dtheta_diff;
+      if (!have_shk || khbar != shk_in) {
+        have_shk = true;
+        shk_in = khbar;
+        shk_val = std::sinh(std::min(khbar, 5.0f));
+      }
+      dfr = dfr_num / (shk_val * shk_val);
+      if (o.imud < 0) {
+        const real kk2 = (kf[0] + kf[1]) * h;
+        dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, 5.0f)));
+      }
+    };
+    if (nodes_same) node_terms(jd1);
+    if (still_cell) {
+      face_at(w.wm_theta(jd1) + -0.5f * dth);
+      kf[0] = kf[1] = face.k;
+      cgf[0] = cgf[1] = face.cg;
+      cf[0] = cf[1] = face.c;
+      face_terms();
+    }
+    // With one node average and one face kinematics for every bin, the bins' transport
+    // and refraction speeds are formed four bins at a time.
+    const bool by4 = face_tab && still_cell && nodes_same;
+    if (by4)
+      for (int q = 0; q < nd4; q += 4) {
+        const v4 cs = load4(cos_t + q), sn = load4(sin_t + q);
+        store4(aup_t + q, (cgup * cs + uup) / dx);
+        store4(adn_t + q, (cgdn * cs + udn) / dx);
+        store4(bj_t + q, share_b ? load4(b_row + q) : (cgj * sn + vj) / dyj);
+        store4(b_row + q, (cgj1 * sn + vj1) / dyj);
+        store4(cth_t[0] + q, refraction(load4(face_sin[0] + q), load4(face_cos[0] + q), face_rk));
+        store4(cth_t[1] + q, refraction(load4(face_sin[1] + q), load4(face_cos[1] + q), face_rk));
+      }
     for (int k = jd1; k <= jd2; ++k) {
       const int u = (c - 1) * nd + (k - jd1) + 1;
-      if (k == jd1 || !nodes_same) {
-        const real cgm_j = cg_b0[k - 1], cgm_j1 = cg_b1[k - 1], cgp_j = cg_b0[nb + k - 1], cgp_j1 = cg_b1[nb + k - 1];
-        const real cm_j = c_b0[k - 1], cm_j1 = c_b1[k - 1], cp_j = c_b0[nb + k - 1], cp_j1 = c_b1[nb + k - 1];
-        cgup = 0.5f * (cgm_j + cgm_j1);
-        cgdn = 0.5f * (cgp_j + cgp_j1);
-        cgj = 0.5f * (cgm_j + cgp_j);
-        cgj1 = 0.5f * (cgm_j1 + cgp_j1);
-        cj = 0.5f * (cm_j + cp_j);
-        const real cj1 = 0.5f * (cm_j1 + cp_j1);
-        cup = 0.5f * (cm_j + cm_j1);
-        cdn = 0.5f * (cp_j + cp_j1);
-        const real pj = cj * cgj, pj1 = cj1 * cgj1;
-        pbar = 0.5f * (pj + pj1);
-        ypbar = yy * pbar;
-        a1b = yy * (0.5f * pbar - pj);
-        a2b = yy * (0.5f * pbar - pj1);
-        // Diffraction.
-        dxx = interior ? kp / (2.0f * omega) * (0.5f * (cup * cgup + cdn * cgdn) / dyj2 + pbar / (dx * dx)) : 0.0f;
-        if (o.imud >= 0) dmud = 4.0f * omega * omega / (cj * cj) * mu;
-      }
-      const real cs = w.wm_cosd(k), sn = w.wm_sind(k);
-      // Transport speeds.
-      const real aup = (cgup * cs + uup) / dx, adn = (cgdn * cs + udn) / dx;
-      const real bj = share_b ? b_row[k - jd1] : (cgj * sn + vj) / dyj;
-      const real bj1 = (cgj1 * sn + vj1) / dyj;
-      if (face_tab) b_row[k - jd1] = bj1;
-      // Refraction at the two faces of the bin.
-      real cth[2], kf[2], cgf[2], cf[2];
-      bool face_new = false;
-      for (int side = 0; side < 2; ++side) {
-        auto th = [&] { return w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth; };
-        if (!have_face || !still_cell) {
-          face = disp_kept(w, w.still_row, j, fidx, th(), h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
-          have_face = true;
-          face_new = true;
-          const real ch = std::cosh(std::min(face.k * h, 10.0f));
-          const real rr = g * face.k * face.k / (2.0f * face.sigma * ch * ch);
-          face_rk = rr / face.k;
+      real aup, adn, bj, bj1, cth[2];
+      if (by4) {
+        const int q = k - jd1;
+        aup = aup_t[q];
+        adn = adn_t[q];
+        bj = bj_t[q];
+        bj1 = b_row[q];
+        cth[0] = cth_t[0][q];
+        cth[1] = cth_t[1][q];
+      } else {
+        if (!nodes_same) node_terms(k);
+        const real cs = w.wm_cosd(k), sn = w.wm_sind(k);
+        // Transport speeds.
+        aup = (cgup * cs + uup) / dx;
+        adn = (cgdn * cs + udn) / dx;
+        bj = share_b ? b_row[k - jd1] : (cgj * sn + vj) / dyj;
+        bj1 = (cgj1 * sn + vj1) / dyj;
+        if (face_tab) b_row[k - jd1] = bj1;
+        // Refraction at the two faces of the bin.
+        for (int side = 0; side < 2; ++side) {
+          const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
+          if (!still_cell) {
+            face_at(th);
+            kf[side] = face.k;
+            cgf[side] = face.cg;
+            cf[side] = face.c;
+          }
+          const real st = face_tab ? face_sin[side][k - jd1] : std::sin(th);
+          const real ct = face_tab ? face_cos[side][k - jd1] : std::cos(th);
+          cth[side] = refraction(st, ct, face_rk);
         }
-        const real st = face_tab ? face_sin[side][k - jd1] : std::sin(th());
-        const real ct = face_tab ? face_cos[side][k - jd1] : std::cos(th());
-        cth[side] = refraction(st, ct);
-        kf[side] = face.k;
-        cgf[side] = face.cg;
-        cf[side] = face.c;
-      }
-      if (face_new) {
-        kbar = 0.5f * (kf[0] + kf[1]);
-        khbar = kbar * h;
-        cgbar = 0.5f * (cgf[0] + cgf[1]);
-        dtheta_diff = kp * kbar * cgbar / (dth * dth);
-        two_dtd = 2.0f * dtheta_diff;
-        if (!have_shk || khbar != shk_in) {
-          have_shk = true;
-          shk_in = khbar;
-          shk_val = std::sinh(std::min(khbar, 5.0f));
-        }
-        dfr = dfr_num / (shk_val * shk_val);
-        if (o.imud < 0) {
-          const real kk2 = (kf[0] + kf[1]) * h;
-          dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, 5.0f)));
-        }
+        if (!still_cell) face_terms();
       }
       // Source and sink terms.
       real& nn = act[k - 1];
