@@ -108,10 +108,10 @@ struct ColumnSpectrum {
 
 /// A still-water solve of the dispersion relation kept for the next caller: without a
 /// current it depends on the floored depth and the frequency alone (h is the depth's bit
-/// pattern; all ones: empty).
+/// pattern; all ones: empty). The phase speed is sigma / k, as the solver forms it.
 struct WaveStillKin {
   std::uint32_t h = ~0u;
-  real c = 0, cg = 0, sigma = 0, k = 0;
+  real cg = 0, sigma = 0, k = 0;
 };
 /// The same for a node, which needs only the phase and group speeds.
 struct WaveStillSpeeds {

@@ -49,7 +49,6 @@ inline void store4(real* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 // and its downstream node line the next column's upstream line, and the source terms' face
 // kinematics of a still cell are its row kinematics.
 inline void keep(WaveStillKin& e, const Kin& r) {
-  e.c = r.c;
   e.cg = r.cg;
   e.sigma = r.sigma;
   e.k = r.k;
@@ -58,7 +57,7 @@ inline void keep(WaveStillSpeeds& e, const Kin& r) {
   e.c = r.c;
   e.cg = r.cg;
 }
-inline Kin kept_kin(const WaveStillKin& e) { return {e.c, e.cg, e.sigma, e.k}; }
+inline Kin kept_kin(const WaveStillKin& e) { return {e.sigma / e.k, e.cg, e.sigma, e.k}; }
 inline Kin kept_kin(const WaveStillSpeeds& e) { return {e.c, e.cg, 0.0f, 0.0f}; }
 
 template <class Kept>
