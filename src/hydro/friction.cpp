@@ -116,17 +116,30 @@ real drag_from_z0(real z0, real h) {
   return r * r;
 }
 
-real z0_from_drag(real Cd, real h) { return std::max(h / std::exp(1.0f + kKappa / std::sqrt(Cd)), 1e-6f); }
+namespace {
 
-real manning_from_drag(real g, real Cd, real h, real hcap) {
-  return std::sqrt(Cd * std::pow(std::min(hcap, h), kManningExp) / g);
+// The conversions with their costly part (a power of the depth, an exponential of the drag
+// coefficient) taken from the caller, so that the update loop can reuse it for a repeated
+// argument and still form the same numbers.
+real manning_depth_pow(real x) { return std::pow(x, kManningExp); }
+real z0_drag_divisor(real Cd) { return std::exp(1.0f + kKappa / std::sqrt(Cd)); }
+
+template <class Div>
+real z0_from_drag_by(real Cd, real h, Div&& divisor) {
+  return std::max(h / divisor(Cd), 1e-6f);
 }
 
-real drag_from_manning(real g, real n, real h, real hcap) {
-  return g * n * n / std::pow(std::max(std::min(hcap, h), 0.001f * n), kManningExp);
+template <class Pow>
+real manning_from_drag_by(real g, real Cd, real h, real hcap, Pow&& depth_pow) {
+  return std::sqrt(Cd * depth_pow(std::min(hcap, h)) / g);
 }
 
-BedStress current_stress(real rhow, real Cd, real u, real v) {
+template <class Pow>
+real drag_from_manning_by(real g, real n, real h, real hcap, Pow&& depth_pow) {
+  return g * n * n / depth_pow(std::max(std::min(hcap, h), 0.001f * n));
+}
+
+inline BedStress stress_of_current(real rhow, real Cd, real u, real v) {
   BedStress r;
   r.U = speed(u, v);
   r.Ueff = r.U;
@@ -134,6 +147,20 @@ BedStress current_stress(real rhow, real Cd, real u, real v) {
   r.ustar = shear_velocity(r.tau, rhow);
   return r;
 }
+
+}  // namespace
+
+real z0_from_drag(real Cd, real h) { return z0_from_drag_by(Cd, h, z0_drag_divisor); }
+
+real manning_from_drag(real g, real Cd, real h, real hcap) {
+  return manning_from_drag_by(g, Cd, h, hcap, manning_depth_pow);
+}
+
+real drag_from_manning(real g, real n, real h, real hcap) {
+  return drag_from_manning_by(g, n, h, hcap, manning_depth_pow);
+}
+
+BedStress current_stress(real rhow, real Cd, real u, real v) { return stress_of_current(rhow, Cd, u, v); }
 
 BedStress wc_stress_quad(real rhow, real Cd, real u, real v, real us, real vs, real Uw,
                          real wave_fric_coef) {
@@ -596,27 +623,28 @@ namespace {
 struct ConvertMemo {
   real pow_arg = std::numeric_limits<real>::quiet_NaN(), pow_val = 0.0f;
   real exp_cd = std::numeric_limits<real>::quiet_NaN(), exp_val = 0.0f;
-  // std::pow(x, kManningExp)
   real manning_pow(real x) {
     if (!(x == pow_arg)) {
       pow_arg = x;
-      pow_val = std::pow(x, kManningExp);
+      pow_val = manning_depth_pow(x);
     }
     return pow_val;
   }
-  // z0_from_drag(Cd, h)
-  real z0(real Cd, real h) {
+  real z0_divisor(real Cd) {
     if (!(Cd == exp_cd)) {
       exp_cd = Cd;
-      exp_val = std::exp(1.0f + kKappa / std::sqrt(Cd));
+      exp_val = z0_drag_divisor(Cd);
     }
-    return std::max(h / exp_val, 1e-6f);
+    return exp_val;
   }
-  // manning_from_drag(g, Cd, h, kManningDepthCap)
-  real manning(real g, real Cd, real h) { return std::sqrt(Cd * manning_pow(std::min(kManningDepthCap, h)) / g); }
-  // drag_from_manning(g, n, h, kManningDepthCap)
+  real z0(real Cd, real h) {
+    return z0_from_drag_by(Cd, h, [this](real c) { return z0_divisor(c); });
+  }
+  real manning(real g, real Cd, real h) {
+    return manning_from_drag_by(g, Cd, h, kManningDepthCap, [this](real x) { return manning_pow(x); });
+  }
   real drag(real g, real n, real h) {
-    return g * n * n / manning_pow(std::max(std::min(kManningDepthCap, h), 0.001f * n));
+    return drag_from_manning_by(g, n, h, kManningDepthCap, [this](real x) { return manning_pow(x); });
   }
 };
 
@@ -641,16 +669,6 @@ inline void convert_inputs(ConvertMemo& c, int method, bool manning, real g, rea
   }
 }
 
-// Bed stress of the current alone (step 3 without waves).
-inline BedStress current_stress_inline(real rhow, real Cd, real u, real v) {
-  BedStress r;
-  r.U = std::sqrt(u * u + v * v);
-  r.Ueff = r.U;
-  r.tau = rhow * Cd * r.U * r.U;
-  r.ustar = std::sqrt(r.tau / rhow + 1e-15f);
-  return r;
-}
-
 void fric_update(Model& m, bool all) {
   FricRecord& fr = m.fric;
   const FricSettings& s = fr.set;
@@ -669,7 +687,7 @@ void fric_update(Model& m, bool all) {
   // Bed stress of cell i with the drag coefficient cf (step 3).
   auto stress = [&](int i, real cf) -> BedStress {
     const real u = f.u[i], v = f.v[i];
-    if (!waves) return current_stress_inline(rhow, cf, u, v);
+    if (!waves) return stress_of_current(rhow, cf, u, v);
     const real us = f.us[i], vs = f.vs[i];
     switch (s.wc_model) {
       case kWcQuad: return wc_stress_quad(rhow, cf, u, v, us, vs, w.Worb[i], s.wave_fric_coef);
@@ -699,7 +717,7 @@ void fric_update(Model& m, bool all) {
     constexpr int M = decltype(method_c)::value;  // -1: the method as set
     for (int i = 1; i <= n; ++i) {
       convert_inputs(memo, M >= 0 ? M : method, manning, grav, f.h[i], fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
-      const BedStress r = current_stress_inline(rhow, fr.cfrict[i], f.u[i], f.v[i]);
+      const BedStress r = stress_of_current(rhow, fr.cfrict[i], f.u[i], f.v[i]);
       f.uv[i] = r.U;
       fr.uelwc[i] = r.Ueff;
       fr.taub[i] = r.tau;
