@@ -3,11 +3,14 @@
 // at 10 degrees, no wind, GSR. Prints cell-frequency-bin updates per second of the march
 // alone (still water and under a uniform opposing current of 0.5 m/s) and of the whole
 // run with its start-up and files, sweeps per solve, dispersion calls per update and the
-// peak memory per allocated cell. Run by hand: bench_wave [n ...] (default 100 300 600).
+// peak memory per allocated cell, and hashes of the results of the run and of both marches
+// (equal hashes: the same results bit for bit). Run by hand: bench_wave [n ...] (default 100 300 600).
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,28 @@ namespace {
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// FNV-1a over the bytes of the result fields (and of the run's wave file), so that a change
+// meant to give the same results can be checked bit for bit.
+std::uint64_t fnv(std::uint64_t h, const void* p, std::size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
+std::uint64_t result_hash(const WaveModelRecord& w) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const Array2<real>* f : {&w.wm_height, &w.wm_period, &w.wm_dir, &w.wm_dissip, &w.wm_sxx, &w.wm_syy,
+                                &w.wm_sxy, &w.wm_hpass})
+    h = fnv(h, f->data(), sizeof(real) * std::size_t(f->size1()) * f->size2());
+  return fnv(h, w.wm_ibr.data(), sizeof(int) * std::size_t(w.wm_ibr.size1()) * w.wm_ibr.size2());
+}
+
+std::uint64_t file_hash(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return fnv(14695981039346656037ull, bytes.data(), bytes.size());
 }
 
 long peak_kb() {
@@ -113,13 +138,18 @@ int main(int argc, char** argv) {
       return now() - t;
     };
     // The boundary energies were consumed by the run; rebuild them from the file.
+    const std::uint64_t h_run = file_hash(dir / "b.wfd") ^ result_hash(w);
     const double t_still = march(0.0f);
+    const std::uint64_t h_still = result_hash(w);
     const double sweeps = w.solver_calls ? double(w.solver_sweeps) / w.solver_calls : 0.0;
     const double disp = double(w.dispersion_calls) / updates;
     const double t_cur = march(-0.5f);
+    const std::uint64_t h_cur = result_hash(w);
     const double cells = double(w.nalloc) * w.nalloc;
     std::printf("%6d %14.3e %14.3e %14.3e %10.2f %10.2f %10.0f\n", n, updates / t_run, updates / t_still,
                 updates / t_cur, sweeps, disp, peak_kb() * 1024.0 / cells);
+    std::printf("       results: run %016llx  still %016llx  current %016llx\n", (unsigned long long)h_run,
+                (unsigned long long)h_still, (unsigned long long)h_cur);
     std::fflush(stdout);
   }
   fs::remove_all(root);
