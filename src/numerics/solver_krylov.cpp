@@ -98,6 +98,33 @@ void ilut_refresh(SolverRecord& s, int n) {
   s.ilut_src_permtol = s.ilut_permtol;
 }
 
+// Orders each factor row for the triangular sweeps: L entries by increasing column, U
+// entries by decreasing column. A sweep's row then takes the neighbour solved just before
+// it last, so that the long chain of subtractions of a row can run ahead while that
+// neighbour is still being formed.
+void ilu_order_rows(SolverRecord& s, int n) {
+  real* val = s.ilu_val.data() - 1;  // val[pos]
+  int* col = s.ilu_col.data() - 1;
+  auto sort_range = [&](int b, int e, bool up) {
+    for (int a = b + 1; a < e; ++a) {
+      const int c = col[a];
+      const real v = val[a];
+      int p = a - 1;
+      while (p >= b && (up ? col[p] > c : col[p] < c)) {
+        col[p + 1] = col[p];
+        val[p + 1] = val[p];
+        --p;
+      }
+      col[p + 1] = c;
+      val[p + 1] = v;
+    }
+  };
+  for (int i = 1; i <= n; ++i) {
+    sort_range(col[i], s.ilu_urow[i], true);
+    sort_range(s.ilu_urow[i], col[i + 1], false);
+  }
+}
+
 }  // namespace
 
 void partial_sort_abs(real* values, int* indices, int n, int n_keep) {
@@ -408,21 +435,40 @@ void ilut_factor(SolverRecord& s, int n) {
 
   // Column numbers into the final permuted order (the compressed-row matrix keeps its own).
   for (int k = s.ilu_col[1]; k < s.ilu_col[n + 1]; ++k) s.ilu_col[k] = iperm[n + s.ilu_col[k]];
+  ilu_order_rows(s, n);
 }
 
 void ilu_solve(const SolverRecord& s, int n, const real* y, real* x) {
-  const real* alu = s.ilu_val.data();  // alu[pos - 1]
-  const int* jlu = s.ilu_col.data();   // jlu[pos - 1]
-  const int* ju = s.ilu_urow.data();   // ju[i - 1]
+  const real* alu = s.ilu_val.data() - 1;  // alu[pos]
+  const int* jlu = s.ilu_col.data() - 1;   // jlu[pos]
+  const int* ju = s.ilu_urow.data() - 1;   // ju[i]
+  real* xv = x - 1;                        // xv[i]
+  // Rows are ordered so that the neighbour solved just before comes last (ilu_order_rows):
+  // its value is taken from a register instead of memory, the same product and order.
+  real prev = 0.0f;
   for (int i = 1; i <= n; ++i) {
     real t = y[i - 1];
-    for (int k = jlu[i - 1]; k < ju[i - 1]; ++k) t -= alu[k - 1] * x[jlu[k - 1] - 1];
-    x[i - 1] = t;
+    const int b = jlu[i], e = ju[i];
+    if (e > b && jlu[e - 1] == i - 1) {
+      for (int k = b; k < e - 1; ++k) t -= alu[k] * xv[jlu[k]];
+      t -= alu[e - 1] * prev;
+    } else {
+      for (int k = b; k < e; ++k) t -= alu[k] * xv[jlu[k]];
+    }
+    xv[i] = t;
+    prev = t;
   }
   for (int i = n; i >= 1; --i) {
-    real t = x[i - 1];
-    for (int k = ju[i - 1]; k < jlu[i]; ++k) t -= alu[k - 1] * x[jlu[k - 1] - 1];
-    x[i - 1] = t * alu[i - 1];
+    real t = xv[i];
+    const int b = ju[i], e = jlu[i + 1];
+    if (e > b && jlu[e - 1] == i + 1) {
+      for (int k = b; k < e - 1; ++k) t -= alu[k] * xv[jlu[k]];
+      t -= alu[e - 1] * prev;
+    } else {
+      for (int k = b; k < e; ++k) t -= alu[k] * xv[jlu[k]];
+    }
+    prev = t * alu[i];
+    xv[i] = prev;
   }
 }
 

@@ -404,6 +404,57 @@ TEST(Ilut, FillLimitBoundsTheKeptEntries) {
   EXPECT_EQ(maxu, 7);
 }
 
+TEST(Ilut, TriangularSolveIsTheSweepOverTheStoredRows) {
+  // The solve takes the neighbour solved just before from a register; it must give the plain
+  // sweep over the stored entries bit for bit, in place too, and L U x must give y back.
+  struct Case {
+    const char* name;
+    TestGrid grid;
+    int fill;
+  };
+  Case cases[] = {{"cartesian fill 8", cartesian_grid(9, 7), 8},
+                  {"cartesian fill 1", cartesian_grid(9, 7), 1},
+                  {"telescoping", telescoping_grid(2), 8},
+                  {"triangles", triangle_grid(5, 4), 8}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(std::move(c.grid), Kind::upwind, 0.05f);
+    const int n = f.t.g.ncells;
+    f.s.ilut_fill = c.fill;
+    csr_build_pattern(f.s, f.t.g);
+    csr_fill_values(f.s, f.t.g, f.sys.acoef, f.ap);
+    ilut_factor(f.s, n);
+    const SolverRecord& s = f.s;
+    for (int i = 1; i <= n; ++i) {
+      for (int k = s.ilu_col[i] + 1; k < s.ilu_urow[i]; ++k) EXPECT_LT(s.ilu_col[k - 1], s.ilu_col[k]);
+      for (int k = s.ilu_urow[i] + 1; k < s.ilu_col[i + 1]; ++k) EXPECT_GT(s.ilu_col[k - 1], s.ilu_col[k]);
+    }
+    std::vector<real> y(static_cast<std::size_t>(n)), ref(y), x(y);
+    for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = std::sin(0.7f * static_cast<real>(i + 1)) + 0.1f;
+    for (int i = 1; i <= n; ++i) {
+      real t = y[static_cast<std::size_t>(i - 1)];
+      for (int k = s.ilu_col[i]; k < s.ilu_urow[i]; ++k) t -= s.ilu_val[k] * ref[static_cast<std::size_t>(s.ilu_col[k] - 1)];
+      ref[static_cast<std::size_t>(i - 1)] = t;
+    }
+    for (int i = n; i >= 1; --i) {
+      real t = ref[static_cast<std::size_t>(i - 1)];
+      for (int k = s.ilu_urow[i]; k < s.ilu_col[i + 1]; ++k) t -= s.ilu_val[k] * ref[static_cast<std::size_t>(s.ilu_col[k] - 1)];
+      ref[static_cast<std::size_t>(i - 1)] = t * s.ilu_val[i];
+    }
+    ilu_solve(s, n, y.data(), x.data());
+    EXPECT_EQ(x, ref);
+    std::vector<real> inplace = y;
+    ilu_solve(s, n, inplace.data(), inplace.data());
+    EXPECT_EQ(inplace, ref);
+    const std::vector<double> lu = factor_product(s, n);
+    for (int i = 0; i < n; ++i) {
+      double t = 0.0;
+      for (int j = 0; j < n; ++j) t += lu[static_cast<std::size_t>(i * n + j)] * x[static_cast<std::size_t>(j)];
+      EXPECT_NEAR(t, y[static_cast<std::size_t>(i)], 1e-4) << "row " << i + 1;
+    }
+  }
+}
+
 // ---- GMRES and BiCGSTAB ---------------------------------------------------------------------
 
 TEST(Krylov, GmresDoesAtMostItsCycleLimit) {
