@@ -81,7 +81,7 @@ Kin disp_kept(WaveModelRecord& w, Array2<Kept>& kept, int idx, int f, real theta
 
 Kin disp_memo(WaveModelRecord& w, WaveKinMemo& e, real theta, real h, real u, real v, real omega) {
   const std::uint32_t key[5] = {bits(theta), bits(std::max(0.01f, h)), bits(u), bits(v), bits(omega)};
-  if (std::memcmp(key, e.key, sizeof key) != 0) {
+  if ((key[0] ^ e.key[0]) | (key[1] ^ e.key[1]) | (key[2] ^ e.key[2]) | (key[3] ^ e.key[3]) | (key[4] ^ e.key[4])) {
     const Kin r = disp(w, theta, h, u, v, omega);
     std::memcpy(e.key, key, sizeof key);
     e.c = r.c;
@@ -881,44 +881,97 @@ void wave_row_solve(Model& m, int i, int ncol) {
       j = q + 1;
     }
   }
+  // Column 1 keeps its first segment and solves nothing.
+  if (i == 1 && segs.size() > 1) segs.resize(1);
   const int nb = w.node_c.size2() / 2;
+  // The (cell, bin) work arrays share one row length; cell j's bin m sits at (j - 1) * nr + m - 1.
+  const int nr = w.row_act.size2();
+  real* const act = w.row_act.data();
+  real* const sig = w.row_sig.data();
+  real* const psig = w.prev_sig.data();
+  real* const copy = w.act_copy.data();
+  real* const m0 = &w.row_m0(1) - 1;
+  auto at = [nr](int j, int mm) { return static_cast<std::size_t>(j - 1) * nr + static_cast<std::size_t>(mm - 1); };
+  // The mean direction of a cell is the same at every frequency: its cosine and sine once.
+  if (i >= 2)
+    for (const auto& sg : segs)
+      for (int j = sg.first; j <= sg.second; ++j) {
+        w.cell_cos(j) = std::cos(w.row_meandir(j));
+        w.cell_sin(j) = std::sin(w.row_meandir(j));
+      }
   for (int f = 1; f <= w.wm_nfw; ++f) {
     const real sigma0 = w.twopi * w.wm_freq(f);
-    for (int j = 1; j <= nj; ++j)
-      for (int mm = jd1; mm <= jd2; ++mm) {
-        w.row_act(j, mm) = 0.0f;
-        w.row_sig(j, mm) = -1.0f;
-        w.prev_sig(j, mm) = -1.0f;
+    // Cells outside every segment carry nothing at this frequency; the segments' cells are
+    // all written below before anything reads them.
+    {
+      int ja = 1;
+      auto clear_cells = [&](int jb) {
+        for (int j = ja; j <= jb; ++j)
+          for (int mm = jd1; mm <= jd2; ++mm) {
+            act[at(j, mm)] = 0.0f;
+            sig[at(j, mm)] = -1.0f;
+            psig[at(j, mm)] = -1.0f;
+          }
+      };
+      for (const auto& sg : segs) {
+        clear_cells(sg.first - 1);
+        ja = sg.second + 1;
       }
+      clear_cells(nj);
+    }
     for (std::size_t sg = 0; sg < segs.size(); ++sg) {
       const int j1 = segs[sg].first, j2 = segs[sg].second;
+      // Intrinsic frequencies of the cell and of its upstream cell, and the cell's wave
+      // numbers (held in act_copy until they are stored by frequency below).
       for (int j = j1; j <= j2; ++j) {
         // Without a current the kinematics do not depend on the direction: one call
         // serves every bin (the same single-precision result each time).
         const bool still = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
         const bool still_prev = i == 1 || (w.wm_uloc(i - 1, j) == 0.0f && w.wm_vloc(i - 1, j) == 0.0f);
         Kin k{}, kp{};
-        for (int mm = jd1; mm <= jd2; ++mm) {
+        if (still && still_prev) {
           // The upstream cell first: its solve is the one kept from the column before.
+          if (i >= 2)
+            kp = disp_kept(w, w.still_row, j, f, w.wm_theta(jd1), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j),
+                           w.wm_vloc(i - 1, j), sigma0);
+          k = disp_kept(w, w.still_row, j, f, w.wm_theta(jd1), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
+          const real ps = i == 1 ? k.sigma : kp.sigma;
+          for (int mm = jd1; mm <= jd2; ++mm) {
+            sig[at(j, mm)] = k.sigma;
+            psig[at(j, mm)] = ps;
+            copy[at(j, mm)] = k.k;
+          }
+          continue;
+        }
+        for (int mm = jd1; mm <= jd2; ++mm) {
           if (i >= 2 && (!still_prev || mm == jd1))
             kp = disp_kept(w, w.still_row, j, f, w.wm_theta(mm), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j),
                            w.wm_vloc(i - 1, j), sigma0);
           if (!still || mm == jd1)
             k = disp_kept(w, w.still_row, j, f, w.wm_theta(mm), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
-          w.row_sig(j, mm) = k.sigma;
-          w.row_k(j, f, mm) = k.k;
-          w.prev_sig(j, mm) = i == 1 ? k.sigma : kp.sigma;
-          const real ps = w.prev_sig(j, mm);
-          w.row_act(j, mm) = ps >= 1e-10f ? w.row_spec(j, f, mm) / ps : 1e-4f;
+          sig[at(j, mm)] = k.sigma;
+          psig[at(j, mm)] = i == 1 ? k.sigma : kp.sigma;
+          copy[at(j, mm)] = k.k;
         }
       }
-      if (i == 1) break;  // column 1 keeps its first segment and solves nothing
+      // Wave numbers by frequency and the upstream action, bin by bin along the segment.
+      for (int mm = jd1; mm <= jd2; ++mm) {
+        const real* e = w.row_spec.cells(f, mm);
+        real* kk = w.row_k.cells(f, mm);
+        for (int j = j1; j <= j2; ++j) {
+          const std::size_t q = at(j, mm);
+          kk[j - 1] = copy[q];
+          const real ps = psig[q];
+          act[q] = ps >= 1e-10f ? e[j - 1] / ps : 1e-4f;
+        }
+      }
+      if (i == 1) break;
       wave_spread_at_tips(m, i, j1, j2);
       for (int j = j1; j <= j2; ++j) {
         real sum = 1e-6f;
         for (int mm = jd1; mm <= jd2; ++mm) {
-          w.act_copy(j, mm) = w.row_act(j, mm);
-          sum += w.row_act(j, mm);
+          copy[at(j, mm)] = act[at(j, mm)];
+          sum += act[at(j, mm)];
         }
         w.act_sum(j) = sum;
       }
@@ -927,13 +980,22 @@ void wave_row_solve(Model& m, int i, int ncol) {
         for (int line = 0; line < 2; ++line) {
           const int a = i + line;
           const bool still = w.wm_unode(a, b) == 0.0f && w.wm_vnode(a, b) == 0.0f;
-          Kin k{};
+          real* nc = w.node_c.row(b - j1 + 1) + line * nb - 1;
+          real* ncg = w.node_cg.row(b - j1 + 1) + line * nb - 1;
+          if (still) {
+            const Kin k = disp_kept(w, w.still_node, b, f, w.wm_theta(jd1), w.wm_depth_node(a, b), w.wm_unode(a, b),
+                                    w.wm_vnode(a, b), sigma0);
+            for (int mm = jd1; mm <= jd2; ++mm) {
+              nc[mm] = k.c;
+              ncg[mm] = k.cg;
+            }
+            continue;
+          }
           for (int mm = jd1; mm <= jd2; ++mm) {
-            if (!still || mm == jd1)
-              k = disp_kept(w, w.still_node, b, f, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b),
-                            w.wm_vnode(a, b), sigma0);
-            w.node_c(b - j1 + 1, line * nb + mm) = k.c;
-            w.node_cg(b - j1 + 1, line * nb + mm) = k.cg;
+            const Kin k = disp_kept(w, w.still_node, b, f, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b),
+                                    w.wm_vnode(a, b), sigma0);
+            nc[mm] = k.c;
+            ncg[mm] = k.cg;
           }
         }
       // Per-cell kinematics of the cell period.
@@ -954,8 +1016,8 @@ void wave_row_solve(Model& m, int i, int ncol) {
         w.cell_len(p) = w.twopi / k.k;
         w.cell_h(p) = hm;
         w.cell_refr(p) = t(i, j) > 5 ? 0.0f
-                                     : ((ha + hb) - (hc + hd)) / (w.wm_dx_loc(i) + w.wm_dx_loc(i + 1)) * std::cos(th) +
-                                           ((ha + hc) - (hb + hd)) / (w.wm_dy_loc(j) + w.wm_dy_loc(j + 1)) * std::sin(th);
+                                     : ((ha + hb) - (hc + hd)) / (w.wm_dx_loc(i) + w.wm_dx_loc(i + 1)) * w.cell_cos(j) +
+                                           ((ha + hc) - (hb + hd)) / (w.wm_dy_loc(j) + w.wm_dy_loc(j + 1)) * w.cell_sin(j);
       }
       const int n = wave_source_terms(m, i, j1, j2, w.wm_freq(f), w.wm_df(f), f, ncol);
       int fail = 0;
@@ -971,45 +1033,49 @@ void wave_row_solve(Model& m, int i, int ncol) {
         for (int j = j1; j <= j2; ++j) {
           if (w.act_sum(j) < 1e-5f) continue;
           real s = 0.0f;
-          for (int mm = jd1; mm <= jd2; ++mm) s += w.row_act(j, mm);
+          for (int mm = jd1; mm <= jd2; ++mm) s += act[at(j, mm)];
           const real r = s / w.act_sum(j);
           const real lim = 1.0f + 0.5f * std::tanh(w.wm_hloc(i, j) / 5.0f);
           if (r > lim)
-            for (int mm = jd1; mm <= jd2; ++mm) w.row_act(j, mm) = lim * w.act_copy(j, mm);
+            for (int mm = jd1; mm <= jd2; ++mm) act[at(j, mm)] = lim * copy[at(j, mm)];
           else if (r < 0.0f)
-            for (int mm = jd1; mm <= jd2; ++mm) w.row_act(j, mm) = w.act_copy(j, mm);
+            for (int mm = jd1; mm <= jd2; ++mm) act[at(j, mm)] = copy[at(j, mm)];
         }
       // Smoothing across the column with depth weights (values before smoothing).
       if (j2 > j1) {
         for (int j = j1; j <= j2; ++j)
-          for (int mm = jd1; mm <= jd2; ++mm) w.act_copy(j, mm) = w.row_act(j, mm);
+          for (int mm = jd1; mm <= jd2; ++mm) copy[at(j, mm)] = act[at(j, mm)];
+        // Cell j from itself and its neighbours jl (none: 0) and jr with weights wl, wc, wr.
+        auto smooth = [&](int j, int jl, real wl, real wc, int jr, real wr, real den) {
+          // Land depths inside a segment can cancel the weights: such a cell keeps its value.
+          if (!(den >= 1e-4f)) return;
+          real* out = act + at(j, jd1);
+          const real* c0 = copy + at(j, jd1);
+          const real* cl = jl > 0 ? copy + at(jl, jd1) : nullptr;
+          const real* cr = copy + at(jr, jd1);
+          const int nd = jd2 - jd1 + 1;
+          if (cl)
+            for (int q = 0; q < nd; ++q) out[q] = (cl[q] * wl + c0[q] * wc + cr[q] * wr) / den;
+          else
+            for (int q = 0; q < nd; ++q) out[q] = (c0[q] * wc + cr[q] * wr) / den;
+        };
         auto hh = [&](int j) { return w.wm_hloc(i, j); };
-        for (int mm = jd1; mm <= jd2; ++mm) {
-          for (int j = j1 + 1; j <= j2 - 1; ++j) {
-            const real den = hh(j - 1) + hh(j) + 1e-4f + hh(j + 1);
-            // Land depths inside a segment can cancel the weights: such a cell keeps its value.
-            if (den >= 1e-4f)
-              w.row_act(j, mm) = (w.act_copy(j - 1, mm) * hh(j - 1) + w.act_copy(j, mm) * (hh(j) + 1e-4f) +
-                                  w.act_copy(j + 1, mm) * hh(j + 1)) /
-                                 den;
-          }
-          const real d1 = hh(j1) + hh(j1 + 1) + 1e-4f;
-          if (d1 >= 1e-4f)
-            w.row_act(j1, mm) = (w.act_copy(j1, mm) * hh(j1) + w.act_copy(j1 + 1, mm) * (hh(j1 + 1) + 1e-4f)) / d1;
-          const real d2 = hh(j2) + hh(j2 - 1) + 1e-4f;
-          if (d2 >= 1e-4f)
-            w.row_act(j2, mm) = (w.act_copy(j2, mm) * hh(j2) + w.act_copy(j2 - 1, mm) * (hh(j2 - 1) + 1e-4f)) / d2;
-        }
+        for (int j = j1 + 1; j <= j2 - 1; ++j)
+          smooth(j, j - 1, hh(j - 1), hh(j) + 1e-4f, j + 1, hh(j + 1), hh(j - 1) + hh(j) + 1e-4f + hh(j + 1));
+        smooth(j1, 0, 0.0f, hh(j1), j1 + 1, hh(j1 + 1) + 1e-4f, hh(j1) + hh(j1 + 1) + 1e-4f);
+        smooth(j2, 0, 0.0f, hh(j2), j2 - 1, hh(j2 - 1) + 1e-4f, hh(j2) + hh(j2 - 1) + 1e-4f);
       }
     }
     // Action back to energy with the intrinsic frequency of column i.
-    for (int mm = jd1; mm <= jd2; ++mm)
+    for (int mm = jd1; mm <= jd2; ++mm) {
+      real* e = w.row_spec.cells(f, mm);
       for (int j = 1; j <= nj; ++j) {
-        const real sg = w.row_sig(j, mm);
-        const real e = sg < 0.0f ? 0.0f : w.row_act(j, mm) * sg;
-        w.row_spec(j, f, mm) = std::max(0.0f, e);
-        w.row_m0(j) += w.row_spec(j, f, mm);
+        const real sg = sig[at(j, mm)];
+        const real v = sg < 0.0f ? 0.0f : act[at(j, mm)] * sg;
+        e[j - 1] = std::max(0.0f, v);
+        m0[j] += e[j - 1];
       }
+    }
   }
 }
 
