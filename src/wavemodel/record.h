@@ -129,9 +129,27 @@ struct WaveKinMemo {
 /// The one row system of a segment and frequency: five slots per unknown (slot 1 the
 /// diagonal), the unknowns numbered with the direction bins fastest.
 struct WaveRowSystem {
+  /// The general form (the ADI solver's, and the Gauss-Seidel solver's when `level` is
+  /// false), sized when first written.
   std::vector<std::array<real, 5>> coef;  ///< [k-1][slot-1]
   std::vector<std::array<int, 5>> col;    ///< coupled unknown of each slot; <= 0 empty
   std::vector<real> rhs, sol, work;
+  /// The source terms wrote the Gauss-Seidel level layout (`gs_lv`) directly, with its
+  /// starting values and checks below, instead of the general form.
+  bool level = false;
+  /// Whether the source terms may write the level layout (false: always the general form,
+  /// which the Gauss-Seidel solvers then lay out themselves).
+  bool gs_direct = true;
+  int lv_nc = 0, lv_nd = 0;  ///< cells and bins of that system
+  real lv_xmax = 0;          ///< largest starting value (absolute)
+  bool lv_any = false;       ///< a starting value above 1e-20
+  bool lv_misplaced = false; ///< a swept equation whose diagonal names another unknown
+  /// A live coupling of that system not of the usual kind (unknown, slot 2..5, coupled
+  /// unknown): the solve then goes back to the general form.
+  struct Odd {
+    int k, slot, cc;
+  };
+  std::vector<Odd> lv_odd;
   /// One solved equation of a Gauss-Seidel solve: its unknown, diagonal and right-hand
   /// side and its live couplings in slot order, padded with unknown 0 (held at 0).
   struct Eq {

@@ -118,9 +118,6 @@ void read_spectrum_header_start(Model& m) {
   w.cell_kin.assign(n + 2);
   w.fspec.assign(n, nfa, 0.0f);
   const std::size_t unknowns = static_cast<std::size_t>(n) * nd;
-  w.sys.coef.assign(unknowns + 1, {});
-  w.sys.col.assign(unknowns + 1, {});
-  w.sys.rhs.assign(unknowns + 1, 0.0f);
   w.sys.sol.assign(unknowns + 1, 0.0f);
   w.sys.work.assign(unknowns + 1, 0.0f);
 }

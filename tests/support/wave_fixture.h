@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct WaveRun {
   std::ostringstream out;
   std::istringstream in{"\n\n\n"};
   int status = 0;
+  /// Called on the fresh model of each run before it starts (settings no file holds).
+  std::function<void(Model&)> prepare;
 
   std::string path(const std::string& name) const { return (dir.path() / name).string(); }
   void write(const std::string& name, const std::string& text) const {
@@ -44,6 +47,7 @@ struct WaveRun {
     m->steer.steer_sim_path = dir.path().string() + "/";
     m->steer.steer_sim_file = sim;
     m->wavemodel.work_dir = dir.path().string() + "/";
+    if (prepare) prepare(*m);
     try {
       wave_model_run(*m);
       status = 0;

@@ -7,6 +7,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
 #include <vector>
 
 #include "wave_fixture.h"
@@ -220,6 +223,61 @@ TEST(WaveSolvers, SweepOrderGivesTheNumberedOrderBitForBit) {
           EXPECT_EQ(std::bit_cast<std::uint32_t>(w.row_act(c + 1, b + 1)), std::bit_cast<std::uint32_t>(want))
               << "cell " << c + 1 << " bin " << b + 1;
         }
+    }
+}
+
+TEST(WaveSolvers, TheSourceTermsLayoutSolvesAsTheGeneralForm) {
+  // Whole runs with the Gauss-Seidel solvers, the system written in the solver's layout by
+  // the source terms or in the general form: the same results bit for bit. The channel's
+  // reflecting banks couple bins unusually, so its solves go back to the general form.
+  // Options: iprp icur ibk irs kout ibnd iwet ibf iark iarkr akap bf ark arkr iwvbk nonln
+  // igrav irunup imud iwnd isolv ixmdf iproc iview iroll.
+  auto options = [](int iark, int nonln, int isolv) {
+    std::ostringstream s;
+    s << "1 0 1 1 0 0 0 0 " << iark << " 0 1.0 0.0 0.5 0.3 2 " << nonln << " 0 0 0 0 " << isolv << " 0 1 0 0\n";
+    return s.str();
+  };
+  struct Case {
+    const char* name;
+    bool channel;
+    int nonln;
+    double wind;
+  };
+  const Case cases[] = {{"planar beach", false, 0, 0.0}, {"wind and non-linear terms", false, 1, 12.0},
+                        {"channel with reflecting banks", true, 0, 0.0}};
+  for (const Case& cs : cases)
+    for (int isolv : {0, 2}) {
+      SCOPED_TRACE(std::string(cs.name) + (isolv == 2 ? " GSM" : " GSR"));
+      std::unique_ptr<Model> runs[2];
+      for (bool direct : {true, false}) {
+        testsupport::WaveRun r;
+        r.write("beach.sim", testsupport::beach_sim() + (cs.channel ? "FREF  beach.frf\n" : ""));
+        r.write("beach.opt", options(cs.channel ? 1 : 0, cs.nonln, isolv));
+        std::ostringstream dep;
+        dep << "60 7 10.0 10.0\n";
+        for (int j = 7; j >= 1; --j) {
+          for (int i = 1; i <= 60; ++i) dep << " " << (cs.channel ? (j == 1 || j == 7 ? -1.0 : 5.0) : 10.0 - 0.2 * (i - 1));
+          dep << "\n";
+        }
+        r.write("beach.dep", dep.str());
+        const double value = (0.5 / 4) * (0.5 / 4) / (5.0 * M_PI / 180.0 * 0.01);
+        r.write("beach.spc", "3 35\n0.09 0.10 0.11\n" +
+                                 testsupport::spectrum_record(1, value, cs.channel ? 20 : 16, 35, 3, 2, cs.wind, 10.0));
+        r.prepare = [direct](Model& m) { m.wavemodel.sys.gs_direct = direct; };
+        ASSERT_EQ(r.run(), 0) << r.console().substr(0, 2000);
+        EXPECT_EQ(r.console().find("TYPE"), std::string::npos);
+        runs[direct ? 0 : 1] = std::move(r.m);
+      }
+      const WaveModelRecord &a = runs[0]->wavemodel, &b = runs[1]->wavemodel;
+      for (auto f : {&WaveModelRecord::wm_height, &WaveModelRecord::wm_period, &WaveModelRecord::wm_dir,
+                     &WaveModelRecord::wm_dissip, &WaveModelRecord::wm_hpass}) {
+        const Array2<real>&fa = a.*f, &fb = b.*f;
+        ASSERT_EQ(fa.size1() * fa.size2(), fb.size1() * fb.size2());
+        EXPECT_EQ(std::memcmp(fa.data(), fb.data(), sizeof(real) * fa.size1() * fa.size2()), 0);
+      }
+      EXPECT_EQ(std::memcmp(a.wm_ibr.data(), b.wm_ibr.data(), sizeof(int) * a.wm_ibr.size1() * a.wm_ibr.size2()), 0);
+      EXPECT_GT(a.wm_height(30, 4), 0.05f);  // waves reach the middle
+      if (cs.channel) EXPECT_EQ(a.wm_fref.size(), 116u);
     }
 }
 

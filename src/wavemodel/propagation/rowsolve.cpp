@@ -116,6 +116,72 @@ bool same_for_all_bins(const real* c, const real* cg, int nb, int jd1, int jd2) 
   return true;
 }
 
+// The level layout of a Gauss-Seidel solve on the full (cell, bin) grid whose couplings are
+// all of the usual kind: slot 2 the same bin of the previous cell, slot 3 of the next cell,
+// slot 4 the previous and slot 5 the next bin of the same cell. Level t = cell + bin (from
+// 0) is row t + 1 of planes of width gs_width, bin b at column b + 1, so that the four
+// neighbours of a run of bins of one level are runs of the levels t - 1 and t + 1 and a
+// sweep handles four equations at a time, each with the operations of the numbered order.
+// Planes: the unknowns, the diagonal, the right-hand side and the four slots (0 where a
+// slot does not couple). Positions off the grid keep a diagonal of 0: never swept.
+constexpr int gs_planes = 7;
+inline int gs_width(int nd) { return (nd + 3) / 4 * 4 + 4; }
+
+// Writes one equation into the level layout (planes from lx, `plane` apart) with its
+// starting value, the right-hand side over the diagonal or 0 where the diagonal is
+// negligible (such an unknown is never swept). A slot couples when its coefficient is 1e-4
+// or more on another unknown of the system; one that does so other than in the usual way
+// is listed in `odd`.
+struct LevelWriter {
+  real* lx;
+  std::size_t plane;
+  int wd, nd, n;
+  real xmax = 0.0f;
+  bool any = false, misplaced = false;
+  std::vector<WaveRowSystem::Odd>* odd;
+  inline void put(int c, int b, int k, const std::array<real, 5>& a, const std::array<int, 5>& cl, real rhs) {
+    const std::size_t at = static_cast<std::size_t>(c + b + 1) * wd + b + 1;
+    const bool swept = !(std::fabs(a[0]) < 1e-4f);
+    const real xk = swept ? rhs / a[0] : 0.0f;
+    lx[at] = xk;
+    xmax = std::max(xmax, std::fabs(xk));
+    any = any || xk > 1e-20f;
+    if (!swept) return;
+    misplaced = misplaced || cl[0] != k;
+    real* ld = lx + plane;
+    ld[at] = a[0];
+    ld[plane + at] = rhs;
+    real* la = ld + 2 * plane;
+    const int usual[4] = {k - nd, k + nd, b > 0 ? k - 1 : -1, b < nd - 1 ? k + 1 : -1};
+    for (int l = 1; l < 5; ++l) {
+      const int cc = cl[l];
+      const bool live = std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n;
+      if (live && cc != usual[l - 1]) odd->push_back({k, l + 1, cc});
+      la[(l - 1) * plane + at] = live ? a[l] : 0.0f;
+    }
+  }
+};
+
+// A cleared level layout for nc cells of nd bins (the unknowns and the diagonal at 0) and
+// its writer.
+LevelWriter level_begin(WaveRowSystem& s, int nc, int nd) {
+  const int wd = gs_width(nd);
+  const std::size_t plane = static_cast<std::size_t>(nc + nd + 1) * wd;
+  if (s.gs_lv.size() < gs_planes * plane) s.gs_lv.resize(gs_planes * plane);
+  std::fill(s.gs_lv.begin(), s.gs_lv.begin() + static_cast<std::ptrdiff_t>(2 * plane), 0.0f);
+  s.lv_odd.clear();
+  s.lv_nc = nc;
+  s.lv_nd = nd;
+  return LevelWriter{s.gs_lv.data(), plane, wd, nd, nc * nd, 0.0f, false, false, &s.lv_odd};
+}
+
+// What a level layout's writer found, for the solve.
+void level_end(WaveRowSystem& s, const LevelWriter& lv) {
+  s.lv_xmax = lv.xmax;
+  s.lv_any = lv.any;
+  s.lv_misplaced = lv.misplaced;
+}
+
 // A reflecting end cell of a segment: bin k of cell c couples to its mirrored bin about
 // the structure's angle, through slot 2 (first end) or 3 (last end) unless a slot already
 // names that unknown.
@@ -161,6 +227,17 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
   const real omega = w.twopi * f;
   const real dth = w.wm_dtheta;
   const real dx = w.wm_dx_step;
+  // The Gauss-Seidel solvers take the system in their level layout, written here directly;
+  // the other solvers take the general form.
+  s.level = (o.isolv == 0 || o.isolv == 2) && s.gs_direct && nd >= 1;
+  LevelWriter lv{};
+  if (s.level) {
+    lv = level_begin(s, nc, nd);
+  } else if (s.coef.size() < static_cast<std::size_t>(n) + 1) {
+    s.coef.resize(static_cast<std::size_t>(n) + 1);
+    s.col.resize(static_cast<std::size_t>(n) + 1);
+    s.rhs.resize(static_cast<std::size_t>(n) + 1);
+  }
   // Per call.
   real s1 = 2e-5f * omega * omega / (g * dth * 0.03f);
   real s2 = 0.01f * std::pow(omega, 3.5f) / (g * dth * df);
@@ -499,8 +576,8 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       }
       const real ssrc = dmud + dfr - betaw * sqrt_gfac + std::max(beta_br, dwc) - tth - tf;
       // Coefficients of equation u: every slot is written (an empty one holds 0).
-      auto& a = s.coef[u];
-      auto& cl = s.col[u];
+      std::array<real, 5> a;
+      std::array<int, 5> cl;
       a[0] = ssrc + std::max(adn, 0.0f) + ypbar + std::max(bj1, 0.0f) - std::min(bj, 0.0f) + std::max(cth[1], 0.0f) -
              std::min(cth[0], 0.0f) + dxx + two_dtd;
       cl[0] = u;
@@ -522,7 +599,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
         a[4] = 0.0f;
         cl[4] = 0;
       }
-      s.rhs[u] = zero_rhs ? 0.0f : std::max(aup, 0.0f) * nn + dxx * nn;
+      real rhs = zero_rhs ? 0.0f : std::max(aup, 0.0f) * nn + dxx * nn;
       // Segment ends; only there can a slot name an unknown outside the segment.
       if (c == 1 || c == nc) {
         if (c == 1) {
@@ -536,7 +613,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
           } else if (T == 9) {
             a[1] = 0.0f;
             cl[1] = 0;
-            s.rhs[u] = 0.0f;
+            rhs = 0.0f;
           } else if (T == 4 || T == 6) {
             reflect_at_end(w, i, j, k, c, nd, true, a, cl);
           }
@@ -552,7 +629,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
           } else if (T == 9) {
             a[2] = 0.0f;
             cl[2] = 0;
-            s.rhs[u] = 0.0f;
+            rhs = 0.0f;
           } else if (T == 5 || T == 7) {
             reflect_at_end(w, i, j, k, c, nd, false, a, cl);
           }
@@ -564,8 +641,16 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
             cl[l] = 0;
           }
       }
+      if (s.level) {
+        lv.put(c - 1, k - jd1, u, a, cl, rhs);
+      } else {
+        s.coef[u] = a;
+        s.col[u] = cl;
+        s.rhs[u] = rhs;
+      }
     }
   }
+  if (s.level) level_end(s, lv);
   return n;
 }
 
@@ -647,52 +732,47 @@ GsStart gs_start(WaveRowSystem& s, int n, int nd) {
   return g;
 }
 
-// The level layout of a system on the full (cell, bin) grid whose couplings are all of
-// the usual kind: slot 2 the same bin of the previous cell, slot 3 of the next cell, slot 4
-// the previous and slot 5 the next bin of the same cell. Level t = cell + bin (from 0) is
-// row t + 1 of planes of width gs_width, bin b at column b + 1, so that the four
-// neighbours of a run of bins of one level are runs of the levels t - 1 and t + 1 and a
-// sweep handles four equations at a time, each with the operations of the numbered order.
-// Planes: the unknowns, the diagonal, the right-hand side and the four slots (0 where a
-// slot does not couple). Positions off the grid keep a diagonal of 0: never swept.
-constexpr int gs_planes = 7;
-inline int gs_width(int nd) { return (nd + 3) / 4 * 4 + 4; }
-
-// Starting values and the level layout; false when a coupling is not of the usual kind
-// (nothing else is then used of what was written).
-bool gs_grid_start(WaveRowSystem& s, int n, int nd, GsStart& g) {
+// The general form laid out by levels with its starting values and checks; false when a
+// coupling is not of the usual kind (nothing else is then used of what was written).
+bool gs_grid_start(WaveRowSystem& s, int n, int nd) {
   if (nd < 1 || n % nd != 0) return false;
-  const int nc = n / nd, wd = gs_width(nd), rows = nc + nd + 1;
-  const std::size_t plane = static_cast<std::size_t>(rows) * wd;
-  if (s.gs_lv.size() < gs_planes * plane) s.gs_lv.resize(gs_planes * plane);
-  real* lx = s.gs_lv.data();
-  real* ld = lx + plane;
-  real* lr = ld + plane;
-  real* la = lr + plane;  // four planes, slot 2 first
-  std::fill(lx, lx + 2 * plane, 0.0f);
-  const std::array<real, 5>* coef = s.coef.data();
-  const std::array<int, 5>* col = s.col.data();
-  g = GsStart{};
+  const int nc = n / nd;
+  LevelWriter lv = level_begin(s, nc, nd);
+  for (int c = 0; c < nc; ++c)
+    for (int b = 0; b < nd; ++b) {
+      const int k = c * nd + b + 1;
+      lv.put(c, b, k, s.coef[k], s.col[k], s.rhs[k]);
+      if (!s.lv_odd.empty()) return false;
+    }
+  level_end(s, lv);
+  return true;
+}
+
+// The general form of a system the source terms wrote in the level layout: each slot
+// with its usual unknown (a coupling dropped there holds 0), the unusual ones as listed.
+void gs_general_from_level(WaveRowSystem& s) {
+  const int nc = s.lv_nc, nd = s.lv_nd, n = nc * nd, wd = gs_width(nd);
+  const std::size_t plane = static_cast<std::size_t>(nc + nd + 1) * wd;
+  if (s.coef.size() < static_cast<std::size_t>(n) + 1) {
+    s.coef.resize(static_cast<std::size_t>(n) + 1);
+    s.col.resize(static_cast<std::size_t>(n) + 1);
+    s.rhs.resize(static_cast<std::size_t>(n) + 1);
+  }
+  const real* ld = s.gs_lv.data() + plane;
+  const real* lr = ld + plane;
+  const real* la = lr + plane;
   for (int c = 0; c < nc; ++c)
     for (int b = 0; b < nd; ++b) {
       const int k = c * nd + b + 1;
       const std::size_t at = static_cast<std::size_t>(c + b + 1) * wd + b + 1;
-      const bool swept = gs_begin(s, k, g);
-      lx[at] = s.sol[k];
-      if (!swept) continue;
-      const std::array<real, 5>& a = coef[k];
-      const std::array<int, 5>& cl = col[k];
-      ld[at] = a[0];
-      lr[at] = s.rhs[k];
-      const int usual[4] = {k - nd, k + nd, b > 0 ? k - 1 : -1, b < nd - 1 ? k + 1 : -1};
-      for (int l = 1; l < 5; ++l) {
-        const int cc = cl[l];
-        const bool live = std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n;
-        if (live && cc != usual[l - 1]) return false;
-        la[(l - 1) * plane + at] = live ? a[l] : 0.0f;
-      }
+      const bool swept = ld[at] != 0.0f;
+      s.coef[k] = {ld[at], 0.0f, 0.0f, 0.0f, 0.0f};
+      s.col[k] = {k, k - nd, k + nd, b > 0 ? k - 1 : 0, b < nd - 1 ? k + 1 : 0};
+      s.rhs[k] = swept ? lr[at] : 0.0f;
+      if (swept)
+        for (int l = 1; l < 5; ++l) s.coef[k][l] = la[(l - 1) * plane + at];
     }
-  return true;
+  for (const WaveRowSystem::Odd& o : s.lv_odd) s.col[o.k][o.slot - 1] = o.cc;
 }
 
 // One sweep in the level layout; returns the largest relative change.
@@ -789,9 +869,25 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
   const int itmax = w.wm_dx0 <= 0.5f ? 10000 : 1000;
   const int jd1 = w.wm_dir_first, nd = w.wm_dir_last - jd1 + 1;
   std::vector<real>& x = s.sol;
+  // The solve is swept in the level layout where every coupling is of the usual kind, and
+  // in the packed list of the general form otherwise.
   GsStart g;
-  const bool grid = gs_grid_start(s, n, nd, g);
-  if (!grid) g = gs_start(s, n, nd);
+  bool grid = false;
+  if (s.level) {
+    grid = s.lv_odd.empty();
+    if (!grid) {
+      gs_general_from_level(s);
+      g = gs_start(s, n, nd);
+    }
+  } else {
+    grid = gs_grid_start(s, n, nd);
+    if (!grid) g = gs_start(s, n, nd);
+  }
+  if (s.level || grid) {  // the same starting values, whatever the order
+    g.xmax = s.lv_xmax;
+    g.any = s.lv_any;
+    g.misplaced = s.lv_misplaced;
+  }
   const real xmax = g.xmax;
   const bool any = g.any;
   int flag = 0;
@@ -827,11 +923,11 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
       say(m, free_record({"GSR TYPE 2:", i, sweep, res}));
       return 2;
     }
-    if (grid) {
-      const int wd = gs_width(nd);
-      for (int c = 0; c < n / nd; ++c)
-        for (int b = 0; b < nd; ++b) x[c * nd + b + 1] = s.gs_lv[static_cast<std::size_t>(c + b + 1) * wd + b + 1];
-    }
+  }
+  if (grid) {
+    const int wd = gs_width(nd);
+    for (int c = 0; c < n / nd; ++c)
+      for (int b = 0; b < nd; ++b) x[c * nd + b + 1] = s.gs_lv[static_cast<std::size_t>(c + b + 1) * wd + b + 1];
   }
   for (int j = j1; j <= j2; ++j)
     for (int mm = jd1; mm <= w.wm_dir_last; ++mm) {
