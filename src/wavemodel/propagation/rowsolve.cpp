@@ -131,7 +131,8 @@ inline int gs_width(int nd) { return (nd + 3) / 4 * 4 + 4; }
 // starting value, the right-hand side over the diagonal or 0 where the diagonal is
 // negligible (such an unknown is never swept). A slot couples when its coefficient is 1e-4
 // or more on another unknown of the system; one that does so other than in the usual way
-// is listed in `odd`.
+// is listed in `odd`. An equation known to name only the usual unknowns (or none, with a
+// coefficient of 0) is written with `usual` set: its slots then couple by their size alone.
 struct LevelWriter {
   real* lx;
   std::size_t plane;
@@ -139,7 +140,9 @@ struct LevelWriter {
   real xmax = 0.0f;
   bool any = false, misplaced = false;
   std::vector<WaveRowSystem::Odd>* odd;
-  inline void put(int c, int b, int k, const std::array<real, 5>& a, const std::array<int, 5>& cl, real rhs) {
+  template <bool usual>
+  [[gnu::always_inline]] inline void put(int c, int b, int k, const std::array<real, 5>& a,
+                                         const std::array<int, 5>& cl, real rhs) {
     const std::size_t at = static_cast<std::size_t>(c + b + 1) * wd + b + 1;
     const bool swept = !(std::fabs(a[0]) < 1e-4f);
     const real xk = swept ? rhs / a[0] : 0.0f;
@@ -151,13 +154,18 @@ struct LevelWriter {
     real* ld = lx + plane;
     ld[at] = a[0];
     ld[plane + at] = rhs;
-    real* la = ld + 2 * plane;
-    const int usual[4] = {k - nd, k + nd, b > 0 ? k - 1 : -1, b < nd - 1 ? k + 1 : -1};
+    real* la = ld + 2 * plane + at;
+    const int expect[4] = {k - nd, k + nd, b > 0 ? k - 1 : -1, b < nd - 1 ? k + 1 : -1};
     for (int l = 1; l < 5; ++l) {
       const int cc = cl[l];
-      const bool live = std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n;
-      if (live && cc != usual[l - 1]) odd->push_back({k, l + 1, cc});
-      la[(l - 1) * plane + at] = live ? a[l] : 0.0f;
+      const bool big = std::fabs(a[l]) >= 1e-4f;
+      bool live = big;
+      if constexpr (!usual) {
+        live = big && cc != k && cc >= 1 && cc <= n;
+        if (live && cc != expect[l - 1]) [[unlikely]]
+          odd->push_back({k, l + 1, cc});
+      }
+      la[(l - 1) * plane] = live ? a[l] : 0.0f;
     }
   }
 };
@@ -642,7 +650,11 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
           }
       }
       if (s.level) {
-        lv.put(c - 1, k - jd1, u, a, cl, rhs);
+        // Only a segment's end cells can name an unknown outside it or an unusual one.
+        if (c == 1 || c == nc)
+          lv.put<false>(c - 1, k - jd1, u, a, cl, rhs);
+        else
+          lv.put<true>(c - 1, k - jd1, u, a, cl, rhs);
       } else {
         s.coef[u] = a;
         s.col[u] = cl;
@@ -741,7 +753,7 @@ bool gs_grid_start(WaveRowSystem& s, int n, int nd) {
   for (int c = 0; c < nc; ++c)
     for (int b = 0; b < nd; ++b) {
       const int k = c * nd + b + 1;
-      lv.put(c, b, k, s.coef[k], s.col[k], s.rhs[k]);
+      lv.put<false>(c, b, k, s.coef[k], s.col[k], s.rhs[k]);
       if (!s.lv_odd.empty()) return false;
     }
   level_end(s, lv);
