@@ -180,41 +180,46 @@ void wetting_fronts(Model& m) {
 // values in the same pass.
 template <bool Flux>
 void face_coefs_and_fluxes(Model& m) {
-  const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
-  const FaceField<real>& w = m.interp.fintp;
-  const int n = g.ncells;
+  const OwnedFaceList& fl = m.interp.faces;
+  const int n = m.grid.ncells;
+  const real* hkf = f.hk.data();
+  real* acoef = f.acoef.data();
+  real* flux = f.flux.data();
   for (int i = 1; i <= n; ++i) {
-    const int nown = g.nxyface[i];
-    for (int l = 1; l <= nown; ++l) {
-      const int k = g.kxyface(i, l);
-      const int nb = g.cell2cell(i, k);
-      if (nb < 1) continue;
-      const int kb = g.kback(i, k);
+    const int jend = fl.first[i + 1];
+    for (int j = fl.first[i]; j < jend; ++j) {
+      const int nb = fl.nb[j];
       real a = 0.0f;
       real F = 0.0f;
       if (f.iwet[i] * f.iwet[nb] != 0) {
-        const real hk = f.hk(i, k);
-        const real geo = hk * hk * g.ds(i, k) / g.dn(i, k);
-        const real dp = Flux ? (f.p[nb] - f.p[i]) / g.dn(i, k) : 0.0f;
+        const real hk = hkf[fl.pos[j]];
+        const real ds = fl.ds[j], dn = fl.dn[j];
+        const real geo = hk * hk * ds / dn;
+        const real dp = Flux ? (f.p[nb] - f.p[i]) / dn : 0.0f;
         if (nb > n) {
           a = f.dcoef[i] * geo / (1.0f - f.nbsum_ratio[i]);
           if constexpr (Flux)
-            F = g.ds(i, k) * hk * (f.uhat[i] * g.fnx(i, k) + f.vhat[i] * g.fny(i, k) - f.dcoef[i] * hk * dp);
+            F = ds * hk * (f.uhat[i] * fl.fnx[j] + f.vhat[i] * fl.fny[j] - f.dcoef[i] * hk * dp);
         } else {
-          const real wk = w(i, k);
+          const real wk = fl.w[j];
           const real dbar = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
           const real sbar = wk * f.nbsum_ratio[nb] + (1.0f - wk) * f.nbsum_ratio[i];
           a = geo * dbar / (1.0f - sbar);
           if constexpr (Flux) {
             const real ub = wk * f.uhat[nb] + (1.0f - wk) * f.uhat[i];
             const real vb = wk * f.vhat[nb] + (1.0f - wk) * f.vhat[i];
-            F = g.ds(i, k) * hk * (ub * g.fnx(i, k) + vb * g.fny(i, k) - hk * dp * dbar);
+            F = ds * hk * (ub * fl.fnx[j] + vb * fl.fny[j] - hk * dp * dbar);
           }
         }
       }
-      store_sym(f.acoef, i, k, nb, kb, a);
-      if constexpr (Flux) store_pair(f.flux, i, k, nb, kb, F);
+      const int pa = fl.pos[j], pb = fl.posb[j];
+      acoef[pa] = a;
+      if (pb >= 0) acoef[pb] = a;
+      if constexpr (Flux) {
+        flux[pa] = F;
+        if (pb >= 0) flux[pb] = -F;
+      }
     }
   }
 }
@@ -449,27 +454,29 @@ void hydro_pcorr_update(Model& m) {
 
   // 3. Velocities and fluxes; the faces between wet cells and the wetting fronts carry a
   // coefficient, every other face has none.
+  const OwnedFaceList& fl = m.interp.faces;
+  const real* acoef = f.acoef.data();
+  real* flux = f.flux.data();
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] != 0) {
       const real fac = f.h[i] * f.dcoef[i] / (1.0f - f.nbsum_ratio[i]);
       f.u[i] -= f.dppx[i] * fac;
       f.v[i] -= f.dppy[i] * fac;
     }
-    const int nown = g.nxyface[i];
-    for (int l = 1; l <= nown; ++l) {
-      const int k = g.kxyface(i, l);
-      const int nb = g.cell2cell(i, k);
-      if (nb < 1) continue;
-      const int kb = g.kback(i, k);
+    const int jend = fl.first[i + 1];
+    for (int j = fl.first[i]; j < jend; ++j) {
+      const int nb = fl.nb[j];
+      const int pa = fl.pos[j], pb = fl.posb[j];
       // The face's coefficient as assembled: an imposed level moves the coefficient of a
       // boundary face into the sources of the cell's row, and the ghost keeps its copy.
       // The flux through that face must still take the correction, or the water the
       // solve let through the boundary would be lost. (Walls have dry ghosts, and the
       // ghosts of flux and cross-shore strings carry the cell's own correction.)
-      const real a = nb > n && kb >= 1 ? f.acoef(nb, kb) : f.acoef(i, k);
+      const real a = nb > n && pb >= 0 ? acoef[pb] : acoef[pa];
       if (a == 0.0f) continue;
-      const real F = f.flux(i, k) - (f.pp[nb] - f.pp[i]) * a;
-      store_pair(f.flux, i, k, nb, kb, F);
+      const real F = flux[pa] - (f.pp[nb] - f.pp[i]) * a;
+      flux[pa] = F;
+      if (pb >= 0) flux[pb] = -F;
     }
   }
 

@@ -6,6 +6,20 @@
 
 namespace qel {
 
+/// The owned faces of the active cells in one flat list, in the order of their owning
+/// cells, so that a pass over it visits the faces in the order of a loop over the cells and
+/// their owned faces, with the constant geometry side by side. Faces without a neighbour
+/// (cell2cell 0) are left out.
+struct OwnedFaceList {
+  int nfaces = 0;
+  Array1<int> first;  ///< (i), i = 1..ncells + 1: entry of cell i's first owned face
+  Array1<int> nb;     ///< (j) neighbour cell across the face
+  Array1<int> pos;    ///< (j) 0-based offset of (owner, k) in a face field
+  Array1<int> posb;   ///< (j) 0-based offset of (nb, kback), -1 where the neighbour has no back face
+  Array1<real> ds, dn, fnx, fny;  ///< (j) face length (m), centre distance (m), outward unit normal
+  Array1<real> w;     ///< (j) fintp of the owner's side
+};
+
 struct InterpRecord {
   /// (i, k): weight of the neighbour across face k of cell i; the linear face value is
   /// (1 - fintp) * phi(i) + fintp * phi(cell2cell(i, k)). Faces not set stay 0.
@@ -15,6 +29,8 @@ struct InterpRecord {
   /// node's weights sum to 1; all 0 for a node without an active cell). Built only when
   /// the grid has polygon cells.
   Array2<real> node_wgt;
+  /// Owned faces in one flat list (built with fintp).
+  OwnedFaceList faces;
 };
 
 /// State of the projection conversions that lasts for the run.

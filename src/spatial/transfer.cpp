@@ -29,14 +29,20 @@ inline void for_owned_faces(const GridRecord& g, int i, Fn&& fn) {
 // First pass of the cell-to-face transfer for one method; the method is a template
 // parameter so that the per-face choice costs no branch on the method.
 template <int Method>
-void face_values(const GridRecord& g, const FaceField<real>& fintp, const CellField<int>& iwet,
+void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<int>& iwet,
                  const CellField<real>& phi, FaceField<real>& phif, const CellField<real>* gx,
                  const CellField<real>* gy) {
   const int n = g.ncells;
   const int nactive = g.ncells;
+  real* out = phif.data();
+  const real* rx = g.rx.data();
+  const real* ry = g.ry.data();
   for (int i = 1; i <= n; ++i) {
-    for_owned_faces(g, i, [&](int k, int nb, int kb) {
-      const real f = fintp(i, k);
+    const int jend = fl.first[i + 1];
+    for (int j = fl.first[i]; j < jend; ++j) {
+      const int nb = fl.nb[j];
+      const int pa = fl.pos[j], pb = fl.posb[j];
+      const real f = fl.w[j];
       const real pi = phi[i], pn = phi[nb];
       const real lin = (1.0f - f) * pi + f * pn;
       const bool wi = iwet[i] == 1, wn = iwet[nb] == 1;
@@ -48,9 +54,10 @@ void face_values(const GridRecord& g, const FaceField<real>& fintp, const CellFi
       } else if constexpr (Method == kFaceWetOnly) {
         if (!(wi && wn)) val = 0.0f;
       } else if constexpr (Method == kFaceGradient) {
-        // Without gradients the extrapolation falls back to the cell values.
-        const real ei = gx ? pi + (*gx)[i] * g.rx(i, k) + (*gy)[i] * g.ry(i, k) : pi;
-        const real en = gx ? pn + (*gx)[nb] * g.rx(nb, kb) + (*gy)[nb] * g.ry(nb, kb) : pn;
+        // Without gradients the extrapolation falls back to the cell values; a neighbour
+        // without a back face has no centre-to-face vector and takes its cell value.
+        const real ei = gx ? pi + (*gx)[i] * rx[pa] + (*gy)[i] * ry[pa] : pi;
+        const real en = gx && pb >= 0 ? pn + (*gx)[nb] * rx[pb] + (*gy)[nb] * ry[pb] : pn;
         if (wi && wn)
           val = clip((1.0f - f) * ei + f * en, pi, pn);
         else if (wi)
@@ -60,9 +67,9 @@ void face_values(const GridRecord& g, const FaceField<real>& fintp, const CellFi
         else
           val = 0.5f * (pi + pn);
       }
-      phif(i, k) = val;
-      phif(nb, kb) = val;
-    });
+      out[pa] = val;
+      if (pb >= 0) out[pb] = val;
+    }
   }
 }
 
@@ -169,6 +176,41 @@ void interp_face_weights_init(const GridRecord& g, InterpRecord& in) {
       fintp(nb, kb) = 1.0f - fintp(i, k);
     });
   }
+  owned_face_list_init(g, fintp, in.faces);
+}
+
+void owned_face_list_init(const GridRecord& g, const FaceField<real>& fintp, OwnedFaceList& fl) {
+  const int n = g.ncells;
+  const int nf = g.nmaxfaces;
+  int count = 0;
+  for (int i = 1; i <= n; ++i)
+    for_owned_faces(g, i, [&](int, int nb, int) { count += nb >= 1 ? 1 : 0; });
+  fl.nfaces = count;
+  fl.first.assign(n + 1, 1);
+  for (Array1<int>* a : {&fl.nb, &fl.pos, &fl.posb}) a->assign(count, 0);
+  for (Array1<real>* a : {&fl.ds, &fl.dn, &fl.fnx, &fl.fny, &fl.w}) a->assign(count, 0.0f);
+  auto offset = [nf](int i, int k) { return (i - 1) * nf + (k - 1); };
+  // A grid that has no metrics yet (neighbours only) leaves the face geometry 0.
+  auto geo = [](const FaceField<real>& a, int i, int k) {
+    return i <= a.size1() && k <= a.size2() ? a(i, k) : 0.0f;
+  };
+  int j = 0;
+  for (int i = 1; i <= n; ++i) {
+    fl.first[i] = j + 1;
+    for_owned_faces(g, i, [&](int k, int nb, int kb) {
+      if (nb < 1) return;
+      ++j;
+      fl.nb[j] = nb;
+      fl.pos[j] = offset(i, k);
+      fl.posb[j] = kb >= 1 ? offset(nb, kb) : -1;
+      fl.ds[j] = geo(g.ds, i, k);
+      fl.dn[j] = geo(g.dn, i, k);
+      fl.fnx[j] = geo(g.fnx, i, k);
+      fl.fny[j] = geo(g.fny, i, k);
+      fl.w[j] = fintp(i, k);
+    });
+  }
+  fl.first[n + 1] = j + 1;
 }
 
 void interp_node_weights(const GridRecord& g, Array2<real>& node_wgt) {
@@ -200,11 +242,11 @@ void interp_cell_to_face(const GridRecord& g, const InterpRecord& in, const Cell
   const CellField<real>* gx = grads ? dphidx : nullptr;
   const CellField<real>* gy = grads ? dphidy : nullptr;
   switch (method) {
-    case kFaceGradient: face_values<kFaceGradient>(g, in.fintp, iwet, phi, phif, gx, gy); break;
-    case kFaceLinear: face_values<kFaceLinear>(g, in.fintp, iwet, phi, phif, gx, gy); break;
-    case kFaceWetSide: face_values<kFaceWetSide>(g, in.fintp, iwet, phi, phif, gx, gy); break;
-    case kFaceInnerGhost: face_values<kFaceInnerGhost>(g, in.fintp, iwet, phi, phif, gx, gy); break;
-    case kFaceWetOnly: face_values<kFaceWetOnly>(g, in.fintp, iwet, phi, phif, gx, gy); break;
+    case kFaceGradient: face_values<kFaceGradient>(g, in.faces, iwet, phi, phif, gx, gy); break;
+    case kFaceLinear: face_values<kFaceLinear>(g, in.faces, iwet, phi, phif, gx, gy); break;
+    case kFaceWetSide: face_values<kFaceWetSide>(g, in.faces, iwet, phi, phif, gx, gy); break;
+    case kFaceInnerGhost: face_values<kFaceInnerGhost>(g, in.faces, iwet, phi, phif, gx, gy); break;
+    case kFaceWetOnly: face_values<kFaceWetOnly>(g, in.faces, iwet, phi, phif, gx, gy); break;
     default: break;
   }
   if (skewness_correction && grads) skewness_pass(g, in.fintp, iwet, phi, phif, *gx, *gy, method);

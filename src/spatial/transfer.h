@@ -27,6 +27,10 @@ void interp_coef_init(const GridRecord& g, InterpRecord& in);
 /// Allocates (ncells_total x nmaxfaces) and fills the face weights fintp.
 void interp_face_weights_init(const GridRecord& g, InterpRecord& in);
 
+/// Builds the flat list of owned faces from the grid's owned-face lists and geometry and
+/// the face weights fintp (ncells_total x nmaxfaces); offsets address any such face field.
+void owned_face_list_init(const GridRecord& g, const FaceField<real>& fintp, OwnedFaceList& fl);
+
 /// Fills node_wgt (nnodes x nmaxcells_node): inverse-area weights of the active cells
 /// around each node, normalised to sum 1; ghost cells and nodes without an active cell 0.
 void interp_node_weights(const GridRecord& g, Array2<real>& node_wgt);

@@ -9,6 +9,7 @@
 
 #include "hydro/eddy_viscosity.h"
 #include "hydro/friction.h"
+#include "spatial/transfer.h"
 #include "test_momentum_util.h"
 
 namespace qel {
@@ -249,6 +250,7 @@ void joint_cells(Model& m, int npoly) {
   g.kxyface.assign(4, 3, 0);
   for (int k = 1; k <= 3; ++k) g.kxyface(1, k) = k;
   m.interp.fintp.assign(4, 3, 0.5f);
+  owned_face_list_init(g, m.interp.fintp, m.interp.faces);
 
   HydroSettings& s = m.hydro.set;
   s.turbulence_model = TurbulenceModel::parabolic;
