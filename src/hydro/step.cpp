@@ -122,6 +122,16 @@ bool solve(Model& m, CellField<real>& su, CellField<real>& sp, CellField<real>& 
   return false;
 }
 
+// Solves U and then V (one set of coefficients, so one call); false when a solve failed.
+bool solve_uv(Model& m) {
+  FlowState& f = m.hydro.flow;
+  const int failed = solve_matrix_pair(m.solver, m.grid, f.iwet, m.diag, f.acoef, f.su, f.spu,
+                                       f.rsu, f.u, kEqU, f.sv, f.spv, f.rsv, f.v, kEqV);
+  if (failed == 0) return true;
+  if (m.solver.nan_cell > 0) diag_dump_cell(m, m.solver.nan_cell, failed);
+  return false;
+}
+
 enum class Attempt { done, recompute };
 
 Attempt step_attempt(Model& m) {
@@ -158,11 +168,7 @@ Attempt step_attempt(Model& m) {
     bnd_momentum(m);
     if (debug) hydro_debug_checks(m);
 
-    if (!solve(m, f.su, f.spu, f.rsu, f.u, kEqU)) {
-      fail_step(m, true);
-      return Attempt::recompute;
-    }
-    if (!solve(m, f.sv, f.spv, f.rsv, f.v, kEqV)) {
+    if (!solve_uv(m)) {
       fail_step(m, true);
       return Attempt::recompute;
     }

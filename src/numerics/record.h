@@ -139,6 +139,11 @@ struct SolverRecord {
   /// normalised residual: GMRES starts its first cycle from it instead of a second pass.
   bool residual_in_work0 = false;
   real residual_sumsq_work0 = 0.0f;  ///< its sum of squares, summed in cell order
+  /// The second system of a pair (solve_matrix_pair): its relaxed diagonal and unnormalised
+  /// residual (ncells_total, ghost entries zero), formed in the pair's one front-end pass
+  /// and swapped into ap and work[0] for its own GMRES solve.
+  CellField<real> ap_next;
+  CellField<real> residual_next;
   /// Factor kept for one group of equations: [0] the pressure correction, [1] U and V
   /// (their matrices share the neighbour coefficients and differ at most on the diagonal).
   struct KeptFactor {

@@ -96,37 +96,66 @@ int kept_group(const SolverRecord& s, int eq) {
   return -1;
 }
 
-// Relaxed diagonal ap, relaxation term added to su, normalised residual of the incoming
-// state; raw (when given) gets the unnormalised residual. NF > 0: every cell has NF faces,
-// so that the face loop runs unrolled; 0: ncface of each cell. Sums in cell order.
-template <int NF>
+// One system for the front end: its fields, its relaxation (rinv = 1 / alpha, keep =
+// 1 - alpha) and where its unnormalised residual goes (raw[i - 1]; none when null).
+struct FrontEndSystem {
+  CellField<real>& su;
+  const CellField<real>& sp;
+  CellField<real>& residual;
+  const CellField<real>& phi;
+  CellField<real>& ap;
+  real rinv;
+  real keep;
+  real* raw;
+};
+/// Sums of squares of the unnormalised and the normalised residual, in cell order.
+struct FrontEndSums {
+  real rawsq = 0.0f;
+  real ressq = 0.0f;
+};
+
+// Cell i of the front end from its coefficient sum and neighbour sum: relaxed diagonal ap,
+// relaxation term added to su, residual of the incoming state (raw and normalised).
+inline void front_end_cell(int i, real asum, real nbsum, const CellField<int>& iwet,
+                           FrontEndSystem& e, FrontEndSums& sums) {
+  const real api = (asum - e.sp[i]) * e.rinv;
+  e.ap[i] = api;
+  e.su[i] += e.keep * e.phi[i] * api;
+  const real r = e.su[i] - api * e.phi[i] + nbsum;
+  if (e.raw != nullptr) {
+    e.raw[i - 1] = r;
+    sums.rawsq += r * r;
+  }
+  // A dry cell is still solved but counts as converged.
+  const real res = iwet[i] != 0 ? static_cast<real>(iwet[i]) * r / api : 0.0f;
+  e.residual[i] = res;
+  sums.ressq += res * res;
+}
+
+// The front end over the active cells of one system, or with Pair of two systems with the
+// same coefficients in one pass (each system's values and sums as alone, in the same order;
+// the coefficient sum and the loads of the stencil serve both). NF > 0: every cell has NF
+// faces, so that the face loop runs unrolled; 0: ncface of each cell.
+template <int NF, bool Pair>
 void front_end(const GridRecord& g, const CellField<int>& iwet, const FaceField<real>& acoef,
-               CellField<real>& su, const CellField<real>& sp, CellField<real>& residual,
-               const CellField<real>& phi, CellField<real>& ap, real rinv, real keep, real* raw,
-               real& rawsq, real& ressq) {
+               FrontEndSystem& e1, FrontEndSums& s1, FrontEndSystem* e2, FrontEndSums* s2) {
   const int n = g.ncells;
+  const real* phi1 = e1.phi.data() - 1;
+  const real* phi2 = Pair ? e2->phi.data() - 1 : nullptr;
   for (int i = 1; i <= n; ++i) {
     const real* a = acoef.row(i);
     const int* nb = g.cell2cell.row(i);
     const int nf = NF > 0 ? NF : g.ncface[i];
     real asum = 0.0f;
-    real nbsum = 0.0f;
+    real nbsum1 = 0.0f;
+    real nbsum2 = 0.0f;
     for (int k = 0; k < nf; ++k) {
       asum += a[k];
-      nbsum += a[k] * phi[nb[k]];
+      nbsum1 += a[k] * phi1[nb[k]];
+      if constexpr (Pair) nbsum2 += a[k] * phi2[nb[k]];
     }
-    const real api = (asum - sp[i]) * rinv;
-    ap[i] = api;
-    su[i] += keep * phi[i] * api;
-    const real r = su[i] - api * phi[i] + nbsum;
-    if (raw != nullptr) {
-      raw[i - 1] = r;
-      rawsq += r * r;
-    }
-    // A dry cell is still solved but counts as converged.
-    const real res = iwet[i] != 0 ? static_cast<real>(iwet[i]) * r / api : 0.0f;
-    residual[i] = res;
-    ressq += res * res;
+    front_end_cell(i, asum, nbsum1, iwet, e1, s1);
+    if constexpr (Pair) front_end_cell(i, asum, nbsum2, iwet, *e2, *s2);
   }
 }
 
@@ -236,10 +265,16 @@ void solver_init(SolverRecord& s, const GridRecord& g, DiagRecord& d) {
   }
 }
 
-void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iwet,
-                  DiagRecord& d, const FaceField<real>& acoef, CellField<real>& su,
-                  const CellField<real>& sp, CellField<real>& residual,
-                  CellField<real>& phi, int eq) {
+namespace {
+
+// RMS over n cells of a sum of squares.
+real rms_of(real sumsq, int n) { return n > 0 ? std::sqrt(sumsq / static_cast<real>(n)) : 0.0f; }
+
+// Stops with an error when eq or the arrays of its system do not fit the grid.
+void check_system(const GridRecord& g, const CellField<int>& iwet, DiagRecord& d,
+                  const FaceField<real>& acoef, const CellField<real>& su,
+                  const CellField<real>& sp, const CellField<real>& residual,
+                  const CellField<real>& phi, int eq) {
   if (eq < 1 || eq > solver_neq)
     diag_print_error(d, {"Linear solver called for equation " + std::to_string(eq),
                          "  Equations are numbered 1 to 5"});
@@ -250,25 +285,15 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
                              " do not match the grid",
                          "  ncells = " + std::to_string(n) +
                              ", ncells_total = " + std::to_string(g.ncells_total)});
-  solver_prepare(s, g, d);
+}
 
-  // Relaxed diagonal, relaxation term and normalised residual of the incoming state.
-  const real alpha = s.solver_relax[eq];
-  const real rinv = 1.0f / alpha;
-  const real keep = 1.0f - alpha;
+// Runs the solver in force on the relaxed system in s.ap (front end done, solver_rms(eq)
+// set) and books the solve.
+void solve_system(SolverRecord& s, const GridRecord& g, DiagRecord& d,
+                  const FaceField<real>& acoef, CellField<real>& su, CellField<real>& phi,
+                  int eq) {
+  const int n = g.ncells;
   CellField<real>& ap = s.ap;
-  // GMRES's first residual is this one unnormalised: keep it rather than form it again.
-  real* raw = s.solver_type == SolverType::gmres ? s.work[0].data() : nullptr;
-  // Both sums of squares in cell order, as vec_sumsq would form them after the loop.
-  real rawsq = 0.0f, ressq = 0.0f;
-  if (s.four_faces_each)
-    front_end<4>(g, iwet, acoef, su, sp, residual, phi, ap, rinv, keep, raw, rawsq, ressq);
-  else
-    front_end<0>(g, iwet, acoef, su, sp, residual, phi, ap, rinv, keep, raw, rawsq, ressq);
-  s.residual_in_work0 = raw != nullptr;
-  s.residual_sumsq_work0 = rawsq;
-  const real rms = n > 0 ? std::sqrt(ressq / static_cast<real>(n)) : 0.0f;
-  s.solver_rms[eq] = rms;
   s.solve_status = 1;
   s.nan_cell = 0;
   s.iters_done = 0;
@@ -350,10 +375,92 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
   }
 }
 
+}  // namespace
+
+void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iwet,
+                  DiagRecord& d, const FaceField<real>& acoef, CellField<real>& su,
+                  const CellField<real>& sp, CellField<real>& residual,
+                  CellField<real>& phi, int eq) {
+  check_system(g, iwet, d, acoef, su, sp, residual, phi, eq);
+  solver_prepare(s, g, d);
+  const int n = g.ncells;
+  // Relaxed diagonal, relaxation term and normalised residual of the incoming state.
+  const real alpha = s.solver_relax[eq];
+  // GMRES's first residual is this one unnormalised: keep it rather than form it again.
+  real* raw = s.solver_type == SolverType::gmres ? s.work[0].data() : nullptr;
+  FrontEndSystem e{su, sp, residual, phi, s.ap, 1.0f / alpha, 1.0f - alpha, raw};
+  // Both sums of squares in cell order, as vec_sumsq would form them after the loop.
+  FrontEndSums sums;
+  if (s.four_faces_each)
+    front_end<4, false>(g, iwet, acoef, e, sums, nullptr, nullptr);
+  else
+    front_end<0, false>(g, iwet, acoef, e, sums, nullptr, nullptr);
+  s.residual_in_work0 = raw != nullptr;
+  s.residual_sumsq_work0 = sums.rawsq;
+  s.solver_rms[eq] = rms_of(sums.ressq, n);
+  solve_system(s, g, d, acoef, su, phi, eq);
+}
+
+int solve_matrix_pair(SolverRecord& s, const GridRecord& g, const CellField<int>& iwet,
+                      DiagRecord& d, const FaceField<real>& acoef, CellField<real>& su1,
+                      const CellField<real>& sp1, CellField<real>& residual1,
+                      CellField<real>& phi1, int eq1, CellField<real>& su2,
+                      const CellField<real>& sp2, CellField<real>& residual2,
+                      CellField<real>& phi2, int eq2) {
+  check_system(g, iwet, d, acoef, su1, sp1, residual1, phi1, eq1);
+  check_system(g, iwet, d, acoef, su2, sp2, residual2, phi2, eq2);
+  // The second front end may run before the first solve only when that solve cannot change
+  // what it reads: distinct fields written, none of them read by the other system.
+  const void* written[] = {su1.data(), residual1.data(), phi1.data(),
+                           su2.data(), residual2.data(), phi2.data()};
+  bool distinct = eq1 != eq2 && sp1.data() != phi2.data() && sp2.data() != phi1.data();
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b) distinct = distinct && written[a] != written[b];
+  for (const void* w : written) distinct = distinct && w != sp1.data() && w != sp2.data();
+  const bool paired = distinct && !d.debug_mode && s.solver_type == SolverType::gmres &&
+                      s.diag_precond[eq1] != 0 && s.diag_precond[eq2] != 0;
+  if (!paired) {
+    solve_matrix(s, g, iwet, d, acoef, su1, sp1, residual1, phi1, eq1);
+    if (s.solve_status == 0) return eq1;
+    solve_matrix(s, g, iwet, d, acoef, su2, sp2, residual2, phi2, eq2);
+    return s.solve_status == 0 ? eq2 : 0;
+  }
+  solver_prepare(s, g, d);
+  const int n = g.ncells;
+  if (s.ap_next.size() != g.ncells) s.ap_next.assign(g.ncells, 0.0f);
+  if (s.residual_next.size() != g.ncells_total) s.residual_next.assign(g.ncells_total, 0.0f);
+  const real alpha1 = s.solver_relax[eq1], alpha2 = s.solver_relax[eq2];
+  FrontEndSystem e1{su1, sp1, residual1, phi1, s.ap, 1.0f / alpha1, 1.0f - alpha1, s.work[0].data()};
+  FrontEndSystem e2{su2, sp2, residual2, phi2, s.ap_next, 1.0f / alpha2, 1.0f - alpha2,
+                    s.residual_next.data()};
+  FrontEndSums sums1, sums2;
+  if (s.four_faces_each)
+    front_end<4, true>(g, iwet, acoef, e1, sums1, &e2, &sums2);
+  else
+    front_end<0, true>(g, iwet, acoef, e1, sums1, &e2, &sums2);
+
+  s.residual_in_work0 = true;
+  s.residual_sumsq_work0 = sums1.rawsq;
+  s.solver_rms[eq1] = rms_of(sums1.ressq, n);
+  solve_system(s, g, d, acoef, su1, phi1, eq1);
+  if (s.solve_status == 0) return eq1;
+
+  // The second system's diagonal and first residual take the places the solver reads.
+  s.ap.vec().swap(s.ap_next.vec());
+  s.work[0].vec().swap(s.residual_next.vec());
+  s.residual_in_work0 = true;
+  s.residual_sumsq_work0 = sums2.rawsq;
+  s.solver_rms[eq2] = rms_of(sums2.ressq, n);
+  solve_system(s, g, d, acoef, su2, phi2, eq2);
+  return s.solve_status == 0 ? eq2 : 0;
+}
+
 long long solver_storage_bytes(const SolverRecord& s) {
   long long b = 0;
   auto add = [&b](const auto& v) { b += static_cast<long long>(v.vec().capacity()) * sizeof(v.vec()[0]); };
   add(s.ap);
+  add(s.ap_next);
+  add(s.residual_next);
   for (const auto& w : s.work) add(w);
   add(s.csr_rowptr);
   add(s.csr_col);

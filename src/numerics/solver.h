@@ -38,6 +38,17 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
                   const CellField<real>& sp, CellField<real>& residual,
                   CellField<real>& phi, int eq);
 
+/// Solves equation eq1 and then eq2 (1..5), two systems with the same acoef, as two calls
+/// of solve_matrix would, bit for bit. When both are solved by diagonal-preconditioned GMRES
+/// (and not in debug mode) one pass over the stencil forms both front ends. Returns 0, or
+/// the equation whose solve failed (solve_status 0; the other is then not solved).
+int solve_matrix_pair(SolverRecord& s, const GridRecord& g, const CellField<int>& iwet,
+                      DiagRecord& d, const FaceField<real>& acoef, CellField<real>& su1,
+                      const CellField<real>& sp1, CellField<real>& residual1,
+                      CellField<real>& phi1, int eq1, CellField<real>& su2,
+                      const CellField<real>& sp2, CellField<real>& residual2,
+                      CellField<real>& phi2, int eq2);
+
 /// A flow step begins. From the first call on, the pressure correction (equation 1) and
 /// U and V (2 and 3, one factor) keep their incomplete factors across solves until the
 /// matrix drifts (see SolverRecord); before it every Krylov solve factorises.

@@ -97,6 +97,86 @@ TEST(SolveMatrix, ReachesDirectSolutionOnEveryGridWithEverySolver) {
   }
 }
 
+// U and V in one call: the same values, sums and counts as two calls in a row, bit for
+// bit, over several outer iterations, whether the front ends share a pass (diagonal GMRES)
+// or not (a named solver, debug mode).
+TEST(SolveMatrix, PairOfSystemsMatchesTwoSolvesInARow) {
+  struct Mode {
+    const char* name;
+    bool named;
+    bool debug;
+  };
+  const Mode modes[] = {{"default", false, false}, {"named GMRES", true, false}, {"debug", false, true}};
+  std::vector<GridCase> cases(std::begin(grid_cases), std::end(grid_cases));
+  cases.insert(cases.end(), std::begin(larger_grid_cases), std::end(larger_grid_cases));
+  for (const GridCase& gc : cases) {
+    for (const Mode& mode : modes) {
+      SCOPED_TRACE(std::string(gc.name) + " " + mode.name);
+      TestGrid t = gc.make();
+      const TestSystem u0 = make_system(t, Kind::upwind, 0.3f, 1.0f);
+      TestSystem v0 = make_system(t, Kind::upwind, 0.3f, 1.0f);
+      // V differs from U in its sink, start values and sources; the coefficients are shared.
+      for (int i = 1; i <= t.g.ncells; ++i) {
+        v0.sp[i] = 1.7f * u0.sp[i] - 0.01f * static_cast<real>(i % 3);
+        v0.su[i] = -0.6f * u0.su[i] + 0.02f * static_cast<real>(i % 5);
+        v0.phi[i] = 0.3f * static_cast<real>(i % 7);
+      }
+      struct Run {
+        TestSystem u, v;
+        SolverRecord s;
+        QuietDiag qd;
+      };
+      auto make_run = [&](Run& r) {
+        r.u = u0;
+        r.v = v0;
+        r.qd.d.debug_mode = mode.debug;
+        solver_default(r.s);
+        r.s.solver_named = mode.named;
+        solver_init(r.s, t.g, r.qd.d);
+        default_iters(r.s);
+        solver_new_step(r.s);
+      };
+      Run seq, pair;
+      make_run(seq);
+      make_run(pair);
+      for (int it = 0; it < 4; ++it) {
+        SCOPED_TRACE(it);
+        for (Run* r : {&seq, &pair}) {
+          r->u.su = u0.su;
+          r->v.su = v0.su;
+        }
+        solve_matrix(seq.s, t.g, u0.iwet, seq.qd.d, u0.acoef, seq.u.su, seq.u.sp, seq.u.residual, seq.u.phi, 2);
+        solve_matrix(seq.s, t.g, u0.iwet, seq.qd.d, u0.acoef, seq.v.su, seq.v.sp, seq.v.residual, seq.v.phi, 3);
+        const int failed = solve_matrix_pair(pair.s, t.g, u0.iwet, pair.qd.d, u0.acoef, pair.u.su, pair.u.sp,
+                                             pair.u.residual, pair.u.phi, 2, pair.v.su, pair.v.sp,
+                                             pair.v.residual, pair.v.phi, 3);
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(pair.s.solve_status, seq.s.solve_status);
+        for (int eq : {2, 3}) {
+          EXPECT_EQ(pair.s.solver_rms[eq], seq.s.solver_rms[eq]) << eq;
+          EXPECT_EQ(pair.s.eq_iter_total[eq], seq.s.eq_iter_total[eq]) << eq;
+          EXPECT_EQ(pair.s.eq_krylov_total[eq], seq.s.eq_krylov_total[eq]) << eq;
+        }
+        for (int i = 1; i <= t.g.ncells_total; ++i) {
+          ASSERT_EQ(pair.u.phi[i], seq.u.phi[i]) << "U cell " << i;
+          ASSERT_EQ(pair.v.phi[i], seq.v.phi[i]) << "V cell " << i;
+        }
+        for (int i = 1; i <= t.g.ncells; ++i) {
+          ASSERT_EQ(pair.u.su[i], seq.u.su[i]) << "U cell " << i;
+          ASSERT_EQ(pair.v.su[i], seq.v.su[i]) << "V cell " << i;
+          ASSERT_EQ(pair.u.residual[i], seq.u.residual[i]) << "U cell " << i;
+          ASSERT_EQ(pair.v.residual[i], seq.v.residual[i]) << "V cell " << i;
+          ASSERT_EQ(pair.s.ap[i], seq.s.ap[i]) << "V diagonal, cell " << i;
+        }
+      }
+      // The solves made progress towards the direct solutions (the pair is not a no-op).
+      const std::vector<double> xu = direct_solve(t.g, u0), xv = direct_solve(t.g, v0);
+      EXPECT_LT(rel_error(pair.u.phi, xu), 0.5 * rel_error(u0.phi, xu));
+      EXPECT_LT(rel_error(pair.v.phi, xv), 0.5 * rel_error(v0.phi, xv));
+    }
+  }
+}
+
 TEST(SolveMatrix, KeptFactorServesLaterSolvesUntilTheMatrixDrifts) {
   TestGrid t = cartesian_grid(5, 4);
   TestSystem sys = make_system(t, Kind::upwind);
