@@ -20,6 +20,21 @@ constexpr real kApFloor = 1e-6f;      // floor of the momentum diagonal
 constexpr real kOffsetMin = 1e-6f;    // face offsets below this are no offsets
 constexpr real kSkewSrcFactor = 0.2f; // damping of the lagged non-orthogonal source
 
+// Sum of the first nf entries of a cell's face row, in face order; written out for the
+// four faces of a rectangular cell.
+inline real face_row_sum(const real* a, int nf) {
+  real s = 0.0f;
+  if (nf == 4) {
+    s += a[0];
+    s += a[1];
+    s += a[2];
+    s += a[3];
+    return s;
+  }
+  for (int k = 0; k < nf; ++k) s += a[k];
+  return s;
+}
+
 // Stores F on face k of cell i and -F on the matching face of its neighbour.
 inline void store_pair(FaceField<real>& a, int i, int k, int nb, int kb, real v) {
   a(i, k) = v;
@@ -46,11 +61,19 @@ void face_depths_and_gradient(Model& m) {
     const int nf = g.ncface[i];
     const real pi = f.p[i];
     real sx = 0.0f, sy = 0.0f;
-    for (int k = 1; k <= nf; ++k) {
+    auto face = [&](int k) {
       const real pk = f.pk(i, k);
       f.hk(i, k) = std::max(hmin, pk * gravinv - g.zbk(i, k));
       sx += g.dsx(i, k) * (pk - pi);
       sy += g.dsy(i, k) * (pk - pi);
+    };
+    if (nf == 4) {  // written out for the four faces of a rectangular cell
+      face(1);
+      face(2);
+      face(3);
+      face(4);
+    } else {
+      for (int k = 1; k <= nf; ++k) face(k);
     }
     f.dpx[i] = sx / g.areap[i];
     f.dpy[i] = sy / g.areap[i];
@@ -267,9 +290,7 @@ void hydro_face_flux_step(Model& m) {
 
   // 1. Interpolation coefficients from the momentum matrix, read before it is overwritten.
   for (int i = 1; i <= n; ++i) {
-    const int nf = g.ncface[i];
-    real sum = 0.0f;
-    for (int k = 1; k <= nf; ++k) sum += f.acoef(i, k);
+    const real sum = face_row_sum(f.acoef.row(i), g.ncface[i]);
     const real ap = std::max(sum - f.sp[i], kApFloor);
     const real wet = static_cast<real>(f.iwet[i]);
     const real r = alpha * wet / ap;
@@ -298,9 +319,7 @@ void hydro_face_flux_step(Model& m) {
   const HydroTime& t = m.hydro.time;
   const real pfac = t.time_levels == 2 ? t.tcoef_new : 1.0f;
   for (int i = 1; i <= n; ++i) {
-    const int nf = g.ncface[i];
-    real sflux = 0.0f;
-    for (int k = 1; k <= nf; ++k) sflux += f.flux(i, k);
+    const real sflux = face_row_sum(f.flux.row(i), g.ncface[i]);
     f.sp[i] = pfac * f.time_coef_p[i];
     f.su[i] = f.p[i] * pfac * f.time_coef_p[i] + f.time_src_p[i] - sflux;
   }

@@ -17,7 +17,13 @@ inline real stencil_sum(int n, const int* ist, const real* w, const CellField<re
   if (n < 1) return 0.0f;
   const dreal vp = phi[i];
   dreal s = 0.0;
-  for (int j = 0; j < n; ++j) s += static_cast<dreal>(w[j]) * (static_cast<dreal>(phi[ist[j]]) - vp);
+  auto term = [&](int j) { return static_cast<dreal>(w[j]) * (static_cast<dreal>(phi[ist[j]]) - vp); };
+  if (n == 2) {  // the two neighbours along one axis of a rectangular cell
+    s += term(0);
+    s += term(1);
+    return static_cast<real>(s);
+  }
+  for (int j = 0; j < n; ++j) s += term(j);
   return static_cast<real>(s);
 }
 
