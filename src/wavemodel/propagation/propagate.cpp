@@ -73,15 +73,48 @@ int wave_parameters(Model& m, int r) {
     }
     w.row_hs(j) = h;
   }
+  // Frequency spectra and direction sums of every cell, the cells side by side in memory
+  // (each sum still runs in bin or frequency order).
+  real* const acc = &w.par_acc(1) - 1;
+  real* const best = &w.par_best(1) - 1;
+  real* const dss = &w.par_ss(1) - 1;
+  real* const dsc = &w.par_sc(1) - 1;
+  for (int f = 1; f <= nf; ++f) {
+    for (int j = 1; j <= nj; ++j) acc[j] = 0.0f;
+    for (int mm = jd1; mm <= jd2; ++mm) {
+      const real* ec = e.cells(f, mm) - 1;
+      for (int j = 1; j <= nj; ++j) acc[j] += ec[j];
+    }
+    for (int j = 1; j <= nj; ++j) w.fspec(j, f) = acc[j];
+  }
+  for (int j = 1; j <= nj; ++j) {
+    w.row_peakdir(j) = w.wm_wind_dir;
+    best[j] = dss[j] = dsc[j] = 0.0f;
+  }
+  for (int mm = jd1; mm <= jd2; ++mm) {
+    for (int j = 1; j <= nj; ++j) acc[j] = 0.0f;
+    for (int f = 1; f <= nf; ++f) {
+      const real* ec = e.cells(f, mm) - 1;
+      for (int j = 1; j <= nj; ++j) acc[j] += ec[j];
+    }
+    const real th = w.wm_theta(mm), sn = w.wm_sind(mm), cs = w.wm_cosd(mm);
+    for (int j = 1; j <= nj; ++j) {
+      const real dm = acc[j];
+      if (dm > best[j]) {
+        best[j] = dm;
+        w.row_peakdir(j) = th;
+      }
+      dss[j] += dm * sn;
+      dsc[j] += dm * cs;
+    }
+  }
   // Frequency, period and directions.
   for (int j = 1; j <= nj; ++j) {
     w.row_fp(j) = w.wm_freq(nf);
     real fmax = 0.0f;
     int kp = nf;
     for (int f = nf; f >= 1; --f) {
-      real ff = 0.0f;
-      for (int mm = jd1; mm <= jd2; ++mm) ff += e(j, f, mm);
-      w.fspec(j, f) = ff;
+      const real ff = w.fspec(j, f);
       if (w.wm_freq(f) >= 0.04f && ff > fmax) {
         fmax = ff;
         kp = f;
@@ -147,18 +180,7 @@ int wave_parameters(Model& m, int r) {
       w.row_fp(j) = 1.0f / t;
     }
     w.wm_period(r, j) = t;
-    w.row_peakdir(j) = w.wm_wind_dir;
-    real best = 0.0f, ss = 0.0f, sc = 0.0f;
-    for (int mm = jd1; mm <= jd2; ++mm) {
-      real dm = 0.0f;
-      for (int f = 1; f <= nf; ++f) dm += e(j, f, mm);
-      if (dm > best) {
-        best = dm;
-        w.row_peakdir(j) = w.wm_theta(mm);
-      }
-      ss += dm * w.wm_sind(mm);
-      sc += dm * w.wm_cosd(mm);
-    }
+    const real ss = dss[j], sc = dsc[j];
     const real th = (ss == 0.0f && sc == 0.0f) ? 0.0f : std::atan2(ss, sc);
     w.row_meandir(j) = th;
     if (w.ipass == 1) {
@@ -849,8 +871,6 @@ void wave_propagate(Model& m) {
       if (o.irs >= 2 && r == ni) setup_last_column(w);
       if (!w.wm_mound.empty()) wave_bottom_mounds(m, r);
     }
-    ep.v = e.v;
-    for (int j = 1; j <= nj; ++j) w.row_m0_prev(j) = w.row_m0(j);
     // Stop rules.
     if (w.wm_hpass(i, cbig) < 1e-15f && i >= ni / 2) break;
     if (i >= ni) break;
@@ -907,8 +927,12 @@ void wave_propagate(Model& m) {
       s = cut;
     }
     w.wm_dx_step = len;
-    if (s > 1)
+    if (s > 1) {
       for (int j = 1; j <= nj; ++j) w.wm_period(i + s - 1, j) = w.wm_period(i, j);
+      // A multi-column step starts from this column's spectra.
+      ep.v = e.v;
+      for (int j = 1; j <= nj; ++j) w.row_m0_prev(j) = w.row_m0(j);
+    }
     i += s;
   }
   if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) backward_pass(m);
