@@ -3,6 +3,7 @@
 #include "core/ftext.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -107,7 +108,11 @@ std::string F(double v, int w, int d) {
   if (d < 0) d = 0;
   if (!std::isfinite(v)) return non_finite(v, w);
   const bool neg = std::signbit(v);
-  std::string s = sprint("%.*f", d, std::fabs(v));
+  // The digits of printf's "%.*f" in the C locale (exact, rounded alike), without parsing
+  // a format for every value: whole fields are written this way.
+  char buf[64];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, d);
+  std::string s = r.ec == std::errc() ? std::string(buf, r.ptr) : sprint("%.*f", d, std::fabs(v));
   if (d == 0) s.push_back('.');
   const std::string sign = neg ? "-" : "";
   // The zero before the point is optional when the integer part is zero and digits follow.

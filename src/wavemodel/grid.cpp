@@ -61,8 +61,8 @@ void allocate_fields(Model& m) {
   for (Array1<real>* a : {&w.wm_dx, &w.wm_dy, &w.wm_dx_loc, &w.wm_dy_loc, &w.wm_colmin, &w.wm_bnd_factor,
                           &w.wm_bnd_offset, &w.wm_row_href, &w.row_m0, &w.row_m0_prev, &w.row_hs, &w.row_fp,
                           &w.row_peakdir, &w.row_meandir, &w.hq, &w.sm_a, &w.sm_b, &w.act_sum, &w.cell_h,
-                          &w.cell_c, &w.cell_len, &w.cell_sig, &w.cell_refr, &w.cell_cos, &w.cell_sin, &w.par_acc,
-                          &w.par_best, &w.par_ss, &w.par_sc})
+                          &w.cell_c, &w.cell_len, &w.cell_sig, &w.cell_refr, &w.cell_cos, &w.cell_sin, &w.cell_sig0,
+                          &w.cell_sig_up, &w.cell_k0, &w.par_acc, &w.par_best, &w.par_ss, &w.par_sc})
     a->assign(n + 1, 0.0f);
   w.wm_col_vary2.assign(n + 1, 0);
   w.wm_col_vary3.assign(n + 1, 0);

@@ -306,6 +306,7 @@ struct WaveModelRecord {
   Array1<WaveKinMemo> cell_kin;       ///< (j): the last mean-period solve of the row's cell
   Array1<real> cell_h, cell_c, cell_len, cell_sig, cell_refr;
   Array1<real> cell_cos, cell_sin;  ///< (j): cosine and sine of the row's mean directions
+  Array1<real> cell_sig0, cell_sig_up, cell_k0;  ///< (j): still-water kinematics of the row's cells
   Array1<real> par_acc, par_best, par_ss, par_sc;  ///< (j): sums of the wave parameters
   Array2<real> fspec;               ///< F(j, f) of the wave parameters
   WaveRowSystem sys;

@@ -41,6 +41,12 @@ inline v4 load4(const real* p) {
   return v;
 }
 inline void store4(real* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+inline void fill_bins(real* p, int n, real x) {
+  const v4 v = {x, x, x, x};
+  int q = 0;
+  for (; q + 4 <= n; q += 4) store4(p + q, v);
+  for (; q < n; ++q) p[q] = x;
+}
 
 // Solves are pure functions of their inputs: one whose inputs match a kept solve bit for
 // bit takes its result. Without a current the direction plays no part (the iteration is
@@ -1007,19 +1013,27 @@ void wave_row_solve(Model& m, int i, int ncol) {
         w.cell_cos(j) = std::cos(w.row_meandir(j));
         w.cell_sin(j) = std::sin(w.row_meandir(j));
       }
+  // A cell's intrinsic frequency, upstream intrinsic frequency and wave number where they
+  // are the same in every bin (-1: outside every segment).
+  real* const csig = &w.cell_sig0(1) - 1;
+  real* const cps = &w.cell_sig_up(1) - 1;
+  real* const ck = &w.cell_k0(1) - 1;
   for (int f = 1; f <= w.wm_nfw; ++f) {
     const real sigma0 = w.twopi * w.wm_freq(f);
+    bool col_still = true;
     // Cells outside every segment carry nothing at this frequency; the segments' cells are
     // all written below before anything reads them.
     {
       int ja = 1;
       auto clear_cells = [&](int jb) {
-        for (int j = ja; j <= jb; ++j)
+        for (int j = ja; j <= jb; ++j) {
+          csig[j] = -1.0f;
           for (int mm = jd1; mm <= jd2; ++mm) {
             act[at(j, mm)] = 0.0f;
             sig[at(j, mm)] = -1.0f;
             psig[at(j, mm)] = -1.0f;
           }
+        }
       };
       for (const auto& sg : segs) {
         clear_cells(sg.first - 1);
@@ -1030,12 +1044,18 @@ void wave_row_solve(Model& m, int i, int ncol) {
     for (std::size_t sg = 0; sg < segs.size(); ++sg) {
       const int j1 = segs[sg].first, j2 = segs[sg].second;
       // Intrinsic frequencies of the cell and of its upstream cell, and the cell's wave
-      // numbers (held in act_copy until they are stored by frequency below).
+      // numbers. Without a current the kinematics do not depend on the direction: one call
+      // serves every bin (the same single-precision result each time), and a segment whose
+      // cells and upstream cells are all still keeps them per cell; otherwise they are
+      // kept per cell and bin (the wave numbers in act_copy until they are stored by
+      // frequency below).
+      auto still_at = [&](int a, int j) { return w.wm_uloc(a, j) == 0.0f && w.wm_vloc(a, j) == 0.0f; };
+      bool seg_still = true;
+      for (int j = j1; j <= j2 && seg_still; ++j) seg_still = still_at(i, j) && (i == 1 || still_at(i - 1, j));
+      col_still = col_still && seg_still;
       for (int j = j1; j <= j2; ++j) {
-        // Without a current the kinematics do not depend on the direction: one call
-        // serves every bin (the same single-precision result each time).
-        const bool still = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
-        const bool still_prev = i == 1 || (w.wm_uloc(i - 1, j) == 0.0f && w.wm_vloc(i - 1, j) == 0.0f);
+        const bool still = still_at(i, j);
+        const bool still_prev = i == 1 || still_at(i - 1, j);
         Kin k{}, kp{};
         if (still && still_prev) {
           // The upstream cell first: its solve is the one kept from the column before.
@@ -1044,11 +1064,15 @@ void wave_row_solve(Model& m, int i, int ncol) {
                            w.wm_vloc(i - 1, j), sigma0);
           k = disp_kept(w, w.still_row, j, f, w.wm_theta(jd1), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
           const real ps = i == 1 ? k.sigma : kp.sigma;
-          for (int mm = jd1; mm <= jd2; ++mm) {
-            sig[at(j, mm)] = k.sigma;
-            psig[at(j, mm)] = ps;
-            copy[at(j, mm)] = k.k;
-          }
+          csig[j] = k.sigma;
+          cps[j] = ps;
+          ck[j] = k.k;
+          for (int mm = jd1; mm <= jd2; ++mm) sig[at(j, mm)] = k.sigma;
+          if (!seg_still)
+            for (int mm = jd1; mm <= jd2; ++mm) {
+              psig[at(j, mm)] = ps;
+              copy[at(j, mm)] = k.k;
+            }
           continue;
         }
         for (int mm = jd1; mm <= jd2; ++mm) {
@@ -1063,26 +1087,42 @@ void wave_row_solve(Model& m, int i, int ncol) {
         }
       }
       // Wave numbers by frequency and the upstream action, bin by bin along the segment.
-      for (int mm = jd1; mm <= jd2; ++mm) {
-        const real* e = w.row_spec.cells(f, mm);
-        real* kk = w.row_k.cells(f, mm);
-        for (int j = j1; j <= j2; ++j) {
-          const std::size_t q = at(j, mm);
-          kk[j - 1] = copy[q];
-          const real ps = psig[q];
-          act[q] = ps >= 1e-10f ? e[j - 1] / ps : 1e-4f;
+      if (seg_still) {
+        const int nc = j2 - j1 + 1;
+        const v4 tiny = {1e-10f, 1e-10f, 1e-10f, 1e-10f}, floor = {1e-4f, 1e-4f, 1e-4f, 1e-4f};
+        for (int mm = jd1; mm <= jd2; ++mm) {
+          const real* e = w.row_spec.cells(f, mm);
+          std::memcpy(w.row_k.cells(f, mm) + j1 - 1, ck + j1, sizeof(real) * static_cast<std::size_t>(nc));
+          real* a = act + at(j1, mm);
+          int j = j1;
+          for (; j + 3 <= j2; j += 4, a += 4 * static_cast<std::size_t>(nr)) {
+            const v4 ps = load4(cps + j);
+            const v4 q = ps >= tiny ? load4(e + j - 1) / ps : floor;
+            a[0] = q[0];
+            a[nr] = q[1];
+            a[2 * static_cast<std::size_t>(nr)] = q[2];
+            a[3 * static_cast<std::size_t>(nr)] = q[3];
+          }
+          for (; j <= j2; ++j, a += nr) *a = cps[j] >= 1e-10f ? e[j - 1] / cps[j] : 1e-4f;
+        }
+      } else {
+        for (int mm = jd1; mm <= jd2; ++mm) {
+          const real* e = w.row_spec.cells(f, mm);
+          real* kk = w.row_k.cells(f, mm);
+          for (int j = j1; j <= j2; ++j) {
+            const std::size_t q = at(j, mm);
+            kk[j - 1] = copy[q];
+            const real ps = psig[q];
+            act[q] = ps >= 1e-10f ? e[j - 1] / ps : 1e-4f;
+          }
         }
       }
       if (i == 1) break;
       wave_spread_at_tips(m, i, j1, j2);
-      for (int j = j1; j <= j2; ++j) {
-        real sum = 1e-6f;
-        for (int mm = jd1; mm <= jd2; ++mm) {
-          copy[at(j, mm)] = act[at(j, mm)];
-          sum += act[at(j, mm)];
-        }
-        w.act_sum(j) = sum;
-      }
+      // The action before the solve, for the growth limiter (whole rows: the segment's
+      // cells lie side by side).
+      const std::size_t seg_len = static_cast<std::size_t>(j2 - j1 + 1) * nr;
+      std::memcpy(copy + at(j1, 1), act + at(j1, 1), sizeof(real) * seg_len);
       // Node kinematics on the two node lines.
       for (int b = j1; b <= j2 + 1; ++b)
         for (int line = 0; line < 2; ++line) {
@@ -1093,10 +1133,8 @@ void wave_row_solve(Model& m, int i, int ncol) {
           if (still) {
             const Kin k = disp_kept(w, w.still_node, b, f, w.wm_theta(jd1), w.wm_depth_node(a, b), w.wm_unode(a, b),
                                     w.wm_vnode(a, b), sigma0);
-            for (int mm = jd1; mm <= jd2; ++mm) {
-              nc[mm] = k.c;
-              ncg[mm] = k.cg;
-            }
+            fill_bins(nc + jd1, jd2 - jd1 + 1, k.c);
+            fill_bins(ncg + jd1, jd2 - jd1 + 1, k.cg);
             continue;
           }
           for (int mm = jd1; mm <= jd2; ++mm) {
@@ -1139,10 +1177,13 @@ void wave_row_solve(Model& m, int i, int ncol) {
       // Growth limiter.
       if (w.wm_wind_speed >= 0.1f || fail > 0)
         for (int j = j1; j <= j2; ++j) {
-          if (w.act_sum(j) < 1e-5f) continue;
+          real sum = 1e-6f;
+          for (int mm = jd1; mm <= jd2; ++mm) sum += copy[at(j, mm)];
+          w.act_sum(j) = sum;
+          if (sum < 1e-5f) continue;
           real s = 0.0f;
           for (int mm = jd1; mm <= jd2; ++mm) s += act[at(j, mm)];
-          const real r = s / w.act_sum(j);
+          const real r = s / sum;
           const real lim = 1.0f + 0.5f * std::tanh(w.wm_hloc(i, j) / 5.0f);
           if (r > lim)
             for (int mm = jd1; mm <= jd2; ++mm) act[at(j, mm)] = lim * copy[at(j, mm)];
@@ -1151,8 +1192,7 @@ void wave_row_solve(Model& m, int i, int ncol) {
         }
       // Smoothing across the column with depth weights (values before smoothing).
       if (j2 > j1) {
-        for (int j = j1; j <= j2; ++j)
-          for (int mm = jd1; mm <= jd2; ++mm) copy[at(j, mm)] = act[at(j, mm)];
+        std::memcpy(copy + at(j1, 1), act + at(j1, 1), sizeof(real) * seg_len);
         // Cell j from itself and its neighbours jl (none: 0) and jr with weights wl, wc, wr.
         auto smooth = [&](int j, int jl, real wl, real wc, int jr, real wr, real den) {
           // Land depths inside a segment can cancel the weights: such a cell keeps its value.
@@ -1162,10 +1202,16 @@ void wave_row_solve(Model& m, int i, int ncol) {
           const real* cl = jl > 0 ? copy + at(jl, jd1) : nullptr;
           const real* cr = copy + at(jr, jd1);
           const int nd = jd2 - jd1 + 1;
-          if (cl)
-            for (int q = 0; q < nd; ++q) out[q] = (cl[q] * wl + c0[q] * wc + cr[q] * wr) / den;
-          else
-            for (int q = 0; q < nd; ++q) out[q] = (c0[q] * wc + cr[q] * wr) / den;
+          const v4 vl = {wl, wl, wl, wl}, vc = {wc, wc, wc, wc}, vr = {wr, wr, wr, wr}, vd = {den, den, den, den};
+          int q = 0;
+          if (cl) {
+            for (; q + 4 <= nd; q += 4)
+              store4(out + q, (load4(cl + q) * vl + load4(c0 + q) * vc + load4(cr + q) * vr) / vd);
+            for (; q < nd; ++q) out[q] = (cl[q] * wl + c0[q] * wc + cr[q] * wr) / den;
+          } else {
+            for (; q + 4 <= nd; q += 4) store4(out + q, (load4(c0 + q) * vc + load4(cr + q) * vr) / vd);
+            for (; q < nd; ++q) out[q] = (c0[q] * wc + cr[q] * wr) / den;
+          }
         };
         auto hh = [&](int j) { return w.wm_hloc(i, j); };
         for (int j = j1 + 1; j <= j2 - 1; ++j)
@@ -1175,13 +1221,37 @@ void wave_row_solve(Model& m, int i, int ncol) {
       }
     }
     // Action back to energy with the intrinsic frequency of column i.
-    for (int mm = jd1; mm <= jd2; ++mm) {
-      real* e = w.row_spec.cells(f, mm);
-      for (int j = 1; j <= nj; ++j) {
-        const real sg = sig[at(j, mm)];
-        const real v = sg < 0.0f ? 0.0f : act[at(j, mm)] * sg;
-        e[j - 1] = std::max(0.0f, v);
-        m0[j] += e[j - 1];
+    if (col_still) {
+      // Every cell has one intrinsic frequency for all bins: four cells at a time.
+      const v4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (int mm = jd1; mm <= jd2; ++mm) {
+        real* e = w.row_spec.cells(f, mm) - 1;
+        const real* a = act + at(1, mm);
+        int j = 1;
+        for (; j + 3 <= nj; j += 4, a += 4 * static_cast<std::size_t>(nr)) {
+          const v4 sg = load4(csig + j);
+          const v4 av = {a[0], a[nr], a[2 * static_cast<std::size_t>(nr)], a[3 * static_cast<std::size_t>(nr)]};
+          const v4 v = sg < zero ? zero : av * sg;
+          const v4 out = zero < v ? v : zero;
+          store4(e + j, out);
+          store4(m0 + j, load4(m0 + j) + out);
+        }
+        for (; j <= nj; ++j, a += nr) {
+          const real sg = csig[j];
+          const real v = sg < 0.0f ? 0.0f : *a * sg;
+          e[j] = std::max(0.0f, v);
+          m0[j] += e[j];
+        }
+      }
+    } else {
+      for (int mm = jd1; mm <= jd2; ++mm) {
+        real* e = w.row_spec.cells(f, mm);
+        for (int j = 1; j <= nj; ++j) {
+          const real sg = sig[at(j, mm)];
+          const real v = sg < 0.0f ? 0.0f : act[at(j, mm)] * sg;
+          e[j - 1] = std::max(0.0f, v);
+          m0[j] += e[j - 1];
+        }
       }
     }
   }
