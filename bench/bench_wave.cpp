@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,10 +47,13 @@ std::uint64_t result_hash(const WaveModelRecord& w) {
   return fnv(h, w.wm_ibr.data(), sizeof(int) * std::size_t(w.wm_ibr.size1()) * w.wm_ibr.size2());
 }
 
+// Read in blocks: holding the whole file would raise the peak memory the bench reports.
 std::uint64_t file_hash(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return fnv(14695981039346656037ull, bytes.data(), bytes.size());
+  std::uint64_t h = 14695981039346656037ull;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) h = fnv(h, block, static_cast<std::size_t>(in.gcount()));
+  return h;
 }
 
 long peak_kb() {
