@@ -236,13 +236,8 @@ void face_coefs_and_fluxes(Model& m) {
           }
         }
       }
-      const int pa = fl.pos[j], pb = fl.posb[j];
-      acoef[pa] = a;
-      if (pb >= 0) acoef[pb] = a;
-      if constexpr (Flux) {
-        flux[pa] = F;
-        if (pb >= 0) flux[pb] = -F;
-      }
+      fl.store_sym(acoef, j, a);
+      if constexpr (Flux) fl.store_pair(flux, j, F);
     }
   }
 }
@@ -493,9 +488,7 @@ void hydro_pcorr_update(Model& m) {
       // ghosts of flux and cross-shore strings carry the cell's own correction.)
       const real a = nb > n && pb >= 0 ? acoef[pb] : acoef[pa];
       if (a == 0.0f) continue;
-      const real F = flux[pa] - (f.pp[nb] - f.pp[i]) * a;
-      flux[pa] = F;
-      if (pb >= 0) flux[pb] = -F;
+      fl.store_pair(flux, j, flux[pa] - (f.pp[nb] - f.pp[i]) * a);
     }
   }
 

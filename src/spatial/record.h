@@ -18,6 +18,17 @@ struct OwnedFaceList {
   Array1<int> posb;   ///< (j) 0-based offset of (nb, kback), -1 where the neighbour has no back face
   Array1<real> ds, dn, fnx, fny;  ///< (j) face length (m), centre distance (m), outward unit normal
   Array1<real> w;     ///< (j) fintp of the owner's side
+
+  /// Stores v on face j of a face field (0-based data) and on its back face, if any.
+  void store_sym(real* a, int j, real v) const {
+    a[pos[j]] = v;
+    if (posb[j] >= 0) a[posb[j]] = v;
+  }
+  /// The same with -v on the back face (a flux).
+  void store_pair(real* a, int j, real v) const {
+    a[pos[j]] = v;
+    if (posb[j] >= 0) a[posb[j]] = -v;
+  }
 };
 
 struct InterpRecord {

@@ -41,7 +41,6 @@ void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<i
     const int jend = fl.first[i + 1];
     for (int j = fl.first[i]; j < jend; ++j) {
       const int nb = fl.nb[j];
-      const int pa = fl.pos[j], pb = fl.posb[j];
       const real f = fl.w[j];
       const real pi = phi[i], pn = phi[nb];
       const real lin = (1.0f - f) * pi + f * pn;
@@ -56,6 +55,7 @@ void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<i
       } else if constexpr (Method == kFaceGradient) {
         // Without gradients the extrapolation falls back to the cell values; a neighbour
         // without a back face has no centre-to-face vector and takes its cell value.
+        const int pa = fl.pos[j], pb = fl.posb[j];
         const real ei = gx ? pi + (*gx)[i] * rx[pa] + (*gy)[i] * ry[pa] : pi;
         const real en = gx && pb >= 0 ? pn + (*gx)[nb] * rx[pb] + (*gy)[nb] * ry[pb] : pn;
         if (wi && wn)
@@ -67,8 +67,7 @@ void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<i
         else
           val = 0.5f * (pi + pn);
       }
-      out[pa] = val;
-      if (pb >= 0) out[pb] = val;
+      fl.store_sym(out, j, val);
     }
   }
 }

@@ -59,6 +59,15 @@ struct WaveRun {
   std::string console() const { return out.str(); }
 };
 
+/// A cleared row system of n unknowns in the general form, for the solver tests.
+inline void clear_row_system(WaveRowSystem& s, int n) {
+  s.coef.assign(n + 1, {});
+  s.col.assign(n + 1, {});
+  s.rhs.assign(n + 1, 0.0f);
+  s.sol.assign(n + 1, 0.0f);
+  s.work.assign(n + 1, 0.0f);
+}
+
 /// Beach files: 60 x 7 cells of 10 m, d(i) = d1 - slope (i - 1); spectrum of 3
 /// frequencies 0.09..0.11 Hz and 35 bins with `value` in bin `bin` of 0.10 Hz.
 inline std::string beach_sim() {

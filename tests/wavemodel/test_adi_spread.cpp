@@ -22,11 +22,7 @@ struct Grid {
     w.wm_dx0 = dx0;
     w.wm_dir_first = 1;
     w.wm_dir_last = nd;
-    w.sys.coef.assign(n + 1, {});
-    w.sys.col.assign(n + 1, {});
-    w.sys.rhs.assign(n + 1, 0.0f);
-    w.sys.sol.assign(n + 1, 0.0f);
-    w.sys.work.assign(n + 1, 0.0f);
+    testsupport::clear_row_system(w.sys, n);
     w.row_act.assign(nc, nd, 0.0f);
   }
   int k(int c, int l) const { return (c - 1) * nd + l; }

@@ -28,11 +28,7 @@ struct System {
     r.m->diag.con.out = &r.out;
     w.wm_dx0 = dx0;
     w.wm_dir_first = w.wm_dir_last = 1;
-    w.sys.coef.assign(n + 1, {});
-    w.sys.col.assign(n + 1, {});
-    w.sys.rhs.assign(n + 1, 0.0f);
-    w.sys.sol.assign(n + 1, 0.0f);
-    w.sys.work.assign(n + 1, 0.0f);
+    testsupport::clear_row_system(w.sys, n);
     w.row_act.assign(n, 2, 0.0f);
     for (int k = 1; k <= n; ++k) {
       w.sys.coef[k][0] = 1.0f;
@@ -176,11 +172,7 @@ TEST(WaveSolvers, SweepOrderGivesTheNumberedOrderBitForBit) {
       w.wm_dx0 = 10.0f;
       w.wm_dir_first = 1;
       w.wm_dir_last = nd;
-      w.sys.coef.assign(n + 1, {});
-      w.sys.col.assign(n + 1, {});
-      w.sys.rhs.assign(n + 1, 0.0f);
-      w.sys.sol.assign(n + 1, 0.0f);
-      w.sys.work.assign(n + 1, 0.0f);
+      testsupport::clear_row_system(w.sys, n);
       w.row_act.assign(cs.nc, nd, 0.0f);
       std::uint32_t seed = 12345u + static_cast<std::uint32_t>(n);
       auto rnd = [&] {

@@ -176,6 +176,15 @@ struct LevelWriter {
   }
 };
 
+// The general form holds n unknowns at least (sized when first written, never shrunk).
+void size_general_form(WaveRowSystem& s, int n) {
+  const std::size_t size = static_cast<std::size_t>(n) + 1;
+  if (s.coef.size() >= size) return;
+  s.coef.resize(size);
+  s.col.resize(size);
+  s.rhs.resize(size);
+}
+
 // A cleared level layout for nc cells of nd bins (the unknowns and the diagonal at 0) and
 // its writer.
 LevelWriter level_begin(WaveRowSystem& s, int nc, int nd) {
@@ -247,10 +256,8 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
   LevelWriter lv{};
   if (s.level) {
     lv = level_begin(s, nc, nd);
-  } else if (s.coef.size() < static_cast<std::size_t>(n) + 1) {
-    s.coef.resize(static_cast<std::size_t>(n) + 1);
-    s.col.resize(static_cast<std::size_t>(n) + 1);
-    s.rhs.resize(static_cast<std::size_t>(n) + 1);
+  } else {
+    size_general_form(s, n);
   }
   // Per call.
   real s1 = 2e-5f * omega * omega / (g * dth * 0.03f);
@@ -771,11 +778,7 @@ bool gs_grid_start(WaveRowSystem& s, int n, int nd) {
 void gs_general_from_level(WaveRowSystem& s) {
   const int nc = s.lv_nc, nd = s.lv_nd, n = nc * nd, wd = gs_width(nd);
   const std::size_t plane = static_cast<std::size_t>(nc + nd + 1) * wd;
-  if (s.coef.size() < static_cast<std::size_t>(n) + 1) {
-    s.coef.resize(static_cast<std::size_t>(n) + 1);
-    s.col.resize(static_cast<std::size_t>(n) + 1);
-    s.rhs.resize(static_cast<std::size_t>(n) + 1);
-  }
+  size_general_form(s, n);
   const real* ld = s.gs_lv.data() + plane;
   const real* lr = ld + plane;
   const real* la = lr + plane;
