@@ -753,10 +753,10 @@ void fric_update(Model& m, bool all) {
     }
   }
 
-  // 2. Bed-slope factor: only while bed change is active; no morphology is built yet, so the
-  // factor keeps its value 1.
-  constexpr bool morph_active = false;
-  if (s.bedslope_friction && morph_active) {
+  // 2. Bed-slope factor: refreshed only while the bed moves, so a still bed keeps the
+  // factor it had (1 until bed change has been active). The sediment step sets the flag each
+  // step; the morphology card may set it before, so sediment must be on too.
+  if (s.bedslope_friction && m.sed.sedtrans && m.sed.morph_active) {
     for (int i = 1; i <= n; ++i)
       fr.bedslope_fric_factor[i] = std::sqrt(1.0f + g.dzbx[i] * g.dzbx[i] + g.dzby[i] * g.dzby[i]);
   }

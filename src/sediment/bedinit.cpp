@@ -219,7 +219,8 @@ void inherit_composition(Model& m, int j) {
   for (int i = 1; i <= nt; ++i)
     for (int k = 1; k <= ns; ++k) s.pbk(i, k, j) = s.pbk(i, k, src);
   l.comp_mode = from.comp_mode;
-  l.sigma = from.sigma;  // part of a D50_SIGMA composition, listed with the layer
+  l.sigma = from.sigma;        // part of a D50_SIGMA composition, listed with the layer
+  l.fractions = from.fractions;  // listed with a SIZE_CLASS_FRACTIONS layer
   l.frac_file = from.frac_file;
   l.frac_path = from.frac_path;
   for (int slot = 1; slot <= 13; ++slot) {

@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "numerics/advection.h"
 #include "numerics/advection_corr.h"
+#include "numerics/dump_cell.h"
 #include "numerics/gradient.h"
 #include "numerics/solver.h"
 #include "sediment/transport.h"
@@ -213,6 +214,9 @@ void sed_conc_solve(Model& m, int ks) {
   // 6. Structures.
   struct_sed_terms(m, ks);
 
+  // 7. In debug mode a coefficient that is not a number dumps its cell before the solve.
+  if (m.diag.debug_mode) coef_nan_check(m, kEqSed);
+
   // 8. Solve; a failure leaves the diagnostic datasets and stops.
   solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sed_res, phi, kEqSed);
   if (m.solver.solve_status == 0) {
@@ -230,9 +234,9 @@ void sed_conc_solve(Model& m, int ks) {
 
   if (budget) s.bnd_efflux[static_cast<std::size_t>(ks)] = string_efflux(m, phi);
 
-  // 12. Gradients, only where a correction reads them.
-  if (hoadv_scalar_needs_gradient(g, scheme, hs.skewness_correction))
-    der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, phi, gx, gy);
+  // 12. Gradients: the diffusion part of the transport vector reads them on every grid,
+  // the higher-order correction of the next solve where it needs them.
+  der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, phi, gx, gy);
 
   for (int i = 1; i <= nt; ++i) {
     s.Ctk(i, ks) = phi[i];

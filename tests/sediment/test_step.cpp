@@ -213,6 +213,29 @@ TEST(SedConcentration, DryCellsTakeTheirNeighboursValues) {
   }
 }
 
+// In debug mode a coefficient that is not a number is reported with its cell before the
+// solve; otherwise the solve meets it unannounced.
+TEST(SedConcentration, DebugModeChecksTheCoefficientsBeforeTheSolve) {
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    qel::testing::ScopedTempDir tmp;
+    SedModel sm;
+    start_up_grid(sm, std::string(kChannelCards) + (debug ? "DEBUG_MODE ON\n" : ""), 3, 3, 10.0, 2.0);
+    Model& m = sm.m;
+    ASSERT_EQ(m.diag.debug_mode, debug);
+    sm.take_out();
+    m.sed.Ctk1(5, 1) = std::nanf("");
+    try {
+      sed_conc_solve(m, 1);
+    } catch (const RunStop&) {
+    }
+    const std::string out = sm.take_out();
+    EXPECT_EQ(out.find("su(i)=NaN\n\nERROR in solving the sediment transport equation\n") != std::string::npos, debug)
+        << out;
+    if (debug) EXPECT_NE(out.find("Cell ID: 5\n"), std::string::npos) << out;
+  }
+}
+
 TEST(SedReport, StepLineLayout) {
   qel::testing::ScopedTempDir tmp;
   SedModel sm;

@@ -201,3 +201,34 @@ TEST(SedSummary, WideTimeStepPrintsAsterisks) {
   EXPECT_EQ(b[6], "    Transport Time Step:       ******** sec");
   EXPECT_EQ(b[7], "    Morphologic Time Step:     ******** sec");
 }
+
+// A layer without a composition of its own lists the size-class fractions it takes from the
+// layer above, as the bed it starts from holds them.
+TEST(SedSummary, InheritedFractionsAreListedWithTheLayer) {
+  qel::testing::ScopedTempDir tmp;
+  qel::testing::write_file("channel.cart", cart_grid_text(10, 3, 50.0));
+  qel::testing::write_file("channel.qlcards",
+                           "GRID_FILE channel.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 0.05 hrs\n"
+                           "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+                           "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2 m\nFRACTIONS 3 0.2 0.3 0.5\nEND\n"
+                           "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.3 m\nEND\nEND_PARAMETERS\n");
+  SedModel sm;
+  const char* argv[] = {"qel", "channel.qlcards"};
+  ASSERT_EQ(qel_main(sm.m, 2, argv), 0) << sm.out.str();
+  const std::string rows =
+      "    Composition Method:         SIZE_CLASS_FRACTIONS\n"
+      "            Lower     Upper  Characteristic  Size Class\n"
+      "    Class  bound,mm  bound,mm  diameter,mm   Fraction,%\n"
+      "       1     0.071     0.141     0.100          20.00\n"
+      "       2     0.141     0.283     0.200          30.00\n"
+      "       3     0.283     0.566     0.400          50.00\n";
+  const std::string block = block_of(sm.out.str());
+  const std::size_t l2 = block.find("   Bed Layer:  2\n");
+  ASSERT_NE(l2, std::string::npos) << block;
+  EXPECT_NE(block.find(rows), std::string::npos) << block;        // layer 1
+  EXPECT_NE(block.find(rows, l2), std::string::npos) << block;    // layer 2, inherited
+  EXPECT_EQ(block_of(qel::testing::read_file("QEL_DIAG.txt")), block);
+  // The bed of layer 2 is the one listed.
+  const SedRecord& s = sm.m.sed;
+  for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(s.pbk(7, k, 2), 0.1f * (k == 1 ? 2 : k == 2 ? 3 : 5));
+}
