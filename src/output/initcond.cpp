@@ -519,7 +519,10 @@ void report_sources(Model& m) {
   const int nt = m.grid.ncells_total;
   bool first = true;
   if (o.ic_wse_read) {
-    for (int i = 1; i <= nt; ++i) f.p[i] = f.eta[i] * hs.grav;
+    // A stored pressure is the exact state (dry cells keep theirs, while their level is
+    // only a mark); the level stands in for it only when the file has none.
+    if (!o.ic_pres_read)
+      for (int i = 1; i <= nt; ++i) f.p[i] = f.eta[i] * hs.grav;
     report(m, first, "Read water level from: ", o.ic_wse_file, o.ic_wse_path, o.ic_wse_time);
     first = false;
   }
@@ -753,25 +756,6 @@ void initcond_read(Model& m) {
 
 // ---- completion ----------------------------------------------------------------------------
 
-namespace {
-
-// A string record's current boundary values from the restored state of its cells.
-template <class Str>
-void copy_to_string(Str& r, const FlowState& f, bool velocity) {
-  for (int j = 1; j <= r.ncells; ++j) {
-    const int c = r.cells[j];
-    if (r.wse_bc.size() >= j) r.wse_bc[j] = f.eta[c];
-    if constexpr (requires { r.u_bc; }) {
-      if (velocity && r.u_bc.size() >= j && r.v_bc.size() >= j) {
-        r.u_bc[j] = f.u[c];
-        r.v_bc[j] = f.v[c];
-      }
-    }
-  }
-}
-
-}  // namespace
-
 void hotstart_finish(Model& m) {
   OutRecord& o = m.out;
   HydroTime& tm = m.hydro.time;
@@ -802,14 +786,21 @@ void hotstart_finish(Model& m) {
   if (nulls)
     diag_print_warning(m.diag, {"Current velocities equal to -999.0 found.", "  Setting -999.0 values to to 0.0 m/s."});
 
-  // 5. Wet and dry from the restored pressure.
+  // 5. Wet and dry from the restored pressure. A dry cell holds at most a thin film just
+  // under the drying depth; it never gains water the file did not hold: a stored pressure
+  // is kept when it is lower, and a level at or below the bed (a dry cell's mark in a file
+  // without pressure) leaves the cell empty.
   for (int i = 1; i <= n; ++i) {
     const real d = f.p[i] * hs.gravinv - g.zb[i];
     if (d < hs.hmin + 1e-5f) {
+      const real film = (hs.hmin - 1e-4f + g.zb[i]) * hs.grav;
       f.iwet[i] = 0;
       f.u[i] = f.v[i] = 0.0f;
       f.h[i] = hs.hmin;
-      f.p[i] = (hs.hmin - 1e-4f + g.zb[i]) * hs.grav;
+      if (o.ic_pres_read)
+        f.p[i] = std::min(f.p[i], film);
+      else
+        f.p[i] = d <= 0.0f ? g.zb[i] * hs.grav : film;
       f.eta[i] = -999.0f;
     } else {
       f.iwet[i] = 1;
@@ -853,16 +844,10 @@ void hotstart_finish(Model& m) {
         if (s.Ctk1.size1() >= n) s.Ctk1(i, k) = s.Ctk(i, k);
       }
   }
-  // 9. Boundary records keep per-cell copies of the restored levels.
-  BndRecord& b = m.bnd;
-  for (auto& r : b.bnd_tide_str) copy_to_string(r, f, false);
-  for (auto& r : b.bnd_wse_str) copy_to_string(r, f, false);
-  for (auto& r : b.bnd_mwse_str) copy_to_string(r, f, false);
-  for (auto& r : b.bnd_mwsevel_str) copy_to_string(r, f, true);
-  for (auto& r : b.bnd_nest_wse_str) copy_to_string(r, f, false);
-  for (auto& r : b.bnd_nest_wsevel_str) copy_to_string(r, f, true);
-  for (auto& r : b.bnd_tdb_wse_str) copy_to_string(r, f, false);
-  for (auto& r : b.bnd_tdb_wsevel_str) copy_to_string(r, f, true);
+  // 9. The level strings need nothing of the restored state: each step's boundary update
+  // forms their values afresh from the forcing, and their ramp starts from the level it
+  // started from in the run being continued, so that a restart inside the ramp goes on as
+  // that run did. The salinity strings start from the restored salinity of their cells.
   if (m.sal.calc_salinity && m.sal.sal.size() >= n)
     for (SalBndRecord& r : m.sal.sal_bnd)
       for (int j = 1; j <= r.str_ncells && j <= r.sal_start.size(); ++j) r.sal_start[j] = m.sal.sal[r.str_cells[j]];

@@ -1,0 +1,149 @@
+// Runs that start from a file: the water a start keeps, and runs continued from their own
+// hot-start files against the same run made in one piece.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dataset_times.h"
+#include "fileio/datasets.h"
+#include "grid/grid.h"
+#include "model/model.h"
+#include "output/output.h"
+#include "output_test_util.h"
+#include "run/flow_driver.h"
+#include "test_files.h"
+
+using namespace qel;
+using namespace qel::testing;
+using namespace qel::outtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A closed beach of 40 x 6 cells of 25 m, its bed rising from -3 m to +1 m towards the east.
+constexpr int kBeachNx = 40, kBeachNy = 6;
+constexpr double kBeachDx = 25.0;
+double beach_bed(double x) { return -3.0 + 4.0 * x / 1000.0; }
+// The tilted start: above the bed where it stands higher, else at the bed.
+double beach_tilt(double x) { return 0.3 - 0.6 * x / 1000.0; }
+double beach_level(double x) { return std::max(beach_tilt(x), beach_bed(x)); }
+
+std::string beach_grid() {
+  std::string depths, active;
+  for (int j = 1; j <= kBeachNy; ++j)
+    for (int i = 1; i <= kBeachNx; ++i) {
+      depths += std::to_string(-beach_bed(kBeachDx * (i - 0.5))) + "\n";
+      active += "1\n";
+    }
+  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 40\nGRID_NUMBER_CELLS_Y 6\n"
+         "GRID_RESOLUTION_X 25.0 m\nGRID_RESOLUTION_Y 25.0 m\n"
+         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
+}
+
+// Water above the bed over the active cells, m^3.
+double water_above_bed(const Model& m) {
+  const FlowState& f = m.hydro.flow;
+  const GridRecord& g = m.grid;
+  double w = 0.0;
+  for (int i = 1; i <= g.ncells; ++i)
+    w += std::max(static_cast<double>(f.p[i]) * m.hydro.set.gravinv - g.zb[i], 0.0) * g.areap[i];
+  return w;
+}
+
+// The beach's start file "beach_start.h5" in the working folder: the hot-start writer's
+// datasets, or the level alone (a solution file's form: -999 where the level is at the bed).
+void write_beach_start(bool with_pressure) {
+  Model m;
+  TestIo io;
+  io.attach(m);
+  write_file("beach.cart", beach_grid());
+  m.grid.grid_file = (fs::current_path() / "beach.cart").string();
+  grid_read(m);
+  interp_coef_init(m);
+  out_default(m);
+  hotstart_default(m);
+  const std::string file = (fs::current_path() / "beach_start.h5").string();
+  const int n = m.grid.ncells_total;
+  FlowState& f = m.hydro.flow;
+  f.iwet.assign(n, 1);
+  for (CellField<real>* a : {&f.eta, &f.u, &f.v, &f.p}) a->assign(n, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    const double level = beach_level(m.grid.x[i]);
+    f.p[i] = static_cast<real>(level) * m.hydro.set.grav;
+    f.eta[i] = beach_tilt(m.grid.x[i]) > beach_bed(m.grid.x[i]) ? static_cast<real>(level) : -999.0f;
+  }
+  if (with_pressure) {
+    m.out.hotstart_file = file;
+    hotstart_write_file(m, 0.0f);
+  } else {
+    write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", f.eta, "m", 0.0f, 1);
+  }
+}
+
+}  // namespace
+
+// A start from a file holds the water the file holds (a dry cell keeps its stored pressure,
+// or, from a level alone, is empty where the level is at its bed and a film where above), and
+// the run keeps it through 1000 steps of either temporal scheme.
+TEST(ContinuedRuns, BeachStartKeepsItsWater) {
+  struct Case {
+    const char* what;
+    bool pressure;
+    const char* scheme;
+  };
+  for (const Case& c : {Case{"pressure, two-level", true, ""},
+                        Case{"pressure, three-level", true, "TEMPORAL_SCHEME THREE-LEVEL\n"},
+                        Case{"level only, two-level", false, ""}}) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir tmp;
+    write_beach_start(c.pressure);
+    // The water of the file, and what a start from it must hold: the same with a stored
+    // pressure; from a level alone a film (1e-4 m under the 0.05 m drying depth) in the
+    // cells whose level stands less than the drying depth above their bed.
+    double in_file = 0.0, expected = 0.0;
+    for (int i = 1; i <= kBeachNx; ++i) {
+      const double x = kBeachDx * (i - 0.5);
+      const double d = beach_level(x) - beach_bed(x);
+      in_file += kBeachNy * d * kBeachDx * kBeachDx;
+      double held = d;
+      if (!c.pressure && d > 0.0 && d < 0.05 + 1e-5) held = 0.05 - 1e-4;
+      expected += kBeachNy * held * kBeachDx * kBeachDx;
+    }
+    if (c.pressure) {
+      EXPECT_EQ(expected, in_file);
+    }
+    double at_start = -1.0, at_end = -1.0;
+    int steps = 0;
+    std::string console;
+    const int status = run_cards(
+        std::string("HYDRO_TIMESTEP 10 s\nDURATION_RUN 10000 s\nDURATION_RAMP 0.01 hrs\n") + c.scheme +
+            "INITIAL_CONDITION_FILE beach_start.h5\n",
+        console,
+        [&](FlowSteps& s) {
+          const ModelOp step = s.hydro_step;
+          s.hydro_step = [&, step](Model& m) {
+            if (steps++ == 0) at_start = water_above_bed(m);
+            step(m);
+          };
+          const ModelOp dealloc = s.hydro_dealloc;
+          s.hydro_dealloc = [&, dealloc](Model& m) {
+            at_end = water_above_bed(m);
+            if (dealloc) dealloc(m);
+          };
+        },
+        "beach.cart");
+    ASSERT_EQ(status, 0) << console;
+    EXPECT_EQ(steps, 1000);
+    EXPECT_EQ(console.find("Time Step Reduced"), std::string::npos);
+    std::cout << c.what << ": water in the file " << in_file << " m^3, at the start " << at_start
+              << ", after 1000 steps " << at_end << "\n";
+    EXPECT_NEAR(at_start, expected, 1e-6 * expected);
+    EXPECT_NEAR(at_end, expected, 1e-6 * expected);
+  }
+}
