@@ -128,6 +128,11 @@ void hotstart_init(Model& m) {
     if (!(o.hotstart_interval > 0.0f))
       diag_print_warning(m.diag, {"Hot-start interval of" + ftext::list_field(o.hotstart_interval) + " hrs",
                                   "  is not positive: no recurring hot-start files are written."});
+    else if (static_cast<double>(o.hotstart_interval) * 3600.0 < static_cast<double>(m.hydro.time.dt))
+      // Shorter than a step, the targets would outnumber the steps beyond any count.
+      diag_print_error(m.diag, {"Invalid value for card: HOT_START_INTERVAL",
+                                "  The interval of" + ftext::list_field(o.hotstart_interval) +
+                                    " hrs is shorter than the time step of" + ftext::list_field(m.hydro.time.dt) + " s"});
     else
       o.hotstart_next_k = 1;
   }

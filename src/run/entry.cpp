@@ -296,6 +296,12 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
   bool flow_alone = false;
   if (st.steer_on && r.flow_given) {
     if (n >= 2) st.run_mode = 3;
+    // A steering interval names no wave model: without a simulation file there are no
+    // wave fields to read, and the flow runs alone (the start-up says so once).
+    if (st.run_mode == 3 && trim_trailing(st.steer_sim_file).empty()) {
+      st.run_mode = 2;
+      flow_alone = true;
+    }
   } else if (st.steer_on && !r.flow_given && n <= 1) {
     st.run_mode = 1;
     r.project_name = st.steer_sim_name;

@@ -163,6 +163,11 @@ void flow_init(Model& m, const FlowSteps& steps) {
   call_all(steps.defaults, m);
 
   card_loop(m, steps);
+  // Steering switched on by its interval alone, with neither a wave model nor constant
+  // waves: the run goes on as a flow-only run.
+  if (m.steer.steer_on && m.steer.run_mode == 2 && !m.waves.const_waves)
+    diag_print_warning(m.diag, {"STEERING_INTERVAL given without WAVE_SIM_FILE:",
+                                "  no wave model is named; the flow runs alone, without waves"});
 
   call(steps.remove_old_hotstart, m);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,26 @@ int read_count(Model& m, const std::string& card) {
 }
 
 // ---- records ----------------------------------------------------------------------------
+
+// The most size classes and bed layers the cards may describe: the output and hot-start
+// datasets number them with two digits. Every class and layer costs a value in every
+// cell for each of the other's entries, so that larger counts could exhaust the memory.
+constexpr int kMaxSizeClasses = 99;
+constexpr int kMaxBedLayers = 99;
+
+void check_class_bound(Model& m, const std::string& card, long long nsed) {
+  if (nsed > kMaxSizeClasses)
+    card_value_error(m.diag, cards_of(m), card,
+                     "The card asks for " + std::to_string(nsed) + " size classes; at most " +
+                         std::to_string(kMaxSizeClasses) + " are allowed");
+}
+
+void check_layer_bound(Model& m, const std::string& card, long long nlay) {
+  if (nlay > kMaxBedLayers)
+    card_value_error(m.diag, cards_of(m), card,
+                     "The card asks for " + std::to_string(nlay) + " bed layers; at most " +
+                         std::to_string(kMaxBedLayers) + " are allowed");
+}
 
 // A count below the records already made would drop records the cards described.
 void check_class_count(Model& m, const std::string& card, int nsed) {
@@ -469,6 +490,7 @@ void fall_velocity(Model& m, const std::string& card) {
 
 void fall_velocities(Model& m, const std::string& card) {
   const int n = read_count(m, card);
+  check_class_bound(m, card, n);
   check_class_count(m, card, n);
   const std::vector<real> v = read_list(m, card, n);
   m.sed.nsed = n;
@@ -511,8 +533,24 @@ void transport_grain_size(Model& m, const std::string& card) { grain_size(m, car
 
 void size_class_number(Model& m, const std::string& card) {
   const int n = std::max(read_integer(m, card), 1);
+  check_class_bound(m, card, n);
   check_class_count(m, card, n);
   m.sed.nsed = n;
+}
+
+std::string number_text(real v) {
+  std::ostringstream t;
+  t << v;
+  return t.str();
+}
+
+// A class diameter of 0 gives class limits of 0 and no transport capacity: every
+// diameter and limit on the cards is a positive size.
+void check_diameters(Model& m, const std::string& card, const std::vector<real>& d) {
+  for (std::size_t k = 0; k < d.size(); ++k)
+    if (!(d[k] > 0.0f))
+      card_value_error(m.diag, cards_of(m), card,
+                       "Diameter " + std::to_string(k + 1) + " is not positive: " + number_text(d[k]));
 }
 
 // Diameters sorted in increasing order into classes 1..n, as given diameters.
@@ -527,8 +565,10 @@ void store_diameters(Model& m, std::vector<real> d) {
 
 void multiple_grain_sizes(Model& m, const std::string& card) {
   const int n = read_count(m, card);
+  check_class_bound(m, card, n);
   check_class_count(m, card, n);
   std::vector<real> d = read_list(m, card, n);
+  check_diameters(m, card, d);
   m.sed.nsed = n;
   sed_size_class_grow(m.sed);
   store_diameters(m, std::move(d));
@@ -536,8 +576,10 @@ void multiple_grain_sizes(Model& m, const std::string& card) {
 
 void size_class_diameters(Model& m, const std::string& card) {
   const int n = read_count(m, card);
+  check_class_bound(m, card, n);
   if (n < m.sed.nsed) diameter_count_error(m);
   std::vector<real> d = read_list(m, card, n);
+  check_diameters(m, card, d);
   check_class_count(m, card, n);
   m.sed.nsed = n;
   sed_size_class_grow(m.sed);
@@ -547,7 +589,9 @@ void size_class_diameters(Model& m, const std::string& card) {
 void size_class_limits(Model& m, const std::string& card) {
   const int nlim = read_count(m, card);
   if (nlim < 2) card_value_error(m.diag, cards_of(m), card, "At least two class limits are needed");
+  check_class_bound(m, card, nlim - 1LL);
   std::vector<real> d = read_list(m, card, nlim);
+  check_diameters(m, card, d);
   check_class_count(m, card, nlim - 1);
   m.sed.nsed = nlim - 1;
   sed_size_class_grow(m.sed);
@@ -651,6 +695,7 @@ void size_class_fractions(Model& m, const std::string& card) {
   SedRecord& s = m.sed;
   const int n = read_count(m, card);
   if (n < s.nsed) diameter_count_error(m);
+  check_class_bound(m, card, n);
   const std::vector<real> v = read_list(m, card, n);
   s.nsed = n;
   sed_bed_layer_grow(s);
@@ -684,6 +729,7 @@ void thickness_dataset(Model& m, const std::string&) {
 void layers_max_number(Model& m, const std::string& card) {
   const int n = read_integer(m, card);
   if (n < 1) card_value_error(m.diag, cards_of(m), card, "At least one bed layer is needed");
+  check_layer_bound(m, card, n);
   check_layer_count(m, card, n);
   m.sed.nlay = n;
   sed_bed_layer_grow(m.sed);
@@ -692,6 +738,7 @@ void layers_max_number(Model& m, const std::string& card) {
 void layers_number(Model& m, const std::string& card) {
   const int n = read_integer(m, card);
   if (n < 0) card_value_error(m.diag, cards_of(m), card, "The count must not be negative");
+  check_layer_bound(m, card, n);
   m.sed.nlay_list = n;
 }
 
@@ -710,6 +757,7 @@ void layer_thickness_list(Model& m, const std::string& card) {
   SedRecord& s = m.sed;
   const int n = read_count(m, card);
   if (n < 1) card_value_error(m.diag, cards_of(m), card, "The list must give at least one layer thickness");
+  check_layer_bound(m, card, n);
   const std::vector<real> t = read_list(m, card, n);
   for (int j = 0; j < n; ++j)
     if (t[static_cast<std::size_t>(j)] < 0.0f)
@@ -889,6 +937,7 @@ void sed_bed_layer_grow(SedRecord& s) {
 void sed_size_class_block(Model& m) {
   SedRecord& s = m.sed;
   CardStream& cs = cards_of(m);
+  check_class_bound(m, "SEDIMENT_SIZE_CLASS_BEGIN", s.nsed + 1LL);
   s.nsed += 1;
   sed_size_class_grow(s);
   SedSizeClass& c = s.size_class[s.nsed];
@@ -905,6 +954,7 @@ void sed_size_class_block(Model& m) {
       c.name = trim_trailing(name);
     } else if (card == "DIAMETER" || card == "CHARACTERISTIC_DIAMETER") {
       c.diameter = read_scalar(m, "mm", "mm");
+      check_diameters(m, card, {c.diameter});
       c.diam_mode = 1;
     } else if (card == "DIAMETER_LIMITS" || card == "DIAMETER_BOUNDS") {
       const std::vector<real> v = [&] {
@@ -919,6 +969,7 @@ void sed_size_class_block(Model& m) {
         }
         return d;
       }();
+      check_diameters(m, card, v);
       c.diam_lower = v[0];
       c.diam_upper = v[1];
       c.diam_mode = 2;
@@ -995,11 +1046,10 @@ void bed_layer_block_card(Model& m, const std::string& card, int& d) {
   if (is({"BED_LAYER_NUMBER", "LAYER_NUMBER", "BED_LAYER_ID", "LAYER", "LAYER_ID"})) {
     const int v = read_integer(m, card);
     if (v < 1) invalid_card(m, card, "Bed layer numbers begin at 1; found " + std::to_string(v));
+    check_layer_bound(m, card, v);
     d = v;
-    if (s.nlay < d) {
-      s.nlay = d;
-      sed_bed_layer_grow(s);
-    }
+    s.nlay = std::max(s.nlay, d);
+    sed_bed_layer_grow(s);
     return;
   }
   SedBedLayer& l = s.bed_layer[d];
@@ -1052,12 +1102,13 @@ void bed_layer_block_card(Model& m, const std::string& card, int& d) {
 void sed_bed_layer_block(Model& m) {
   SedRecord& s = m.sed;
   CardStream& cs = cards_of(m);
+  check_layer_bound(m, "BED_LAYER_BEGIN", s.nlay_list + 1LL);
   s.nlay_list += 1;
   int d = s.nlay_list;
-  if (s.nlay < d) {
-    s.nlay = d;
-    sed_bed_layer_grow(s);
-  }
+  // The layer count may have been set without its records (as by the single-size
+  // cards): the records always follow the count.
+  s.nlay = std::max(s.nlay, d);
+  sed_bed_layer_grow(s);
   std::string line;
   for (int nread = 0; nread < 30 && cs.next(line); ++nread) {
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;

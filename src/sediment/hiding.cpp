@@ -15,14 +15,24 @@ real hiding_egiazaroff(real dk, real dm) {
 
 real hiding_parker(real dk, real d50, real m) { return std::pow(d50 / dk, m); }
 
-real hiding_wu(int n, const real* d, int k, const real* p, real m) {
+namespace {
+
+// Wu's hiding and exposure factor of class k among n classes; p(j) the fraction of class j.
+template <class Fractions>
+real wu_factor(int n, const real* d, int k, const Fractions& p, real m) {
   const real dk = d[k];
   real ph = 0.0f, pe = 0.0f;
   for (int j = 1; j <= n; ++j) {
-    ph += p[j] * d[j] / (dk + d[j]);
-    pe += p[j] * dk / (dk + d[j]);
+    ph += p(j) * d[j] / (dk + d[j]);
+    pe += p(j) * dk / (dk + d[j]);
   }
   return std::pow(ph / pe, m);
+}
+
+}  // namespace
+
+real hiding_wu(int n, const real* d, int k, const real* p, real m) {
+  return wu_factor(n, d, k, [p](int j) { return p[j]; }, m);
 }
 
 real hiding_ashida_michiue(real dk, real dm) {
@@ -46,22 +56,19 @@ void sed_hiding(Model& m) {
   const int n = m.grid.ncells;
   const int ns = s.nsed;
   const real lo = s.hiding_min, hi = s.hiding_max, coef = s.hiding_coef;
-  // 1-based views of the class diameters and one cell's fractions (up to 64 classes).
-  real p[65];
+  // The class diameters 1-based; a cell's fractions are read in place, for every class.
   const real* d = s.diam.data() - 1;
-  const int nsp = std::min(s.pbk.size2(), 64);
+  const int nsp = s.pbk.size2();
   for (int i = 1; i <= n; ++i) {
+    auto p = [&s, i](int k) { return s.pbk(i, k, 1); };
     real dm = 0.0f;
-    for (int k = 1; k <= nsp; ++k) {
-      p[k] = s.pbk(i, k, 1);
-      dm += d[k] * p[k];
-    }
+    for (int k = 1; k <= nsp; ++k) dm += d[k] * p(k);
     for (int k = 1; k <= ns; ++k) {
       real x = 1.0f;
       switch (f) {
         case 1: x = hiding_egiazaroff(d[k], dm); break;
         case 2: x = hiding_parker(d[k], s.d50[i], coef); break;
-        case 3: x = hiding_wu(std::min(ns, nsp), d, k, p, coef); break;
+        case 3: x = wu_factor(std::min(ns, nsp), d, k, p, coef); break;
         case 4: x = hiding_ashida_michiue(d[k], dm); break;
         default: x = hiding_hayashi(d[k], dm); break;
       }

@@ -1,0 +1,182 @@
+// Whole runs through the program entry on inputs a new user writes: each ends as a run
+// or as a stop naming the card, the file, the line and the value, never as a crash, a
+// hang, a changed input file or a silently different result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/model.h"
+#include "run/entry.h"
+#include "test_entry_support.h"
+
+using namespace qel;
+using namespace qel::testing;
+
+namespace {
+
+// A 10 x 3 basin of 20 m cells, 2 m deep.
+std::string basin_grid() {
+  std::string depths, active;
+  for (int c = 1; c <= 30; ++c) {
+    depths += "2.0\n";
+    active += "1\n";
+  }
+  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 10\nGRID_NUMBER_CELLS_Y 3\n"
+         "GRID_RESOLUTION_X 20.0 m\nGRID_RESOLUTION_Y 20.0 m\n"
+         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
+}
+
+// Strings of the basin: 1 the west column, 2 the south row, 3 the north row.
+const char* const kBasinStrings =
+    "3\n"
+    "3\n1\n11\n21\n"
+    "10\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"
+    "10\n21\n22\n23\n24\n25\n26\n27\n28\n29\n30\n";
+
+// The start of every card file: the grid, the step and the length of the run.
+const char* const kRunCards = "GRID_FILE basin.cart\nHYDRO_TIMESTEP 10 s\nDURATION_RUN 0.05 hrs\n";
+
+// The level along the west column held 0.1 m above still water: the basin fills.
+const char* const kLevelString =
+    "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.1\n  WSE_END\nBOUNDARY_END\n";
+
+// Levels and bed elevations of three cells along the basin every step, as text.
+const char* const kObsCards =
+    "TIME_SERIES_INCREMENT 10\nELEV_OBS_CELLS_BEGIN\n2\n5\n9\nELEV_OBS_CELLS_END\n";
+
+struct RunResult {
+  int status = 0;
+  std::string out;
+  int nlay = 0;                // bed layers after the run
+  real layer1_thickness = -1;  // thickness of the first layer record after the run
+};
+
+// Writes the basin, its strings and `files`, then runs the program on basin.qlcards.
+RunResult run_basin(const std::string& cards, const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  write_file("basin.cart", basin_grid());
+  write_file("basin.bid", kBasinStrings);
+  for (const auto& [name, text] : files) write_file(name, text);
+  write_file("basin.qlcards", cards + "END_PARAMETERS\n");
+  ConsoleModel cm("");
+  const char* argv[] = {"qel", "basin.qlcards"};
+  RunResult r;
+  r.status = qel_main(cm.m, 2, argv);
+  r.out = cm.out.str();
+  r.nlay = cm.m.sed.bed_layer.size();
+  if (r.nlay >= 1) r.layer1_thickness = cm.m.sed.bed_layer[1].thickness;
+  return r;
+}
+
+void expect_words(const std::string& out, const std::vector<std::string>& words) {
+  for (const std::string& w : words) EXPECT_NE(out.find(w), std::string::npos) << w << "\n" << out;
+}
+
+// A card file that must stop before the time loop, with the words its message holds.
+struct StopCase {
+  std::string name, cards;
+  std::vector<std::string> expect;
+};
+
+void expect_stop(const std::string& name, const std::string& cards, const std::vector<std::string>& expect) {
+  SCOPED_TRACE(name);
+  ScopedTempDir tmp;
+  const RunResult r = run_basin(cards);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
+  expect_words(r.out, expect);
+}
+
+}  // namespace
+
+// A steering interval without a wave simulation file names no wave model: the run is a
+// flow-only run, says so once, and gives exactly the levels of the same run without
+// the interval (before, the first step read wave fields that were never made).
+TEST(FaultRuns, SteeringIntervalWithoutWaveModelRunsTheFlowAlone) {
+  struct Case {
+    std::string name, cards;
+  };
+  const std::vector<Case> cases = {
+      {"water-level string", kLevelString},
+      {"cross-shore strings",
+       std::string(kLevelString) + "CROSS-SHORE_CELLSTRING basin.bid 2\nCROSS-SHORE_CELLSTRING basin.bid 3\n"},
+      {"sediment by another formula",
+       std::string(kLevelString) +
+           "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA VAN_RIJN\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string alone, steered;
+    {
+      ScopedTempDir tmp;
+      const RunResult r = run_basin(std::string(kRunCards) + kObsCards + c.cards);
+      ASSERT_EQ(r.status, 0) << r.out;
+      alone = read_file("basin_eta.txt");
+    }
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(std::string(kRunCards) + "STEERING_INTERVAL 0.1 hrs\n" + kObsCards + c.cards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    expect_words(r.out, {"WARNING: STEERING_INTERVAL given without WAVE_SIM_FILE", "END OF SIMULATION"});
+    EXPECT_EQ(r.out.find("Steering Mode:"), std::string::npos);
+    steered = read_file("basin_eta.txt");
+    // The rows reach the end of the run.
+    EXPECT_NE(steered.find("\n     0.0500 "), std::string::npos) << steered;
+    EXPECT_EQ(steered, alone);
+  }
+}
+
+// Size-class and bed-layer cards that made records the run then wrote past.
+TEST(FaultRuns, SedimentLayerCardsMakeTheirRecordsOrStop) {
+  const std::string sed = std::string(kRunCards) + kLevelString + "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\n";
+  const std::string block = "BED_LAYER_BEGIN\n  THICKNESS 0.5 m\nBED_LAYER_END\n";
+  // The fall velocity before the layer block gives the run of the other order.
+  std::string first, second;
+  {
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(sed + "SEDIMENT_FALL_VELOCITY 0.02 m/s\n" + block + kObsCards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.nlay, 1);
+    EXPECT_FLOAT_EQ(r.layer1_thickness, 0.5f);
+    first = read_file("basin_eta.txt");
+  }
+  {
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(sed + block + "SEDIMENT_FALL_VELOCITY 0.02 m/s\n" + kObsCards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    second = read_file("basin_eta.txt");
+  }
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+
+  const std::vector<StopCase> stops = {
+      {"layer count at the integer limit", "BED_LAYERS_NUMBER 2147483647\n" + block,
+       {"Invalid value for card: BED_LAYERS_NUMBER", "2147483647", "at most 99", "basin.qlcards, line 12"}},
+      {"a million layers", "BED_LAYERS_NUMBER 1000000\n" + block,
+       {"BED_LAYERS_NUMBER", "1000000 bed layers", "basin.qlcards, line 12"}},
+      {"layer number of a block", "BED_LAYER_BEGIN\n  LAYER 5000\n  THICKNESS 0.5 m\nBED_LAYER_END\n",
+       {"Invalid value for card: LAYER", "5000 bed layers", "basin.qlcards, line 13"}},
+      {"class count no memory holds", "SEDIMENT_SIZE_CLASS_DIAMETERS 2000000000 0.1 0.2\n",
+       {"SEDIMENT_SIZE_CLASS_DIAMETERS", "2000000000 size classes", "basin.qlcards, line 12"}},
+  };
+  for (const StopCase& c : stops) expect_stop(c.name, sed + c.cards, c.expect);
+}
+
+// Values that gave NaN classes or an endless count of due times: each stops before the
+// time loop naming the card, the file and line, and the value.
+TEST(FaultRuns, BadValuesStopNamingTheirPlace) {
+  const std::string sed = std::string(kRunCards) + kLevelString + "CALC_SEDIMENT_TRANSPORT ON\n";
+  const std::vector<StopCase> cases = {
+      {"class diameter 0 on the card", sed + "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.0 0.2\n",
+       {"Invalid value for card: SEDIMENT_SIZE_CLASS_DIAMETERS", "Diameter 1 is not positive: 0",
+        "basin.qlcards, line 11"}},
+      {"class limit 0", sed + "SEDIMENT_SIZE_CLASS_LIMITS 3 0.2 0.0 0.1\n",
+       {"SEDIMENT_SIZE_CLASS_LIMITS", "Diameter 2 is not positive: 0", "basin.qlcards, line 11"}},
+      {"class diameter 0 in a block",
+       sed + "SEDIMENT_SIZE_CLASS_BEGIN\n  NAME fine\n  DIAMETER 0 mm\nSEDIMENT_SIZE_CLASS_END\n",
+       {"Invalid value for card: DIAMETER", "Diameter 1 is not positive: 0", "basin.qlcards, line 13"}},
+      {"hot-start interval far below the step", std::string(kRunCards) + "HOT_START_INTERVAL 1e-25\n",
+       {"Invalid value for card: HOT_START_INTERVAL", "E-25 hrs is shorter than the time step of"}},
+  };
+  for (const StopCase& c : cases) expect_stop(c.name, c.cards, c.expect);
+}
