@@ -23,13 +23,20 @@ inline void grid_to_local(int imod, int NI, int NJ, int I, int J, int& a, int& b
   }
 }
 
+// A grid cell (grid frame) of a field file and the value it holds.
+struct FieldCell {
+  int I = 0, J = 0;
+  real value = 0.0f;
+};
+
 // One field record of a gridded file: NJ rows (J = NJ down to 1), each one read of NI
 // values (NI pairs when `second` is given) placed by the orientation mapping. A pair puts
 // its first value into `second` under the transposed codes, so that negating whole arrays
 // afterwards turns the components into the local frame. False when a row cannot be read;
-// `line` and `text` then tell where (text empty: the file ended).
+// `line` and `text` then tell where (text empty: the file ended). With `negative` given, a
+// negative value also stops the read and is named there.
 bool read_field(WaveModelRecord& w, ftext::TextInFile& f, Array2<real>& first, Array2<real>* second, int& line,
-                std::string& text) {
+                std::string& text, FieldCell* negative = nullptr) {
   const int NI = w.grid_ni, NJ = w.grid_nj;
   const bool swap = second != nullptr && (w.imod == 1 || w.imod == 3);
   for (int J = NJ; J >= 1; --J) {
@@ -43,6 +50,12 @@ bool read_field(WaveModelRecord& w, ftext::TextInFile& f, Array2<real>& first, A
       if (st != ftext::kReadOk) {
         line = st == ftext::kReadMissing ? f.line() : r.line();
         text = st == ftext::kReadMissing ? std::string() : r.bad_text();
+        return false;
+      }
+      if (negative != nullptr && v1 < 0.0f) {
+        line = r.line();
+        text = free_real(v1);
+        *negative = {I, J, v1};
         return false;
       }
       if (second == nullptr) {
@@ -271,9 +284,15 @@ void friction_field(Model& m) {
     if (!from_file) say(m, " *** Error reading friction field data ***");
   }
   if (!from_file) {
-    say(m, free_record({"Use friction coef=", o.bf}));
+    // The log gives the coefficient the cells get: below 0.001 it is raised to 0.001.
+    say(m, free_record({"Use friction coef=", std::max(o.bf, 0.001f)}));
+    if (w.wm_hs0 * o.bf > 0.05f && o.ibf == 1) {
+      // A coefficient this large for these waves can only be a Manning n.
+      o.ibf = 3;
+      say(m, free_record({"Friction coef x incident height =", w.wm_hs0 * o.bf,
+                          "> 0.05: taken as a Manning coefficient from here on"}));
+    }
     say(m, " ");
-    if (w.wm_hs0 * o.bf > 0.05f && o.ibf == 1) o.ibf = 3;
     w.wm_fric.fill(o.bf);
   }
   w.fric_max = 0.0f;
@@ -303,7 +322,16 @@ void mud_and_current(Model& m) {
     }
     int line = 0;
     std::string text;
-    if (!read_field(w, f, w.wm_mud, nullptr, line, text)) field_error(m, f.name(), line, text, "the mud field");
+    // A negative viscosity has no meaning: it would take the root of a negative number (or
+    // feed energy in) and silently zero or raise the heights downstream.
+    FieldCell bad;
+    if (!read_field(w, f, w.wm_mud, nullptr, line, text, &bad)) {
+      if (bad.I > 0)
+        diag_print_error(m.diag, {"The mud field must not be negative: " + f.name(),
+                                  "  Line " + std::to_string(line) + ": cell (" + std::to_string(bad.I) + ", " +
+                                      std::to_string(bad.J) + ") holds " + free_real(bad.value)});
+      field_error(m, f.name(), line, text, "the mud field");
+    }
   }
   Array2<real>& u = w.wm_uloc;
   Array2<real>& v = w.wm_vloc;

@@ -12,6 +12,25 @@ namespace {
 
 constexpr int kMaxGrid = 2500;
 
+// A cell width the march can divide by and sum: a zero, negative or infinite width gives
+// heights of 0 or wrong shoaling without a word.
+bool positive_width(real d) { return d > 0.0f && std::isfinite(d); }
+
+// Reads the n widths of one list (a record of its own) into a(1..n); false when the file
+// ends or a value is no number (the caller falls back to square cells). A width that is
+// not positive and finite stops the run, naming the file, the list, the line and the value.
+bool read_widths(Model& m, ftext::TextInFile& f, Array1<real>& a, int n, const char* list) {
+  ftext::FreeRecord r(f);
+  for (int k = 1; k <= n; ++k) {
+    if (r.read(a(k)) != ftext::kReadOk) return false;
+    if (!positive_width(a(k)))
+      diag_print_error(m.diag, {"The cell widths of the wave grid must be positive and finite: " + f.name(),
+                                "  Line " + std::to_string(r.line()) + ": width " + std::to_string(k) + " of the " +
+                                    list + " list is " + free_real(a(k))});
+  }
+  return true;
+}
+
 // Fills the water-level gaps along j, copies edge rows over equal depths and adds the
 // level to the working depth (missing levels become 0).
 void finish_levels(WaveModelRecord& w) {
@@ -103,9 +122,11 @@ void read_depths(Model& m) {
     take(dx0, "the cell width", true);
     take(dy, "the cell width along y", false);
     check_grid_size(m, file, ni, nj);
-    if (!(dx0 > 0.0f))
-      diag_print_error(m.diag, {"The cell width of the wave grid must be positive: " + file,
-                                "  Line 1: " + line1});
+    // 0 and 999 ask for the width lists; any other dy is the constant width along y.
+    const bool dy_listed = dy == 0.0f || dy == 999.0f;
+    if (!positive_width(dx0) || (!dy_listed && !positive_width(dy)))
+      diag_print_error(m.diag, {"The cell widths of the wave grid must be positive and finite: " + file,
+                                "  Line 1: \"" + std::string(ftext::trim_right(line1)) + "\""});
     w.wm_ni = w.grid_ni = ni;
     w.wm_nj = w.grid_nj = nj;
     w.wm_dx0 = dx0;
@@ -172,15 +193,7 @@ void read_depths(Model& m) {
     say_echo(m, free_record({"Constant dy=", dy}));
   } else {
     say(m, " ");
-    bool ok = true;
-    {
-      ftext::FreeRecord r(f);
-      for (int i = 1; i <= ni && ok; ++i) ok = r.read(w.wm_dx(i)) == ftext::kReadOk;
-    }
-    if (ok) {
-      ftext::FreeRecord r(f);
-      for (int j = 1; j <= nj && ok; ++j) ok = r.read(w.wm_dy(j)) == ftext::kReadOk;
-    }
+    const bool ok = read_widths(m, f, w.wm_dx, ni, "x-width") && read_widths(m, f, w.wm_dy, nj, "y-width");
     if (!ok) {
       w.wm_dx.fill(w.wm_dx0);
       w.wm_dy.fill(w.wm_dx0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "core/diag.h"
 #include "model/model.h"
 #include "test_temp_dir.h"
+#include "run/entry.h"
 #include "wavemodel/run.h"
 
 namespace qel::testsupport {
@@ -54,6 +56,20 @@ struct WaveRun {
     } catch (const RunStop& s) {
       status = s.status;
     }
+    return status;
+  }
+  /// Runs the program as a user does, `qel <sim>` in the folder (its entry, start and end
+  /// summaries around the wave model); the exit status. Needs qel_run.
+  int run_program(const std::string& sim = "beach.sim") {
+    m = std::make_unique<Model>();
+    out.str("");
+    m->diag.con.out = &out;
+    m->diag.con.in = &in;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const char* argv[] = {"qel", sim.c_str()};
+    status = qel_main(*m, 2, argv);
+    std::filesystem::current_path(old);
     return status;
   }
   std::string console() const { return out.str(); }
