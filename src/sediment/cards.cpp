@@ -1058,7 +1058,8 @@ void bed_layer_block_card(Model& m, const std::string& card, int& d) {
     if (l.thickness < 0.0f) card_value_error(m.diag, cs, card, "A layer thickness must not be negative");
     l.thick_mode = 1;
   } else if (is({"INITIAL_THICKNESS_DATASET", "THICKNESS_DATASET"})) {
-    file_and_path(m, card, l.thick_file, l.thick_path);
+    // Looked up as the card form and the other dataset cards are: beside the card file too.
+    card_read_dataset(m.diag, cs, m.grid.grid_file, m.run.flow_path, l.thick_file, l.thick_path);
     l.thick_mode = 3;
   } else if (is({"BED_COMPOSITION_INPUT", "COMPOSITION_INPUT", "COMPOSITION"})) {
     const int p = match_head(composition_mode_names, read_word(m, card), 3, 0);

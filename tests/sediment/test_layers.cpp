@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "fileio/datasets.h"
 #include "hydro/step.h"
+#include "run/entry.h"
 #include "sed_test_util.h"
 #include "sediment/composition.h"
 #include "sediment/layers.h"
@@ -243,6 +245,37 @@ TEST(SedInitLayers, D50SigmaLayerInheritedAndListed) {
                        "    Composition Method:         D50_SIGMA\n    D50 Dataset File:           grid.h5\n"
                        "    D50 Dataset Path:           Datasets/D50\n    Geometric standard deviation: 1.500 mm\n"));
   EXPECT_TRUE(has(out, "    Maximum bed iterations:     10\n"));
+}
+
+// A layer thickness dataset, named in the block or by the card, is found beside the card file
+// when the program runs from another folder.
+TEST(SedInitLayers, ThicknessDatasetFoundBesideTheCardFile) {
+  qel::testing::ScopedTempDir tmp;
+  std::filesystem::create_directory("case");
+  write_cell_dataset("Thick", [](int i) { return 0.2f + 0.002f * static_cast<real>(i); }, "case/thick.h5");
+  qel::testing::write_file("case/grid.cart", cart_grid_text(40, 4, 250.0));
+  const char* forms[] = {"BED_LAYER_BEGIN\nLAYER 1\nFRACTIONS 3 0.2 0.3 0.5\nTHICKNESS_DATASET thick.h5 Datasets/Thick\nEND\n",
+                         "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.2 0.3 0.5\n"
+                         "BED_LAYER_THICKNESS_DATASET thick.h5 Datasets/Thick\n"};
+  for (const char* form : forms) {
+    SCOPED_TRACE(form);
+    qel::testing::write_file("case/run.qlcards", std::string("GRID_FILE grid.cart\nHYDRO_TIMESTEP 60 s\n"
+                                                             "DURATION_RUN 0.05 hrs\n") +
+                                                     kThree + form + "END_PARAMETERS\n");
+    SedModel sm;
+    const char* argv[] = {"qel", "case/run.qlcards"};
+    ASSERT_EQ(qel_main(sm.m, 2, argv), 0) << sm.out.str();
+    const SedRecord& s = sm.m.sed;
+    EXPECT_EQ(s.bed_layer[1].thick_mode, 3);
+    EXPECT_EQ(s.bed_layer[1].thick_file, "case/thick.h5");
+    EXPECT_TRUE(has(sm.out.str(), "    Layer Thickness Dataset File:   case/thick.h5\n"
+                                  "    Layer Thickness Dataset Path:   Datasets/Thick\n"));
+    // The mixing layer is split off the first layer read from the dataset.
+    for (int i : {1, 77, 160}) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(s.db(i, 1) + s.db(i, 2), 0.2 + 0.002 * i, 1e-5);
+    }
+  }
 }
 
 TEST(SedInitLayers, ClassificationTable) {
