@@ -60,8 +60,8 @@ void hydro_flux_bc_check(Model& m) {
   }
   // Flux strings carry a specified discharge only once their boundary kind is read; the
   // comparison (flux_bc_mismatch, flux_bc_warning) runs over them then.
-  // Beside a method-1 gate or weir the face carries the whole discharge: its velocity is
-  // doubled.
+  // Beside a method-1 gate or weir the face carries the structure's whole discharge: the
+  // neighbour's velocity normal to it is taken from that discharge.
   struct_gate_face_velocity(m);
 }
 

@@ -1,6 +1,6 @@
 // Structure states and discharges at every step: tide-gate schedules and wet flags of the
 // structure cells, gate, weir and culvert discharges with their level derivatives, the
-// velocity doubling beside method-1 cells and the per-step flow records.
+// velocity beside method-1 cells and the per-step flow records.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -364,24 +364,33 @@ void struct_gate_face_velocity(Model& m) {
   const StructRecord& s = m.structs;
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
-  auto doubling = [&](int c, int fwd, int back) {
+  const real hmin = m.hydro.set.hmin;
+  // The neighbour's face towards a method-1 cell carries no face flux (the structure cell
+  // is dry), so its solved velocity falls short of the water that really passes that face.
+  // Its component normal to the face is set to the structure's own discharge per unit width
+  // over the neighbour's depth. It is set, never scaled: the value is the next step's old
+  // velocity, and a scaling would compound from step to step.
+  auto from_discharge = [&](int c, real q, int fwd, int back) {
+    const real sign = fwd == 1 || fwd == 2 ? 1.0f : -1.0f;  // q > 0 flows towards fwd
     each_face(g, c, [&](int, int nb, int d) {
-      if (nb < 1 || (d != fwd && d != back)) return;
+      if (nb < 1 || nb > g.ncells || (d != fwd && d != back)) return;
+      if (f.iwet[nb] != 1 || f.h[nb] <= hmin) return;
+      const real vel = sign * q / f.h[nb];
       if (d == 1 || d == 3)
-        f.v[nb] *= 2.0f;
+        f.v[nb] = vel;
       else
-        f.u[nb] *= 2.0f;
+        f.u[nb] = vel;
     });
   };
   for (int i = 1; i <= s.ntidegate; ++i) {
     if (s.tg_meth[i] != 1) continue;
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c)
-      if (s.tg_open[c] == 1) doubling(s.tg_cells[c], s.tg_dirfwd[i], s.tg_dirback[i]);
+      if (s.tg_open[c] == 1) from_discharge(s.tg_cells[c], s.tg_q[c], s.tg_dirfwd[i], s.tg_dirback[i]);
   }
   for (int i = 1; i <= s.nweir; ++i) {
     if (s.wr_meth[i] != 1) continue;
     for (int c = first_cell(s.wr_cellptr, i); c <= last_cell(s.wr_cellptr, i); ++c)
-      doubling(s.wr_cells[c], s.wr_dirfwd[i], s.wr_dirback[i]);
+      from_discharge(s.wr_cells[c], s.wr_q[c], s.wr_dirfwd[i], s.wr_dirback[i]);
   }
 }
 

@@ -68,7 +68,8 @@ void struct_block_fronts(Model& m);
 /// Discharges of method-1 gates and weirs and of the culverts (relaxed with the previous
 /// value), with their level derivatives. Called wherever face fluxes are set.
 void struct_discharges(Model& m);
-/// Doubles the face-normal velocity of the neighbours of method-1 gate and weir cells.
+/// Sets the velocity of the neighbours of open method-1 gate and weir cells normal to the
+/// structure face from the structure discharge (m/s). Once per step, after the iterations.
 void struct_gate_face_velocity(Model& m);
 /// Appends the step's flow of every gate and weir to its fort file and writes the
 /// culvert flow lines (console and diagnostics file).

@@ -70,6 +70,16 @@ real side_mean(const GridRecord& g, int c, int dir, Get get) {
   return n > 0 ? sum / static_cast<real>(n) : 0.0f;
 }
 
+// Whether cell c belongs to any rubble mound. The set-up lists the mound cells in ascending
+// cell order. A mound cell has its own full drag: the half drag that a mound gives the open
+// water beside it would, between two mound cells (every cell of the dataset form is a
+// mound of its own), load the inner cells of a mound more than its edges.
+inline bool is_mound_cell(const StructRecord& s, int c) {
+  const int n = s.rm_cellptr.empty() ? 0 : s.rm_cellptr.back();
+  const int* first = s.rm_cells.data();
+  return n > 0 && std::binary_search(first, first + n, c);
+}
+
 }  // namespace
 
 void struct_momentum_terms(Model& m) {
@@ -126,7 +136,7 @@ void struct_momentum_terms(Model& m) {
   }
 
   // Rubble mounds: the momentum balance of a mound cell is its storage, pressure gradient
-  // and Forchheimer drag; its neighbours feel half the drag.
+  // and Forchheimer drag; the open water beside it feels half the drag.
   const HydroTime& t = m.hydro.time;
   for (int i = 1; i <= s.nrubmound; ++i)
     for (int c0 = first_cell(s.rm_cellptr, i); c0 <= last_cell(s.rm_cellptr, i); ++c0) {
@@ -152,11 +162,7 @@ void struct_momentum_terms(Model& m) {
       f.spv[c] -= gdrag;
       for (int l = 1; l <= g.ncface[c]; ++l) {
         const int nb = active_nb(g, c, l);
-        if (nb == 0) continue;
-        bool same = false;
-        for (int c1 = first_cell(s.rm_cellptr, i); c1 <= last_cell(s.rm_cellptr, i); ++c1)
-          same = same || s.rm_cells[c1] == nb;
-        if (same) continue;
+        if (nb == 0 || is_mound_cell(s, nb)) continue;
         const real gn = 0.5f * hs.grav * (f.uv[nb] * b + a) * f.h[nb] * g.areap[nb] * static_cast<real>(f.iwet[nb]);
         f.spu[nb] -= gn;
         f.spv[nb] -= gn;

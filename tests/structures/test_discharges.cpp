@@ -1,6 +1,6 @@
 // Structure discharges and states: weir, gate and culvert laws with their level
 // derivatives (against finite differences), the culvert relaxation, gate schedules, wet
-// flags, the velocity doubling and the flow records.
+// flags, the velocity beside method-1 cells and the flow records.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,7 +215,7 @@ TEST(StructState, GateSchedulesOpenAndClose) {
   EXPECT_EQ(sm.m.hydro.flow.iwet[5], 0);
 }
 
-TEST(StructState, DryNeighbourStopsTheFlowAndVelocitiesDoubleBesideMethodOneCells) {
+TEST(StructState, DryNeighbourStopsTheFlowAndNeighboursTakeTheWeirDischarge) {
   // Weir cells in columns 2 and 4 of a 5 x 1 channel, flowing east; column 3 touches both.
   StructModel sm;
   sm.grid(5, 1, 10.0f, {-1, 0, -1, 0, -1});
@@ -237,12 +237,18 @@ TEST(StructState, DryNeighbourStopsTheFlowAndVelocitiesDoubleBesideMethodOneCell
   for (int i = 1; i <= sm.m.grid.ncells; ++i) {
     f.u[i] = 1.0f;
     f.v[i] = 1.0f;
+    f.h[i] = 0.8f;
   }
-  struct_gate_face_velocity(sm.m);
-  EXPECT_EQ(f.u[3], 4.0f);  // east of one weir cell and west of the other
-  EXPECT_EQ(f.u[1], 2.0f);
-  EXPECT_EQ(f.u[5], 2.0f);
-  EXPECT_EQ(f.v[3], 1.0f);  // only the normal component of the weir's faces
+  // The normal velocity of a wet neighbour is the weir's discharge per unit width over its
+  // depth, the same however often it is applied; a dry neighbour keeps its own.
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    struct_gate_face_velocity(sm.m);
+    EXPECT_EQ(f.u[3], s.wr_q[2] / 0.8f);  // west of weir 2 (weir 1 passes nothing)
+    EXPECT_EQ(f.u[5], s.wr_q[2] / 0.8f);
+    EXPECT_EQ(f.u[1], 1.0f);
+    EXPECT_EQ(f.v[3], 1.0f);  // only the normal component of the weir's faces
+  }
 }
 
 TEST(StructOutput, FlowRecordsAndCulvertLines) {

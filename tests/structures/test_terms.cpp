@@ -160,6 +160,39 @@ TEST(StructTerms, RubbleMoundStorageBedChangeAndBlockedFaces) {
   EXPECT_EQ(sd.dzb[4], 0.2f);
 }
 
+TEST(StructTerms, RubbleMoundDragFullOnItsCellsHalfOnTheOpenWaterBeside) {
+  // Two mounds side by side, active cells 4 and 5 of a 3 x 3 grid, as the dataset form
+  // builds them (one cell each, ascending): each takes its own full drag, and only the open
+  // water around them takes half of it.
+  StructModel sm;
+  sm.grid(3, 3, 10.0f);
+  StructRecord& s = sm.m.structs;
+  s.nrubmound = 2;
+  s.rm_cellptr = {0, 1, 2};
+  s.rm_cells.assign(2, 0);
+  s.rm_cells[1] = 4;
+  s.rm_cells[2] = 5;
+  for (Array1<real>* a : {&s.rm_diam, &s.rm_meth, &s.rm_basedepth}) a->assign(2, 0.0f);
+  s.rm_poros.assign(2, 0.4f);
+  s.rm_forch_a.assign(2, 0.01f);
+  s.rm_forch_b.assign(2, 0.0f);
+  sm.flow(0.0f);
+  FlowState& f = sm.m.hydro.flow;
+  sm.m.hydro.time.dt = 10.0f;
+  sm.m.hydro.time.time_levels = 1;
+  struct_momentum_terms(sm.m);
+  const real full = 0.01f * kG * 1.0f * 100.0f;  // a g h A with h = 1 m
+  for (int c : {4, 5}) {
+    SCOPED_TRACE(c);
+    EXPECT_FLOAT_EQ(f.spu[c], -full);
+    EXPECT_FLOAT_EQ(f.spv[c], -full);
+  }
+  EXPECT_FLOAT_EQ(f.spu[6], -0.5f * full);  // beside mound 5 only
+  EXPECT_FLOAT_EQ(f.spu[1], -0.5f * full);  // beside mound 4 only
+  EXPECT_FLOAT_EQ(f.spu[7], -0.5f * full);
+  EXPECT_EQ(f.spu[3], 0.0f);                // diagonal: beside neither
+}
+
 TEST(StructTerms, GateCellsFixTheBedAndRaiseTheHardBottomWeirsDoNot) {
   StructModel sm;
   sm.grid(4, 3, 10.0f, std::vector<float>(12, -3.0f));
