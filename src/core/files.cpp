@@ -5,15 +5,19 @@
 
 namespace qel {
 
+bool same_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ea, eb;
+  const fs::path pa = fs::weakly_canonical(fs::path(a), ea);
+  const fs::path pb = fs::weakly_canonical(fs::path(b), eb);
+  return !ea && !eb && pa == pb;
+}
+
 int file_delete(const RunRecord& run, const std::string& name) {
   namespace fs = std::filesystem;
+  for (const std::string& input : run.input_files)
+    if (same_file(input, name)) return kFileRefused;
   std::error_code ec;
-  const fs::path target = fs::weakly_canonical(fs::path(name), ec);
-  for (const std::string& input : run.input_files) {
-    std::error_code ec2;
-    const fs::path in = fs::weakly_canonical(fs::path(input), ec2);
-    if (!ec && !ec2 && in == target) return kFileRefused;
-  }
   if (!fs::exists(fs::path(name), ec)) return ec ? kFileFailed : kFileDeleted;
   fs::remove(fs::path(name), ec);
   return ec ? kFileFailed : kFileDeleted;

@@ -15,6 +15,9 @@ enum FileDeleteStatus : int {
   kFileFailed = 2,   ///< the file is there and could not be removed
 };
 
+/// Whether `a` and `b` name the same file (compared through their weakly canonical paths).
+bool same_file(const std::string& a, const std::string& b);
+
 /// Removes `name` unless it is one of the run's input files (run.input_files, compared
 /// through their weakly canonical paths). Prints nothing: each caller reports its own
 /// refusal or failure.

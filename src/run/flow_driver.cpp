@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "core/cardvalues.h"
+#include "core/files.h"
 #include "run/entry.h"
 #include "core/ftext.h"
 #include "model/model.h"
@@ -90,11 +92,100 @@ void read_input_version(Model& m) {
   cs = CardStream{};
 }
 
+// An output file that is one of the run's input files would be appended to or replaced:
+// the run stops naming the card and the file. The diagnostics file goes back to the name
+// in use before, so that the message itself does not land in the input.
+void refuse_output_over_input(Model& m, const std::string& card, const std::string file,
+                              const std::vector<std::string>& inputs, const std::string& diag_before,
+                              const std::string& where) {
+  for (const std::string& in : inputs) {
+    if (!same_file(in, file)) continue;
+    m.diag.diag_file = diag_before;
+    std::vector<std::string> lines = {"Could not access output file " + file,
+                                      "  The file is one of the run's input files", "  Card: " + card};
+    if (!where.empty()) lines.push_back(where);
+    diag_print_error(m.diag, lines);
+  }
+}
+
+// The input files known so far: the card file, the files the card readers took, and the
+// grid files; only those that exist (a default name nobody gave holds nothing to protect).
+std::vector<std::string> inputs_so_far(const Model& m) {
+  std::vector<std::string> in = {m.run.card_file};
+  for (const std::string& f : m.run.card_unit.inputs()) in.push_back(f);
+  for (const std::string* f : {&m.grid.grid_file, &m.grid.tele_file})
+    if (!f->empty()) in.push_back(*f);
+  std::vector<std::string> existing;
+  for (const std::string& f : in) {
+    std::error_code ec;
+    if (std::filesystem::exists(f, ec)) existing.push_back(f);
+  }
+  return existing;
+}
+
+// Whether another card of the card file names `file` (as given, or beside the card file):
+// an input read later in the loop that the diagnostics file would already append to.
+bool named_by_another_card(const Model& m, const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return false;
+  std::ifstream in(m.run.card_file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string card = card_name_of(line);
+    if (card.empty() || card[0] == '!' || card[0] == '#' || card == "DIAGNOSTIC_FILE") continue;
+    const std::vector<ftext::FreeItem> items = ftext::free_split(line);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      const std::string& v = items[i].text;
+      if (!v.empty() && (same_file(v, file) || same_file(m.run.flow_path + v, file))) return true;
+    }
+  }
+  return false;
+}
+
+std::string beside_card_file(const Model& m, const std::string& file) {
+  return path_split(file).folder.empty() ? m.run.flow_path + file : file;
+}
+
+// Every output file name the cards set, against every input once all are known. The
+// hot-start file may replace the initial-condition file it continues from (it is
+// written beside it and renamed over it), but no other input.
+void check_outputs_against_inputs(Model& m, const std::string& diag_default) {
+  std::vector<std::string> inputs = inputs_so_far(m);
+  if (m.diag.diag_file != diag_default)
+    refuse_output_over_input(m, "DIAGNOSTIC_FILE", m.diag.diag_file, inputs, diag_default, "");
+  const OutRecord& o = m.out;
+  if (o.hotstart_out) {
+    std::vector<std::string> others;
+    for (const std::string& f : inputs) {
+      bool ic = false;
+      for (const std::string* c : {&o.ic_file, &o.ic_wse_file, &o.ic_vel_file, &o.ic_wet_file, &o.ic_depth_file,
+                                   &o.ic_sal_file, &o.ic_frac_file, &o.ic_thick_file})
+        ic = ic || (!c->empty() && same_file(*c, f));
+      if (!ic) others.push_back(f);
+    }
+    refuse_output_over_input(m, "HOT_START_OUTPUT_FILE", trim_trailing(o.hotstart_file), others, m.diag.diag_file, "");
+  }
+  if (m.met.set.wind_grid_out_on)
+    refuse_output_over_input(m, "OUTPUT_WIND_PRESSURE_GRID_FILE", beside_card_file(m, m.met.set.wind_grid_out_file),
+                             inputs, m.diag.diag_file, "");
+  const BndRecord& b = m.bnd;
+  for (int k = 1; k <= b.nbnd_nest_wse; ++k)
+    if (b.bnd_nest_wse_str[k].wse_out)
+      refuse_output_over_input(m, "WSE_OUTPUT_FILE", b.bnd_nest_wse_str[k].wse_out_file, inputs, m.diag.diag_file, "");
+  for (int k = 1; k <= b.nbnd_nest_wsevel; ++k) {
+    const BndNestWseVelStr& r = b.bnd_nest_wsevel_str[k];
+    if (r.wse_out) refuse_output_over_input(m, "WSE_OUTPUT_FILE", r.wse_out_file, inputs, m.diag.diag_file, "");
+    if (r.vel_out) refuse_output_over_input(m, "VEL_OUTPUT_FILE", r.vel_out_file, inputs, m.diag.diag_file, "");
+  }
+}
+
 // Step 3: every card is offered to the module readers in turn.
 void card_loop(Model& m, const FlowSteps& steps) {
   const PathParts parts = path_split(m.run.card_file);
   console_line(m, "Reading QEL-Flow Card File: " + parts.name + "." + parts.extension);
   open_card_file(m);
+  const std::string diag_default = m.diag.diag_file;
+  std::string diag_before = diag_default;
   std::string name;
   for (int n = 0; n < kMaxCardReads && next_card(m.run.card_unit, name); ++n) {
     if (name.compare(0, 14, "END_PARAMETERS") == 0) break;
@@ -111,7 +202,16 @@ void card_loop(Model& m, const FlowSteps& steps) {
       const std::string line = " " + name + " not found";
       diag_write_block(m.diag, {line});
     }
+    // A new diagnostics file is checked before anything is written to it.
+    if (m.diag.diag_file != diag_before) {
+      std::vector<std::string> inputs = inputs_so_far(m);
+      if (named_by_another_card(m, m.diag.diag_file)) inputs.push_back(m.diag.diag_file);
+      refuse_output_over_input(m, "DIAGNOSTIC_FILE", m.diag.diag_file, inputs, diag_before,
+                               card_location(m.run.card_unit));
+      diag_before = m.diag.diag_file;
+    }
   }
+  check_outputs_against_inputs(m, diag_default);
   // The inputs named on the cards are never deleted by the run's own file handling.
   for (const std::string& f : m.run.card_unit.inputs()) m.run.input_files.push_back(f);
   // So are the grid files, which their cards name without going through the dataset readers.

@@ -180,3 +180,43 @@ TEST(FaultRuns, BadValuesStopNamingTheirPlace) {
   };
   for (const StopCase& c : cases) expect_stop(c.name, c.cards, c.expect);
 }
+
+// An output file named on the cards that is one of the run's inputs: the run stops naming
+// the card and the file, and every input is left byte for byte as it was (before, the
+// whole log was appended to the grid file and the run ended with status 0).
+TEST(FaultRuns, OutputFileOverAnInputStopsAndLeavesTheInput) {
+  const std::string rest = "HYDRO_TIMESTEP 10 s\nDURATION_RUN 0.05 hrs\n" + std::string(kLevelString);
+  struct Case {
+    std::string name, cards, card, file;
+    std::string where;  // the card's line, when the stop comes at the card
+  };
+  const std::vector<Case> cases = {
+      {"diagnostics into the grid file", "GRID_FILE basin.cart\nDIAGNOSTIC_FILE basin.cart\n" + rest,
+       "DIAGNOSTIC_FILE", "basin.cart", "basin.qlcards, line 2"},
+      {"diagnostics into a grid file named later",
+       "DIAGNOSTIC_FILE ./basin.cart\nBOGUS_CARD 1\n" + rest + "GRID_FILE basin.cart\n", "DIAGNOSTIC_FILE",
+       "./basin.cart", "basin.qlcards, line 1"},
+      {"diagnostics into the card file", "GRID_FILE basin.cart\n" + rest + "DIAGNOSTIC_FILE basin.qlcards\n",
+       "DIAGNOSTIC_FILE", "basin.qlcards", "basin.qlcards, line 10"},
+      {"hot start over the strings",
+       "GRID_FILE basin.cart\n" + rest + "HOT_START_OUTPUT_FILE basin.bid\nHOT_START_TIME 0.01\n",
+       "HOT_START_OUTPUT_FILE", "basin.bid", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(c.cards);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
+    expect_words(r.out, {"ERROR: Could not access output file " + c.file + "\n",
+                         "  The file is one of the run's input files\n", "  Card: " + c.card + "\n", c.where});
+    EXPECT_EQ(read_file("basin.cart"), basin_grid());
+    EXPECT_EQ(read_file("basin.bid"), kBasinStrings);
+    EXPECT_EQ(read_file("basin.qlcards"), c.cards + "END_PARAMETERS\n");
+  }
+  // A diagnostics file of its own is written and the run goes on.
+  ScopedTempDir tmp;
+  const RunResult r = run_basin(std::string(kRunCards) + "DIAGNOSTIC_FILE run_log.txt\nBOGUS_CARD 1\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(read_file("run_log.txt").find(" BOGUS_CARD not found\n"), std::string::npos);
+}
