@@ -92,53 +92,95 @@ real erf_series(real x) {
   return std::min(1.0f, b * s);
 }
 
+// The exponential integrals are summed in double precision and returned in the model's
+// precision: their series cancel (at E1(10) terms of 1e3 leave 4e-6), which 32-bit sums do
+// not survive. Series below 1 (E1) or up to 40 (Ei, whose terms do not cancel), continued
+// fraction or asymptotic series above.
+
+namespace {
+
+constexpr double kEuler = 0.57721566490153286;
+
+// Ei(x) for x > 0.
+double ei_positive(double x) {
+  if (x <= 40.0) {
+    double sum = 0.0, term = 1.0;
+    for (int k = 1; k <= 200; ++k) {
+      term *= x / k;
+      const double add = term / k;
+      sum += add;
+      if (add < 1e-17 * sum) break;
+    }
+    return kEuler + std::log(x) + sum;
+  }
+  double sum = 1.0, term = 1.0;
+  for (int k = 1; k <= 20; ++k) {
+    term *= k / x;
+    sum += term;
+  }
+  return std::exp(x) / x * sum;
+}
+
+// E1 by its power series, -gamma - ln z - sum (-z)^k / (k k!); T is double or complex.
+template <class T>
+T e1_series(T z) {
+  T sum(0.0), term(1.0);
+  for (int k = 1; k <= 1000; ++k) {
+    term *= -z / static_cast<double>(k);
+    const T add = term / static_cast<double>(k);
+    sum += add;
+    if (std::abs(add) < 1e-17 * std::abs(sum)) break;
+  }
+  return -kEuler - std::log(z) - sum;
+}
+
+// E1 by its continued fraction (modified Lentz), e^-z / (z + 1 - 1 / (z + 3 - 4 / (z + 5 - ...))).
+template <class T>
+T e1_fraction(T z) {
+  T b = z + 1.0, c = 1.0 / 1e-300, d = 1.0 / b, h = d;
+  for (int i = 1; i <= 5000; ++i) {
+    const double an = -static_cast<double>(i) * i;
+    b += 2.0;
+    d = 1.0 / (an * d + b);
+    c = b + an / c;
+    const T del = c * d;
+    h *= del;
+    if (std::abs(del - 1.0) < 1e-16) break;
+  }
+  return h * std::exp(-z);
+}
+
+}  // namespace
+
+double expint_e1_double(double x) {
+  if (!(x > 0.0)) return HUGE_VAL;
+  return x <= 1.0 ? e1_series(x) : e1_fraction(x);
+}
+
 real expint_ei(real x) {
   if (x == 0.0f) return -1e25f;
-  if (x <= 40.0f) {
-    real s = 1.0f;
-    real t = 1.0f;
-    for (int k = 2; k <= 100; ++k) {
-      t = t * x * static_cast<real>(k - 1) / static_cast<real>(k * k);
-      s = s + t;
-      if (std::fabs(t / s) <= 1e-15f) break;
-    }
-    return x * s + 0.5772157f + std::log(x);
-  }
-  real s = 1.0f;
-  real r = 1.0f;
-  for (int k = 1; k <= 20; ++k) {
-    r = r * static_cast<real>(k) / x;
-    s = s + r;
-  }
-  return std::exp(x) / x * s;
+  const double xd = x;
+  return static_cast<real>(xd > 0.0 ? ei_positive(xd) : -expint_e1_double(-xd));
 }
 
-std::complex<float> expint_e1_complex(std::complex<float> z) {
-  using C = std::complex<float>;
-  const float az = std::abs(z);
-  if (az == 0.0f) return C(1e30f, 0.0f);
-  if (az <= 10.0f || (z.real() < 0.0f && az < 20.0f)) {
-    C s(1.0f, 0.0f);
-    C t(1.0f, 0.0f);
-    for (int k = 1; k <= 150; ++k) {
-      const float kp1 = static_cast<float>(k + 1);
-      t = -t * static_cast<float>(k) * z / (kp1 * kp1);
-      s = s + t;
-      if (std::abs(t) <= 1e-6f * std::abs(s)) break;
-    }
-    return C(-0.5772157f, 0.0f) - std::log(z) + z * s;
-  }
-  C t0(0.0f, 0.0f);
-  for (int k = 120; k >= 1; --k) {
-    const float fk = static_cast<float>(k);
-    t0 = fk / (1.0f + fk / (z + t0));
-  }
-  C e1 = std::exp(-z) / (z + t0);
-  if (z.real() <= 0.0f && z.imag() == 0.0f) e1 -= C(0.0f, 3.1415927f);
-  return e1;
+real expint_e1(real x) {
+  if (x == 0.0f) return 1e30f;
+  const double xd = x;
+  // The real part of E1 on the negative axis is -Ei(|x|).
+  return static_cast<real>(xd > 0.0 ? expint_e1_double(xd) : -ei_positive(-xd));
 }
 
-real expint_e1(real x) { return expint_e1_complex(std::complex<float>(x, 0.0f)).real(); }
+std::complex<float> expint_e1_complex(std::complex<float> zf) {
+  using C = std::complex<double>;
+  const C z(zf.real(), zf.imag());
+  const double az = std::abs(z);
+  if (az == 0.0) return {1e30f, 0.0f};
+  // Near the negative real axis the series' terms keep one sign and the continued fraction
+  // converges slowly; elsewhere above 1 the continued fraction.
+  const bool series = az <= 1.0 || (z.real() < 0.0 && std::fabs(z.imag()) <= -z.real());
+  const C e1 = series ? e1_series(z) : e1_fraction(z);
+  return {static_cast<float>(e1.real()), static_cast<float>(e1.imag())};
+}
 
 real log_gamma(real x) {
   static const real c[6] = {76.18009172947146f,   -86.50532032941677f,   24.01409824083091f,

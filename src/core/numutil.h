@@ -39,12 +39,14 @@ real erf_inverse(real x);
 real lognormal_quantile(real p, real mu, real sigma);
 /// erf(x) by its series (1 above x = 3); erf(-x) = -erf(x).
 real erf_series(real x);
-/// Exponential integral Ei(x); x = 0 gives -1e25; offered.
+/// Exponential integral Ei(x), to 1e-6 relative; x = 0 gives -1e25, x < 0 gives -E1(-x); offered.
 real expint_ei(real x);
-/// Exponential integral E1(x) (real part of the complex routine); 0 gives 1e30.
+/// Exponential integral E1(x), to 1e-6 relative; 0 gives 1e30, x < 0 the real part -Ei(-x).
 real expint_e1(real x);
-/// E1(z) for complex z; offered.
+/// E1(z) for complex z, to 1e-6 relative (principal branch; -i pi on the negative real axis); offered.
 std::complex<float> expint_e1_complex(std::complex<float> z);
+/// E1(x) for x > 0 in double (HUGE_VAL otherwise).
+double expint_e1_double(double x);
 /// ln Gamma(x), x > 0 (Lanczos, six coefficients); offered.
 real log_gamma(real x);
 /// B(a, b) = exp(ln G(a) + ln G(b) - ln G(a + b)).

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numutil.h"
 #include "model/model.h"
 #include "sediment/formulas.h"
 #include "sediment/transport.h"
@@ -90,33 +91,6 @@ void bracket(const double* axis, int n, double v, int& j, double& w) {
 }
 
 }  // namespace
-
-double expint_e1_double(double x) {
-  if (!(x > 0.0)) return HUGE_VAL;
-  if (x <= 1.0) {
-    // Power series: -gamma - ln x - sum (-x)^k / (k k!).
-    double sum = 0.0, term = 1.0;
-    for (int k = 1; k <= 60; ++k) {
-      term *= -x / k;
-      const double add = term / k;
-      sum += add;
-      if (std::fabs(add) < 1e-17 * std::fabs(sum)) break;
-    }
-    return -0.57721566490153286 - std::log(x) - sum;
-  }
-  // Continued fraction (modified Lentz), e^-x / (x + 1 - 1 / (x + 3 - 4 / (x + 5 - ...))).
-  double b = x + 1.0, c = 1.0 / 1e-300, d = 1.0 / b, h = d;
-  for (int i = 1; i <= 200; ++i) {
-    const double an = -static_cast<double>(i) * i;
-    b += 2.0;
-    d = 1.0 / (an * d + b);
-    c = b + an / c;
-    const double del = c * d;
-    h *= del;
-    if (std::fabs(del - 1.0) < 1e-16) break;
-  }
-  return h * std::exp(-x);
-}
 
 void sedtable_init(SedRecord& s, int method) {
   s.sedtable_method = method;

@@ -57,8 +57,6 @@ void sedtable_init(SedRecord& s, int method);
 real sedtable_lookup(const Array2<real>& t, int method, real x, real y);
 /// btk and bsk of every active cell by btk_method 1 or 2.
 void sed_correction_factors(Model& m);
-/// Exponential integral E1(x), x > 0, in double.
-double expint_e1_double(double x);
 
 // ---- fall velocity and adaptation
 

@@ -90,23 +90,46 @@ TEST(Numutil, ErrorFunctions) {
 
 TEST(Numutil, ExponentialIntegrals) {
   EXPECT_EQ(expint_e1(0.0f), 1e30f);
-  EXPECT_NEAR(expint_e1(1.0f), 0.219383934f, 1e-6);
-  // At 10 the series is summed in 32-bit arithmetic, the model's precision: its terms reach
-  // 1e3 and cancel down to 4e-6, so only the order of magnitude survives.
-  EXPECT_TRUE(std::isfinite(expint_e1(10.0f)));
-  EXPECT_LT(std::fabs(expint_e1(10.0f)), 1e-4f);
-  EXPECT_NEAR(expint_e1(10.5f) / 2.41031299e-6f, 1.0f, 1e-5);  // continued fraction
-  EXPECT_NEAR(expint_e1(0.1f), 1.82292395f, 1e-5);
-  // E1(-x) = -Ei(x) in real part.
-  EXPECT_NEAR(expint_e1(-15.0f) / -expint_ei(15.0f), 1.0f, 1e-4);  // series
-  EXPECT_NEAR(expint_e1(-25.0f) / -3.0059509e9f, 1.0f, 1e-5);      // continued fraction
   EXPECT_EQ(expint_ei(0.0f), -1e25f);
-  EXPECT_NEAR(expint_ei(1.0f), 1.89511781f, 1e-5);
-  EXPECT_NEAR(expint_ei(50.0f) / 1.0585637e20f, 1.0f, 1e-5);
-  const std::complex<float> z = expint_e1_complex({0.0f, 0.0f});
-  EXPECT_EQ(z.real(), 1e30f);
-  // E1 on the negative real axis from the continued fraction: imaginary part -pi.
-  EXPECT_NEAR(expint_e1_complex({-25.0f, 0.0f}).imag(), -3.1415927f, 1e-5);
+  // Reference values; E1 on the negative axis is -Ei(|x|) in real part, Ei there -E1(|x|).
+  struct Case {
+    float x;
+    double e1, ei;
+  };
+  const Case cases[] = {
+      {0.1f, 1.822923958419, 0.0},   {0.5f, 0.5597735947762, 0.4542199048632},
+      {1.0f, 0.219383934, 1.895117816356}, {2.0f, 4.890051070806e-2, 0.0},
+      {5.0f, 1.148295591275e-3, 0.0}, {10.0f, 4.156968929e-6, 2492.228976242},
+      {10.5f, 2.410312959438e-6, 0.0}, {20.0f, 9.835525290650e-11, 0.0},
+      {15.0f, 0.0, 2.349558524908e5}, {25.0f, 0.0, 3.005950906526e9},
+      {40.0f, 0.0, 6.039718263611e15}, {50.0f, 0.0, 1.058563689713e20},
+      {-1.0f, -1.895117816356, -0.219383934}, {-10.0f, -2492.228976242, -4.156968929e-6},
+      {-25.0f, -3.005950906526e9, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    if (c.e1 != 0.0) EXPECT_NEAR(expint_e1(c.x) / c.e1, 1.0, 1e-6);
+    if (c.ei != 0.0) EXPECT_NEAR(expint_ei(c.x) / c.ei, 1.0, 1e-6);
+  }
+  // The complex routine on the real axis, across the imaginary axis and on the cut.
+  const std::complex<float> z0 = expint_e1_complex({0.0f, 0.0f});
+  EXPECT_EQ(z0.real(), 1e30f);
+  for (const float x : {0.5f, 1.0f, 2.0f, 10.0f}) {
+    SCOPED_TRACE(x);
+    const std::complex<float> e = expint_e1_complex({x, 0.0f});
+    EXPECT_NEAR(e.real() / expint_e1(x), 1.0, 1e-6);
+    EXPECT_EQ(e.imag(), 0.0f);
+  }
+  // E1(i) = -Ci(1) + i (Si(1) - pi/2).
+  const std::complex<float> ei1 = expint_e1_complex({0.0f, 1.0f});
+  EXPECT_NEAR(ei1.real(), -0.3374039229, 1e-6);
+  EXPECT_NEAR(ei1.imag(), 0.9460830704 - 1.5707963268, 1e-6);
+  for (const float x : {-1.0f, -25.0f}) {
+    SCOPED_TRACE(x);
+    const std::complex<float> e = expint_e1_complex({x, 0.0f});
+    EXPECT_NEAR(e.real() / -expint_ei(-x), 1.0, 1e-6);
+    EXPECT_NEAR(e.imag(), -3.1415927f, 1e-6);
+  }
 }
 
 TEST(Numutil, GammaAndBeta) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numutil.h"
 #include "sed_test_util.h"
 #include "sediment/formulas.h"
 #include "sediment/transport.h"

@@ -144,6 +144,33 @@ TEST(StructDischarge, CulvertBranchesKnownAnswersAndRelaxation) {
   EXPECT_EQ(low.q, 0.0f);
 }
 
+// With the bay end full (inlet control) and the sea invert high, the head over the top of
+// the sea end, Lbay - invert - height, can be negative: no flow then, where a square root
+// of the negative head would have none to give.
+TEST(StructDischarge, CulvertInletHeadBelowTheSeaEndTopGivesNoFlow) {
+  StructModel sm;
+  culvert_cards(sm, " WIDTH 2\n HEIGHT 1\n LENGTH 20\n INVERT_ELEVATIONS -3 0\n ENTRY_HEAD_LOSSES 0.5 0.5\n");
+  const StructRecord& s = sm.m.structs;
+  // K = A sqrt(2 g / (entry + 1 + friction)) with the default friction factor of the barrel.
+  struct Case {
+    real lbay, lsea;
+    double head;
+  };
+  for (const Case c : {Case{0.5f, -1.0f, -0.5}, Case{0.99f, -1.0f, -0.01}, Case{1.5f, -1.0f, 0.5}}) {
+    SCOPED_TRACE(c.lbay);
+    const CulvertFlow q = struct_culvert_flow(s, 1, c.lbay, c.lsea, kG, 0.05f);
+    EXPECT_TRUE(std::isfinite(q.q) && std::isfinite(q.dbay) && std::isfinite(q.vel));
+    EXPECT_EQ(q.dsea, 0.0f);  // inlet control: the sea level does not count
+    if (c.head < 0.0) {
+      EXPECT_EQ(q.q, 0.0f);
+      EXPECT_EQ(q.vel, 0.0f);
+    } else {
+      const CulvertFlow ref = struct_culvert_flow(s, 1, c.lbay + 1.0f, c.lsea, kG, 0.05f);
+      expect_rel(q.q / ref.q, std::sqrt(c.head / (c.head + 1.0)), 1e-5, "Q ~ sqrt(head)");
+    }
+  }
+}
+
 TEST(StructDischarge, CulvertCriticalFlapAndCircularBarrels) {
   {
     SCOPED_TRACE("critical box");

@@ -168,6 +168,23 @@ TEST(StructureRuns, CulvertBetweenClosedBasinsConservesWaterAndSalt) {
   EXPECT_NE(out.find("    Number of Culverts:            1\n"), std::string::npos);
 }
 
+// A culvert whose bay end runs full while the water of the bay stands below the top of the
+// barrel at its sea end (invert 0.8 m, 0.3 m high, bay at 1 m): the inlet-control head
+// 1 - 0.8 - 0.3 m is negative and passes no water, so the basins keep their levels.
+TEST(StructureRuns, CulvertWithANegativeInletHeadPassesNothing) {
+  Basins b;
+  b.run("CULVERT_BEGIN\n NUMBER_CULVERTS 1\n CELLS 9 13\n WIDTH 0.3\n HEIGHT 0.3\n LENGTH 10\n"
+        " INVERT_ELEVATIONS -1.5 0.8\n OUTFLOW_ANGLES 0 0\nCULVERT_END\n",
+        0);
+  const Model& m = b.r.m;
+  EXPECT_EQ(b.steps, 72);
+  EXPECT_EQ(m.structs.cv_q[1], 0.0f);
+  for (int i : b.west) EXPECT_NEAR(level(m, i), 1.0, 1e-6) << i;
+  for (int i : b.east) EXPECT_NEAR(level(m, i), 0.0, 1e-6) << i;
+  const std::string out = b.r.out.str();
+  EXPECT_EQ(count(out, "   Culvert    1 Flow     0.00000 m^3/s\n"), 72) << out.substr(out.size() - 2000);
+}
+
 TEST(StructureRuns, WeirBetweenClosedBasinsConservesWaterAndSalt) {
   Basins b;
   // Full cell 11: the centre of the middle column, flowing east.
