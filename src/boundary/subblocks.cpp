@@ -216,13 +216,11 @@ void bnd_flux_block(BndInput& in, BndBlockValues& bv) {
       bv.flux_input = 3;
       bv.bnd_kind = 1;
     } else if (is_one_of(card, {"FLUX_CONSTANT", "FLUX_VALUE", "VALUE"})) {
-      // Read as text: "m^3/s/cell" is one word (a "/" inside a word belongs to it).
+      // The value through the card reader (missing, unreadable or infinite values stop);
+      // the unit as text: "m^3/s/cell" is one word (a "/" inside a word belongs to it).
+      bv.flux_value = number(in, card);
       const auto items = ftext::free_split(in.cs.current());
-      float v = 0.0f;
-      if (items.size() > 1 && !items[1].null && ftext::parse_real(items[1].text, v)) {
-        bv.flux_value = v;
-        if (items.size() > 2 && !items[2].null) units = items[2].text.substr(0, 40);
-      }
+      if (items.size() > 2 && !items[2].null) units = items[2].text.substr(0, 40);
       bv.flux_input = 1;
       bv.bnd_kind = 1;
     } else if (is_one_of(card, {"FLUX_CURVE", "FLUX_DATA", "FLUX_TIMESERIES", "CURVE"})) {

@@ -12,6 +12,9 @@ namespace qel {
 
 namespace {
 
+// An adaptation length far beyond any grid (m): adaptation is then nil.
+constexpr real kLongestLength = 1e20f;
+
 // Suspended-load adaptation lengths of the combined total-load methods.
 void sed_adapt_coef(Model& m, const CellField<real>& wc) {
   SedRecord& s = m.sed;
@@ -33,7 +36,12 @@ void sed_adapt_coef(Model& m, const CellField<real>& wc) {
       case 8: L = std::max(0.05f * f.h[i] / wc[i], 0.2f) * f.uv[i]; break;
       default: continue;  // constant length kept
     }
-    s.vLsus[i] = std::max(L, lmin);
+    // Still water (no velocity, no shear) leaves a length of 0 / 0: nothing is carried
+    // there, and the shortest length serves. A length beyond any float (an adaptation
+    // time that overflows in slow water) is held to a finite one, so that the weighted
+    // length stays a number.
+    if (std::isnan(L)) L = lmin;
+    s.vLsus[i] = std::min(std::max(L, lmin), kLongestLength);
   }
 }
 

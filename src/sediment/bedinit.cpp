@@ -293,8 +293,11 @@ void split_mixing_layer(Model& m) {
       continue;
     }
     s.db(i, nl) = s.db1(i, nl - 1) + s.db1(i, nl);
-    for (int k = 1; k <= ns; ++k)
-      s.pbk(i, k, nl) = (s.pbk(i, k, nl - 1) * s.db1(i, nl - 1) + s.pbk(i, k, nl) * s.db1(i, nl)) / s.db(i, nl);
+    // Two empty deepest layers merge into an empty one that keeps the deepest layer's
+    // fractions (a mean weighted by no thickness at all has no value).
+    if (s.db(i, nl) > 0.0f)
+      for (int k = 1; k <= ns; ++k)
+        s.pbk(i, k, nl) = (s.pbk(i, k, nl - 1) * s.db1(i, nl - 1) + s.pbk(i, k, nl) * s.db1(i, nl)) / s.db(i, nl);
     for (int j = nl - 2; j >= 2; --j) {
       s.db(i, j + 1) = s.db1(i, j);
       for (int k = 1; k <= ns; ++k) s.pbk(i, k, j + 1) = s.pbk(i, k, j);

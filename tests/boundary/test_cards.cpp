@@ -270,7 +270,6 @@ TEST(BoundaryBlocks, FluxValues) {
       {"cubic feet", "FLUX_VALUE 250 ft^3/s\n", -999.0f, 0.667f, 1, 0, 2, 250.0f},
       {"comment after the value", "FLUX_VALUE 250 ! per cell\n", -999.0f, 0.667f, 1, 0, 0, 250.0f},
       {"units card", "FLUX_UNITS CUBIC_FEET_PER_SECOND_PER_CELL\nVALUE 7\n", -999.0f, 0.667f, 1, 0, 3, 7.0f},
-      {"bare value", "FLUX_VALUE\n", -999.0f, 0.667f, 1, 0, 0, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,6 +284,13 @@ TEST(BoundaryBlocks, FluxValues) {
     EXPECT_EQ(r.smooth_iter, c.iter);
     EXPECT_EQ(r.flux_units, c.units);
     EXPECT_EQ(r.flux_value, c.value);
+  }
+  // A flux value that is missing or no number stops, naming the card (it ran as 0).
+  for (const char* bad : {"FLUX_VALUE\n", "FLUX_VALUE abc m^3/s\n", "VALUE nan\n"}) {
+    SCOPED_TRACE(bad);
+    BndCardModel b;
+    EXPECT_TRUE(b.stops(block(std::string("FLUX_BEGIN\n") + bad + "FLUX_END\n")));
+    EXPECT_TRUE(has(b.out.str(), "ERROR: Invalid ")) << b.out.str();
   }
   BndCardModel t;
   EXPECT_TRUE(t.stops(block("FLUX_BEGIN\nFLUX_VALUE 250 cfs\nFLUX_END\n")));

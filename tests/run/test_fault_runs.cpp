@@ -3,12 +3,15 @@
 // hang, a changed input file or a silently different result.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/model.h"
 #include "run/entry.h"
+#include "xmdf/xf.h"
 #include "test_entry_support.h"
 
 using namespace qel;
@@ -67,6 +70,17 @@ RunResult run_basin(const std::string& cards, const std::vector<std::pair<std::s
   r.nlay = cm.m.sed.bed_layer.size();
   if (r.nlay >= 1) r.layer1_thickness = cm.m.sed.bed_layer[1].thickness;
   return r;
+}
+
+// Step 1 of a scalar dataset of a model-data file over the 30 cells (empty when absent).
+std::vector<float> first_step(const std::string& file, const std::string& path) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  std::vector<float> v(30, -1.0f);
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
+  xf_read_scalar_step_float(gid, 1, 30, v, st);
+  xf_close_group(gid, st);
+  return v;
 }
 
 void expect_words(const std::string& out, const std::vector<std::string>& words) {
@@ -219,4 +233,86 @@ TEST(FaultRuns, OutputFileOverAnInputStopsAndLeavesTheInput) {
   const RunResult r = run_basin(std::string(kRunCards) + "DIAGNOSTIC_FILE run_log.txt\nBOGUS_CARD 1\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(read_file("run_log.txt").find(" BOGUS_CARD not found\n"), std::string::npos);
+}
+
+// Inputs that gave NaN at the start-up and a run that failed later as divergent.
+TEST(FaultRuns, StartUpGivesNumbersWhereItGaveNaN) {
+  const std::string sed = std::string(kRunCards) + "CALC_SEDIMENT_TRANSPORT ON\n";
+  // Weighted adaptation lengths with Gallappatti's suspended length: the cold start is
+  // still water, where u*/u is 0 / 0. At rest the basin stays at rest; driven, it runs.
+  const std::string gallappatti = "SEDIMENT_GRAIN_SIZE 0.2 mm\nADAPTATION_METHOD_TOTAL WGHT_AVG_BED_SUSP_LENGTH\n"
+                                  "ADAPTATION_METHOD_SUSPENDED GALLAPPATTI\n";
+  {
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(sed + gallappatti + kObsCards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string eta = read_file("basin_eta.txt");
+    EXPECT_NE(eta.find("\n     0.0500  0.0000E+00  0.0000E+00  0.0000E+00\n"), std::string::npos) << eta;
+  }
+  {
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(sed + gallappatti + kLevelString + kObsCards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("divergent"), std::string::npos);
+    EXPECT_EQ(read_file("basin_eta.txt").find("NaN"), std::string::npos);
+  }
+  // Two empty deepest layers: merging them when the mixing layer is split off divided
+  // by their summed thickness of 0. The merged layer keeps the deepest layer's fractions.
+  ScopedTempDir tmp;
+  const RunResult r = run_basin(sed + kLevelString +
+                                "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 0.3 0.4 0.3\n"
+                                "BED_LAYERS_THICKNESS 5 0.5 0.5 0.5 0 0\nHOT_START_TIME 0.05\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<float> f1 = first_step("Hot_Start.h5", "Datasets/Fraction_01 (5)");
+  const std::vector<float> t5 = first_step("Hot_Start.h5", "Datasets/Thickness (5)");
+  ASSERT_EQ(f1.size(), 30u);
+  ASSERT_EQ(t5.size(), 30u);
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_FLOAT_EQ(f1[static_cast<std::size_t>(i)], 0.3f);
+    EXPECT_EQ(t5[static_cast<std::size_t>(i)], 0.0f);
+  }
+}
+
+// A flux value through the card readers: the volume that enters the closed basin is the
+// flux times the run (3 string cells, 180 s), and a value the readers refuse stops the
+// run naming it (before, "abc", a bare card and 1e39 ran as 0 and "nan" was taken).
+TEST(FaultRuns, FluxValueIsReadWithItsUnitOrStops) {
+  auto flux_cards = [](const std::string& value) {
+    std::string cells;
+    for (int c = 1; c <= 30; ++c) cells += std::to_string(c) + "\n";
+    return std::string(kRunCards) + "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  FLUX_BEGIN\n    " + value +
+           "\n  FLUX_END\nBOUNDARY_END\nTIME_SERIES_INCREMENT 10\nELEV_OBS_CELLS_BEGIN\n" + cells +
+           "ELEV_OBS_CELLS_END\n";
+  };
+  struct Volume {
+    std::string value;
+    double m3;
+  };
+  for (const Volume& c : {Volume{"FLUX_VALUE 2 m^3/s", 360.0}, Volume{"FLUX_VALUE 2", 1080.0},
+                          Volume{"FLUX_VALUE 2 m^3/s/cell ! per cell", 1080.0}}) {
+    SCOPED_TRACE(c.value);
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(flux_cards(c.value));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string eta = read_file("basin_eta.txt");
+    const std::size_t last = eta.rfind("\n     0.0500 ");
+    ASSERT_NE(last, std::string::npos) << eta;
+    std::istringstream row(eta.substr(last + 12));
+    double v = 0.0, sum = 0.0;
+    int n = 0;
+    while (row >> v) {
+      sum += v * 400.0;
+      ++n;
+    }
+    EXPECT_EQ(n, 30);
+    EXPECT_NEAR(sum, c.m3, 1e-3 * c.m3);
+  }
+  const std::vector<StopCase> stops = {
+      {"not a number", flux_cards("FLUX_VALUE abc"), {"Invalid value for card: FLUX_VALUE", "Value: abc", "line 7"}},
+      {"no value", flux_cards("FLUX_VALUE"), {"FLUX_VALUE", "Missing Card Value", "basin.qlcards, line 7"}},
+      {"beyond any real", flux_cards("FLUX_VALUE 1e39 m^3/s"), {"FLUX_VALUE", "Value: 1e39", "line 7"}},
+      {"nan", flux_cards("FLUX_VALUE nan"), {"FLUX_VALUE", "not a finite number", "Value: nan", "line 7"}},
+  };
+  for (const StopCase& c : stops) expect_stop(c.name, c.cards, c.expect);
 }
