@@ -1,5 +1,6 @@
 // Forcing series of boundary strings from model-data files, XYS curves and TSD tables,
 // with every time brought to hours after the run start.
+#include <cmath>
 #include <vector>
 
 #include "boundary/setup.h"
@@ -28,14 +29,29 @@ SeriesFile file_kind(Model& m, const std::string& file, bool xys_allowed) {
   diag_print_error(m.diag, {"Invalid boundary forcing series: ", "  File: " + file, "  Path: " + path, "  " + why});
 }
 
-// At least one point, strictly increasing times.
+// At least one point, finite and strictly increasing times: an infinite last time would
+// pass the order test and hold the series' interpolation at its end for ever.
 void check_times(Model& m, const std::string& file, const std::string& path, const Array1<real>& t,
                  const char* what) {
   if (t.size() < 1) invalid(m, file, path, "The series has no points");
+  for (int i = 1; i <= t.size(); ++i)
+    if (!std::isfinite(t[i]))
+      invalid(m, file, path, std::string("The ") + what + " must be finite: point " + std::to_string(i) + " (" +
+                                 ftext::G(t[i]) + ")");
   for (int i = 2; i <= t.size(); ++i)
     if (!(t[i] > t[i - 1]))
       invalid(m, file, path, std::string("The ") + what + " must increase: point " + std::to_string(i) + " (" +
                                  ftext::G(t[i]) + ") follows " + ftext::G(t[i - 1]));
+}
+
+// Every value drives the cells of the string: one that is not finite would carry into the
+// whole solution. `column` names the column or property of a table (empty for a curve).
+void check_values(Model& m, const std::string& file, const std::string& path, const Array1<real>& v,
+                  const std::string& column = "") {
+  for (int i = 1; i <= v.size(); ++i)
+    if (!std::isfinite(v[i]))
+      invalid(m, file, path, "Value " + std::to_string(i) + (column.empty() ? "" : " of " + column) +
+                                 " is not finite: " + ftext::G(v[i]));
 }
 
 // TSD times are seconds after the file's reference date; the day difference is taken in
@@ -125,6 +141,7 @@ BndSeries read_bc_series(Model& m, const std::string& file, const std::string& p
     invalid(m, file, path, "The series has " + std::to_string(s.times.size()) + " times and " +
                                std::to_string(s.values.size()) + " values");
   check_times(m, file, path, s.times, times_are_times ? "times" : "depths");
+  check_values(m, file, path, s.values);
   return s;
 }
 
@@ -151,6 +168,7 @@ BndCellSeries read_bc_multi_wse(Model& m, const std::string& file, const std::st
       if (static_cast<int>(v.size()) != nt)
         invalid(m, file, path, name + " has " + std::to_string(v.size()) + " values for " + std::to_string(nt) + " times");
       for (int t = 1; t <= nt; ++t) s.a(k, t) = v[static_cast<std::size_t>(t - 1)];
+      check_values(m, file, path, to_array(v), name);
     }
   } else {
     const TsdTable t = read_tsd_file(m.diag, file);
@@ -186,9 +204,11 @@ BndCellSeries read_bc_multi_wse_vel(Model& m, const std::string& file, const std
       if (!h.read("Right", name, right) || !h.read("Top", name, top) || !h.read("Bottom", name, bottom))
         diag_print_error(m.diag, {"Problem reading Multiple WSE-Vel BC", "  File: " + file, "  Path: " + path,
                                   "  Property: " + name});
-      for (const auto* p : {&left, &right, &top, &bottom})
+      for (const auto* p : {&left, &right, &top, &bottom}) {
         if (static_cast<int>(p->size()) != nt)
           invalid(m, file, path, name + " has " + std::to_string(p->size()) + " values for " + std::to_string(nt) + " times");
+        check_values(m, file, path, to_array(*p), name);
+      }
       for (int t = 1; t <= nt; ++t) {
         const std::size_t i = static_cast<std::size_t>(t - 1);
         s.a(k, t) = (left[i] + right[i]) / 2.0f;

@@ -24,13 +24,35 @@ std::vector<std::string> error_lines(const char* text, const std::string& file, 
 
 // ---- XYS
 
+// The text of an item a reader could not take as it stands: a null item (",," or "r*")
+// has none of its own.
+std::string item_text(const ListReader& rd) { return rd.last_null() ? "an empty item" : rd.last_text(); }
+
+// Whether an unquoted item reads as a number: where a header's name should stand, one
+// means that the header is missing and its numbers would be taken for it.
+bool is_number_text(const ListReader& rd) {
+  double v = 0.0;
+  return !rd.last_quoted() && !rd.last_null() && ftext::parse_real(rd.last_text(), v);
+}
+
+// A read refused for a number beyond the range of the model's values (1e39): it is no
+// finite value of the series either.
+bool beyond_real(int st, const ListReader& rd) {
+  double v = 0.0;
+  return st == ftext::kReadError && !rd.last_quoted() && ftext::parse_real(rd.last_text(), v);
+}
+
 int read_xys(DiagRecord& d, const std::string& name, Array1<real>& x, Array1<real>& y) {
   ListReader rd;
-  auto header_error = [&] {
-    diag_print_error(d, error_lines("Problem reading header of XYS file: ", name, rd.line()));
+  auto header_error = [&](const std::string& why = "") {
+    std::vector<std::string> lines = error_lines("Problem reading header of XYS file: ", name, rd.line());
+    if (!why.empty()) lines.push_back(why);
+    diag_print_error(d, lines);
   };
-  auto data_error = [&](int line) {
-    diag_print_error(d, error_lines("Problem reading data in XYS file: ", name, line));
+  auto data_error = [&](int line, const std::string& why = "") {
+    std::vector<std::string> lines = error_lines("Problem reading data in XYS file: ", name, line);
+    if (!why.empty()) lines.push_back(why);
+    diag_print_error(d, lines);
   };
   if (!rd.open(name)) header_error();
 
@@ -39,9 +61,13 @@ int read_xys(DiagRecord& d, const std::string& name, Array1<real>& x, Array1<rea
   int curve = 0;
   int n = 0;
   if (rd.begin() != ftext::kReadOk) header_error();
-  if (rd.read(word, 3) != ftext::kReadOk || rd.read(curve) != ftext::kReadOk ||
-      rd.read(n) != ftext::kReadOk)
-    header_error();
+  if (rd.read(word, 3) != ftext::kReadOk) header_error();
+  if (rd.last_null()) header_error("  An empty item where the header's word should stand");
+  if (is_number_text(rd)) header_error("  The header's word is a number: " + rd.last_text() + " (no header line?)");
+  for (int* v : {&curve, &n}) {
+    if (rd.read(*v) != ftext::kReadOk) header_error();
+    if (rd.last_null()) header_error("  An empty item where the header's curve number or count should stand");
+  }
 
   const int npts = n > 0 ? n : 0;
   // The point list starts on the next line, also when it is empty.
@@ -52,26 +78,34 @@ int read_xys(DiagRecord& d, const std::string& name, Array1<real>& x, Array1<rea
   for (int i = 1; i <= npts; ++i) {
     int got = 2 * (i - 1);
     int st = rd.read(x[i]);
-    const std::string x_text = rd.last_text();
+    const std::string x_text = item_text(rd);
+    const bool x_null = rd.last_null();
+    if (beyond_real(st, rd)) data_error(rd.line(), "  Not a finite x value: " + x_text);
     if (st == ftext::kReadOk) {
       ++got;
       st = rd.read(y[i]);
+      if (beyond_real(st, rd)) data_error(rd.line(), "  Not a finite y value: " + item_text(rd));
     }
     if (st == kListEnd) {
       // The file ends before the count's values: say both numbers.
-      std::vector<std::string> lines = error_lines("Problem reading data in XYS file: ", name, rd.line());
-      lines.push_back("  The points hold " + std::to_string(got) + " values; the count " + std::to_string(n) +
-                      " gives " + std::to_string(2LL * n));
-      diag_print_error(d, lines);
+      data_error(rd.line(), "  The points hold " + std::to_string(got) + " values; the count " + std::to_string(n) +
+                                " gives " + std::to_string(2LL * n));
     }
     if (st != ftext::kReadOk) data_error(rd.line());
-    // Values may be NaN as written (an undefined value), but an x (a time, a depth) that
-    // is not finite leaves no curve to interpolate on.
-    if (!std::isfinite(x[i])) {
-      std::vector<std::string> lines = error_lines("Problem reading data in XYS file: ", name, rd.line());
-      lines.push_back("  Not a finite x value: " + x_text);
-      diag_print_error(d, lines);
-    }
+    // An x (a time, a depth) that is not finite leaves no curve to interpolate on; a y is
+    // a forcing value, which a NaN would carry into every cell it drives.
+    if (x_null || !std::isfinite(x[i])) data_error(rd.line(), "  Not a finite x value: " + x_text);
+    if (rd.last_null() || !std::isfinite(y[i])) data_error(rd.line(), "  Not a finite y value: " + item_text(rd));
+  }
+  // Values after the last point on its line are dropped, as in every list read; a further
+  // line of numbers is a point the count has no room for, which would be cut without a word.
+  const ftext::FreeItem* rest = npts == 0 ? rd.peek_on_line() : nullptr;
+  double v = 0.0;
+  const bool here = rest && !rest->null && !rest->quoted && ftext::parse_real(rest->text, v);
+  if (here || rd.next_line_starts_with_number()) {
+    int first = here ? rd.start_line() : 0;
+    if (!here) rd.count_numbers_left(first);
+    data_error(first, "  Values beyond the header's count of " + std::to_string(n) + " points");
   }
   return n;
 }
@@ -79,6 +113,7 @@ int read_xys(DiagRecord& d, const std::string& name, Array1<real>& x, Array1<rea
 // ---- TSD
 
 constexpr std::string_view kSeriesLine = "TIME_SERIES";
+constexpr std::size_t kDateWidth = 19;  // MM/DD/YYYY HH:MM:SS
 
 // One field of the fixed-column date text: blanks inside are ignored, an all-blank field
 // is 0; false when the rest is no integer.
@@ -162,11 +197,15 @@ class TsdReader {
 
  private:
   [[noreturn]] void unreadable() { diag_print_error(d_, {"Problem reading file: ", name_}); }
-  [[noreturn]] void header_error() {
-    diag_print_error(d_, error_lines("Problem reading header in TSD file: ", name_, rd_.line()));
+  [[noreturn]] void header_error(const std::string& why = "") {
+    std::vector<std::string> lines = error_lines("Problem reading header in TSD file: ", name_, rd_.line());
+    if (!why.empty()) lines.push_back(why);
+    diag_print_error(d_, lines);
   }
-  [[noreturn]] void data_error(int line) {
-    diag_print_error(d_, error_lines("Problem reading data in TSD file: ", name_, line));
+  [[noreturn]] void data_error(int line, const std::string& why = "") {
+    std::vector<std::string> lines = error_lines("Problem reading data in TSD file: ", name_, line);
+    if (!why.empty()) lines.push_back(why);
+    diag_print_error(d_, lines);
   }
 
   // The series line (when there is one) and the header: name, second word, column count,
@@ -179,10 +218,21 @@ class TsdReader {
     // Without the series line the item just read opens the header.
     if (series ? rd_.begin() != ftext::kReadOk : rd_.restart_line() != ftext::kReadOk) header_error();
     date.clear();
-    if (rd_.read(t.name) != ftext::kReadOk || rd_.read(t.word) != ftext::kReadOk ||
-        rd_.read(ncol) != ftext::kReadOk || rd_.read(nrows) != ftext::kReadOk ||
-        rd_.read(date, 19) != ftext::kReadOk)
-      header_error();
+    auto take = [&](auto& v) {
+      if (rd_.read(v) != ftext::kReadOk) header_error();
+      if (rd_.last_null()) header_error("  An empty item in the header");
+    };
+    take(t.name);
+    if (is_number_text(rd_)) header_error("  The series name is a number: " + rd_.last_text() + " (no header line?)");
+    take(t.word);
+    take(ncol);
+    take(nrows);
+    if (rd_.read(date, kDateWidth) != ftext::kReadOk) header_error();
+    if (rd_.last_null()) header_error("  An empty item in the header");
+    // The date is read by fixed columns: a longer text would lose its end, or shift its
+    // fields, without a word.
+    if (rd_.last_text().size() > kDateWidth)
+      header_error("  The date holds more than " + std::to_string(kDateWidth) + " characters: " + rd_.last_text());
     // The free layout keeps an unquoted 01/02/2015 whole but ends it at the blank before
     // its time, which would then be lost without a word.
     if (!rd_.last_quoted()) {
@@ -211,17 +261,26 @@ class TsdReader {
       if (rd_.begin() != ftext::kReadOk) short_file(rd_.line() + 1, r - 1);
       real time = 0.0f;
       int st = rd_.read(time);
-      // Values may be NaN as written (an undefined value); a time may not.
-      if (st == ftext::kReadOk && !std::isfinite(time)) {
-        std::vector<std::string> lines = error_lines("Problem reading data in TSD file: ", name_, rd_.start_line());
-        lines.push_back("  Not a finite time: " + rd_.last_text());
-        diag_print_error(d_, lines);
+      // Every series read here drives the model: a time that is not finite leaves no
+      // series to interpolate on, and a value that is not finite would carry into every
+      // cell the series drives.
+      if ((st == ftext::kReadOk && (rd_.last_null() || !std::isfinite(time))) || beyond_real(st, rd_))
+        data_error(rd_.start_line(), "  Not a finite time: " + item_text(rd_));
+      for (std::size_t i = 0; st == ftext::kReadOk && i < row.size(); ++i) {
+        st = rd_.read(row[i]);
+        if ((st == ftext::kReadOk && (rd_.last_null() || !std::isfinite(row[i]))) || beyond_real(st, rd_))
+          data_error(rd_.line(), "  Not a finite value in column " + std::to_string(i + 2) + ": " + item_text(rd_));
       }
-      for (std::size_t i = 0; st == ftext::kReadOk && i < row.size(); ++i) st = rd_.read(row[i]);
       if (st == kListEnd) short_file(rd_.start_line(), r - 1);
       if (st != ftext::kReadOk) data_error(rd_.start_line());
       times.push_back(time);
       vals.insert(vals.end(), row.begin(), row.end());
+    }
+    // A row after the header's count would be cut without a word.
+    if (given && rd_.next_line_starts_with_number()) {
+      int first = 0;
+      rd_.count_numbers_left(first);
+      data_error(first, "  Rows beyond the header's count of " + std::to_string(nrows));
     }
     t.times.assign(nrows, 0.0f);
     t.values.assign(nrows, nvals, 0.0f);

@@ -18,6 +18,7 @@ void ListReader::close() {
   rd_.reset();
   done_ = false;
   last_quoted_ = false;
+  last_null_ = false;
   last_text_.clear();
   line_ = 0;
   start_line_ = 0;
@@ -29,6 +30,7 @@ void ListReader::rewind() {
   rd_.reset();
   done_ = false;
   last_quoted_ = false;
+  last_null_ = false;
   last_text_.clear();
   line_ = 0;
   start_line_ = 0;
@@ -80,6 +82,7 @@ int ListReader::read_value(T& v) {
   if (st != ftext::kReadOk || done_) return st;
   const ftext::FreeItem& item = rd_->items()[rd_->position()];
   last_quoted_ = item.quoted;
+  last_null_ = item.null;
   last_text_ = item.text;
   const int r = rd_->read(v);
   // The free-layout reader refuses NaN and infinity; the data files keep taking them as
@@ -94,8 +97,10 @@ int ListReader::read_value(T& v) {
 int ListReader::read(std::string& s, std::size_t width) {
   const int st = next_item();
   if (st != ftext::kReadOk || done_) return st;
-  last_quoted_ = rd_->items()[rd_->position()].quoted;
-  last_text_ = rd_->items()[rd_->position()].text;
+  const ftext::FreeItem& item = rd_->items()[rd_->position()];
+  last_quoted_ = item.quoted;
+  last_null_ = item.null;
+  last_text_ = item.text;
   return rd_->read(s, width) == ftext::kReadOk ? ftext::kReadOk : ftext::kReadError;
 }
 

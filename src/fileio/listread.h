@@ -48,6 +48,9 @@ class ListReader {
   const ftext::FreeItem* peek_on_line() const;
   /// Whether the item last taken was quoted.
   bool last_quoted() const { return last_quoted_; }
+  /// Whether the item last taken was a null item (",," or "r*"), which left its target
+  /// unchanged.
+  bool last_null() const { return last_null_; }
   /// Text of the item last taken (also of one that could not be read).
   const std::string& last_text() const { return last_text_; }
   /// Whether the next line that holds any item starts with a number. Takes no line: the
@@ -76,6 +79,7 @@ class ListReader {
   std::string text_;                     // the current line
   bool done_ = false;   // the current read was ended by "/"
   bool last_quoted_ = false;
+  bool last_null_ = false;
   std::string last_text_;
   int line_ = 0;
   int start_line_ = 0;

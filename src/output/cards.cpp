@@ -299,7 +299,13 @@ void out_time_list_read(Model& m, const std::string& card, int n) {
     if (row.inc > 0.0) {
       // A row of more times than any run can write (an increment far below its span) would
       // take the whole memory and time of the machine to expand.
-      const double count = std::trunc((row.end - row.start) / row.inc) + 1.0;
+      // The quotient of decimal times is seldom exact in binary: (0.6 - 0) / 0.1 is
+      // 5.999999999999999, whose truncation would drop the end time. A quotient within a
+      // millionth of a whole number is that number.
+      const double q = (row.end - row.start) / row.inc;
+      const double whole = std::round(q);
+      const double steps = std::fabs(q - whole) <= 1e-6 * std::max(1.0, std::fabs(whole)) ? whole : std::trunc(q);
+      const double count = steps + 1.0;
       if (count > static_cast<double>(kMaxListTimes))
         card_value_error(m.diag, cs, card,
                          "Row " + std::to_string(r + 1) + " gives more than " + std::to_string(kMaxListTimes) +

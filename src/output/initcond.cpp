@@ -258,6 +258,14 @@ class IcReader {
   DiagRecord& d_;
 };
 
+// A stored time that is not finite would start the clock at 0 h or at infinity, and the
+// run would end before its first step with status 0.
+void check_stored_time(Model& m, bool read, const std::string& file, const std::string& path, real t) {
+  if (read && !std::isfinite(t))
+    diag_print_error(m.diag, {"Invalid time in initial condition file", "  File: " + trim_trailing(file),
+                              "  Dataset: " + trim_trailing(path), "  Time: " + ftext::G(t) + " hrs"});
+}
+
 void report(Model& m, bool first, const std::string& title, const std::string& file, const std::string& path,
             real t) {
   std::vector<std::string> l;
@@ -625,6 +633,7 @@ void read_last_output_time(Model& m) {
     if (xf_read_times(gid, nt, t, st) >= 0) o.last_output_time = static_cast<real>(t.back());
   }
   xf_close_group(gid, st);
+  check_stored_time(m, true, o.groups[kOutWse].file, label + "/Water_Elevation", o.last_output_time);
 }
 
 // An ASCII dataset's last step onto the active cells (node values averaged to cells on
@@ -652,7 +661,9 @@ void read_ascii(Model& m) {
   };
   auto hours = [&](const AsciiDataset& ds) {
     real t = ds.time(ds.ntimes);
+    check_stored_time(m, true, o.ic_file, ds.name, t);
     unit_convert_value(m.diag, trim_trailing(ds.timeunits), "hrs", t, {"  File: " + o.ic_file});
+    check_stored_time(m, true, o.ic_file, ds.name, t);
     return t;
   };
   bool found = false;
@@ -747,6 +758,11 @@ void initcond_read(Model& m) {
       read_separate_sources(m, rd);
     else
       read_single_file(m, rd);
+    check_stored_time(m, o.ic_wse_read, o.ic_wse_file, o.ic_wse_path, o.ic_wse_time);
+    check_stored_time(m, o.ic_vel_read, o.ic_vel_file, o.ic_vel_path, o.ic_vel_time);
+    check_stored_time(m, o.ic_depth_read, o.ic_depth_file, o.ic_depth_path, o.ic_depth_time);
+    check_stored_time(m, o.ic_sal_read, o.ic_sal_file, o.ic_sal_path, o.ic_sal_time);
+    check_stored_time(m, true, o.ic_file.empty() ? o.ic_wse_file : o.ic_file, o.ic_path, o.ic_time);
     report_sources(m);
     read_last_output_time(m);
   } else {

@@ -86,6 +86,9 @@ void read_input_version(Model& m) {
       diag_print_error(m.diag, {"Invalid Card Specification: ", cs.current(),
                                 "  The version is not a number (" + cs.file_name() + ", line " +
                                     std::to_string(cs.line_number()) + ")"});
+    // The version chooses file layouts and is printed in 5 columns with 2 decimals: a
+    // value no release could have (or beyond any real) would go on as "Inf".
+    if (st == 0) card_check_range(m.diag, cs, "QEL_VERSION", v, {0.0, 99.99});
     if (st == 0) m.run.input_version = static_cast<real>(v);
     break;
   }

@@ -2,6 +2,7 @@
 // cells and faces and the salinity series of the string's group in its boundary ID file
 // ("Sal_Times" in hours, "Salinity" in ppt), and the per-step boundary salinity.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,15 @@ void sal_bc_read_series(Model& m, std::string_view file, std::string_view path, 
                  "\"Salinity\" holds " + std::to_string(std::max(nsal, 0)) + " values, \"Sal_Times\" " +
                      std::to_string(n));
   if (st_t < 0 || st_s < 0) series_error(m, file, path, "The series could not be read");
+  // A salinity far out of range (or not finite) would turn every salinity of the run NaN.
+  for (int k = 1; k <= n; ++k) {
+    const real t = times[static_cast<std::size_t>(k - 1)], v = sals[static_cast<std::size_t>(k - 1)];
+    if (!std::isfinite(t))
+      series_error(m, file, path, "Time " + std::to_string(k) + " of \"Sal_Times\" is not finite: " + ftext::G(t));
+    if (!(v >= kSalinityRange.lo && v <= kSalinityRange.hi))
+      series_error(m, file, path,
+                   "Value " + std::to_string(k) + " of \"Salinity\" must lie in [0, 1000] ppt: " + ftext::G(v));
+  }
   for (int k = 1; k < n; ++k) {
     const real t0 = times[static_cast<std::size_t>(k - 1)], t1 = times[static_cast<std::size_t>(k)];
     if (!(t1 > t0))

@@ -18,6 +18,10 @@ namespace {
 
 CardStream& cards_of(Model& m) { return m.run.card_unit; }
 
+// From well below any turbulent Schmidt number up; a large one switches diffusion off.
+constexpr CardRange kSchmidtRange{0.01, 1e30};
+constexpr CardRange kIterationRange{0.0, 1000.0};
+
 real read_ppt(Model& m) {
   real v = 0.0f;
   card_read_scalar(m.diag, cards_of(m), "ppt", "ppt", v);
@@ -81,8 +85,10 @@ const std::array sal_card_table = std::to_array<CardEntry>({
     {{"SALINITY_SCHMIDT_NUMBER"},
      [](Model& m, const std::string& card) {
        const real v = card_read_number(m.diag, cards_of(m), card);
-       // The diffusivity is the eddy viscosity divided by it.
+       // The diffusivity is the eddy viscosity divided by it: a number near 0 makes it
+       // overflow, and every salinity NaN.
        if (!(v > 0.0f)) card_value_error(m.diag, cards_of(m), card, "The Schmidt number must be positive");
+       card_check_range(m.diag, cards_of(m), card, v, kSchmidtRange);
        m.sal.sal_schmidt = v;
      }},
     {{"SALT_OUT_TIMES_LIST"},
@@ -95,7 +101,12 @@ const std::array sal_card_table = std::to_array<CardEntry>({
     {{"CALC_SALINITY"},
      [](Model& m, const std::string&) { card_read_boolean(m.diag, cards_of(m), m.sal.calc_salinity); }},
     {{"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"},
-     [](Model& m, const std::string& card) { m.sal.sal_max_iter = card_read_integer(m.diag, cards_of(m), card); }},
+     [](Model& m, const std::string& card) {
+       const int n = card_read_integer(m.diag, cards_of(m), card);
+       // The initial fill iterates three times the count, in an int.
+       card_check_range(m.diag, cards_of(m), card, n, kIterationRange);
+       m.sal.sal_max_iter = n;
+     }},
     {{"SALINITY_IC_CONSTANT", "SALINITY_IC"},
      [](Model& m, const std::string&) {
        m.sal.sal_ic_value = read_ppt(m);

@@ -204,6 +204,14 @@ void sal_init(Model& m) {
     if (read_xmdf_scalar_dataset(g, m.diag, s.sal_ic_file, s.sal_ic_path, s.sal) != 0)
       diag_console_stop(m.diag, {"ERROR: Check path for salinity initial concentration dataset",
                                  "Press any key to continue."});
+    // A cell that is not finite or far out of range would spread into every salinity of
+    // the run within a few steps.
+    for (int i = 1; i <= g.ncells; ++i)
+      if (!(s.sal[i] >= kSalinityRange.lo && s.sal[i] <= kSalinityRange.hi))
+        diag_print_error(m.diag, {"Invalid salinity initial condition dataset", "  File: " + s.sal_ic_file,
+                                  "  Dataset: " + s.sal_ic_path,
+                                  "  Cell " + std::to_string(i) + ": " + ftext::G(s.sal[i]) +
+                                      " (a salinity must lie in [0, 1000] ppt)"});
   } else {
     const std::string& file = s.sal_ic_scatter_file;
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,28 @@ class CardItems {
   int integer() {
     const std::string w = next();
     long long v = 0;
-    if (!ftext::parse_int(w, v) || v < -1000000000LL || v > 1000000000LL) bad(w, "an integer");
+    if (!ftext::parse_int(w, v)) bad(w, "an integer");
+    if (v < -1000000000LL || v > 1000000000LL)
+      diag_print_error(d_, {"Invalid value for card: " + card_,
+                            "  The value lies outside -1000000000 to 1000000000: " + w, card_location(cs_)});
     return static_cast<int>(v);
+  }
+  /// A count of structures or cells whose values the card file must hold: each takes at
+  /// least one character there, so a count beyond the file's size is a slip that would
+  /// only allocate memory before the values run out.
+  int count(const char* what) {
+    const int n = integer();
+    check_count(n, what);
+    return n;
+  }
+  void check_count(long long n, const char* what) {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(cs_.file_name(), ec);
+    if (!ec && n > 0 && static_cast<std::uintmax_t>(n) > bytes)
+      diag_print_error(d_, {"Invalid value for card: " + card_,
+                            "  " + std::to_string(n) + " " + what + " cannot be given in a card file of " +
+                                std::to_string(bytes) + " bytes",
+                            card_location(cs_)});
   }
   real number() {
     const std::string w = next();
@@ -89,10 +110,16 @@ void set_directions(Model& m, const std::string& card, const Array1<int>& orient
   }
 }
 
-// Cumulative counter from per-structure counts.
-std::vector<int> cumulate(const std::vector<int>& counts) {
+// Cumulative counter from per-structure counts. The sum is taken wide: counts that add
+// beyond an int would wrap and pass the order check.
+std::vector<int> cumulate(CardItems& it, const std::vector<int>& counts, const char* what) {
   std::vector<int> c(counts.size() + 1, 0);
-  for (std::size_t i = 0; i < counts.size(); ++i) c[i + 1] = c[i] + counts[i];
+  long long sum = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    sum += std::max(counts[i], 0);
+    it.check_count(sum, what);
+    c[i + 1] = c[i] + counts[i];
+  }
   return c;
 }
 
@@ -189,11 +216,12 @@ namespace {
 void tide_gate_card(Model& m, const std::string& card) {
   StructRecord& s = m.structs;
   CardItems it(m, card);
-  const int n = it.integer();
+  const int n = it.count("tide gates");
   if (n < 1) return;
   tg_alloc_gates(s, n);
   for (int i = 1; i <= n; ++i) s.tg_cellptr[static_cast<std::size_t>(i)] = it.integer();
   check_counter(m, card, s.tg_cellptr);
+  it.check_count(s.tg_cellptr.back(), "tide-gate cells");
   tg_alloc_cells(s);
   const int nc = s.tg_cellptr.back();
   read_into(s.tg_cells, nc, [&] { return it.integer(); });
@@ -219,6 +247,7 @@ void tide_gate_schedule_card(Model& m, const std::string& card) {
   read_into(s.tg_optype, n, [&] { return it.integer(); });
   for (int i = 1; i <= n; ++i) s.tg_ctlptr[static_cast<std::size_t>(i)] = it.integer();
   check_counter(m, card, s.tg_ctlptr);
+  it.check_count(s.tg_ctlptr.back(), "control values");
   s.tg_ctlval.assign(s.tg_ctlptr.back(), 0.0f);
   read_into(s.tg_ctlval, s.tg_ctlptr.back(), [&] { return it.number(); });
 }
@@ -226,11 +255,12 @@ void tide_gate_schedule_card(Model& m, const std::string& card) {
 void weir_card(Model& m, const std::string& card) {
   StructRecord& s = m.structs;
   CardItems it(m, card);
-  const int n = it.integer();
+  const int n = it.count("weirs");
   if (n < 1) return;
   wr_alloc_weirs(s, n);
   for (int i = 1; i <= n; ++i) s.wr_cellptr[static_cast<std::size_t>(i)] = it.integer();
   check_counter(m, card, s.wr_cellptr);
+  it.check_count(s.wr_cellptr.back(), "weir cells");
   wr_alloc_cells(s);
   const int nc = s.wr_cellptr.back();
   read_into(s.wr_cells, nc, [&] { return it.integer(); });
@@ -249,7 +279,7 @@ void weir_card(Model& m, const std::string& card) {
 void culvert_card(Model& m, const std::string& card) {
   StructRecord& s = m.structs;
   CardItems it(m, card);
-  const int n = it.integer();
+  const int n = it.count("culverts");
   if (n < 1) return;
   cv_alloc(s, n);
   for (int i = 1; i <= n; ++i) {
@@ -322,7 +352,7 @@ void schedule_block(Model& m) {
       CardItems it(m, name);
       std::vector<int> counts(static_cast<std::size_t>(n));
       for (int& c : counts) c = it.integer();
-      s.tg_ctlptr = cumulate(counts);
+      s.tg_ctlptr = cumulate(it, counts, "control values");
       check_counter(m, name, s.tg_ctlptr);
       s.tg_ctlval.assign(s.tg_ctlptr.back(), 0.0f);
       pos = 0;
@@ -354,13 +384,13 @@ void tide_gate_block(Model& m) {
     const int n = s.ntidegate;
     if (name == "NUMBER_TIDE_GATE") {
       CardItems it(m, name);
-      tg_alloc_gates(s, std::max(it.integer(), 0));
+      tg_alloc_gates(s, std::max(it.count("tide gates"), 0));
     } else if (name == "NUM_CELL_TIDE_GATE") {
       require(m, name, have_gates, "NUMBER_TIDE_GATE");
       CardItems it(m, name);
       std::vector<int> counts(static_cast<std::size_t>(n));
       for (int& c : counts) c = it.integer();
-      s.tg_cellptr = cumulate(counts);
+      s.tg_cellptr = cumulate(it, counts, "tide-gate cells");
       check_counter(m, name, s.tg_cellptr);
       tg_alloc_cells(s);
     } else if (name == "CELLS" || name == "DISTRIBUTION_COEFFICIENT") {
@@ -405,13 +435,13 @@ void weir_block(Model& m) {
     const int n = s.nweir;
     if (name == "NUMBER_WEIRS") {
       CardItems it(m, name);
-      wr_alloc_weirs(s, std::max(it.integer(), 0));
+      wr_alloc_weirs(s, std::max(it.count("weirs"), 0));
     } else if (name == "NUM_CELL_WEIRS") {
       require(m, name, have_weirs, "NUMBER_WEIRS");
       CardItems it(m, name);
       std::vector<int> counts(static_cast<std::size_t>(n));
       for (int& c : counts) c = it.integer();
-      s.wr_cellptr = cumulate(counts);
+      s.wr_cellptr = cumulate(it, counts, "weir cells");
       check_counter(m, name, s.wr_cellptr);
       wr_alloc_cells(s);
     } else if (name == "CELLS" || name == "DISTRIBUTION_COEFFICIENT") {
@@ -456,7 +486,7 @@ void culvert_block(Model& m) {
     const int n = s.nculvert;
     if (name == "NUMBER_CULVERTS") {
       CardItems it(m, name);
-      cv_alloc(s, std::max(it.integer(), 0));
+      cv_alloc(s, std::max(it.count("culverts"), 0));
       continue;
     }
     if (name.empty()) continue;

@@ -73,7 +73,15 @@ void wait_key(Model& m) {
 }
 
 void stop(Model& m, const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) say_echo(m, l.empty() || l[0] == ' ' ? l : " " + l);
+  bool named = false;
+  for (const std::string& l : lines) {
+    say_echo(m, l.empty() || l[0] == ' ' ? l : " " + l);
+    named = named || l.find("ERROR") != std::string::npos;
+  }
+  // A stop whose text reads as a notice must still show as a failure wherever errors are
+  // looked for: on the console and in the diagnostics file, which a wave run alone does
+  // not otherwise echo to.
+  if (!named) diag_print_error(m.diag, {"QEL-Wave stopped"});
   m.diag.con.out->flush();
   throw RunStop{1};
 }

@@ -19,18 +19,27 @@ struct Line {
   real value = -1000.0f;  // below -999: not given
 };
 
-// Reads the count line of the file; 0 when it cannot be read.
-int read_count(ftext::TextInFile& f) {
+// Reads the count line of the file; 0 for a file without any item. A count that cannot
+// be read stops, naming the file and the line: every structure would be dropped unseen.
+int read_count(Model& m, ftext::TextInFile& f) {
   ftext::FreeRecord r(f);
   int n = 0;
-  if (r.read(n) != ftext::kReadOk) n = 0;
+  const int st = r.read(n);
+  if (st == ftext::kReadMissing) return 0;
+  if (st != ftext::kReadOk) {
+    std::string text;
+    f.backspace();
+    f.read_line(text);
+    read_error(m, f.name(), f.line(), std::string(ftext::trim_right(text)), "the structure count");
+  }
   return n;
 }
 
-// The next structure line; false when it cannot be read (end of file or a bad item).
-bool read_line(ftext::TextInFile& f, Line& l) {
-  std::string text;
-  if (!f.read_line(text)) return false;
+enum class LineRead { ok, end, bad };
+
+// The next structure line.
+LineRead read_line(ftext::TextInFile& f, Line& l, std::string& text) {
+  if (!f.read_line(text)) return LineRead::end;
   ftext::FreeReader r(std::string_view(text).substr(0, std::min<std::size_t>(180, text.size())));
   l = Line{};
   for (auto read : {+[](ftext::FreeReader& q, Line& x) { return q.read(x.i); },
@@ -38,9 +47,22 @@ bool read_line(ftext::TextInFile& f, Line& l) {
                     +[](ftext::FreeReader& q, Line& x) { return q.read(x.type); },
                     +[](ftext::FreeReader& q, Line& x) { return q.read(x.value); }}) {
     const int st = read(r, l);
-    if (st > 0) return false;
+    if (st > 0) return LineRead::bad;
     if (st == ftext::kReadMissing) break;
   }
+  return LineRead::ok;
+}
+
+// The first pass takes every line of the count: a line that cannot be read, or a file
+// that ends before the count, would otherwise end the list with part of it built.
+bool read_line_checked(Model& m, ftext::TextInFile& f, Line& l, int k, int n) {
+  std::string text;
+  const LineRead st = read_line(f, l, text);
+  if (st == LineRead::bad) read_error(m, f.name(), f.line(), std::string(ftext::trim_right(text)), "a structure line");
+  if (st == LineRead::end)
+    diag_print_error(m.diag, {"Could not read a structure line from " + f.name(),
+                              "  The file ends at line " + std::to_string(f.line()) + " after " + std::to_string(k) +
+                                  " of the count's " + std::to_string(n) + " structure lines"});
   return true;
 }
 
@@ -83,10 +105,10 @@ void read_structures(Model& m) {
   const Array2<real>& eta = w.wm_etaw;
   // First pass: depth edits and the structure lists.
   f.rewind();
-  const int n = read_count(f);
+  const int n = read_count(m, f);
   for (int k = 0; k < n; ++k) {
     Line l;
-    if (!read_line(f, l)) break;
+    read_line_checked(m, f, l, k, n);
     if (l.j == 0) continue;
     check_cell(m, f, l);
     const bool bw3 = l.type == 3 && l.value >= 0.05f;
@@ -135,10 +157,11 @@ void read_structures(Model& m) {
         say(m, l);
     say(m, " *** Automatic Runup trigger ***");
   } else {
-    const int n2 = read_count(f);
+    const int n2 = read_count(m, f);
     for (int k = 0; k < n2; ++k) {
       Line l;
-      if (!read_line(f, l)) break;
+      std::string text;
+      if (read_line(f, l, text) != LineRead::ok) break;
       if (l.j == 0 || l.type != 2) continue;
       if (w.wm_runup_cells.size() >= kMaxRunup)
         stop(m, {" ", " ***************************************************",

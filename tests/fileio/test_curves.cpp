@@ -40,7 +40,6 @@ TEST(XysRead, LayoutsAndForms) {
       {"five values to a line", "XYS 1 3\n0 1 2 3 4\n5\n", {0, 2, 4}, {1, 3, 5}},
       {"all on one line", "XYS 1 3 name\n0 1 2 3 4 5\n", {0, 2, 4}, {1, 3, 5}},
       {"exponent and integer forms, commas", "XYS 1 2\n1.5E+02, 7\n-2.5e-1 3\n", {150, -0.25f}, {7, 3}},
-      {"a count smaller than the points", "XYS 1 2\n0 1\n2 3\n4 5\n", {0, 2}, {1, 3}},
       {"any header word, the header over two lines", "CURVE\n 7 2\n0 1\n2 3\n", {0, 2}, {1, 3}},
       {"what follows the last value is ignored", "XYS 1 1\n0 1 junk\nmore junk\n", {0}, {1}},
       {"count 0 with a further (empty) line", "XYS 1 0\n\n", {}, {}},
@@ -81,6 +80,23 @@ TEST(XysRead, Stops) {
        {"ERROR: Problem reading data in XYS file:", "@", "  at line 3"}},
       {"count 0 and nothing after the header line", "XYS 1 0\n",
        {"ERROR: Problem reading data in XYS file:", "@", "  at line 2"}},
+      // A point or value the model would be driven by, or lose, without a word.
+      {"points beyond the count", "XYS 1 2\n0 1\n2 3\n4 5\n",
+       {"ERROR: Problem reading data in XYS file:", "@", "  at line 4", "  Values beyond the header's count of 2 points"}},
+      {"points after a count of 0", "XYS 1 0\n0 1\n",
+       {"ERROR: Problem reading data in XYS file:", "@", "  at line 2", "  Values beyond the header's count of 0 points"}},
+      {"a y that is not a number", "XYS 1 2\n0 1\n2 nan\n",
+       {"ERROR: Problem reading data in XYS file:", "@", "  at line 3", "  Not a finite y value: nan"}},
+      {"an infinite y", "XYS 1 2\n0 -inf\n2 1\n",
+       {"ERROR: Problem reading data in XYS file:", "@", "  at line 2", "  Not a finite y value: -inf"}},
+      {"an empty item for a y", "XYS 1 2\n0,,\n2 1\n",
+       {"ERROR: Problem reading data in XYS file:", "@", "  at line 2", "  Not a finite y value: an empty item"}},
+      {"an empty item in the header", "XYS ,, 2\n0 1\n2 1\n",
+       {"ERROR: Problem reading header of XYS file:", "@", "  at line 1",
+        "  An empty item where the header's curve number or count should stand"}},
+      {"no header line", "0 10\n1 12\n2 15\n3 14\n",
+       {"ERROR: Problem reading header of XYS file:", "@", "  at line 1",
+        "  The header's word is a number: 0 (no header line?)"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -146,7 +162,8 @@ TEST(TsdRead, Layouts) {
       {"month first, with the time", "x y 2 1 \"01/02/2015 06:30:00\"\n5 6\n", "x", 1, {5}, {6}, d2015},
       {"a ten-character date is midnight", "x y 2 1 \"01/02/2015\"\n5 6\n", "x", 1, {5}, {6}, d2015_0},
       {"an unquoted date alone is midnight", "x y 2 1 01/02/2015\n5 6\n", "x", 1, {5}, {6}, d2015_0},
-      {"a given count smaller than the rows", "x y 2 1 \"01/02/2015\"\n5 6\n7 8\n", "x", 1, {5}, {6}, d2015_0},
+      {"what follows the given rows is no row", "x y 2 1 \"01/02/2015\"\n5 6\nend of series\n", "x", 1, {5},
+       {6}, d2015_0},
       {"a row continued on the next line, comments after rows",
        "x y 3 2 \"01/02/2015\" comment\n0 1\n2 ! rest of row 1\n10 11 12\n", "x", 2, {0, 10}, {1, 11}, d2015_0},
       {"the header over two lines", "x y\n 2 1 \"01/02/2015\"\n5 6\n", "x", 1, {5}, {6}, d2015_0},
@@ -201,6 +218,22 @@ TEST(TsdRead, Stops) {
        {"ERROR: Problem reading data in TSD file:", "@", "  at line 4", "  The file holds 1 rows; the header gives 2"}},
       {"counted: an empty last line is a row", "x y 2 0 \"01/02/2015\"\n0 1\n1 2\n\n",
        {"ERROR: Problem reading data in TSD file:", "@", "  at line 4"}},
+      {"rows beyond the given count", "x y 2 2 \"01/02/2015\"\n0 1\n1 2\n2 3\n",
+       {"ERROR: Problem reading data in TSD file:", "@", "  at line 4", "  Rows beyond the header's count of 2"}},
+      {"a value that is not a number", "TIME_SERIES\nx y 3 2 \"01/02/2015\"\n0 1 2\n60 3 NaN\n",
+       {"ERROR: Problem reading data in TSD file:", "@", "  at line 4", "  Not a finite value in column 3: NaN"}},
+      {"an infinite value", "x y 2 2 \"01/02/2015\"\n0 1e39\n60 2\n",
+       {"ERROR: Problem reading data in TSD file:", "@", "  at line 2", "  Not a finite value in column 2: 1e39"}},
+      {"an empty item for a value", "x y 3 2 \"01/02/2015\"\n0 1,,\n60 2 3\n",
+       {"ERROR: Problem reading data in TSD file:", "@", "  at line 2", "  Not a finite value in column 3: an empty item"}},
+      {"an empty item in the header", "x y ,, 2 \"01/02/2015\"\n0 1\n60 2\n",
+       {"ERROR: Problem reading header in TSD file:", "@", "  at line 1", "  An empty item in the header"}},
+      {"a date longer than its columns", "x y 2 1 \"01/02/20150 06:30:00\"\n5 6\n",
+       {"ERROR: Problem reading header in TSD file:", "@", "  at line 1",
+        "  The date holds more than 19 characters: 01/02/20150 06:30:00"}},
+      {"no header line", "TIME_SERIES\n0 1 2\n60 2 3\n",
+       {"ERROR: Problem reading header in TSD file:", "@", "  at line 2",
+        "  The series name is a number: 0 (no header line?)"}},
       {"a column count no file could hold", "x y 2000000000 1 \"01/02/2015\"\n0 1\n",
        {"ERROR: Problem reading data in TSD file:", "@", "  at line 2"}},
   };
@@ -261,17 +294,18 @@ TEST(TsdWrite, RoundTripOfManyValues) {
     for (int k = 1; k <= 10001; ++k) ASSERT_EQ(t.values(r, k), row[static_cast<std::size_t>(k - 1)]) << r << "," << k;
 }
 
-TEST(TsdWrite, AnUndefinedValueAsWrittenReadsBack) {
-  // A NaN the writer was given stands in the file and reads back as NaN; only times
-  // must be finite.
+TEST(TsdWrite, AnUndefinedValueAsWrittenStopsTheReadNamingItsLine) {
+  // A NaN the writer was given stands in the file as written; a series read back drives
+  // the model, so the reader refuses it, naming the line.
   FileCase c;
   const std::string f = c.path("nan.tsd");
   write_tsd_header(c.m.diag, f, "Boundary WSE", "Unassigned", 2, 0, kDay2010);
   write_tsd_record(c.m.diag, f, 0.0f, std::vector<real>{0.5f, std::numeric_limits<real>::quiet_NaN()});
-  const TsdTable t = read_tsd_file(c.m.diag, f);
-  ASSERT_EQ(t.nrows, 1);
-  EXPECT_FLOAT_EQ(t.values(1, 1), 0.5f);
-  EXPECT_TRUE(std::isnan(t.values(1, 2)));
+  EXPECT_NE(c.read("nan.tsd").find("0.5000"), std::string::npos);
+  const std::string text = c.stop_text([&] { read_tsd_file(c.m.diag, f); });
+  EXPECT_NE(text.find("Problem reading data in TSD file:\n" + f + "\n  at line 3\n  Not a finite value in column 3: "),
+            std::string::npos)
+      << text;
 }
 
 TEST(TsdWrite, AppendToAFileNeverCreatedStops) {

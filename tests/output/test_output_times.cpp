@@ -90,6 +90,10 @@ TEST(OutputTimeLists, Table) {
       {"an exact repeat with a negative increment kept", "TIME_LIST_1 2 1 1 -1 1 2 1", 1, {1, 1, 2}},
       {"a first time within 1 % of -1 dropped", "TIME_LIST_1 1 -1.005 1 1", 1, {-0.005, 0.995}},
       {"rows out of order", "TIME_LIST_1 2 10 12 1 0 2 1", 1, {0, 1, 2, 10, 11, 12}},
+      // Decimal ends whose quotient falls a hair short of a whole count keep their end time.
+      {"0 to 0.6 by 0.1 ends at 0.6", "TIME_LIST_1 1 0.0 0.6 0.1", 1, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6}},
+      {"0 to 0.3 by 0.05 ends at 0.3", "TIME_LIST_1 1 0 0.3 0.05", 1, {0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3}},
+      {"an end a tenth of a step short is not reached", "TIME_LIST_1 1 0 0.59 0.1", 1, {0, 0.1, 0.2, 0.3, 0.4, 0.5}},
       {"series unsorted over two lines", "TIME_SERIES_4 4 3 1\n2 1\nWSE_OUT_TIMES_LIST 4", 4, {3, 1, 2, 1}},
       {"negative count", "TIME_SERIES_2 -3", 2, {}},
   };

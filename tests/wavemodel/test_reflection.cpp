@@ -225,7 +225,8 @@ TEST(WaveReflection, TooManyForwardCellsStopOnlyWhenReflectionIsOn) {
     if (iark == 1) {
       EXPECT_THROW(c.build(), RunStop);
       EXPECT_EQ(c.out.str(), " Total forward reflection cells  = 10001\n Total forward reflection cells > 10000\n"
-                             " Need to increase total reflection cells\n allowed -- Stop run\n");
+                             " Need to increase total reflection cells\n allowed -- Stop run\n"
+                             "\nERROR: QEL-Wave stopped\n   Press any key to continue.\n");
     } else {
       c.build();
       EXPECT_EQ(c.m.wavemodel.wm_nfref, 10001);

@@ -110,11 +110,25 @@ TEST(WaveStructures, EveryKindEditsTheDepthsAndIsSummarised) {
 }
 
 TEST(WaveStructures, UnreadableLinesGridLimitsAndTheRunupLimits) {
-  // A line that cannot be read ends the pass; the cells before it stay.
-  StructFile a;
-  ASSERT_EQ(a.read("3\n10 2\n11 2 x\n12 2\n"), 0);
-  EXPECT_EQ(a.w.wm_dep(10, 2), -10.0f);
-  EXPECT_NEAR(a.w.wm_dep(12, 2), 7.8f, 1e-5f);
+  // A line that cannot be read, or a file that ends before the count, stops naming the
+  // file and the line: the list would otherwise end with only part of it built.
+  struct Bad {
+    const char* what;
+    const char* text;
+    std::string message;
+  };
+  for (const Bad& k : std::vector<Bad>{
+           {"an unreadable line", "3\n10 2\n11 2 x\n12 2\n", "Line 3: \"11 2 x\" is not a valid value"},
+           {"a count beyond the lines", "6\n10 2\n11 2\n", "The file ends at line 3 after 2 of the count's 6 structure lines"},
+           {"an unreadable count", "three\n10 2\n", "Line 1: \"three\" is not a valid value"}}) {
+    SCOPED_TRACE(k.what);
+    StructFile a;
+    EXPECT_EQ(a.read(k.text), 1);
+    const std::string out = a.r.out.str();
+    EXPECT_NE(out.find("ERROR: Could not read "), std::string::npos) << out;
+    EXPECT_NE(out.find("s.str"), std::string::npos) << out;
+    EXPECT_NE(out.find(k.message), std::string::npos) << out;
+  }
   // A cell outside the grid stops with file, line and cell.
   StructFile b;
   EXPECT_EQ(b.read("2\n10 2\n61 2 0 -5\n"), 1);
@@ -130,7 +144,8 @@ TEST(WaveStructures, UnreadableLinesGridLimitsAndTheRunupLimits) {
                            " It has a limit of total wave run-up cells  = 80000.\n"
                            " The input total wave run-up cells is over the limit\n"
                            " Please revise the data in *.struct file and re-run.\n"
-                           " ***************************************************\n");
+                           " ***************************************************\n"
+                           "\nERROR: QEL-Wave stopped\n   Press any key to continue.\n");
   // Automatic run-up: land below 0.01 m above datum, 81000 cells of -1 m: the scan stops
   // at 79999 cells with the warning, and the type-2 lines are not used.
   StructFile d(300, 270);

@@ -1,0 +1,314 @@
+// Whole runs on inputs a user damages by hand or by accident: every reader's file and card
+// with one thing wrong. Each run stops with a non-zero status and a message that names the
+// file, the line or card and the value, before the time loop; the undamaged case runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dataset_times.h"
+#include "run/entry.h"
+#include "test_entry_support.h"
+#include "xmdf/xf.h"
+
+using namespace qel;
+using namespace qel::testing;
+
+namespace {
+
+// A 10 x 4 channel of 10 m cells, 2 m deep, with an inflow curve at its west end and a
+// water-level series at its east end.
+std::string channel_grid() {
+  std::string grid =
+      "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 10\n"
+      "GRID_NUMBER_CELLS_Y 4\nGRID_RESOLUTION_X 10.0 m\nGRID_RESOLUTION_Y 10.0 m\nGRID_DEPTHS_BEGIN\n";
+  for (int c = 0; c < 40; ++c) grid += "2\n";
+  grid += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+  for (int c = 0; c < 40; ++c) grid += "1\n";
+  return grid + "GRID_ACTIVITY_END\n";
+}
+
+const char* const kChannelCards =
+    "GRID_FILE chan.cart\n"
+    "STARTING_DATE_TIME 2014-01-01 00:00:00\n"
+    "HYDRO_TIMESTEP 60 s\n"
+    "DURATION_RUN 0.1 hrs\n"
+    "BOUNDARY_BEGIN\nCELLSTRING chan.bid 1\nFLUX_BEGIN\nFLUX_CURVE inflow.xys\nFLUX_UNITS m^3/s\nFLUX_END\n"
+    "BOUNDARY_END\n"
+    "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_CURVE level.tsd\nWSE_END\nBOUNDARY_END\n";
+
+using Files = std::map<std::string, std::string>;
+
+Files channel_files() {
+  return {{"chan.cart", channel_grid()},
+          {"chan.bid", "2\n4\n1 11\n21 31\n4\n10 20 30 40\n"},
+          {"inflow.xys", "XYS 1 3 Inflow\n0 0\n1 10\n2 10\n"},
+          {"level.tsd", "TIME_SERIES\n\"Level\" \"x\" 2 2 \"01/02/2014 00:00:00\"\n0 0.0\n3600 0.1\n"}};
+}
+
+struct RunResult {
+  int status = 0;
+  std::string out;
+};
+
+// Writes the files and the card file (the channel's cards, then `extra`) and runs the program.
+RunResult run_case(const Files& files, const std::string& extra, const std::string& base = kChannelCards) {
+  for (const auto& [name, text] : files) write_file(name, text);
+  write_file("chan.qlcards", base + extra + "END_PARAMETERS\n");
+  ConsoleModel cm("");
+  const char* argv[] = {"qel", "chan.qlcards"};
+  RunResult r;
+  r.status = qel_main(cm.m, 2, argv);
+  r.out = cm.out.str();
+  return r;
+}
+
+// A case: the files changed from the channel's (by name), further cards, and the texts
+// the message must hold; `make` writes the model-data files of the case.
+struct Mutation {
+  std::string name;
+  Files files;
+  std::string extra_cards;
+  std::vector<std::string> expect;
+  std::function<void()> make = {};
+  std::string base = kChannelCards;  ///< the cards before `extra_cards`
+};
+
+void expect_stops(const std::vector<Mutation>& cases) {
+  for (const Mutation& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    Files files = channel_files();
+    for (const auto& [name, text] : c.files) files[name] = text;
+    if (c.make) c.make();
+    const RunResult r = run_case(files, c.extra_cards, c.base);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("ERROR: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
+    for (const std::string& e : c.expect) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+  }
+}
+
+// A model-data file of one group with float (and integer) properties.
+struct Prop {
+  std::string name;
+  std::vector<float> f;
+  std::vector<int> i = {};
+};
+void write_group(const std::string& file, const std::string& group, const std::vector<Prop>& props) {
+  xid st = 0;
+  XfFileGuard f;
+  if (xf_open_file(file, false, f.id, st) < 0) ASSERT_GE(xf_create_file(file, true, f.id, st), 0);
+  xid g = -1;
+  ASSERT_GE(xf_create_generic_group(f.id, group, g, st), 0);
+  for (const Prop& p : props) {
+    if (!p.i.empty())
+      ASSERT_GE(xf_write_property_ints(g, p.name, static_cast<int>(p.i.size()), p.i, 0, st), 0);
+    else
+      ASSERT_GE(xf_write_property_floats(g, p.name, static_cast<int>(p.f.size()), p.f, 0, st), 0);
+  }
+  xf_close_group(g, st);
+}
+
+// One step of a scalar dataset over the channel's 40 cells, at `time` hours.
+void write_cell_dataset(const std::string& file, const std::string& path, double time, std::vector<float> v) {
+  xid st = 0;
+  XfFileGuard f;
+  if (xf_open_file(file, false, f.id, st) < 0) ASSERT_GE(xf_create_file(file, true, f.id, st), 0);
+  xid g = -1;
+  ASSERT_GT(xf_create_scalar_dataset(f.id, path, "m", "Hours", -1, g, st), 0);
+  ASSERT_GE(xf_write_scalar_step_float(g, time, static_cast<int>(v.size()), v, st), 0);
+  xf_close_group(g, st);
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TEST(ReaderMutations, UndamagedChannelRuns) {
+  ScopedTempDir tmp;
+  const RunResult r = run_case(channel_files(), "");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("  END OF SIMULATION\n"), std::string::npos);
+}
+
+TEST(ReaderMutations, ForcingSeriesFilesStopNamingFileLineAndValue) {
+  const std::string tsd_head = "TIME_SERIES\n\"Level\" \"x\" 2 2 \"01/02/2014 00:00:00\"\n";
+  const std::vector<Mutation> cases = {
+      {"a flux of NaN", {{"inflow.xys", "XYS 1 3 Inflow\n0 0\n1 nan\n2 10\n"}}, "",
+       {"Problem reading data in XYS file:", "inflow.xys", "at line 3", "Not a finite y value: nan"}},
+      {"an infinite level", {{"level.tsd", tsd_head + "0 0.0\n3600 inf\n"}}, "",
+       {"Problem reading data in TSD file:", "level.tsd", "at line 4", "Not a finite value in column 2: inf"}},
+      {"a level beyond any float", {{"level.tsd", tsd_head + "0 1e39\n3600 0.1\n"}}, "",
+       {"level.tsd", "at line 3", "Not a finite value in column 2: 1e39"}},
+      {"an empty level item", {{"level.tsd", tsd_head + "0,,\n3600 0.1\n"}}, "",
+       {"level.tsd", "at line 3", "Not a finite value in column 2: an empty item"}},
+      {"points beyond the curve's count", {{"inflow.xys", "XYS 1 2 Inflow\n0 0\n1 10\n2 10\n"}}, "",
+       {"inflow.xys", "at line 4", "Values beyond the header's count of 2 points"}},
+      {"rows beyond the series' count", {{"level.tsd", tsd_head + "0 0.0\n3600 0.1\n7200 0.2\n"}}, "",
+       {"level.tsd", "at line 5", "Rows beyond the header's count of 2"}},
+      {"a curve without its header", {{"inflow.xys", "0 0\n1 10\n2 10\n3 10\n"}}, "",
+       {"Problem reading header of XYS file:", "inflow.xys", "at line 1", "The header's word is a number: 0"}},
+      {"a series without its header", {{"level.tsd", "TIME_SERIES\n0 0.0\n3600 0.1\n"}}, "",
+       {"Problem reading header in TSD file:", "level.tsd", "at line 2", "The series name is a number: 0"}},
+      {"a date longer than its columns",
+       {{"level.tsd", "TIME_SERIES\n\"Level\" \"x\" 2 2 \"01/02/20140 00:00:00\"\n0 0.0\n3600 0.1\n"}}, "",
+       {"level.tsd", "at line 2", "The date holds more than 19 characters: 01/02/20140 00:00:00"}},
+  };
+  expect_stops(cases);
+}
+
+TEST(ReaderMutations, CardValuesAndCountsStopNamingCardAndValue) {
+  const std::vector<Mutation> cases = {
+      {"a version beyond any real", {}, "QEL_VERSION 1e39\n",
+       {"Invalid value for card: QEL_VERSION", "Value: 1e39", "chan.qlcards, line 18"}},
+      {"a negative version", {}, "QEL_VERSION -4.1\n", {"Invalid value for card: QEL_VERSION", "Value: -4.1"}},
+      {"a Schmidt number near 0", {}, "CALC_SALINITY ON\nSALINITY_SCHMIDT_NUMBER 1e-30\n",
+       {"Invalid value for card: SALINITY_SCHMIDT_NUMBER", "Value: 1e-30", "chan.qlcards, line 19"}},
+      {"salinity iterations beyond an int's third", {}, "CALC_SALINITY ON\nSALINITY_MAX_ITERATIONS 1000000000\n",
+       {"Invalid value for card: SALINITY_MAX_ITERATIONS", "Value: 1000000000", "[0, 1000]", "chan.qlcards, line 19"}},
+      {"a billion tide gates", {}, "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1000000000\nTIDE_GATE_END\n",
+       {"Invalid value for card: NUMBER_TIDE_GATE", "1000000000 tide gates cannot be given in a card file of",
+        "chan.qlcards, line 19"}},
+      {"tide gates beyond an int", {}, "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 2147483647\nTIDE_GATE_END\n",
+       {"Invalid value for card: NUMBER_TIDE_GATE", "The value lies outside -1000000000 to 1000000000: 2147483647"}},
+      {"a billion cells of a tide gate", {},
+       "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1000000000\nTIDE_GATE_END\n",
+       {"Invalid value for card: NUM_CELL_TIDE_GATE", "1000000000 tide-gate cells cannot be given", "chan.qlcards, line 20"}},
+      {"a billion control values", {},
+       "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nSCHEDULE_BEGIN\nNUM_CONTROL_ELEMENT 1000000000\nSCHEDULE_END\n"
+       "TIDE_GATE_END\n",
+       {"Invalid value for card: NUM_CONTROL_ELEMENT", "1000000000 control values cannot be given", "chan.qlcards, line 21"}},
+      {"a billion weirs", {}, "WEIR_BEGIN\nNUMBER_WEIRS 999999999\nWEIR_END\n",
+       {"Invalid value for card: NUMBER_WEIRS", "999999999 weirs cannot be given"}},
+      {"weir cells that add beyond an int", {},
+       "WEIR_BEGIN\nNUMBER_WEIRS 3\nNUM_CELL_WEIRS 1000000000 1000000000 1000000000\nWEIR_END\n",
+       {"Invalid value for card: NUM_CELL_WEIRS", "1000000000 weir cells cannot be given", "chan.qlcards, line 20"}},
+      {"a billion culverts", {}, "CULVERT_BEGIN\nNUMBER_CULVERTS 1000000000\nCULVERT_END\n",
+       {"Invalid value for card: NUMBER_CULVERTS", "1000000000 culverts cannot be given"}},
+      {"a wind grid beyond its file", {{"met.txt", "10 0 101000\n10 0 101000\n10 0 101000\n10 0 101000\n"}},
+       "WIND_PRESSURE_SINGLE_FILE met.txt\nWIND_PRESSURE_GRID_PARAM 100000 100000 100 -100 200 200\n"
+       "WIND_PRESSURE_TIME_INCREMENT 1 hrs\n",
+       {"Cannot allocate the wind grid", "met.txt", "Rows: 100000, columns: 100000",
+        "A snapshot of 10000000000 nodes cannot be in a file of 48 bytes", "WIND_PRESSURE_GRID_PARAM"}},
+  };
+  expect_stops(cases);
+}
+
+TEST(ReaderMutations, ModelDataSeriesAndInitialStatesStopNamingFilePlaceAndValue) {
+  const std::string level_h5 =
+      "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_CURVE level.h5 Series/Level\nWSE_END\nBOUNDARY_END\n";
+  const std::vector<int> north = {32, 33, 34};
+  auto north_h5 = [&](std::vector<float> times, std::vector<float> level) {
+    write_group("north.h5", "Strings/North", {{"Cells", {}, north}, {"Times", times}});
+    write_group("north.h5", "Strings/North/WSE",
+                {{"WaterLevel_32", level}, {"WaterLevel_33", level}, {"WaterLevel_34", level}});
+  };
+  // The channel driven through the west string of a model-data file, which holds its
+  // salinity series too.
+  const std::string salt_channel =
+      "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 0.1 hrs\nCALC_SALINITY ON\n"
+      "BOUNDARY_BEGIN\nCELLSTRING bc.h5 Strings/West\nFLUX_BEGIN\nFLUX_CURVE inflow.xys\nFLUX_UNITS m^3/s\n"
+      "FLUX_END\nBOUNDARY_END\n";
+  auto west_h5 = [](float sal) {
+    write_group("bc.h5", "Strings/West",
+                {{"Cells", {}, {1, 11, 21, 31}}, {"Sal_Times", {0.0f, 1.0f}}, {"Salinity", {30.0f, sal}}});
+  };
+  std::vector<float> calm(40, 0.0f);
+  std::vector<float> one_nan = calm;
+  one_nan[17] = kNaN;
+  const std::vector<Mutation> cases = {
+      {"a level of NaN in a model-data series", {}, level_h5,
+       {"Invalid boundary forcing series", "level.h5", "Series/Level", "Value 2 is not finite: NaN"},
+       [] { write_group("level.h5", "Series/Level", {{"Times", {0.0f, 1.0f}}, {"WaterLevel", {0.0f, kNaN}}}); }},
+      {"an infinite last time of a multi-string level", {}, "MULTI_HDRIVER_CELLSTRING north.h5 Strings/North\n",
+       {"Invalid boundary forcing series", "north.h5", "Strings/North", "The times must be finite: point 2 (Infinity)"},
+       [&] { north_h5({0.0f, kInf}, {0.1f, 0.2f}); }},
+      {"a cell level of infinity in a multi-string", {}, "MULTI_HDRIVER_CELLSTRING north.h5 Strings/North\n",
+       {"Invalid boundary forcing series", "north.h5", "WaterLevel_32", "Value 1 of WaterLevel_32 is not finite: -Infinity"},
+       [&] { north_h5({0.0f, 1.0f}, {-kInf, 0.2f}); }},
+      {"an initial condition at time NaN", {}, "INITIAL_CONDITION_FILE ic.h5 Datasets\n",
+       {"Invalid time in initial condition file", "ic.h5", "Datasets/Water_Elevation", "Time: NaN hrs"},
+       [&] { write_cell_dataset("ic.h5", "Datasets/Water_Elevation", std::nan(""), calm); }},
+      {"a hot start at an infinite time", {}, "INITIAL_CONDITION_FILE ic.h5 Datasets\n",
+       {"Invalid time in initial condition file", "ic.h5", "Datasets/Water_Elevation", "Time: Infinity hrs"},
+       [&] { write_cell_dataset("ic.h5", "Datasets/Water_Elevation", HUGE_VAL, calm); }},
+      {"a salinity series of 1e30 ppt", {}, "",
+       {"Salinity boundary series cannot be used", "bc.h5", "Strings/West",
+        "Value 2 of \"Salinity\" must lie in [0, 1000] ppt: 1.00000002E+30"},
+       [&] { west_h5(1e30f); }, salt_channel},
+      {"a salinity initial cell of NaN", {}, "SALINITY_IC_DATASET sal.h5 Datasets/Salinity\n",
+       {"Invalid salinity initial condition dataset", "sal.h5", "Datasets/Salinity", "Cell 18: NaN"},
+       [&] {
+         west_h5(30.0f);
+         write_cell_dataset("sal.h5", "Datasets/Salinity", 0.0, one_nan);
+       },
+       salt_channel},
+  };
+  expect_stops(cases);
+}
+
+TEST(ReaderMutations, DecimalOutputListsReachTheirEndTime) {
+  // (0.6 - 0) / 0.1 is 5.999999999999999 in binary: the list must still hold 0.6 h, and
+  // the run, stepping 36 s (0.01 h) to 0.6 h, writes the level there.
+  struct Case {
+    std::string list;
+    std::vector<double> times;
+  };
+  for (const Case& c : {Case{"TIME_LIST_1 1 0.0 0.6 0.1", {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6}},
+                        Case{"TIME_LIST_1 1 0 0.3 0.05", {0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3}}}) {
+    SCOPED_TRACE(c.list);
+    ScopedTempDir tmp;
+    const RunResult r = run_case(channel_files(), c.list + "\nWSE_OUT_TIMES_LIST 1\n",
+                                 "GRID_FILE chan.cart\nHYDRO_TIMESTEP 36 s\nDURATION_RUN 0.6 hrs\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<double> got = testsupport::times_of("chan_sol.h5", "Simulation/Water_Elevation");
+    ASSERT_EQ(got.size(), c.times.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.times[i], 1e-6) << i;
+  }
+}
+
+TEST(ReaderMutations, WaveModelFilesStopWithAnErrorLine) {
+  // A calm 3 x 3 wave run, alone, with a structures file of one land cell.
+  const Files bay = {
+      {"bay.sim", "QEL       0.0 0.0 0.0\nOPTS  bay.opt\nDEP   bay.dep\nSPEC  bay.spc\nWAVE  bay.wfd\nSTRUC bay.struct\n"},
+      {"bay.opt", "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n"},
+      {"bay.dep", "3 3 10.0 10.0\n10 9 8\n10 9 8\n10 9 8\n"},
+      {"bay.spc", "2 3\n0.09 0.11\n1 0 0 0.1 0\n0 0.01 0\n0 0 0\n"},
+      {"bay.struct", "1\n2 2 1 -3\n"}};
+  struct Case {
+    std::string name;
+    Files files;
+    int status;
+    std::vector<std::string> expect;
+  };
+  const std::vector<Case> cases = {
+      {"the undamaged bay", {}, 0, {" Total Struc 1 Cell(s)= 1", "END OF SIMULATION"}},
+      {"an unreadable structure line", {{"bay.struct", "3\n2 2 1 -3\n2 3 land\n3 3 1 -3\n"}}, 1,
+       {"ERROR: Could not read a structure line from bay.struct", "Line 3: \"2 3 land\" is not a valid value"}},
+      {"a count beyond the lines", {{"bay.struct", "6\n2 2 1 -3\n"}}, 1,
+       {"ERROR: Could not read a structure line from bay.struct",
+        "The file ends at line 2 after 1 of the count's 6 structure lines"}},
+      {"a grid beyond the wave model's limit", {{"bay.dep", "3 2501 10.0 10.0\n10 9 8\n"}}, 1,
+       {"has a limit of NI = 2500, NJ = 2500", "ERROR: QEL-Wave stopped"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    Files files = bay;
+    for (const auto& [name, text] : c.files) files[name] = text;
+    for (const auto& [name, text] : files) write_file(name, text);
+    ConsoleModel cm("");
+    const char* argv[] = {"qel", "bay.sim"};
+    EXPECT_EQ(qel_main(cm.m, 2, argv), c.status);
+    const std::string out = cm.out.str();
+    for (const std::string& e : c.expect) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+    // The stop reaches the diagnostics file too.
+    if (c.status != 0) EXPECT_NE(read_file("QEL_DIAG.txt").find("ERROR"), std::string::npos);
+  }
+}
+
+}  // namespace
