@@ -25,7 +25,7 @@ bool choose_frame(Model& m) {
     say(m, " ");
     say(m, " *** Set Local Upper-Right Corner as Origin");
     w.imod = 2;
-    transform_frame(m);
+    local_depths(m);
     return true;
   }
   w.hs_orig = w.wm_hs0;
@@ -135,6 +135,12 @@ bool choose_frame(Model& m) {
     }
     say(m, " ");
   }
+  local_depths(m);
+  return true;
+}
+
+void local_depths(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
   transform_frame(m);
   // Land, the wind direction as peak direction for a wind-only sea, the incident column.
   const int ni = w.wm_ni, nj = w.wm_nj;
@@ -142,8 +148,11 @@ bool choose_frame(Model& m) {
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j)
       if (d(i, j) <= -0.01f) d(i, j) = -2.0002f;
-  if (w.wm_hs0 < 0.005f && ws >= 0.1f) w.wm_theta_peak = w.wm_wind_dir * w.deg2rad;
-  for (int j = 1; j <= nj; ++j) d(1, j) = std::max(d(1, j), 0.01f);
+  if (w.wm_hs0 < 0.005f && w.wm_wind_speed >= 0.1f) w.wm_theta_peak = w.wm_wind_dir * w.deg2rad;
+  // The incident column is water. On the second pass it is the grid's far end, often the
+  // shore: its land stays land, or the pass would put waves on dry ground.
+  for (int j = 1; j <= nj; ++j)
+    if (w.ipass != 2 || d(1, j) > -0.01f) d(1, j) = std::max(d(1, j), 0.01f);
   // Clean-up of thin water.
   for (int j = 1; j <= nj - 2; ++j)
     if (d(ni, j + 1) < 0.01f && d(ni, j + 2) >= 0.0f && d(ni, j) >= 0.0f)
@@ -160,7 +169,6 @@ bool choose_frame(Model& m) {
   for (int j = 2; j <= nj - 1; ++j)
     for (int i = 2; i <= ni; ++i)
       if (d(i, j) >= 0.01f && d(i, j - 1) <= 0.0f && d(i, j + 1) <= 0.0f) d(i, j) = 0.0f;
-  return true;
 }
 
 void transform_frame(Model& m) {
@@ -339,11 +347,11 @@ void cell_types(Model& m) {
     if (c.j - 1 >= 1 && t(c.i, c.j - 1) == 5) t(c.i, c.j - 1) = 2;
   }
   // Leading open-water columns.
+  // The grid's own smallest still-water depth: in a coupled run `wm_depth` holds the
+  // steering layer's depths, whose -999 markers of cells without flow data say nothing of
+  // the grid.
   w.wm_ncol_open = 1;
-  real dmin_still = 1e30f;
-  for (int I = 1; I <= w.grid_ni; ++I)
-    for (int J = 1; J <= w.grid_nj; ++J) dmin_still = std::min(dmin_still, w.wm_depth(I, J));
-  if (dmin_still > 1.0f) {
+  if (w.wm_dmin > 1.0f) {
     for (int i = 2; i <= ni; ++i) {
       bool pass = true;
       for (int j = 2; j <= nj - 1; ++j)

@@ -88,6 +88,9 @@ bool prepare_directions(Model& m);
 /// The local frame; false when the sea is calm and the pass goes straight to output.
 bool choose_frame(Model& m);
 void transform_frame(Model& m);
+/// The depths of the local frame (the frame in force), land marked, the incident column
+/// made water and thin water cleaned up; a wind-only sea takes the wind as its peak direction.
+void local_depths(Model& m);
 void friction_field(Model& m);
 /// Reads the cycle number of a continuation file or stops naming it.
 int read_cycle_file(Model& m, const std::string& name, const std::string& what);

@@ -240,7 +240,7 @@ void write_step(Model& m) {
   // 4. The point grid of simgrid.dat, in the grid's own frame.
   write_point_grid(m);
   // C. Laterally uniform fill from the middle row.
-  if (o.icur <= 0 && w.wm_wind_dir == 0.0f && o.iarkr == 0 && w.wm_block_found == 0) {
+  if (o.icur <= 0 && w.wm_wind_dir == 0.0f && o.iarkr == 0 && w.wm_block_found == 0 && w.wm_land.empty()) {
     const int mid = std::max(1, njl / 2);
     for (int i = 1; i <= nil - 1; ++i) {
       if (w.wm_col_vary2(i) == 1) break;

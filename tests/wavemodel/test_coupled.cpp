@@ -166,6 +166,21 @@ TEST(WaveCoupled, TheSteeringLayersCurrentActsAsTheCurrentFileDoes) {
   EXPECT_GT(w.wm_height(45, 4), 1.1f * w.wm_height(5, 4));
 }
 
+TEST(WaveCoupled, OpenWaterColumnsFollowTheGridsOwnStillWaterDepth) {
+  // A flat 10 m grid: every column is open water. A cell without flow data (-999) at the
+  // lateral edge of the last column changes nothing of that.
+  Coupled c;
+  c.start();
+  c.cycle();
+  WaveModelRecord& w = c.m->wavemodel;
+  EXPECT_EQ(w.wm_ncol_open, 60);
+  w.wm_depth(60, 1) = -999.0f;
+  w.wm_eta(60, 1) = -999.0f;
+  c.cycle();
+  EXPECT_EQ(w.wm_ncol_open, 60);
+  EXPECT_NEAR(w.wm_height(30, 4), 0.3, 0.01);
+}
+
 TEST(WaveCoupled, AHotStartSkipsTheSpectraOfTheElapsedCycles) {
   struct Case {
     double intervals;

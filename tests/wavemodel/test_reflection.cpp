@@ -606,3 +606,46 @@ TEST(WaveReflection, SideWallsReflectIntoTheRowSystems) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(WaveReflection, ASpectrumAfterATransposedFrameIsTheSpectrumAlone) {
+  // A 10 x 20 grid sloping from 10 m to 2.8 m with an island at (6, 10), backward reflection
+  // on. Spectrum 1 (no waves, wind along +y) runs in the transposed frame whose columns
+  // reach past column 10; spectrum 2 (1.6 m from the west, no wind) runs in the
+  // grid's own frame and must not see what the first left beyond its last column.
+  auto run = [](testsupport::WaveRun& r, bool first_too) {
+    std::ostringstream dep;
+    dep << "10 20 10 10\n";
+    for (int j = 20; j >= 1; --j) {
+      for (int i = 1; i <= 10; ++i) dep << " " << ((i == 6 && j == 10) ? -2.0 : 10.0 - 0.8 * (i - 1));
+      dep << "\n";
+    }
+    r.write("beach.sim", testsupport::beach_sim());
+    r.write("beach.opt", "0 0 1 1 0 0 0 0 0 1 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n");
+    r.write("beach.dep", dep.str());
+    const double value = (1.6 / 4) * (1.6 / 4) / (5.0 * M_PI / 180.0 * 0.01);
+    std::string spec = "3 35\n0.09 0.10 0.11\n";
+    if (first_too) spec += testsupport::spectrum_record(1, 0.0, 18, 35, 3, 2, 5.0, 90.0, 0.10);
+    spec += testsupport::spectrum_record(2, value, 18, 35, 3, 2, 0.0, 0.0, 0.10);
+    r.write("beach.spc", spec);
+    ASSERT_EQ(r.run_program(), 0) << r.console().substr(0, 3000);
+  };
+  testsupport::WaveRun both, alone;
+  run(both, true);
+  run(alone, false);
+  EXPECT_NE(both.console().find("*** Set Local Lower-Right Corner as Origin"), std::string::npos);
+  const WaveModelRecord& b = both.m->wavemodel;
+  const WaveModelRecord& a = alone.m->wavemodel;
+  EXPECT_EQ(b.imod, 0);
+  EXPECT_GT(b.wm_bref.size(), 0u);
+  for (int i = 1; i <= 10; ++i)
+    for (int j = 1; j <= 20; ++j) ASSERT_EQ(b.wm_height(i, j), a.wm_height(i, j)) << "cell " << i << " " << j;
+  // The first spectrum did leave depths beyond column 10.
+  EXPECT_GT(b.wm_hloc(11, 5), 0.0f);
+  EXPECT_EQ(a.wm_hloc(11, 5), 0.0f);
+}
+
+}  // namespace
+}  // namespace qel

@@ -2,6 +2,7 @@
 // and the stops on bad input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 
 #include "wave_fixture.h"
@@ -161,9 +162,33 @@ TEST(WaveRun, FullPlaneWithAWindTowardsTheBoundaryRunsASecondPass) {
   testsupport::write_beach(r, {});
   r.write("beach.opt", "0 0 1 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 1 0\n");
   r.write("beach.spc", "3 35\n0.09 0.10 0.11\n" + testsupport::spectrum_record(1, 6.4458, 18, 35, 3, 2, 10.0, 180.0));
-  ASSERT_EQ(r.run(), 0) << r.console().substr(0, 2000);
+  ASSERT_EQ(r.run_program(), 0) << r.console().substr(0, 2000);
   EXPECT_NE(r.console().find(" *** Set Local Upper-Right Corner as Origin"), std::string::npos);
   EXPECT_NE(r.console().find("Seaward wave height = "), std::string::npos);
+  // The fields are those of the second pass, in its frame: grid cell (I, J) is local cell
+  // (61 - I, 8 - J). Its incident column is the grid's dry far end (1.8 m above the
+  // water): land, no waves.
+  const WaveModelRecord& w = r.m->wavemodel;
+  for (int j = 1; j <= 7; ++j) {
+    EXPECT_EQ(w.wm_hloc(1, j), -2.0002f);
+    EXPECT_EQ(w.wm_hpass(1, j), 0.0f);
+    EXPECT_EQ(w.wm_height(1, j), 0.0f);
+  }
+  // A sea grown by the wind from the shore out (the wind direction is its peak direction),
+  // and every height the root sum of squares of the two passes at the same place (row 3
+  // and its mirror row 5 of the first pass).
+  EXPECT_FLOAT_EQ(w.wm_theta_peak, 0.0f);
+  EXPECT_GT(w.wm_hpass(60, 4), 0.004f);
+  for (int i = 1; i <= 60; ++i) {
+    const double h = w.wm_hpass(i, 3), c = w.wm_hcomp(61 - i, 5);
+    ASSERT_NEAR(w.wm_height(i, 3), std::sqrt(h * h + c * c), 1e-6 * (h + c) + 1e-9) << "column " << i;
+    // A laterally uniform grid with the wind along it: the middle row over every row (the
+    // last column is never filled).
+    for (int j = 1; j <= 7 && i < 60; ++j) ASSERT_EQ(w.wm_height(i, j), w.wm_height(i, 3)) << i << " " << j;
+  }
+  // Seaward the first pass's 0.3 m swell dominates; on dry ground both passes are 0.
+  EXPECT_NEAR(w.wm_hcomp(1, 4), 0.3, 0.01);
+  EXPECT_EQ(w.wm_height(5, 4), 0.0f);  // grid column 56
 }
 
 }  // namespace

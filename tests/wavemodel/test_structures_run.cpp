@@ -115,3 +115,42 @@ TEST(WaveStructuresRun, StructureDepthsSurviveAWaterLevelRebuild) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(WaveStructuresRun, LandFeaturesKeepTheRowsOfALaterallyUniformGrid) {
+  // Waves at 30 degrees on the beach; the rows differ only near the lateral edges. Without
+  // structures the middle row (3) is copied over every row; a land feature, even one that
+  // leaves every depth as it is (column 56 is 1 m dry already), keeps the rows as computed.
+  auto oblique = [](testsupport::WaveRun& r, bool land) {
+    testsupport::write_beach(r, {6.4458});
+    r.write("beach.spc", testsupport::beach_spectrum({6.4458}, 24));
+    if (land) {
+      r.write("beach.sim", testsupport::beach_sim() + "STRUC beach.str\n");
+      std::string st = "7\n";
+      for (int j = 1; j <= 7; ++j) st += "56 " + std::to_string(j) + " 0 -1\n";
+      r.write("beach.str", st);
+    }
+    ASSERT_EQ(r.run_program(), 0) << r.console().substr(0, 2000);
+  };
+  testsupport::WaveRun plain, land;
+  oblique(plain, false);
+  oblique(land, true);
+  const WaveModelRecord& p = plain.m->wavemodel;
+  const WaveModelRecord& l = land.m->wavemodel;
+  ASSERT_EQ(l.wm_land.size(), 7u);
+  EXPECT_EQ(l.wm_hloc(56, 2), p.wm_hloc(56, 2));
+  bool differs = false;
+  for (int i = 1; i <= 40; ++i) {
+    SCOPED_TRACE(testing::Message() << "column " << i);
+    EXPECT_EQ(p.wm_height(i, 1), p.wm_height(i, 3));
+    EXPECT_EQ(p.wm_height(i, 7), p.wm_height(i, 3));
+    EXPECT_EQ(l.wm_height(i, 3), p.wm_height(i, 3));  // the same march
+    differs = differs || l.wm_height(i, 1) != l.wm_height(i, 3);
+  }
+  EXPECT_TRUE(differs);
+}
+
+}  // namespace
+}  // namespace qel

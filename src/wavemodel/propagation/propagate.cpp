@@ -420,7 +420,7 @@ void wave_backward_types(Model& m) {
   const Array2<int>& t0 = w.type_march;
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
-      const int t = t0(i, j), t2 = t0(i + 1, j);
+      const int t = t0(i, j), t2 = t0(std::min(i + 1, ni), j);
       // Going back, the forward cell ahead lies behind: where it is land or a structure
       // the cell takes a type with nothing flowing in, except a reflection cell, through
       // which the reflected energy enters.
@@ -656,7 +656,8 @@ void wave_bottom_mounds(Model& m, int r) {
       }
       d(r + 1, j) = dd;
     }
-    const real mean = (d(r + 1, j) + d(std::min(r + 2, ni + 1), j)) / 2.0f;
+    // Beyond the last column the depth is the last column's, as for the cell widths.
+    const real mean = (d(r + 1, j) + d(std::min(r + 2, ni), j)) / 2.0f;
     nd(r + 1, j) = nd(r + 1, j + 1) = mean;
     nd(r + 2, j) = std::max(nd(r + 2, j), mean);
     nd(r + 2, j + 1) = std::max(nd(r + 2, j + 1), mean);
@@ -736,10 +737,12 @@ void wave_propagate(Model& m) {
   w.type_march = w.wm_celltype;
   ColumnSpectrum& e = w.row_spec;
   ColumnSpectrum& ep = w.row_spec_prev;
-  const real ws = w.wm_wind_speed;
   int i = 1, s = 1;
   for (;;) {
     wave_row_solve(m, i, w.wm_ncol_open);
+    // With a wind field the row solver leaves the wind of the last cell it treated: the
+    // limiters and the step rules read the wind as it stands now, not the spectrum's.
+    const real ws = w.wm_wind_speed;
     // Second-pass wind limiter.
     if (w.ipass >= 2 && i >= 2 && ws >= 3.0f) {
       const real gg = 1.02f + 0.001f * ws * std::fabs(std::sin(w.wm_wind_dir));

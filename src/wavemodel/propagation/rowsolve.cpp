@@ -1156,7 +1156,9 @@ void wave_row_solve(Model& m, int i, int ncol) {
                    hc = std::max(0.01f, w.wm_depth_node(i + 1, j)), hd = std::max(0.01f, w.wm_depth_node(i + 1, j + 1));
         real hm = 0.25f * (ha + hb + hc + hd);
         if (w.wm_refl_fwd_on == 1 && t(i, j) > 3) hm = w.wm_hloc(i, j);
-        if (w.wm_refl_bwd_on == 1 && w.wm_hloc(i, j) > 0.01f && w.wm_hloc(i + 1, j) <= 0.0f) hm = w.wm_hloc(i, j);
+        // The column ahead of the last one is the last one itself, as for the cell widths.
+        if (w.wm_refl_bwd_on == 1 && w.wm_hloc(i, j) > 0.01f && w.wm_hloc(std::min(i + 1, w.wm_ni_loc), j) <= 0.0f)
+          hm = w.wm_hloc(i, j);
         hm = std::max(0.01f, hm);
         const real th = w.row_meandir(j);
         const Kin k = disp_memo(w, w.cell_kin[j], th, hm, w.wm_uloc(i, j), w.wm_vloc(i, j), sm);
