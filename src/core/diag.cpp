@@ -12,20 +12,37 @@ namespace {
 constexpr std::size_t kMaxMessageLines = 8;
 constexpr std::size_t kMaxErrorLines = 9;
 
-// The same block goes to the console, then to the file (when one is open).
-void write_both(DiagRecord& d, const std::vector<std::string>& block) {
+// The same block goes to the console, then to the file (when one is open); false when
+// the file could not take it (a full disk).
+bool write_both(DiagRecord& d, const std::vector<std::string>& block) {
   for (const auto& l : block) *d.con.out << ftext::trim_right(l) << '\n';
   d.con.out->flush();
-  if (d.file.is_open()) {
-    for (const auto& l : block) d.file << ftext::trim_right(l) << '\n';
-    d.file.flush();
-  }
+  if (!d.file.is_open()) return true;
+  for (const auto& l : block) d.file << ftext::trim_right(l) << '\n';
+  d.file.flush();
+  return d.file.good();
+}
+
+template <class Seq>
+[[noreturn]] void error_stop(DiagRecord& d, const Seq& lines);
+
+// A diagnostics file that stops taking the log would end the record of the run without a
+// word: the run stops, saying so on the console (the file takes nothing more).
+[[noreturn]] void diag_file_failed(DiagRecord& d) {
+  const std::string name = d.diag_file;
+  d.held_open = false;
+  d.file.close();
+  d.diag_file.clear();
+  error_stop(d, std::vector<std::string>{"Could not write the diagnostics file", "  File: " + name});
 }
 
 void write_block(DiagRecord& d, const std::vector<std::string>& block) {
   const bool opened = diag_file_acquire(d);
-  write_both(d, block);
-  diag_file_release(d, opened);
+  if (!write_both(d, block)) diag_file_failed(d);
+  if (opened && !d.held_open && d.file.is_open()) {
+    d.file.close();
+    if (d.file.fail()) diag_file_failed(d);
+  }
 }
 
 template <class Seq>

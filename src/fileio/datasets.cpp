@@ -2,7 +2,12 @@
 // per call, mapped between the file's full-grid (or node) values and the cells.
 #include "fileio/datasets.h"
 
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -317,13 +322,51 @@ namespace {
 
 enum class DatasetKind { scalar, vector };
 
+// Bytes the file may still grow by: the free space of its folder's file system and the
+// process's file-size limit, whichever is smaller; -1 when neither can be told.
+long long room_left(const std::string& file) {
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) folder = ".";
+  long long room = -1;
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) == 0)
+    room = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+  struct rlimit lim {};
+  if (::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+    std::error_code ec;
+    const auto size = std::filesystem::exists(file, ec) ? std::filesystem::file_size(file, ec) : 0;
+    const long long left = static_cast<long long>(lim.rlim_cur) - static_cast<long long>(ec ? 0 : size);
+    room = room < 0 ? left : std::min(room, left);
+  }
+  return room;
+}
+
 // Opens (or creates) the file and the dataset group at `path`, creating the dataset with
 // its reference time, null value and location attributes when it is new, and appends the
-// step the buffer holds. Every failure to create or write stops the run.
+// step the buffer holds. Every failure to create, write or close stops the run naming the
+// file.
+//
+// A model-data file whose writing fails part way (a full disk) is left damaged, with the
+// steps written before it: the step is therefore only begun when the file system has room
+// for it with a wide margin (the values twice over and 64 KiB for the file's own records).
 void append_step(Model& m, const std::string& file, const std::string& path, std::string_view units,
                  real time, DatasetKind kind) {
   const bool scalar = kind == DatasetKind::scalar;
   const int n = m.grid.ncells_full;
+  const std::string what = scalar ? "scalar dataset: " : "vector dataset: ";
+  auto fail = [&](const std::string& verb, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> lines = {"Could not " + verb + " " + what + path, "  File: " + file,
+                                      "  Time: " + ftext::G(time) + " hrs"};
+    lines.insert(lines.end(), more.begin(), more.end());
+    diag_print_error(m.diag, lines);
+  };
+  const long long need = 2LL * 4LL * n * (scalar ? 1 : 2) + 65536LL;
+  const long long room = room_left(file);
+  if (room >= 0 && room < need)
+    fail("write", {"  The disk has room for " + std::to_string(room) + " more bytes; the step needs about " +
+                       std::to_string(need),
+                   "  What was written before is kept"});
+
   XfFileGuard fg;
   xid st = 0;
   if (xf_open_file(file, false, fg.id, st) < 0 || fg.id < 0) {
@@ -340,20 +383,22 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
                                   : xf_create_vector_dataset(fg.id, path, units, "Hours", m.out.xmdf_compression, gg.id, st);
     if (created <= 0 || gg.id < 0) {
       gg.id = -1;
-      diag_print_error(m.diag, {scalar ? "Could not create scalar dataset: " : "Could not create vector dataset: ", path});
+      fail("create");
     }
-    xf_write_reftime(gg.id, m.out.output_reftime, st);
+    xid wst = 0;
+    bool ok = xf_write_reftime(gg.id, m.out.output_reftime, wst) >= 0;
     GroupGuard props;
-    xf_create_property_group(gg.id, props.id, st);
+    ok = xf_create_property_group(gg.id, props.id, wst) >= 0 && props.id >= 0 && ok;
     const float null_value = kDatasetNull;
     // The null value is one number: never compressed.
-    xf_write_property_floats(props.id, "nullvalue", 1, std::span<const float>(&null_value, 1), -1, st);
+    ok = ok && xf_write_property_floats(props.id, "nullvalue", 1, std::span<const float>(&null_value, 1), -1, wst) >= 0;
     if (scalar) {
-      xf_write_dataset_location(gg.id, 0, st);
+      ok = ok && xf_write_dataset_location(gg.id, 0, wst) >= 0;
     } else {
-      xf_write_local_coords(gg.id, st);
-      xf_write_dataset_location_ij(gg.id, 0, 0, st);
+      ok = ok && xf_write_local_coords(gg.id, wst) >= 0;
+      ok = ok && xf_write_dataset_location_ij(gg.id, 0, 0, wst) >= 0;
     }
+    if (!ok) fail("create");
   }
   if (scalar) {
     xf_write_scalar_step_float(gg.id, static_cast<double>(time), n, span_of(m.out.xmdf_scalar_buf), st);
@@ -363,7 +408,15 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
                                std::span<const float>(b.data(), 2 * static_cast<std::size_t>(n)), st);
   }
   // A step that is not written would be lost without a word.
-  if (st < 0) diag_print_error(m.diag, {scalar ? "Could not write scalar dataset: " : "Could not write vector dataset: ", path});
+  if (st < 0) fail("write");
+  // The step reaches the disk only when the file is closed: a failed close loses it.
+  xid cst = 0;
+  const xid group_id = gg.id, file_id = fg.id;
+  gg.id = -1;
+  fg.id = -1;
+  const bool group_closed = xf_close_group(group_id, cst) >= 0;
+  const bool file_closed = xf_close_file(file_id, cst) >= 0;
+  if (!group_closed || !file_closed) fail("close the file after writing");
 }
 
 }  // namespace

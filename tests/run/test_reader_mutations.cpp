@@ -3,7 +3,13 @@
 // file, the line or card and the value, before the time loop; the undamaged case runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <limits>
 #include <map>
@@ -309,6 +315,84 @@ TEST(ReaderMutations, WaveModelFilesStopWithAnErrorLine) {
     // The stop reaches the diagnostics file too.
     if (c.status != 0) EXPECT_NE(read_file("QEL_DIAG.txt").find("ERROR"), std::string::npos);
   }
+}
+
+// The built program on the card file chan.qlcards, with every file it writes limited to
+// `max_bytes` (a full disk as the program meets it: writes beyond fail with EFBIG).
+RunResult run_exe_with_file_limit(rlim_t max_bytes) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, "pipe"};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_in, 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit lim {max_bytes, max_bytes};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    ::execl(QEL_EXE, "qel", "chan.qlcards", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  RunResult r;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+TEST(ReaderMutations, FullDiskStopsNamingTheFileAndKeepsWhatWasWritten) {
+  // One hour of still water, levels and currents every minute: 61 steps, about 90 kB.
+  const std::string minutes =
+      "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\nTIME_LIST_1 1 0 1 0.0166666667\n"
+      "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n";
+  struct Case {
+    std::string name;
+    std::string cards;
+    rlim_t limit;
+    std::vector<std::string> expect;
+    int min_steps;  // steps of the solution file that must stay readable
+  };
+  const std::vector<Case> cases = {
+      {"the solution file", minutes, 150 * 1024,
+       {"ERROR: Could not write ", "File: chan_sol.h5", "The disk has room for ", "What was written before is kept"},
+       2},
+      {"the diagnostics file", minutes, 2 * 1024, {"ERROR: Could not write the diagnostics file", "File: QEL_DIAG.txt"}, 0},
+      {"the hot-start file", "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\nHOT_START_TIME 0.5\n",
+       40 * 1024, {"ERROR: Could not write ", "File: Hot_Start.h5.tmp", "The disk has room for "}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    for (const auto& [name, text] : channel_files()) write_file(name, text);
+    write_file("chan.qlcards", c.cards + "END_PARAMETERS\n");
+    const RunResult r = run_exe_with_file_limit(c.limit);
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const std::string& e : c.expect) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+    EXPECT_EQ(r.out.find("END OF SIMULATION"), std::string::npos);
+    EXPECT_EQ(r.out.find("HDF5"), std::string::npos) << r.out;
+    // The steps before the failure read back at their own minutes.
+    const std::vector<double> t = testsupport::times_of("chan_sol.h5", "Simulation/Water_Elevation");
+    EXPECT_GE(static_cast<int>(t.size()), c.min_steps);
+    EXPECT_LT(t.size(), 61u);
+    for (std::size_t k = 0; k < t.size(); ++k) EXPECT_NEAR(t[k], static_cast<double>(k) / 60.0, 1e-6) << k;
+  }
+}
+
+TEST(ReaderMutations, AnOutputFileThatCannotBeCreatedIsNamed) {
+  ScopedTempDir tmp;
+  const RunResult r = run_case(channel_files(), "OUTPUT_PATH nowhere/\nTIME_LIST_1 1 0 0.1 0.05\nWSE_OUT_TIMES_LIST 1\n",
+                               "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 0.1 hrs\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("ERROR: Could not create scalar dataset: Simulation/Water_Elevation\n  File: nowhere/chan_sol.h5\n"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace
