@@ -184,6 +184,9 @@ struct BndXshoreStr : BndStrHead {
   Array1<real> xs_vel_ew;  ///< 1..ncells for strings on east or west faces [xs_u]
   Array1<real> xs_vel_ns;  ///< 1..ncells for strings on north or south faces [xs_v]
   Array1<real> wse_bc;     ///< 1..ncells level behind the string, m [wse_bnd]
+  /// 1..ncells flow through the boundary face as decided at the start of the step: -1
+  /// entering, 0 still, 1 leaving; every outer iteration of the step keeps it.
+  Array1<int> flow_dir;
 };
 
 /// Kind 7: water level of a parent simulation.

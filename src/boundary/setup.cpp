@@ -247,6 +247,7 @@ void setup_xshore(Model& m, BndXshoreStr& s) {
   s.wse_bc.assign(s.ncells, 0.0f);
   s.xs_vel_ew.assign(s.ncells, 0.0f);
   s.xs_vel_ns.assign(s.ncells, 0.0f);
+  s.flow_dir.assign(s.ncells, 0);
 }
 
 }  // namespace

@@ -338,9 +338,10 @@ void xshore_momentum(Model& m) {
       const BFace b = bface(g, f, i, s.faces[j]);
       const int gh = b.g;
       const int d = g.idirface(i, b.k);
+      const bool entering = s.flow_dir[j] < 0;
       if (d == 2 || d == 4) {
         f.u[gh] = s.xs_vel_ew[j];
-        if (b.F < 0.0f) {
+        if (entering) {
           f.su[i] += b.a * s.xs_vel_ew[j];
           f.spu[i] -= b.a;
           f.v[gh] = ext(f, f.v, i, gh);
@@ -350,7 +351,7 @@ void xshore_momentum(Model& m) {
         }
       } else {
         f.v[gh] = s.xs_vel_ns[j];
-        if (b.F < 0.0f) {
+        if (entering) {
           f.sv[i] += b.a * s.xs_vel_ns[j];
           f.spv[i] -= b.a;
           f.u[gh] = ext(f, f.u, i, gh);
@@ -393,6 +394,24 @@ void bnd_momentum(Model& m) {
 }
 
 // ---- cross-shore balance
+
+void bnd_xshore_flow_dir(Model& m) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  // By the flux the face would carry with the cell's own velocity (zero gradient), whose
+  // sign is that of the cell's normal velocity: the face flux itself follows the branch
+  // taken (an entering face carries the cross-shore current, 0 without waves or wind), and
+  // a branch chosen from it would switch at every iteration or every step.
+  for (int r = 1; r <= m.bnd.nbnd_xshore; ++r) {
+    BndXshoreStr& s = m.bnd.bnd_xshore_str[r];
+    if (s.flow_dir.size() < s.ncells) s.flow_dir.assign(s.ncells, 0);
+    for (int j = 1; j <= s.ncells; ++j) {
+      const int i = s.cells[j], k = s.faces[j];
+      const real un = static_cast<real>(f.iwet[i]) * (g.fnx(i, k) * f.u[i] + g.fny(i, k) * f.v[i]);
+      s.flow_dir[j] = un > 0.0f ? 1 : (un < 0.0f ? -1 : 0);
+    }
+  }
+}
 
 void bnd_crossshore(Model& m) {
   const GridRecord& g = m.grid;
@@ -534,7 +553,7 @@ void xshore_pressure(Model& m) {
     const BndXshoreStr& s = m.bnd.bnd_xshore_str[r];
     for (int j = 1; j <= s.ncells; ++j) {
       const int c = s.cells[j], k = s.faces[j], gh = g.cell2cell(c, k);
-      if (f.flux(c, k) > 0.0f) {
+      if (s.flow_dir[j] > 0) {
         f.pp[gh] = grav * s.wse_bc[j] - f.p[gh];
         // The ghost enters with the coefficient of the opposite face(s).
         real a = 0.0f;

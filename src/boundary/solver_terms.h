@@ -49,6 +49,9 @@ void bnd_mom_wsevel(const GridRecord& g, FlowState& f, int n, const Array1<int>&
                     const Array1<real>& ub, const Array1<real>& vb);
 /// Along-shore velocity of every cross-shore string from the local momentum balance.
 void bnd_crossshore(Model& m);
+/// Decides, once at the start of a step, whether water enters, stands or leaves through
+/// each boundary face of every cross-shore string (flow_dir).
+void bnd_xshore_flow_dir(Model& m);
 
 /// Boundary rows of the pressure-correction equation: flux strings, water levels (with the
 /// set-up along the string where asked), cross-shore levels. Dry cells keep their rows.

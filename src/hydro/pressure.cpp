@@ -548,11 +548,16 @@ void hydro_pcorr_update(Model& m) {
     f.p[nb] = f.p[i];
     f.h[nb] = std::max(hmin, f.p[nb] * gravinv - g.zb[nb]);
   });
-  for_string_ghosts(g, b, kCrossShoreString, [&](int i, int k, int nb) {
-    if (f.flux(i, k) > 0.0f) return;
-    f.p[nb] = f.p[i];
-    f.h[nb] = std::max(hmin, f.p[nb] * gravinv - g.zb[nb]);
-  });
+  for (int r = 1; r <= b.nbnd_xshore; ++r) {
+    const BndXshoreStr& s = b.bnd_xshore_str[r];
+    for (int j = 1; j <= s.ncells; ++j) {
+      if (s.flow_dir[j] > 0) continue;
+      const int i = s.cells[j], nb = g.cell2cell(i, s.faces[j]);
+      if (nb <= n) continue;
+      f.p[nb] = f.p[i];
+      f.h[nb] = std::max(hmin, f.p[nb] * gravinv - g.zb[nb]);
+    }
+  }
 }
 
 void flux_init(Model& m) {

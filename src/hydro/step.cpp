@@ -145,6 +145,7 @@ Attempt step_attempt(Model& m) {
   wetdry_update(m);
   dry_level_floor(m);
   wetting_fronts_open(m);
+  bnd_xshore_flow_dir(m);
   der_refresh(m);
   if (m.steer.steer_on) wave_forcing_update(m);
   met_step_forcing(m);

@@ -575,6 +575,86 @@ TEST(BoundaryCrossShore, ForcingBalancedByFrictionInTheFirstIteration) {
   }
 }
 
+TEST(BoundaryCrossShore, FlowDirectionDecidedOnceHoldsAgainstTheIterationsFlux) {
+  // The north row of a 3 x 3 grid: water leaving, entering or standing by the cells'
+  // normal velocities at the start of the step; a dry cell stands. The face fluxes of the
+  // iteration are then set against that decision: the momentum and pressure rows follow
+  // the decision, not the sign of the flux.
+  Rows r(3, 3);
+  Model& m = r.m;
+  GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  BndRecord& b = m.bnd;
+  b.nbnd_xshore = 1;
+  b.bnd_xshore_str.assign(1);
+  BndXshoreStr& s = b.bnd_xshore_str[1];
+  const int c1 = r.cell(1, 3), c2 = r.cell(2, 3), c3 = r.cell(3, 3);
+  const int k1 = r.face(c1, 1), k2 = r.face(c2, 1), k3 = r.face(c3, 1);
+  s.ncells = 3;
+  s.cells = ints({c1, c2, c3});
+  s.faces = ints({k1, k2, k3});
+  s.xs_vel_ew = reals({0.0f, 0.0f, 0.0f});
+  s.xs_vel_ns = reals({0.0f, 0.0f, 0.0f});
+  s.wse_bc = reals({0.0f, 0.0f, 0.0f});
+  struct Start {
+    real v1, v2, v3;
+    int wet3;
+    std::vector<int> dir;
+  };
+  const std::vector<Start> starts = {{0.2f, -0.2f, 0.0f, 1, {1, -1, 0}},
+                                     {-0.1f, 0.3f, -0.5f, 0, {-1, 1, 0}},  // a dry cell stands
+                                     {0.2f, -0.2f, 0.0f, 1, {1, -1, 0}}};
+  for (const Start& st : starts) {
+    f.v[c1] = st.v1;
+    f.v[c2] = st.v2;
+    f.v[c3] = st.v3;
+    f.iwet[c3] = st.wet3;
+    bnd_xshore_flow_dir(m);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(s.flow_dir[j], st.dir[static_cast<std::size_t>(j - 1)]) << j;
+  }
+
+  // Fluxes of the current iteration against the decision: in at the leaving face, out at
+  // the entering and the standing ones.
+  f.flux(c1, k1) = -1.0f;
+  f.flux(c2, k2) = 1.0f;
+  f.flux(c3, k3) = 1.0f;
+  m.fric.set.wall_friction = false;
+  m.hydro.iter.hydro_iter = 6;
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int k = 1; k <= 4; ++k) f.acoef(i, k) = 2.0f;
+    f.sp[i] = -3.0f;
+    f.su[i] = 0.0f;
+    f.sv[i] = 0.0f;
+  }
+  const real D = 1.0f * 2.0f * g.dsxy(c1, k1);
+  bnd_momentum(m);
+  // Leaving: the ghost carries the cell's velocity and the row only drops the face.
+  EXPECT_FLOAT_EQ(f.v[g.cell2cell(c1, k1)], 0.2f);
+  EXPECT_EQ(f.spv[c1], -3.0f);
+  // Entering: the ghost carries the cross-shore current (0 here) with the boundary
+  // coefficient in the diagonal; the flux of 1 leaving adds nothing convective.
+  EXPECT_EQ(f.v[g.cell2cell(c2, k2)], 0.0f);
+  EXPECT_FLOAT_EQ(f.spv[c2], -3.0f - D);
+  EXPECT_EQ(f.spv[c3], -3.0f);
+  for (int c : {c1, c2, c3}) EXPECT_EQ(f.acoef(c, r.face(c, 1)), 0.0f);
+
+  // The pressure rows: the level is imposed where the water leaves by the decision, with
+  // the coefficient of the opposite (south) face; elsewhere the face is only dropped.
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int k = 1; k <= 4; ++k) f.acoef(i, k) = 2.0f;
+    f.sp[i] = -3.0f;
+    f.su[i] = 0.0f;
+    f.p[i] = 9.81f;
+  }
+  bnd_pressure(m);
+  EXPECT_EQ(f.sp[c1], -5.0f);
+  EXPECT_EQ(f.sp[c2], -3.0f);
+  EXPECT_EQ(f.sp[c3], -3.0f);
+  EXPECT_FLOAT_EQ(f.su[c1], 2.0f * f.pp[g.cell2cell(c1, k1)]);
+  EXPECT_EQ(f.su[c2], 0.0f);
+  for (int c : {c1, c2, c3}) EXPECT_EQ(f.acoef(c, r.face(c, 1)), 0.0f);
+}
+
 TEST(BoundaryPressureVariants, KnownGhostPressuresOrGhostCellsOnly) {
   Rows r(3, 3);
   Model& m = r.m;

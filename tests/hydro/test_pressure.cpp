@@ -248,15 +248,20 @@ TEST(HydroPressure, CorrectionRestoresContinuity) {
 // The update with a relaxation of 0.5 and a kept fraction of 0.25: the level of every cell,
 // ghosts included, takes half the correction; ghost levels behind a flux string follow
 // their cell with a new depth, behind a cross-shore string only where the water enters or
-// stands, and a ghost on no list keeps its own correction.
+// stands by the decision taken at the start of the step (not by the flux of the current
+// iteration), and a ghost on no list keeps its own correction.
 TEST(HydroPressure, RelaxationAndGhostLevelsBehindStrings) {
   struct Case {
     const char* name;
     real xshore_flux;  // flux through the cross-shore face of cell 1 (m^3/s, out of the cell)
+    int flow_dir;      // the step's decision for that face: -1 entering, 0 still, 1 leaving
     bool copied;       // the cross-shore ghost takes the level of its cell
   };
-  const std::vector<Case> cases = {
-      {"cross-shore outflow", 1.0f, false}, {"cross-shore inflow", -1.0f, true}, {"no flow", 0.0f, true}};
+  const std::vector<Case> cases = {{"cross-shore outflow", 1.0f, 1, false},
+                                   {"cross-shore inflow", -1.0f, -1, true},
+                                   {"no flow", 0.0f, 0, true},
+                                   {"leaving now, entering at the step start", 1.0f, -1, true},
+                                   {"entering now, leaving at the step start", -1.0f, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Row3 r;
@@ -281,6 +286,13 @@ TEST(HydroPressure, RelaxationAndGhostLevelsBehindStrings) {
     };
     b.bnd_cellstr[1] = string_of(1, 3, kEast);
     b.bnd_cellstr[2] = string_of(6, 1, kWest);
+    b.nbnd_xshore = 1;
+    b.bnd_xshore_str.assign(1);
+    BndXshoreStr& xs = b.bnd_xshore_str[1];
+    xs.ncells = 1;
+    xs.cells.assign(1, 1);
+    xs.faces.assign(1, kWest);
+    xs.flow_dir.assign(1, c.flow_dir);
     m.hydro.set.pres_relax = 0.5f;
     m.hydro.set.pres_corr_factor = 0.25f;
     for (int i = 1; i <= g.ncells_total; ++i) {
