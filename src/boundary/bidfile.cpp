@@ -21,8 +21,26 @@ namespace {
 // and goes on over the following lines while it needs items.
 class BidReader {
  public:
-  BidReader(DiagRecord& d, std::string file) : d_(d), file_(std::move(file)), in_(file_) {}
+  BidReader(DiagRecord& d, std::string file) : d_(d), file_(std::move(file)), in_(file_) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file_, ec);
+    bytes_ = ec ? 0 : static_cast<long long>(size);
+  }
   bool is_open() const { return static_cast<bool>(in_); }
+
+  /// Reads the count of a list on the next line: a negative count, or one beyond the
+  /// integers the rest of the file can hold (a digit and a separator each), stops the run
+  /// naming the line before anything is reserved for it.
+  int read_count(const char* what) {
+    const int n = read_one();
+    if (n < 0)
+      fail("  Line " + std::to_string(lineno_) + ": the " + what + " " + std::to_string(n) + " is negative");
+    const long long left = bytes_ - static_cast<long long>(in_.tellg() < 0 ? bytes_ : static_cast<long long>(in_.tellg()));
+    if (static_cast<long long>(n) > left / 2 + 1)
+      fail("  Line " + std::to_string(lineno_) + ": the " + what + " " + std::to_string(n) +
+           " is more than the rest of the file can hold");
+    return n;
+  }
 
   /// Reads n integers starting on the next line; stops the run on a value that is not an
   /// integer or on the end of the file.
@@ -55,6 +73,7 @@ class BidReader {
   DiagRecord& d_;
   std::string file_;
   std::ifstream in_;
+  long long bytes_ = 0;
   int lineno_ = 0;
 };
 
@@ -148,13 +167,13 @@ Array1<int> read_bid_file(DiagRecord& d, const std::string& file, int id) {
     diag_print_error(d, {"Could not find the Boundary ID file: ", file});
   BidReader r(d, file);
   if (!r.is_open()) diag_print_error(d, {"Could not find the Boundary ID file: ", file});
-  const int nlists = r.read_one();
+  const int nlists = r.read_count("string count");
   if (id > nlists)
     diag_print_error(d, {"Boundary ID number is larger than the number of ", "  strings in the Boundary ID File: ",
                          file});
   if (nlists <= 0 || id < 1) diag_print_error(d, {"Could not read Boundary ID File: ", file});
-  for (int k = 1; k < id; ++k) r.read(r.read_one());
-  const int n = r.read_one();
+  for (int k = 1; k < id; ++k) r.read(r.read_count("cell count"));
+  const int n = r.read_count("cell count");
   const std::vector<int> v = r.read(n);
   Array1<int> list(n);
   for (int i = 1; i <= n; ++i) list[i] = v[static_cast<std::size_t>(i - 1)];

@@ -3,6 +3,7 @@
 // hang, a changed input file or a silently different result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -315,4 +316,85 @@ TEST(FaultRuns, FluxValueIsReadWithItsUnitOrStops) {
       {"nan", flux_cards("FLUX_VALUE nan"), {"FLUX_VALUE", "not a finite number", "Value: nan", "line 7"}},
   };
   for (const StopCase& c : stops) expect_stop(c.name, c.cards, c.expect);
+}
+
+// Counts of a strings file that no file (or memory) can hold, or below 0: the run stops
+// naming the file, the line and the count (before: "std::bad_alloc", or "Boundary string
+// has no cells" for a negative count).
+TEST(FaultRuns, StringFileCountsAreCheckedAgainstTheFile) {
+  const std::string cards = std::string(kRunCards) +
+                            "BOUNDARY_BEGIN\n  CELLSTRING strings.bid 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.1\n"
+                            "  WSE_END\nBOUNDARY_END\n";
+  struct Case {
+    std::string name, bid;
+    std::vector<std::string> expect;
+  };
+  const std::vector<Case> cases = {
+      {"string count of 2e9", "2000000000\n3\n1\n11\n21\n",
+       {"Line 1: the string count 2000000000 is more than the rest of the file can hold"}},
+      {"cell count of 2e9 before the string", "2\n2000000000\n1\n3\n1\n11\n21\n",
+       {"Line 2: the cell count 2000000000 is more than the rest of the file can hold"}},
+      {"cell count of 2e9 of the string", "2\n1\n1\n2000000000\n1\n11\n21\n",
+       {"Line 4: the cell count 2000000000 is more than the rest of the file can hold"}},
+      {"negative cell count", "2\n1\n1\n-3\n1\n11\n21\n", {"Line 4: the cell count -3 is negative"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expect = {"ERROR: Could not read Boundary ID File:\nstrings.bid\n"};
+    expect.insert(expect.end(), c.expect.begin(), c.expect.end());
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    write_file("strings.bid", c.bid);
+    const RunResult r = run_basin(cards);
+    EXPECT_NE(r.status, 0);
+    expect_words(r.out, expect);
+  }
+  // The same string with its counts right runs, and fills the basin as the west string of
+  // the basin's own file does.
+  std::string with_own, with_other;
+  for (const std::string bid : {"basin.bid", "strings.bid"}) {
+    ScopedTempDir tmp;
+    write_file("strings.bid", "2\n1\n1\n3\n1\n11\n21\n");
+    std::string text = cards + kObsCards;
+    if (bid == "basin.bid") text.replace(text.find("strings.bid 2"), 13, "basin.bid 1");
+    const RunResult r = run_basin(text);
+    ASSERT_EQ(r.status, 0) << r.out;
+    (bid == "basin.bid" ? with_own : with_other) = read_file("basin_eta.txt");
+  }
+  EXPECT_FALSE(with_own.empty());
+  EXPECT_EQ(with_other, with_own);
+}
+
+// Hiding and exposure over more classes than a fixed table held (64): 70 classes of a
+// geometric series whose sediment lies in the 6 coarsest only move the bed exactly as the
+// 6 classes alone (the same diameters and limits). Before, classes 65 to 70 were left
+// out of the mixture's mean diameter and the bed eroded where it does not.
+TEST(FaultRuns, HidingSeesEveryClass) {
+  auto cards = [](int first) {
+    std::ostringstream c;
+    c << kRunCards
+      << "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.6\n  WSE_END\nBOUNDARY_END\n"
+         "CALC_SEDIMENT_TRANSPORT ON\nHIDING_EXPOSURE_FORMULA EGIAZAROFF\nHOT_START_TIME 0.05\n";
+    c.precision(9);
+    c << "SEDIMENT_SIZE_CLASS_DIAMETERS " << 70 - first;
+    for (int k = first; k < 70; ++k) c << ' ' << 0.1 * std::pow(1.02, k);
+    c << "\nSEDIMENT_SIZE_CLASS_FRACTIONS " << 70 - first;
+    for (int k = first; k < 70; ++k) c << (k < 64 ? " 0" : " 0.1666666667");
+    c << '\n';
+    return c.str();
+  };
+  std::vector<float> depth[2];
+  for (int run = 0; run < 2; ++run) {
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(cards(run == 0 ? 0 : 64));
+    ASSERT_EQ(r.status, 0) << r.out;
+    depth[run] = first_step("Hot_Start.h5", "Datasets/Depth");
+    ASSERT_EQ(depth[run].size(), 30u);
+  }
+  float moved = 0.0f;
+  for (std::size_t i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_NEAR(depth[0][i], depth[1][i], 2e-7f);
+    moved = std::max(moved, std::fabs(depth[1][i] - 2.0f));
+  }
+  EXPECT_GT(moved, 1e-4f);  // the bed does move
 }
