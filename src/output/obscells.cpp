@@ -13,6 +13,7 @@
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "model/model.h"
+#include "output/cadence.h"
 #include "output/output.h"
 #include "output/textseries.h"
 
@@ -136,7 +137,7 @@ void obs_cells_init(Model& m) {
       continue;
     }
     k.increment = static_cast<real>(std::max(static_cast<double>(k.increment), dt));
-    if (dt > 0.0 && std::fabs(std::remainder(static_cast<double>(k.increment), dt)) >= 0.5)
+    if (!out_multiple_of_step(static_cast<double>(k.increment), dt))
       diag_print_warning(m.diag, {"Observation cell increment of " + k.name + " (" +
                                       ftext::F(k.increment, 0, 2) + " sec)",
                                   "  is not a multiple of the time step: its rows will be sparse."});
@@ -182,7 +183,8 @@ void obs_cells_write(Model& m) {
     const ObsKind& k = o.obs_kinds[static_cast<std::size_t>(kind)];
     // The remainder from the double clock: the 4-byte time resolves only a second or two
     // after a few months, and the half-second test would stop firing.
-    if (!k.on || k.cells.empty() || !(std::fmod(t.time_d, static_cast<double>(k.increment)) < 0.5)) continue;
+    if (!k.on || k.cells.empty() || !out_at_multiple(t.time_d, static_cast<double>(k.increment), t.timestep_d))
+      continue;
     switch (kind) {
       case 1:
         write(k, 0, [&](int c) { return f.u[c]; });

@@ -17,6 +17,7 @@
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "model/model.h"
+#include "output/cadence.h"
 #include "output/output.h"
 #include "output/textseries.h"
 
@@ -258,7 +259,7 @@ void savept_init(Model& m) {
     for (const std::string& v : g.var_names) g.file_names.push_back(stem + "_" + v + ".sp");
     if (!g.on) g.interval = -1.0f;
     if (!active[k]) g.on = false;
-    if (g.on && dt > 0.0f && std::fabs(std::remainder(static_cast<double>(g.interval), static_cast<double>(dt))) >= 0.5)
+    if (g.on && !out_multiple_of_step(static_cast<double>(g.interval), static_cast<double>(dt)))
       diag_print_warning(m.diag, {"Save point interval of group " + g.name + " (" + ftext::F(g.interval, 0, 2) +
                                       " sec)",
                                   "  is not a multiple of the time step: its rows will be sparse."});
@@ -368,7 +369,7 @@ void savept_write(Model& m) {
   };
   for (int k = 1; k <= 5; ++k) {
     const SaveptGroup& g = o.savept_groups[static_cast<std::size_t>(k)];
-    if (!g.on || !(std::fabs(std::fmod(t.time_d, static_cast<double>(g.interval))) < 0.5)) continue;
+    if (!g.on || !out_at_multiple(t.time_d, static_cast<double>(g.interval), t.timestep_d)) continue;
     switch (k) {
       case 1:
         scalar(g, 0, [&](int c) { return f.eta[c]; });

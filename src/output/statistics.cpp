@@ -14,6 +14,7 @@
 #include "fileio/datasets.h"
 #include "hydro/water.h"
 #include "model/model.h"
+#include "output/cadence.h"
 #include "numerics/gradient.h"
 #include "output/output.h"
 #include "output/statistics.h"
@@ -82,8 +83,7 @@ void check_window(Model& m, StatWindow& w, const char* label) {
   }
   const double dt = m.hydro.time.timestep_base;
   if (!(dt > 0.0)) return;
-  auto off_grid = [dt](double x) { return std::fabs(x - dt * std::round(x / dt)) > kTimeTol; };
-  if (off_grid(w.start) || off_grid(static_cast<double>(w.end) - w.start))
+  if (!out_multiple_of_step(w.start, dt) || !out_multiple_of_step(static_cast<double>(w.end) - w.start, dt))
     diag_print_warning(m.diag, {kind + " start or duration is not a multiple of the time step.",
                                 "  Periods that end between two time steps are not written."});
 }
@@ -104,13 +104,13 @@ bool accumulates(const Model& m, StatWindow& w) {
   return true;
 }
 
-// Write test after accumulating: the step lies within kTimeTol after a period end. The
-// remainder comes from the double clock: the single-precision time cannot resolve 1e-4 s
-// after a few hours.
+// Write test after accumulating: the step meets a period end (on either side, within the
+// cadence tolerance). The remainder comes from the double clock: the single-precision
+// time cannot resolve a second after a few months.
 bool period_ends(const Model& m, const StatWindow& w) {
   const double period = static_cast<double>(w.end) - static_cast<double>(w.start);
-  const real r = static_cast<real>(std::fmod(m.hydro.time.time_d - static_cast<double>(w.start), period));
-  return r <= static_cast<real>(kTimeTol);
+  const HydroTime& t = m.hydro.time;
+  return out_at_multiple(t.time_d - static_cast<double>(w.start), period, t.timestep_d);
 }
 
 void announce(Model& m, const char* label) {

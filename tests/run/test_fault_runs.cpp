@@ -398,3 +398,36 @@ TEST(FaultRuns, HidingSeesEveryClass) {
   }
   EXPECT_GT(moved, 1e-4f);  // the bed does move
 }
+
+// Hourly text series and statistics with steps whose working real lies just below their
+// decimal (1000 x 3.6 s is 3599.9999 s on the clock): every hour has its row, on either
+// side of the multiple (before, only the row at 0 h was written, without a word).
+TEST(FaultRuns, HourlyRowsAtStepsJustBelowTheirDecimal) {
+  const std::string series = "DURATION_RUN 2 hrs\n" + std::string(kLevelString) +
+                             "TIME_SERIES_INCREMENT 3600\nELEV_OBS_CELLS_BEGIN\n2\n9\nELEV_OBS_CELLS_END\n"
+                             "HYDRO_OUTPUT_INTERVAL 1 hrs\nSAVE_POINT_BEGIN\nNAME G\nCELL 5\nGROUPS HYDRO\n"
+                             "SAVE_POINT_END\nFLOW_STATISTICS 0 1 1\n";
+  for (const char* dt : {"3.6", "1.8", "7.2"}) {
+    SCOPED_TRACE(dt);
+    ScopedTempDir tmp;
+    const RunResult r = run_basin("GRID_FILE basin.cart\nHYDRO_TIMESTEP " + std::string(dt) + " s\n" + series);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("not a multiple of the time step"), std::string::npos);
+    const std::string eta = read_file("basin_eta.txt");
+    const std::string sp = read_file("basin_eta.sp");
+    for (const char* hour : {"0.0000", "1.0000", "2.0000"}) {
+      EXPECT_NE(eta.find(std::string("\n     ") + hour + "  "), std::string::npos) << hour << "\n" << eta;
+      EXPECT_NE(sp.find(std::string("\n  ") + hour + "E+00  "), std::string::npos) << hour << "\n" << sp;
+    }
+    EXPECT_EQ(std::count(eta.begin(), eta.end(), '\n'), 4) << eta;  // the header and three rows
+    for (const char* at : {"0.0", "1.0", "2.0"})
+      EXPECT_NE(r.out.find(std::string("Writing Flow Statistics at:     ") + at + " hrs"), std::string::npos) << at;
+  }
+  // An increment that no multiple of the step meets is reported at the set-up.
+  ScopedTempDir tmp;
+  const RunResult r = run_basin("GRID_FILE basin.cart\nHYDRO_TIMESTEP 7 s\n" + series);
+  EXPECT_EQ(r.status, 0) << r.out;
+  expect_words(r.out, {"WARNING: Observation cell increment of Time_Series (3600.00 sec)",
+                       "is not a multiple of the time step", "WARNING: Save point interval of group HYDRO",
+                       "Flow Statistics start or duration is not a multiple of the time step."});
+}
