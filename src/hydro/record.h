@@ -164,6 +164,9 @@ struct HydroTime {
   dreal time_d = 0.0;     ///< s, double accumulator of the time
   real ramp_factor = 0.0f;
   int time_levels = 1;    ///< 1 two-level, 2 three-level temporal scheme
+  /// The level before the start state is a true earlier state (a run continued from a
+  /// hot-start file that holds it), so the first step may already use three levels.
+  bool older_level_restored = false;
   int dt_reduction_level = 0;  ///< n of timestep_base / 2^n
   int dt_reduction_count = 0;  ///< steps since n last changed
   real tcoef_new = 1.0f;       ///< 1 + w/2 (three-level weights, w = implicit_weight)

@@ -43,6 +43,66 @@ std::string class_suffix(int k) {
 }
 std::string layer_suffix(int j) { return " (" + std::to_string(j) + ")"; }
 
+// What a continued run needs, beyond the state itself, to take the very step this run takes
+// next: the converged face fluxes (the first outer iteration starts from them), the previous
+// time level and the length of the step from it (the three-level scheme's first step), and
+// the sediment's correction factors, capacities, transport and the bed's remainder below
+// single precision. A file without them starts a run as from any other file.
+template <class Scalar, class Done>
+void write_continuation(Model& m, const std::string& file, real time, Scalar& scalar, Done& done) {
+  const OutRecord& o = m.out;
+  const FlowState& f = m.hydro.flow;
+  const GridRecord& g = m.grid;
+  const SedRecord& s = m.sed;
+  const int n = g.ncells_total;
+  const std::string folder = trim_trailing(o.hotstart_folder);
+  constexpr int kKeepDry = 1;
+  CellField<real>& work = m.out.scratch1;
+  auto vector = [&](const std::string& name, const CellField<real>& u, const CellField<real>& v, const char* units) {
+    write_xmdf_vector_step(m, file, folder, name, u, v, units, time, kKeepDry);
+    done(name);
+  };
+  if (f.flux.size1() >= n && f.flux.size2() >= g.nmaxfaces) {
+    for (int k = 1; k <= g.nmaxfaces; ++k) {
+      for (int i = 1; i <= n; ++i) work[i] = f.flux(i, k);
+      scalar("Flux" + std::to_string(k), work, "m^3/s");
+    }
+  }
+  const auto sized = [n](const CellField<real>& a) { return a.size() >= n; };
+  const auto classes = [n, &s](const Array2<real>& a) { return a.size1() >= n && a.size2() >= s.nsed; };
+  bool older = sized(f.p1) && sized(f.h1) && sized(f.u1) && sized(f.v1);
+  if (m.sal.calc_salinity) older = older && sized(m.sal.sal1);
+  if (s.sedtrans) older = older && classes(s.Ctk1) && (s.btk_method <= 0 || classes(s.btk1));
+  // One dataset per size class: "Name_01" .. with several classes, "Name" with one.
+  auto per_class = [&](const Array2<real>& a, const std::string& base, const char* tail, const char* units) {
+    for (int k = 1; k <= s.nsed; ++k) {
+      for (int i = 1; i <= n; ++i) work[i] = a(i, k);
+      scalar(base + (s.nsed == 1 ? "" : class_suffix(k)) + tail, work, units);
+    }
+  };
+  if (older) {
+    scalar("Water_Pressure_Previous", f.p1, "m^2/s^2");
+    scalar("Total_Water_Depth_Previous", f.h1, "m");
+    vector("Current_Velocity_Previous", f.u1, f.v1, "m/s");
+    for (int i = 1; i <= n; ++i) work[i] = m.hydro.time.dt;
+    scalar("Time_Step", work, "s");
+    if (m.sal.calc_salinity) scalar("Salinity_Previous", m.sal.sal1, "ppt");
+    if (s.sedtrans) per_class(s.Ctk1, "Concentration", "_Previous", "kg/m^3");
+  }
+  if (!s.sedtrans) return;
+  if (s.btk_method > 0 && classes(s.btk)) {
+    per_class(s.btk, "Correction_Factor", "", "none");
+    if (older) per_class(s.btk1, "Correction_Factor", "_Previous", "none");
+  }
+  if (classes(s.Ctkstar)) per_class(s.Ctkstar, "Capacity", "", "kg/m^3");
+  if (sized(s.qtx) && sized(s.qty)) vector("Total_Sediment_Transport", s.qtx, s.qty, "kg/m/s");
+  if (sized(s.rs)) scalar("Fraction_Suspended", s.rs, "none");
+  if (s.zb_rem.size() >= n) {
+    for (int i = 1; i <= n; ++i) work[i] = static_cast<real>(s.zb_rem[i]);
+    scalar("Bed_Remainder", work, "m");
+  }
+}
+
 // Writes the datasets of one hot-start file into `file`, in the order a reader expects.
 void write_datasets(Model& m, const std::string& file, real time) {
   OutRecord& o = m.out;
@@ -95,6 +155,7 @@ void write_datasets(Model& m, const std::string& file, real time) {
     }
   }
   if (m.sal.calc_salinity) scalar("Salinity", m.sal.sal, "ppt");
+  write_continuation(m, file, time, scalar, done);
 }
 
 [[noreturn]] void stop_on_file(Model& m, const std::string& name) {

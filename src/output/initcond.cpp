@@ -316,6 +316,58 @@ void bed_from_percentile_datasets(Model& m, IcReader& rd, const std::string& fil
       for (int k = 1; k <= ns; ++k) s.pbk(i, k, j) = s.pbk(i, k, 1);
 }
 
+// The continuation state of a hot-start file (what the hot-start writer stores after the
+// start state itself): held until the start-up has moved the start state into the previous
+// level. Files without it (older hot-start files, solution files) leave it empty.
+void read_carry(Model& m, IcReader& rd, const std::string& file, const std::string& folder) {
+  HotStartCarry& c = m.out.ic_carry;
+  c = HotStartCarry{};
+  const SedRecord& s = m.sed;
+  const int nt = m.grid.ncells_total;
+  const int ns = s.nsed;
+  real t = 0.0f;
+  auto one = [&](const std::string& name, CellField<real>& v) {
+    v.assign(nt, 0.0f);
+    return rd.last_scalar(file, folder + name, v, t) >= 0;
+  };
+  auto two = [&](const std::string& name, CellField<real>& u, CellField<real>& v) {
+    u.assign(nt, 0.0f);
+    v.assign(nt, 0.0f);
+    dreal ref = 0.0;
+    int ntimes = 0;
+    return read_xmdf_vector_last(m.grid, m.diag, file, folder + name, ntimes, u, v, ref, t) >= 0;
+  };
+  // "Name_01" .. with several classes, "Name" with one.
+  auto per_class = [&](const std::string& base, const char* tail, Array2<real>& a) {
+    a.assign(nt, ns, 0.0f);
+    CellField<real>& w = rd.work();
+    for (int k = 1; k <= ns; ++k) {
+      const std::string name = base + (ns == 1 ? "" : "_" + std::string(k < 10 ? "0" : "") + std::to_string(k)) + tail;
+      if (rd.last_scalar(file, folder + name, w, t) < 0) return false;
+      for (int i = 1; i <= nt; ++i) a(i, k) = w[i];
+    }
+    return true;
+  };
+  CellField<real> dt;
+  bool older = one("Water_Pressure_Previous", c.p1) && one("Total_Water_Depth_Previous", c.h1) &&
+               two("Current_Velocity_Previous", c.u1, c.v1) && one("Time_Step", dt) && m.grid.ncells >= 1 &&
+               dt[1] > 0.0f;
+  if (older && m.sal.calc_salinity) older = one("Salinity_Previous", c.sal1);
+  if (s.sedtrans && ns >= 1) {
+    if (older) older = m.out.ic_conc_read && per_class("Concentration", "_Previous", c.ctk1);
+    if (s.btk_method > 0) {
+      c.has_btk = per_class("Correction_Factor", "", c.btk);
+      if (older) older = c.has_btk && per_class("Correction_Factor", "_Previous", c.btk1);
+    }
+    c.has_capacity = per_class("Capacity", "", c.ctkstar);
+    c.has_transport = two("Total_Sediment_Transport", c.qtx, c.qty);
+    c.has_rs = one("Fraction_Suspended", c.rs);
+    c.has_zb_rem = one("Bed_Remainder", c.zb_rem);
+  }
+  c.older = older;
+  c.dt = older ? dt[1] : 0.0f;
+}
+
 // The whole set of fields from one model-data file.
 void read_single_file(Model& m, IcReader& rd) {
   OutRecord& o = m.out;
@@ -468,6 +520,7 @@ void read_single_file(Model& m, IcReader& rd) {
     o.ic_sal_path = folder + "Salinity";
     if (rd.scalar(copy, o.ic_sal_path, m.sal.sal, o.ic_sal_time, last) >= 0) o.ic_sal_read = true;
   }
+  read_carry(m, rd, copy, folder);
   if (file_delete(m.run, copy) != kFileDeleted) diag_print_error(m.diag, {"Could not access output file ", copy});
 }
 
@@ -869,6 +922,75 @@ void hotstart_finish(Model& m) {
       for (int j = 1; j <= r.str_ncells && j <= r.sal_start.size(); ++j) r.sal_start[j] = m.sal.sal[r.str_cells[j]];
 
   diag_print_message(m.diag, {"*** Hot Start Initialization Complete ***"});
+}
+
+void hotstart_continue(Model& m) {
+  HotStartCarry& c = m.out.ic_carry;
+  HydroTime& t = m.hydro.time;
+  FlowState& f = m.hydro.flow;
+  SedRecord& s = m.sed;
+  SalRecord& sal = m.sal;
+  const int n = m.grid.ncells;
+  const int ns = s.nsed;
+  auto fits = [n](const CellField<real>& a) { return a.size() >= n; };
+  auto fits2 = [n, ns](const Array2<real>& a) { return a.size1() >= n && a.size2() >= ns; };
+  auto copy = [n](const CellField<real>& from, CellField<real>& to) {
+    for (int i = 1; i <= n; ++i) to[i] = from[i];
+  };
+  auto copy2 = [n, ns](const Array2<real>& from, Array2<real>& to) {
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= ns; ++k) to(i, k) = from(i, k);
+  };
+  // The previous level of the run being continued becomes the level before the start state,
+  // where the temporal scheme keeps one; the first step then uses three levels as that run's
+  // next step would have.
+  if (c.older) {
+    t.timestep_prev = c.dt;
+    bool three = fits(f.p2) && fits(f.h2) && fits(f.u2) && fits(f.v2);
+    if (sal.calc_salinity) three = three && fits(sal.sal2);
+    if (s.sedtrans) three = three && fits2(s.Ctk2) && (s.btk_method <= 0 || fits2(s.btk2));
+    if (three) {
+      copy(c.p1, f.p2);
+      copy(c.h1, f.h2);
+      copy(c.u1, f.u2);
+      copy(c.v1, f.v2);
+      if (sal.calc_salinity) copy(c.sal1, sal.sal2);
+      if (s.sedtrans) {
+        copy2(c.ctk1, s.Ctk2);
+        if (s.btk_method > 0) copy2(c.btk1, s.btk2);
+      }
+      t.older_level_restored = true;
+    }
+  }
+  if (s.sedtrans) {
+    // The correction factors of the start state, now and as the previous level the first
+    // step reads; without them the factors would restart at their constant.
+    if (c.has_btk && fits2(s.btk) && fits2(s.btk1)) {
+      copy2(c.btk, s.btk);
+      copy2(c.btk, s.btk1);
+    }
+    if (c.has_zb_rem && s.zb_rem.size() >= n && s.zb_rem1.size() >= n)
+      for (int i = 1; i <= n; ++i) s.zb_rem[i] = s.zb_rem1[i] = c.zb_rem[i];
+    // The start's own output: concentrations, capacities and transport as the run being
+    // continued held them, not zero.
+    if (c.has_capacity && fits2(s.Ctkstar)) copy2(c.ctkstar, s.Ctkstar);
+    if (c.has_transport && fits(s.qtx) && fits(s.qty)) {
+      copy(c.qtx, s.qtx);
+      copy(c.qty, s.qty);
+    }
+    if (c.has_rs && fits(s.rs)) copy(c.rs, s.rs);
+    if (fits(s.Ct) && fits(s.Ctstar) && fits2(s.Ctk) && fits2(s.Ctkstar))
+      for (int i = 1; i <= n; ++i) {
+        real ct = 0.0f, cs = 0.0f;
+        for (int k = 1; k <= ns; ++k) {
+          ct += s.Ctk(i, k);
+          cs += s.Ctkstar(i, k);
+        }
+        s.Ct[i] = ct;
+        s.Ctstar[i] = cs;
+      }
+  }
+  c = HotStartCarry{};
 }
 
 }  // namespace qel

@@ -50,6 +50,9 @@ void initcond_settle_time(Model& m);
 /// the same folder (an old copy is removed first) and returns the copy's name.
 std::string file_copy_temporary(Model& m, const std::string& source);
 void hotstart_finish(Model& m);
+/// Once the start-up has moved the start state into the previous level: the continuation
+/// state of the hot-start file (previous level, step length, sediment factors) put in place.
+void hotstart_continue(Model& m);
 /// Writes every output due at the current time_hrs.
 void out_write(Model& m);
 /// TIME_LIST_n (n = 1..4) on the current card line: rows of start, end and increment with

@@ -62,6 +62,28 @@ struct SaveptGroup {
   int npoints() const { return static_cast<int>(cells.size()); }
 };
 
+/// What a continued run takes from its hot-start file beyond the start state itself, so that
+/// its first step is the step the earlier run would have taken: the previous time level and
+/// the length of the step from it, and the sediment's correction factors, capacities,
+/// transport and bed remainder. Filled by the initial-condition reading, used once the
+/// start-up has moved the start state into the previous level.
+struct HotStartCarry {
+  bool older = false;         ///< the previous level (and, where on, salinity and sediment) was found
+  real dt = 0.0f;             ///< s, the step from the previous level to the start state
+  CellField<real> p1, h1, u1, v1, sal1;
+  Array2<real> ctk1, btk1;    ///< (cell, size class)
+  bool has_btk = false;       ///< correction factors of the start state found
+  Array2<real> btk;
+  bool has_capacity = false;  ///< capacities per class found
+  Array2<real> ctkstar;
+  bool has_transport = false;  ///< total transport vector found
+  CellField<real> qtx, qty;
+  bool has_rs = false;        ///< suspended fraction found
+  CellField<real> rs;
+  bool has_zb_rem = false;    ///< bed remainder found
+  CellField<real> zb_rem;     ///< m
+};
+
 struct OutRecord {
   // Initial condition and hot start.
   bool coldstart = true;         ///< the run starts from rest (no initial-condition file)
@@ -100,6 +122,7 @@ struct OutRecord {
   bool ic_pres_read = false, ic_wse_read = false, ic_vel_read = false, ic_wet_read = false;
   bool ic_conc_read = false, ic_frac_read = false, ic_thick_read = false;
   bool ic_sal_read = false, ic_depth_read = false;
+  HotStartCarry ic_carry;    ///< continuation state of a hot-start file
   int ic_bedcomp_mode = 0;  ///< bed composition from 1 D35, D50, D90; 2 D50 and sigma; 0 not at all
   real savept_resume_time = 0.0f;  ///< h: a hot start's time, which the save points do not repeat
   // Output.

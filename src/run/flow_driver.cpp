@@ -352,7 +352,8 @@ void flow_progress_report(Model& m) {
   t.time_hrs = t.time / 3600.0f;
   t.ramp_factor = ramp_cosine(t.time_hrs, t.ramp_duration);
 
-  t.time_levels = (t.ntime >= 2 && m.hydro.set.implicit_weight > 1e-4f &&
+  const bool older_level = t.ntime >= 2 || (t.ntime == 1 && t.older_level_restored);
+  t.time_levels = (older_level && m.hydro.set.implicit_weight > 1e-4f &&
                    std::fabs(t.dt - t.timestep_prev) < 1e-4f)
                       ? 2
                       : 1;

@@ -144,6 +144,7 @@ FlowSteps flow_steps_default() {
       {"wave_init", wave_init, {}},
       {"hotstart_finish", hotstart_finish, [](const Model& m) { return !m.out.coldstart; }},
       {"flow_store_levels", flow_store_levels, [](const Model& m) { return !m.out.coldstart; }},
+      {"hotstart_continue", hotstart_continue, [](const Model& m) { return !m.out.coldstart; }},
       {"initial_wet_state", initial_wet_state, {}},
       {"hotstart_init", hotstart_init, [](const Model& m) { return m.out.hotstart_out; }},
       {"initial_bed_slopes", initial_bed_slopes, {}},

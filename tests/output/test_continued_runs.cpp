@@ -18,6 +18,8 @@
 #include "run/flow_driver.h"
 #include "test_files.h"
 
+#include <hdf5.h>
+
 using namespace qel;
 using namespace qel::testing;
 using namespace qel::outtest;
@@ -146,4 +148,69 @@ TEST(ContinuedRuns, BeachStartKeepsItsWater) {
     EXPECT_NEAR(at_start, expected, 1e-6 * expected);
     EXPECT_NEAR(at_end, expected, 1e-6 * expected);
   }
+}
+
+// A three-level run continued from its hot-start file takes three levels from its first step
+// and ends where the run made in one piece ends; a file without the previous level (a file of
+// an earlier version) still starts the run, with a two-level first step.
+TEST(ContinuedRuns, ThreeLevelStartFromTheFilesPreviousLevel) {
+  ScopedTempDir tmp;
+  write_beach_start(true);
+  const std::string cards = "HYDRO_TIMESTEP 10 s\nDURATION_RAMP 0.01 hrs\nTEMPORAL_SCHEME THREE-LEVEL\n"
+                            "DURATION_RUN 1000 s\n";
+  // The state at the end, and the temporal scheme of the first step.
+  struct Result {
+    std::vector<float> p, u;
+    int first_levels = 0;
+  };
+  auto run = [&](const std::string& more) {
+    Result r;
+    int steps = 0;
+    std::string console;
+    const int status = run_cards(
+        cards + more, console,
+        [&](FlowSteps& s) {
+          const ModelOp step = s.hydro_step;
+          s.hydro_step = [&, step](Model& m) {
+            if (steps++ == 0) r.first_levels = m.hydro.time.time_levels;
+            step(m);
+          };
+          const ModelOp dealloc = s.hydro_dealloc;
+          s.hydro_dealloc = [&, dealloc](Model& m) {
+            for (int i = 1; i <= m.grid.ncells; ++i) {
+              r.p.push_back(m.hydro.flow.p[i]);
+              r.u.push_back(m.hydro.flow.u[i]);
+            }
+            if (dealloc) dealloc(m);
+          };
+        },
+        "beach.cart");
+    EXPECT_EQ(status, 0) << console;
+    return r;
+  };
+  const Result whole = run("INITIAL_CONDITION_FILE beach_start.h5\nHOT_START_TIME 500 s\n");
+  EXPECT_EQ(whole.first_levels, 1);  // no earlier level in the start file
+  fs::copy_file("Hot_Start.h5", "older.h5");
+  const Result continued = run("INITIAL_CONDITION_FILE Hot_Start.h5\n");
+  EXPECT_EQ(continued.first_levels, 2);
+  ASSERT_EQ(continued.p.size(), whole.p.size());
+  double dp = 0.0, du = 0.0;
+  for (std::size_t i = 0; i < whole.p.size(); ++i) {
+    dp = std::max(dp, std::fabs(double(whole.p[i]) - continued.p[i]) / 9.81);
+    du = std::max(du, std::fabs(double(whole.u[i]) - continued.u[i]));
+  }
+  std::cout << "three-level beach continued at 500 s: level " << dp << " m, current " << du << " m/s off\n";
+  EXPECT_LE(dp, 1e-6);
+  EXPECT_LE(du, 1e-5);
+
+  // Without the step length the previous level cannot be trusted: two levels first.
+  {
+    const hid_t f = H5Fopen("older.h5", H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "Datasets/Time_Step", H5P_DEFAULT), 0);
+    H5Fclose(f);
+  }
+  const Result old = run("INITIAL_CONDITION_FILE older.h5\n");
+  EXPECT_EQ(old.first_levels, 1);
+  ASSERT_EQ(old.p.size(), whole.p.size());
 }

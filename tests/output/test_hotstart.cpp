@@ -193,6 +193,36 @@ TEST(HotStart, DatasetsInTheirOrder) {
          h.m.sal.sal.assign(h.m.grid.ncells_total, 30.0f);
        },
        plus({"Salinity"})},
+      {"a running model: the continuation after the state",
+       [](HotCase& h) {
+         FlowState& f = h.m.hydro.flow;
+         const int n = h.m.grid.ncells_total;
+         for (CellField<real>* a : {&f.p1, &f.h1, &f.u1, &f.v1}) a->assign(n, 0.5f);
+         f.flux.assign(n, h.m.grid.nmaxfaces, 0.25f);
+         h.m.hydro.time.dt = 30.0f;
+         h.m.sal.calc_salinity = true;
+         h.m.sal.sal.assign(n, 30.0f);
+         h.m.sal.sal1.assign(n, 29.0f);
+       },
+       plus({"Salinity", "Flux1", "Flux2", "Flux3", "Flux4", "Water_Pressure_Previous", "Total_Water_Depth_Previous",
+             "Current_Velocity_Previous", "Time_Step", "Salinity_Previous"})},
+      {"a running sediment model with two classes",
+       [](HotCase& h) {
+         h.sediment(2, 1);
+         SedRecord& s = h.m.sed;
+         FlowState& f = h.m.hydro.flow;
+         const int n = h.m.grid.ncells_total;
+         for (CellField<real>* a : {&f.p1, &f.h1, &f.u1, &f.v1}) a->assign(n, 0.5f);
+         s.btk_method = 1;
+         for (Array2<real>* a : {&s.Ctk1, &s.btk, &s.btk1, &s.Ctkstar}) a->assign(n, 2, 0.3f);
+         for (CellField<real>* a : {&s.qtx, &s.qty, &s.rs}) a->assign(n, 0.1f);
+         s.zb_rem.assign(n, 1e-8);
+       },
+       plus({"Depth", "Concentration_01", "Concentration_02", "Thickness (1)", "Fraction_01 (1)", "Fraction_02 (1)",
+             "Water_Pressure_Previous", "Total_Water_Depth_Previous", "Current_Velocity_Previous", "Time_Step",
+             "Concentration_01_Previous", "Concentration_02_Previous", "Correction_Factor_01", "Correction_Factor_02",
+             "Correction_Factor_01_Previous", "Correction_Factor_02_Previous", "Capacity_01", "Capacity_02",
+             "Total_Sediment_Transport", "Fraction_Suspended", "Bed_Remainder"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,7 +329,11 @@ TEST(HotStart, CardRunWritesAtItsTargets) {
   const std::string dump = h5dump("-H", file);
   for (const char* path : {"Datasets/Water_Pressure", "Datasets/Water_Elevation", "Datasets/Current_Velocity"})
     EXPECT_EQ(times_of(file, path), std::vector<double>{2.0}) << path << "\n" << dump;
-  EXPECT_EQ(count(dump, "GROUP \"Water_"), 2) << dump;
+  // Only the last writing's datasets: one group of each name.
+  EXPECT_EQ(count(dump, "GROUP \"Water_Pressure\""), 1) << dump;
+  EXPECT_EQ(count(dump, "GROUP \"Water_Elevation\""), 1) << dump;
+  EXPECT_EQ(count(dump, "GROUP \"Water_Pressure_Previous\""), 1) << dump;
+  EXPECT_EQ(times_of(file, "Datasets/Water_Pressure_Previous"), std::vector<double>{2.0});
   EXPECT_FALSE(fs::exists(file + ".tmp"));
 }
 

@@ -112,6 +112,7 @@ void write_salinity_start(const fs::path& dir) {
 struct Compared {
   double max_diff = 0.0;
   double largest = 0.0;  // largest magnitude met in the continuous run
+  double at_restart = 0.0;  // largest difference of the continued run's first record
   int records = 0;
   bool same_wetting = true;
 };
@@ -138,6 +139,7 @@ Compared compare(const std::string& cont, const std::string& split, const std::s
       }
       if (a[i] == -999.0f) continue;
       r.max_diff = std::max(r.max_diff, std::fabs(double(a[i]) - b[i]));
+      if (k == 0) r.at_restart = std::max(r.at_restart, std::fabs(double(a[i]) - b[i]));
       r.largest = std::max(r.largest, std::fabs(double(a[i])));
     }
   }
@@ -199,17 +201,19 @@ void run_split(const SplitCase& c) {
   std::vector<Check> checks = {{"Simulation/Water_Elevation", false, 1e-6}, {"Simulation/Current_Velocity", true, 1e-4}};
   if (c.sediment_salinity)
     for (const Check& k : {Check{"Simulation/Depth", false, 1e-6}, Check{"Simulation/Salinity", false, 1e-3},
-                           Check{"Simulation/Concentration", false, 1e-6}, Check{"Simulation/Capacity", false, 1e-6},
-                           Check{"Simulation/Total_Sediment_Transport", true, 1e-6}})
+                           Check{"Simulation/Concentration", false, 1e-5}, Check{"Simulation/Capacity", false, 1e-5},
+                           Check{"Simulation/Total_Sediment_Transport", true, 1e-5}})
       checks.push_back(k);
   for (const Check& k : checks) {
     SCOPED_TRACE(k.path);
     const Compared r = compare(a, b, k.path, k.vec);
     std::cout << c.what << ": " << k.path << ": " << r.records << " records, largest difference " << r.max_diff
-              << " (largest value " << r.largest << ")\n";
+              << " (largest value " << r.largest << "), at the restart " << r.at_restart << "\n";
     EXPECT_EQ(r.records, static_cast<int>(times.size()));
     EXPECT_TRUE(r.same_wetting);
     EXPECT_LE(r.max_diff, k.tol);
+    // The continued run's record at the restart time is the continuous run's.
+    EXPECT_EQ(r.at_restart, 0.0);
   }
 }
 
@@ -219,6 +223,9 @@ TEST(SplitInlet, ContinuedRunsMatchTheContinuousRun) {
   const SplitCase cases[] = {
       {"two-level, restart on the dry flat", "", 10.0, 12.0, false},
       {"two-level, restart inside the ramp", "", 1.0, 2.5, false},
+      {"three-level", "TEMPORAL_SCHEME THREE-LEVEL\n", 10.0, 12.0, false},
+      {"sediment and salinity, two-level", "", 10.0, 12.0, true},
+      {"sediment and salinity, three-level", "TEMPORAL_SCHEME THREE-LEVEL\n", 10.0, 12.0, true},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.what);
