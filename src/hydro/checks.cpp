@@ -81,21 +81,28 @@ void hydro_water_balance(Model& m) {
   const GridRecord& g = m.grid;
   const FlowState& f = m.hydro.flow;
   const HydroTime& t = m.hydro.time;
+  const HydroSettings& hs = m.hydro.set;
   std::array<dreal, 6>& cum = m.hydro.iter.wb_cum;
   const int n = g.ncells;
-  const bool three = t.time_levels == 2 && f.h2.size() >= n;
+  const bool three = t.time_levels == 2 && f.p2.size() >= n;
 
-  // Sums in double: the storage change of a closed basin is a small difference of large
-  // volumes, which single precision would bury in round-off.
+  // The storage is the water above the bed, max(p / grav - zb, 0), of the three levels: the
+  // depth h is floored at hmin wherever a cell is dry or nearly so, and would count water
+  // that is not there. Sums in double: the storage change of a closed basin is a small
+  // difference of large volumes, which single precision would bury in round-off.
+  const dreal ginv = 1.0 / static_cast<dreal>(hs.grav);
+  const dreal wn = three ? static_cast<dreal>(t.tcoef_new) : 1.0;
+  const dreal wo = three ? static_cast<dreal>(t.tcoef_old) : 1.0;
+  const dreal wr = three ? static_cast<dreal>(t.tcoef_older) : 0.0;
   dreal S = 0.0, Qc = 0.0, Qs = 0.0, V = 0.0;
   for (int i = 1; i <= n; ++i) {
-    const dreal h = f.h[i], h1 = f.h1[i];
-    const dreal dh = three ? static_cast<dreal>(t.tcoef_new) * h - static_cast<dreal>(t.tcoef_old) * h1 +
-                                 static_cast<dreal>(t.tcoef_older) * f.h2[i]
-                           : h - h1;
+    const dreal zb = g.zb[i];
+    auto water = [&](real p) { return std::max(static_cast<dreal>(p) * ginv - zb, 0.0); };
+    const dreal d = water(f.p[i]);
+    const dreal dh = wn * d - wo * water(f.p1[i]) + (three ? wr * water(f.p2[i]) : 0.0);
     const dreal A = g.areap[i];
     S += dh * A;
-    V += std::max(h, 0.0) * A;
+    V += d * A;
     dreal sf = 0.0;
     for (int k = 1; k <= g.ncface[i]; ++k) sf += f.flux(i, k);
     Qc += sf;
@@ -106,8 +113,9 @@ void hydro_water_balance(Model& m) {
     for (int j = 1; j <= str.ncells; ++j) Qs += f.flux(str.cells[j], str.faces[j]);
   }
   Qs *= t.dt;
-  // No precipitation or evaporation forcing exists in this model yet: P = E = 0.
-  const dreal P = 0.0, E = 0.0;
+  // Precipitation and evaporation as the step applied them (0 without the forcing, and
+  // then their running sums stay as they are).
+  const dreal P = m.hydro.iter.wb_rain_evap[0], E = m.hydro.iter.wb_rain_evap[1];
 
   cum[0] += S;
   cum[1] += Qs;
@@ -149,12 +157,15 @@ void hydro_continuity_residual(const Model& m, Array1<real>& res) {
   const HydroTime& t = m.hydro.time;
   const int n = g.ncells;
   const bool three = t.time_levels == 2 && f.h2.size() >= n;
+  // Precipitation less evaporation of the step, m of water.
+  const MetSettings& ms = m.met.set;
+  const real rain = ms.rain_evap_on ? (ms.rain_rate - ms.evap_rate) * t.ramp_factor * t.dt / 3600.0f : 0.0f;
   for (int i = 1; i <= n; ++i) {
     const real dh = three ? t.tcoef_new * f.h[i] - t.tcoef_old * f.h1[i] + t.tcoef_older * f.h2[i]
                           : f.h[i] - f.h1[i];
     real sf = 0.0f;
     for (int k = 1; k <= g.ncface[i]; ++k) sf += f.flux(i, k);
-    res[i] = dh * g.areap[i] + t.dt * sf;
+    res[i] = (dh - rain) * g.areap[i] + t.dt * sf;
   }
 }
 

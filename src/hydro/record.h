@@ -180,6 +180,9 @@ struct HydroIterState {
   std::array<real, 5> res_first{};   ///< reference residual norms of equations 1..5
   real pres_res_norm = 0.0f;         ///< pressure-correction residual of the last iteration
   std::array<dreal, 6> wb_cum{};     ///< water-balance accumulators (m^3, double)
+  /// Precipitation and evaporation (negative) of the last step over the active cells, m^3
+  /// as the water balance counts them; 0 without the forcing.
+  std::array<dreal, 2> wb_rain_evap{};
   std::array<real, 5> res_last{};    ///< residual norms at the last stagnation check
   real res_ratio_p = 0.0f;           ///< last convergence test: rp / res_first(1)
   real res_ratio_uv = 0.0f;          ///< last convergence test: max U, V ratio

@@ -224,6 +224,7 @@ Attempt step_attempt(Model& m) {
   // step or by another equation's solve (a request for a shorter step) must not carry over.
   if (max_iter < 1) m.solver.solve_status = 1;
   gradients_now();
+  hydro_rain_evap(m);
 
   struct_flow_output(m);
   hydro_flux_bc_check(m);
@@ -243,6 +244,58 @@ std::string hydro_progress_line(int number, real rp, real ru, real rv) {
 void hydro_step(Model& m) {
   while (step_attempt(m) == Attempt::recompute) {
   }
+}
+
+void hydro_rain_evap(Model& m) {
+  std::array<dreal, 2>& vol = m.hydro.iter.wb_rain_evap;
+  vol = {0.0, 0.0};
+  const MetSettings& ms = m.met.set;
+  if (!ms.rain_evap_on) return;
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const HydroSettings& s = m.hydro.set;
+  const HydroTime& t = m.hydro.time;
+  const bool three = t.time_levels == 2;
+  // Depths of the step, m. Under the three-level scheme the next solve extrapolates the
+  // rise of this step by tcoef_older / tcoef_new; the increment 1 / tcoef_new of the depth
+  // makes the weighted storage tcoef_new h - tcoef_old h1 + tcoef_older h2 equal to the
+  // forcing, so that the level rises by the rain and not by 1 + w/2 times it.
+  const dreal scale = static_cast<dreal>(t.ramp_factor) * t.dt / 3600.0;
+  const dreal rain = static_cast<dreal>(ms.rain_rate) * scale;
+  const dreal evap = static_cast<dreal>(ms.evap_rate) * scale;
+  const dreal weight = three ? static_cast<dreal>(t.tcoef_new) : 1.0;
+  const real c = static_cast<real>(s.grav * (rain - evap) / weight);
+  if (c == 0.0f) return;
+  const int n = g.ncells;
+  dreal rain_vol = 0.0, evap_vol = 0.0;
+  for (int i = 1; i <= g.ncells_total; ++i) {
+    const real p0 = f.p[i];
+    real p = p0 + c;
+    const real bed = s.grav * g.zb[i];
+    // Evaporation takes the water there is: a cell stops at its bed (or where it stood).
+    bool short_of_water = false;
+    if (c < 0.0f && p < bed) {
+      p = std::min(p0, bed);
+      short_of_water = true;
+    }
+    f.p[i] = p;
+    if (f.iwet[i] == 1) {
+      f.eta[i] = p * s.gravinv;
+      f.h[i] = std::max(s.hmin, p * s.gravinv - g.zb[i]);
+    }
+    if (i > n) continue;
+    const dreal A = g.areap[i];
+    rain_vol += A * rain;
+    if (!short_of_water) {
+      evap_vol -= A * evap;
+    } else {
+      // What the cell gave, in the weights of the storage.
+      const dreal d0 = std::max(static_cast<dreal>(p0) / s.grav - g.zb[i], 0.0);
+      const dreal d1 = std::max(static_cast<dreal>(p) / s.grav - g.zb[i], 0.0);
+      evap_vol += A * ((d1 - d0) * weight - rain);
+    }
+  }
+  vol = {rain_vol, evap_vol};
 }
 
 void hydro_convergence(Model& m) {

@@ -17,6 +17,12 @@ struct Model;
 /// half the step (variable time step on) or stops the run ("Model is divergent").
 void hydro_step(Model& m);
 
+/// Precipitation minus evaporation of one step, after the outer iterations: the ramped
+/// depth (rates in m/hr) raises p of every cell 1..ncells_total, divided by tcoef_new under
+/// the three-level scheme; evaporation takes no cell below its bed. Wet cells get eta and h
+/// anew, dry cells keep eta -999 until they wet. Records the volumes in wb_rain_evap (m^3).
+void hydro_rain_evap(Model& m);
+
 /// Convergence test of the current outer iteration from solver_rms(1..3): sets
 /// solve_status 0 (diverging), 1 (go on), 2 (converged) or 3 (accepted above target).
 void hydro_convergence(Model& m);

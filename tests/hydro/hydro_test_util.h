@@ -111,4 +111,13 @@ inline void add_string(Model& m, int /*id*/, int kind, const std::vector<std::pa
 /// Active cell number of column i, row j (1-based) on an all-active nx-wide grid.
 inline int cell_at(int nx, int i, int j) { return (j - 1) * nx + i; }
 
+/// The numbers printed right after `label` (12 characters) on every line that carries it,
+/// e.g. the percentages of the water-balance block.
+inline std::vector<double> values_after(const std::string& text, const std::string& label) {
+  std::vector<double> v;
+  for (std::size_t p = text.find(label); p != std::string::npos; p = text.find(label, p + 1))
+    v.push_back(std::stod(text.substr(p + label.size(), 12)));
+  return v;
+}
+
 }  // namespace qel::test

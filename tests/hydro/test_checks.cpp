@@ -91,12 +91,15 @@ TEST(HydroChecks, WaterBalanceFirstCallLayout) {
   FlowState& f = m.hydro.flow;
   m.hydro.time.dt = 60.0f;
   // Cell 1 rose by 1 mm with no flux anywhere: 10 m^3 of storage from nowhere.
-  f.h1[1] = f.h[1] - 0.001f;
+  const real g = m.hydro.set.grav;
+  f.p1[1] = f.p[1] - g * 0.001f;
   for (int i = 1; i <= 9; ++i)
     for (int k = 1; k <= 4; ++k) f.flux(i, k) = 0.0f;
-  const double S = (static_cast<double>(f.h[1]) - f.h1[1]) * 1e4;
+  // Water above the bed (2 m deep) of the two levels, as the balance forms it.
+  auto water = [&](real p) { return static_cast<double>(p) / g + 2.0; };
+  const double S = (water(f.p[1]) - water(f.p1[1])) * 1e4;
   double V = 0.0;  // the water in the basin, 9 cells of 1e4 m^2
-  for (int i = 1; i <= 9; ++i) V += static_cast<double>(f.h[i]) * 1e4;
+  for (int i = 1; i <= 9; ++i) V += water(f.p[i]) * 1e4;
   hydro_water_balance(m);
   const std::string s = ftext::ES(S, 10, 3), z = ftext::ES(0.0f, 10, 3);
   const std::string row = " " + s + "  " + z + "  " + z + "    " + z + "  " + s;

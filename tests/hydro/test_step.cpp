@@ -532,14 +532,6 @@ TEST(HydroStepBalance, WaterBalanceBlockEachStep) {
   EXPECT_NE(out.find(" Current    "), std::string::npos);
 }
 
-// The percent errors printed by the water-balance block after each step.
-std::vector<double> percent_errors(const std::string& out, const std::string& label) {
-  std::vector<double> v;
-  for (std::size_t p = out.find(label); p != std::string::npos; p = out.find(label, p + 1))
-    v.push_back(std::stod(out.substr(p + label.size(), 12)));
-  return v;
-}
-
 TEST(HydroStepBalance, WaterBalanceOfAClosedBasinInMotionIsClosed) {
   // A closed basin keeps its volume to round-off, so both percent errors stay near zero
   // while the water sloshes; so does the balance column, and the storage of each step
@@ -560,8 +552,8 @@ TEST(HydroStepBalance, WaterBalanceOfAClosedBasinInMotionIsClosed) {
       for (int i = 1; i <= m.grid.ncells; ++i) moved = std::max(moved, std::fabs(m.hydro.flow.u[i]));
     }
     EXPECT_GT(moved, 1e-3f);
-    const std::vector<double> cur = percent_errors(out, " Current Water Percent Mass Error:  ");
-    const std::vector<double> cum = percent_errors(out, " Cumulative Water Percent Mass Error:  ");
+    const std::vector<double> cur = values_after(out, " Current Water Percent Mass Error:  ");
+    const std::vector<double> cum = values_after(out, " Cumulative Water Percent Mass Error:  ");
     ASSERT_EQ(cur.size(), 30u);
     ASSERT_EQ(cum.size(), 30u);
     for (std::size_t j = 0; j < cur.size(); ++j) {

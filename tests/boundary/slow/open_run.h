@@ -17,6 +17,7 @@
 #include "run/flow_driver.h"
 #include "steering/steering.h"
 #include "test_temp_dir.h"
+#include "xmdf/xf.h"
 
 namespace qel::test {
 
@@ -107,6 +108,17 @@ inline double water_volume(const Model& m) {
   for (int i = 1; i <= m.grid.ncells; ++i)
     v += (static_cast<double>(m.hydro.flow.p[i]) * m.hydro.set.gravinv - m.grid.zb[i]) * m.grid.areap[i];
   return v;
+}
+
+/// A one-step scalar dataset (time 0, units m) at `path` of a new model-data file, e.g. an
+/// initial water level.
+inline void write_scalar(const std::string& file, const std::string& path, const std::vector<float>& v) {
+  xid st = 0, f = -1, ds = -1;
+  ASSERT_GE(xf_create_file(file, true, f, st), 0);
+  ASSERT_GE(xf_create_scalar_dataset(f, path, "m", "hours", -1, ds, st), 0);
+  ASSERT_GE(xf_write_scalar_step_float(ds, 0.0, static_cast<int>(v.size()), v, st), 0);
+  xf_close_group(ds, st);
+  xf_close_file(f, st);
 }
 
 }  // namespace qel::test

@@ -27,16 +27,6 @@ constexpr double kCdx = 500.0, kCy0 = 1000.0;
 
 double seiche0(double x) { return kAmp * std::cos(3.14159265358979 * x / kL); }
 
-// A one-step scalar dataset at `path` of a new model-data file.
-void write_scalar(const std::string& file, const std::string& path, const std::vector<float>& v) {
-  xid st = 0, f = -1, ds = -1;
-  ASSERT_GE(xf_create_file(file, true, f, st), 0);
-  ASSERT_GE(xf_create_scalar_dataset(f, path, "m", "hours", -1, ds, st), 0);
-  ASSERT_GE(xf_write_scalar_step_float(ds, 0.0, static_cast<int>(v.size()), v, st), 0);
-  xf_close_group(ds, st);
-  xf_close_file(f, st);
-}
-
 // The parent's Cartesian grid in a model-data file: cell types, column and row edges, depth.
 void write_parent_grid(const std::string& file) {
   xid st = 0, f = -1, grid = -1, props = -1, ds = -1;
