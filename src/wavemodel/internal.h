@@ -154,6 +154,9 @@ void propagation_setup(Model& m);
 void write_step(Model& m);
 /// Keeps the spectra of the output cells that lie in results column r of the march.
 void keep_output_spectra(Model& m, int r);
+/// df(i) of the frequencies f(1..n): centred inside, copied at both ends; with two
+/// frequencies both widths are their spacing (Hz).
+void frequency_widths(const Array1<real>& f, Array1<real>& df, int n);
 /// Row p (1..wm_nf) of output cell c re-gridded onto the spectrum file's axes (wm_nd
 /// values); false when the frequency falls between no pair of working frequencies.
 bool regrid_row(const WaveModelRecord& w, int c, int p, std::vector<real>& out);

@@ -42,10 +42,32 @@ void cell_centre(const WaveModelRecord& w, int i, int j, double& x, double& y) {
 }
 
 // Writes the spectrum block of output cell c: one record of nd values per input frequency.
+// Interpolating the densities onto other frequencies (and tapering the top working row
+// out to the last input frequency) does not keep the energy: the rows are scaled so that
+// the block holds the energy of the working spectrum, and a child grid nested in it, or
+// the height read back from it, starts from the height the model has at the cell.
 void spectrum_block(const WaveModelRecord& w, std::ofstream& f, int c) {
-  std::vector<real> row;
-  for (int p = 1; p <= w.wm_nf; ++p)
-    if (regrid_row(w, c, p, row)) put(f, ftext::format_reals("(17(1X,F8.3))", w.wm_nd, row.data()));
+  const int nf = w.wm_nf, nd = w.wm_nd;
+  std::vector<std::vector<real>> rows(static_cast<std::size_t>(nf));
+  std::vector<char> written(static_cast<std::size_t>(nf), 0);
+  for (int p = 1; p <= nf; ++p) written[p - 1] = regrid_row(w, c, p, rows[p - 1]) ? 1 : 0;
+  Array1<real> df_in(nf + 1, 0.0f);
+  frequency_widths(w.wm_freq_in, df_in, nf);
+  const real dth_in = (w.opt.iview <= 0 ? 180.0f / static_cast<real>(nd + 1) : 180.0f / static_cast<real>(nd)) *
+                      w.deg2rad;
+  double e_out = 0.0, e_work = 0.0;
+  for (int p = 1; p <= nf; ++p)
+    if (written[p - 1])
+      for (real v : rows[p - 1]) e_out += static_cast<double>(v) * df_in(p) * dth_in;
+  for (int k = 1; k <= w.wm_nfw; ++k)
+    for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)
+      e_work += static_cast<double>(w.wm_cellspec(c, k, mm)) * w.wm_df(k) * w.wm_dtheta;
+  const real scale = e_out > 0.0 ? static_cast<real>(e_work / e_out) : 1.0f;
+  for (int p = 1; p <= nf; ++p) {
+    if (!written[p - 1]) continue;
+    for (real& v : rows[p - 1]) v *= scale;
+    put(f, ftext::format_reals("(17(1X,F8.3))", nd, rows[p - 1].data()));
+  }
 }
 
 }  // namespace

@@ -9,11 +9,7 @@
 
 namespace qel::wm {
 
-namespace {
-
-// df(i) from the frequencies f(1..n): centred inside, copied at both ends; with two
-// frequencies both widths are their spacing.
-void widths(const Array1<real>& f, Array1<real>& df, int n) {
+void frequency_widths(const Array1<real>& f, Array1<real>& df, int n) {
   if (n < 2) {
     df(1) = 0.0f;
     return;
@@ -26,6 +22,10 @@ void widths(const Array1<real>& f, Array1<real>& df, int n) {
   df(1) = df(2);
   df(n) = df(n - 1);
 }
+
+namespace {
+
+void widths(const Array1<real>& f, Array1<real>& df, int n) { frequency_widths(f, df, n); }
 
 std::vector<std::string> real_list(const std::string& label, const Array1<real>& v, int from, int to,
                                    real scale = 1.0f) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "wave_fixture.h"
@@ -207,6 +208,68 @@ TEST(WaveObserve, RecordsLeadWithTheStampOfTheSpectrum) {
     ASSERT_GT(so.size(), 2u);
     EXPECT_EQ(so[2].substr(0, 13), c.head);
     EXPECT_EQ(testsupport::lines_of(r.read("beach.sel"))[0].substr(0, 13), c.head);
+  }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(WaveObserve, WrittenSpectraHoldTheHeightOfTheCell) {
+  // A broad spectrum on 46 frequencies 0.05 .. 0.50 Hz (peak 0.10 Hz, f^-5 tail, cos^2
+  // over five bins), Hm0 1 m: the model truncates and regroups its working frequencies, and
+  // the spectra written at three cells must integrate, on the file's own axes, to the
+  // height the model has there.
+  const int nf = 46, nd = 35;
+  std::vector<double> f(nf), df(nf), s(nf);
+  for (int p = 0; p < nf; ++p) f[static_cast<std::size_t>(p)] = 0.05 + 0.01 * p;
+  for (int p = 0; p < nf; ++p) {
+    const double x = f[static_cast<std::size_t>(p)];
+    s[static_cast<std::size_t>(p)] = std::pow(x, -5.0) * std::exp(-1.25 * std::pow(0.10 / x, 4.0));
+    df[static_cast<std::size_t>(p)] = 0.01;
+  }
+  const double dth = 5.0 * M_PI / 180.0;
+  double dsum = 0.0, m0 = 0.0;
+  for (int b = 16; b <= 20; ++b) dsum += std::pow(std::cos((b - 18) * dth * 2.0), 2.0);
+  for (int p = 0; p < nf; ++p) m0 += s[static_cast<std::size_t>(p)] * df[static_cast<std::size_t>(p)];
+  const double scale = (1.0 / 16.0) / (m0 * dth * dsum);  // Hm0 = 1 m
+  std::ostringstream spec;
+  spec << nf << " " << nd << "\n";
+  for (int p = 0; p < nf; ++p) spec << " " << f[static_cast<std::size_t>(p)];
+  spec << "\n1 0 0 0.10 0\n" << std::setprecision(8);
+  for (int p = 0; p < nf; ++p) {
+    for (int b = 1; b <= nd; ++b) {
+      const double d = (b >= 16 && b <= 20) ? std::pow(std::cos((b - 18) * dth * 2.0), 2.0) : 0.0;
+      spec << " " << scale * s[static_cast<std::size_t>(p)] * d;
+    }
+    spec << "\n";
+  }
+  WaveRun r;
+  testsupport::write_beach(r, {});
+  r.write("beach.spc", spec.str());
+  r.write("beach.sim", testsupport::beach_sim() + "OBSE  beach.obs\n");
+  r.write("beach.opt", "1 0 1 1 3 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n1 4\n16 4\n31 4\n0\n");
+  ASSERT_EQ(r.run_program(), 0) << r.console().substr(0, 3000);
+  const auto so = lines_of(r.read("beach.obs"));
+  const std::size_t lines_per_row = (nd + 16) / 17;
+  // The counts and the frequencies (5 to a line) lead the file.
+  const std::size_t lead = 1 + (nf + 4) / 5;
+  ASSERT_EQ(so.size(), lead + 3u * (1u + nf * lines_per_row));
+  for (int c = 0; c < 3; ++c) {
+    const std::size_t head = lead + static_cast<std::size_t>(c) * (1 + nf * lines_per_row);
+    SCOPED_TRACE(so[head]);
+    const double height = std::stod(so[head].substr(28));
+    double e = 0.0;
+    for (int p = 0; p < nf; ++p)
+      for (std::size_t l = 0; l < lines_per_row; ++l) {
+        std::istringstream in(so[head + 1 + static_cast<std::size_t>(p) * lines_per_row + l]);
+        double v;
+        while (in >> v) e += v * df[static_cast<std::size_t>(p)] * dth;
+      }
+    EXPECT_NEAR(4.0 * std::sqrt(e), height, 0.005 * height);
+    EXPECT_GT(height, 0.9);
   }
 }
 

@@ -76,8 +76,7 @@ TEST(WavePropagation, FlatBedConservesTheWaveHeight) {
     for (int i = 2; i <= 100; ++i) {
       SCOPED_TRACE(testing::Message() << "column " << i);
       if (bin == 18) {
-        EXPECT_LE(w.wm_height(i, 4) / h1, 1.000);
-        EXPECT_GE(w.wm_height(i, 4) / h1, 0.990);
+        EXPECT_NEAR(w.wm_height(i, 4) / h1, 1.0, 0.001);
         EXPECT_NEAR(w.wm_dir(i, 4), dir, 0.1);
       } else {
         // Directional diffusion spreads the bin; the energy density then leans to the
@@ -128,6 +127,26 @@ TEST(WavePropagation, DepthLimitedBreakingOnAOneInFiftySlope) {
       EXPECT_NEAR(w.wm_height(cols[k], 4) / w.wm_hloc(cols[k], 4), c.ratio[k], 0.05 * c.ratio[k]);
     }
   }
+}
+
+TEST(WavePropagation, TheCellWidthAlongTheCrestsDoesNotChangeTheHeights) {
+  // The same beach (10 m columns) with rows of 5 m and of 10 m: a wave straight in is the
+  // same along every row, so the heights agree whatever the rows' width.
+  std::vector<float> h[2];
+  for (int k = 0; k < 2; ++k) {
+    const int dy = k == 0 ? 5 : 10;
+    SCOPED_TRACE(testing::Message() << "dy " << dy);
+    WaveRun r;
+    testsupport::write_beach(r, {6.4458});
+    std::string dep = testsupport::beach_depths();
+    dep.replace(0, dep.find('\n'), "60 7 10 " + std::to_string(dy));
+    r.write("beach.dep", dep);
+    ASSERT_EQ(r.run_program(), 0) << r.console().substr(0, 2000);
+    EXPECT_NE(r.console().find(" Constant dy= " + std::to_string(dy) + ".0\n"), std::string::npos);
+    for (int i = 1; i <= 46; ++i) h[k].push_back(r.m->wavemodel.wm_height(i, 4));
+  }
+  for (int i = 1; i <= 46; ++i) EXPECT_NEAR(h[0][i - 1], h[1][i - 1], 0.001 * h[1][i - 1]) << "column " << i;
+  EXPECT_NEAR(h[1][35], 0.3794, 0.015 * 0.3794);  // 3 m deep: linear shoaling
 }
 
 TEST(WavePropagation, HeightCapFlagsBreaking) {

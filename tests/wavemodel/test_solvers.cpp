@@ -58,6 +58,18 @@ TEST(WaveSolvers, SlotRulesAndTheStoredResult) {
     EXPECT_EQ(s.solve(gsm), 0);
     EXPECT_FLOAT_EQ(s.x(1), 50.0f);
     EXPECT_FLOAT_EQ(s.x(5), 0.0f);
+    // A coupling counts against its own diagonal: -5e-5 on a diagonal of 0.001 couples
+    // (x1 = 5e-5 x2 / 0.001 with x2 = 1), 5e-4 on a diagonal of 1000 does not.
+    System v(3);
+    v.w.sys.coef[1][0] = 0.001f;
+    v.couple(1, 2, 2, -5e-5f);
+    v.w.sys.rhs[2] = 1.0f;
+    v.w.sys.coef[3][0] = 1000.0f;
+    v.w.sys.rhs[3] = 1000.0f;
+    v.couple(3, 2, 2, 5e-4f);
+    EXPECT_EQ(v.solve(gsm), 0);
+    EXPECT_FLOAT_EQ(v.x(1), 0.05f);
+    EXPECT_EQ(v.x(3), 1.0f);
     // 6000 is stored as 0, -3 as it is; a neighbour of 1e-18 or less adds nothing.
     System t(3);
     t.w.sys.rhs[1] = 6000.0f;
@@ -134,7 +146,8 @@ int numbered_order(WaveModelRecord& w, int n, bool gsm, std::vector<real>& x) {
       real sum = 0.0f;
       for (int l = 1; l < 5; ++l) {
         const int cc = cl[l];
-        if (std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n && x[cc] > 1e-18f) {
+        if (a[l] != 0.0f && std::fabs(a[l]) >= 1e-6f * std::fabs(a[0]) && cc != k && cc >= 1 && cc <= n &&
+            x[cc] > 1e-18f) {
           if (std::fabs(sum) > 100.0f) sum = 0.0f;
           sum += a[l] * x[cc];
         }
@@ -186,7 +199,8 @@ TEST(WaveSolvers, SweepOrderGivesTheNumberedOrderBitForBit) {
           auto& q = w.sys.col[k];
           const real u = rnd();
           a = {u < 0.05f ? 5e-5f : 2.0f + 2.0f * rnd(), -0.6f * rnd(), -0.3f * rnd(), -0.4f * rnd(), -0.4f * rnd()};
-          if (rnd() < 0.1f) a[1 + static_cast<int>(4.0f * rnd()) % 4] = 5e-5f;   // negligible slot
+          if (rnd() < 0.1f) a[1 + static_cast<int>(4.0f * rnd()) % 4] = 1e-6f;   // negligible slot
+          if (rnd() < 0.1f) a[1 + static_cast<int>(4.0f * rnd()) % 4] = -5e-5f;  // small, but it couples
           if (rnd() < 0.05f) {  // a sum above 100, with a diagonal that keeps the sweep stable
             a[1 + static_cast<int>(4.0f * rnd()) % 4] = -150.0f;
             a[0] = 400.0f;

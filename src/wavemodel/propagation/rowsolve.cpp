@@ -133,10 +133,17 @@ bool same_for_all_bins(const real* c, const real* cg, int nb, int jd1, int jd2) 
 constexpr int gs_planes = 7;
 inline int gs_width(int nd) { return (nd + 3) / 4 * 4 + 4; }
 
+// A coupling counts when it is at least a millionth of its equation's diagonal. Measured
+// against a fixed size instead, the lateral couplings of wide cells (about 1e-4 at 10 m)
+// vanished while the diagonal kept their part, and energy was lost in proportion to the
+// cell width; below a millionth of the diagonal a term changes the unknown by less than
+// its own rounding.
+inline bool couples(real a, real diagonal) { return std::fabs(a) >= 1e-6f * std::fabs(diagonal); }
+
 // Writes one equation into the level layout (planes from lx, `plane` apart) with its
 // starting value, the right-hand side over the diagonal or 0 where the diagonal is
-// negligible (such an unknown is never swept). A slot couples when its coefficient is 1e-4
-// or more on another unknown of the system; one that does so other than in the usual way
+// negligible (such an unknown is never swept). A slot couples when its coefficient counts
+// against the diagonal (`couples`) on another unknown of the system; one that does so other than in the usual way
 // is listed in `odd`. An equation known to name only the usual unknowns (or none, with a
 // coefficient of 0) is written with `usual` set: its slots then couple by their size alone.
 struct LevelWriter {
@@ -164,7 +171,7 @@ struct LevelWriter {
     const int expect[4] = {k - nd, k + nd, b > 0 ? k - 1 : -1, b < nd - 1 ? k + 1 : -1};
     for (int l = 1; l < 5; ++l) {
       const int cc = cl[l];
-      const bool big = std::fabs(a[l]) >= 1e-4f;
+      const bool big = a[l] != 0.0f && couples(a[l], a[0]);
       bool live = big;
       if constexpr (!usual) {
         live = big && cc != k && cc >= 1 && cc <= n;
@@ -712,8 +719,8 @@ inline bool gs_begin(WaveRowSystem& s, int k, GsStart& g) {
 // to the numbered order (one bin a cell, unchecked).
 //
 // An equation is swept when its diagonal is 1e-4 or more; its slots couple when their
-// coefficient is 1e-4 or more on another unknown of the system; they are packed in slot
-// order and padded with unknown 0.
+// coefficient counts against the diagonal (`couples`) on another unknown of the system;
+// they are packed in slot order and padded with unknown 0.
 GsStart gs_start(WaveRowSystem& s, int n, int nd) {
   if (s.gs_eq.size() < static_cast<std::size_t>(n)) s.gs_eq.resize(static_cast<std::size_t>(n));
   const std::array<real, 5>* coef = s.coef.data();
@@ -739,7 +746,7 @@ GsStart gs_start(WaveRowSystem& s, int n, int nd) {
         int q = 0;
         for (int l = 1; l < 5; ++l) {
           const int cc = cl[l];
-          if (std::fabs(a[l]) >= 1e-4f && cc != k && cc >= 1 && cc <= n) {
+          if (a[l] != 0.0f && couples(a[l], a[0]) && cc != k && cc >= 1 && cc <= n) {
             const int d = cc - k;
             ok = ok && (!check || d == nd || d == -nd || (b + d >= 0 && b + d < nd));
             e.c[q] = cc;
