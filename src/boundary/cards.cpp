@@ -56,6 +56,8 @@ void close_pairing(BndRecord& b, bool was_waiting) {
   }
 }
 
+bool blank_line(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
 [[noreturn]] void bad_constituent_line(BndInput& in) {
   diag_print_error(in.diag, {"Could not read tidal constituent line: ", in.cs.current(), card_location(in.cs)});
 }
@@ -77,6 +79,11 @@ void tidal_card_block(BndInput& in) {
       // The file ends inside the block: nothing is filled.
       b.bnd_tide_wait_str = wait_str_before;
       return;
+    }
+    // Blank lines inside the block are passed over, as in every block.
+    if (blank_line(line)) {
+      --k;
+      continue;
     }
     ftext::FreeReader r(line);
     std::string word;
@@ -125,6 +132,11 @@ void harmonic_card_block(BndInput& in) {
   std::string line;
   for (int k = 0; k < kTideNcons; ++k) {
     if (!in.cs.next(line)) break;
+    // Blank lines inside the block are passed over, as in every block.
+    if (blank_line(line)) {
+      --k;
+      continue;
+    }
     ftext::FreeReader r(line);
     std::string word;
     r.read(word, 32);

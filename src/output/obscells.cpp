@@ -53,8 +53,9 @@ void open_kind(ObsKind& k, int kind) {
   k.var_names = vars[static_cast<std::size_t>(kind)];
 }
 
-// The cell list after an opening card: one number a line; a line that is no integer ends
-// the list with it, a 0 line or the end of the file ends it before it, 1000 cells end it.
+// The cell list after an opening card: one number a line; a line that is no integer (the
+// end card, or the next card when the end card is missing), a 0 line or the end of the
+// file ends it, and goes back to the card loop; 1000 cells end it.
 void read_cell_list(Model& m, ObsKind& k) {
   CardStream& cs = m.run.card_unit;
   std::string line;
@@ -63,7 +64,10 @@ void read_cell_list(Model& m, ObsKind& k) {
     ftext::FreeReader r(line);
     if (r.at_end()) continue;
     int id = 0;
-    if (r.read(id) != ftext::kReadOk) break;
+    if (r.read(id) != ftext::kReadOk) {
+      cs.backspace();
+      break;
+    }
     if (id == 0) {
       cs.backspace();
       break;

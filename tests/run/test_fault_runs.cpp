@@ -431,3 +431,51 @@ TEST(FaultRuns, HourlyRowsAtStepsJustBelowTheirDecimal) {
                        "is not a multiple of the time step", "WARNING: Save point interval of group HYDRO",
                        "Flow Statistics start or duration is not a multiple of the time step."});
 }
+
+// Blank lines inside the harmonic and tidal constituent card blocks are passed over: the
+// run gives the levels of the block without them, and not those of its first line alone
+// (before, the blank line ended the block, the next line fell to the card loop as a card
+// not found, or stopped the run as an unreadable constituent line).
+TEST(FaultRuns, BlankLinesInsideConstituentBlocks) {
+  struct Case {
+    std::string name, string_card, begin, first, second, end;
+  };
+  const std::vector<Case> cases = {
+      {"harmonics", "HARMONIC_CELLSTRING basin.bid 1\n", "HARMONIC_BEGIN\n", "HARMONIC 0.05 0 0.1667\n",
+       "HARMONIC 0.03 90 0.3333\n", "HARMONIC_END\n"},
+      {"tidal constituents", "TIDAL_CELLSTRING basin.bid 1\n", "TIDAL_CONSTITUENTS_BEGIN\n",
+       "TIDAL_CONSTITUENT_M2 0.05 0\n", "TIDAL_CONSTITUENT_K1 0.03 90\n", "TIDAL_CONSTITUENTS_END\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto levels = [&](const std::string& block) {
+      ScopedTempDir tmp;
+      const RunResult r = run_basin("GRID_FILE basin.cart\nHYDRO_TIMESTEP 30 s\nDURATION_RUN 0.5 hrs\n" +
+                                    c.string_card + block + kObsCards);
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
+      return read_file("basin_eta.txt");
+    };
+    const std::string with_blanks = levels(c.begin + "\n" + c.first + "\n   \n" + c.second + "\n" + c.end);
+    const std::string without = levels(c.begin + c.first + c.second + c.end);
+    const std::string first_only = levels(c.begin + c.first + c.end);
+    EXPECT_NE(with_blanks.find("\n     0.5000 "), std::string::npos) << with_blanks;
+    EXPECT_EQ(with_blanks, without);
+    EXPECT_NE(with_blanks, first_only);
+  }
+}
+
+// An observation-cell list whose end card is missing ends at the first line that is not
+// a cell number, and that line is read as the card it is: the level output it asks for
+// is written (before, it was swallowed and no level file was written, without a word).
+TEST(FaultRuns, ObservationListWithoutItsEndCard) {
+  ScopedTempDir tmp;
+  const RunResult r = run_basin(std::string(kRunCards) + kLevelString +
+                                "TIME_SERIES_INCREMENT 60\nELEV_OBS_CELLS_BEGIN\n2\n9\nTIME_LIST_1 1 0 0.05 0.025\n"
+                                "WSE_OUT_TIMES_LIST 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
+  EXPECT_NE(read_file("basin_eta.txt").find("% time(hrs)         2         9\n"), std::string::npos);
+  const std::vector<float> eta = first_step("basin_sol.h5", "Simulation/Water_Elevation");
+  EXPECT_EQ(eta.size(), 30u);
+}
