@@ -382,6 +382,16 @@ void read_into_level(Model& m, const BndParentSim& p, Window& w, SolKind kind, i
   }
 }
 
+// A child time beyond the parent's last level (hours; half a child step of tolerance)
+// has no parent solution to take: the run stops naming it.
+void parent_ends_check(Model& m, const std::string& file, real last, real t) {
+  const real tol = 0.5f * m.hydro.time.dt / 3600.0f;
+  if (t <= last + tol) return;
+  diag_print_error(m.diag, {"Parent solution does not reach the simulation time",
+                            "  The parent solution ends at " + ftext::G(last) + " h", "  File: " + file,
+                            "  Time: " + ftext::G(t) + " hrs"});
+}
+
 void advance_window(Model& m, const BndParentSim& p, Window& w) {
   const std::string ext = path_extension(rtrim(w.file));
   const std::string e2 = ext.substr(0, 2);
@@ -420,6 +430,12 @@ void advance_window(Model& m, const BndParentSim& p, Window& w) {
   const int mm = std::max(P, 2);
   const real t = m.hydro.time.time_hrs;
   while (mm <= P + 1 && t >= w.times[mm]) {
+    // After the parent's last stored step the window holds its last interval, up to and
+    // including the parent's last time (within half a child step).
+    if (kind == SolKind::h5 && !w.file_times.empty() && w.step >= static_cast<int>(w.file_times.size())) {
+      parent_ends_check(m, rtrim(w.file), w.times[P + 1], t);
+      break;
+    }
     ++w.step;
     const real last = w.times[P + 1];
     for (int l = 1; l <= P; ++l) {
@@ -561,8 +577,8 @@ void build_and_advance(Model& m, const BndNestWseStr& str, const ParentLevels& p
     // The parent window is moved forward before the strings: a parent without a newer
     // level has run out of solution.
     if (k == 0) {
-      diag_print_error(m.diag, {"Parent solution does not reach the simulation time", "  File: " + rtrim(pl.file),
-                                "  Time: " + ftext::G(t) + " hrs", "  Last parent time: " + ftext::G(last) + " hrs"});
+      parent_ends_check(m, rtrim(pl.file), last, t);
+      break;
     }
     for (int l = 1; l <= S; ++l) {
       s.times[l] = s.times[l + 1];

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fileio/curves.h"
 #include "model/model.h"
 #include "run/entry.h"
 #include "xmdf/xf.h"
@@ -478,4 +480,130 @@ TEST(FaultRuns, ObservationListWithoutItsEndCard) {
   EXPECT_NE(read_file("basin_eta.txt").find("% time(hrs)         2         9\n"), std::string::npos);
   const std::vector<float> eta = first_step("basin_sol.h5", "Simulation/Water_Elevation");
   EXPECT_EQ(eta.size(), 30u);
+}
+
+namespace {
+
+// The basin as a parent's grid: a Cartesian grid in a model-data file (cell types, column
+// and row edges, depth), the cells numbered as in the text grid.
+void write_basin_grid_h5(const std::string& file) {
+  xid st = 0, f = -1, grid = -1, props = -1, ds = -1;
+  ASSERT_GE(xf_create_file(file, true, f, st), 0);
+  ASSERT_GE(xf_create_grid_group(f, "Grid", grid, st), 0);
+  ASSERT_GE(xf_create_property_group(grid, props, st), 0);
+  const std::vector<int> types(30, 1);
+  ASSERT_GE(xf_write_property_ints(props, "CellTypes", 30, types, -1, st), 0);
+  std::vector<float> ci, cj;
+  for (int i = 1; i <= 10; ++i) ci.push_back(20.0f * i);
+  for (int j = 1; j <= 3; ++j) cj.push_back(20.0f * j);
+  ASSERT_GE(xf_write_property_floats(grid, "CoordsI", 10, ci, -1, st), 0);
+  ASSERT_GE(xf_write_property_floats(grid, "CoordsJ", 3, cj, -1, st), 0);
+  ASSERT_GE(xf_create_scalar_dataset(grid, "Datasets/Depth", "m", "hours", -1, ds, st), 0);
+  const std::vector<float> depth(30, 2.0f);
+  ASSERT_GE(xf_write_scalar_step_float(ds, 0.0, 30, depth, st), 0);
+  xf_close_group(ds, st);
+  xf_close_group(props, st);
+  xf_close_group(grid, st);
+  ASSERT_GE(xf_close_file(f, st), 0);
+}
+
+// Step k (1-based) of a scalar dataset over the 30 cells and its time (empty when absent).
+std::vector<float> step_of(const std::string& file, const std::string& path, int k, double& time) {
+  XfFileGuard fg;
+  xid st = 0, gid = -1;
+  std::vector<float> v(30, -1.0f);
+  if (xf_open_file(file, true, fg.id, st) < 0 || xf_open_group(fg.id, path, gid, st) < 0) return {};
+  int n = 0;
+  xf_dataset_num_times(gid, n, st);
+  std::vector<double> t(static_cast<std::size_t>(std::max(n, 0)));
+  if (n > 0) xf_read_times(gid, n, t, st);
+  if (k < 1 || k > n) return {};
+  time = t[static_cast<std::size_t>(k - 1)];
+  xf_read_scalar_step_float(gid, k, 30, v, st);
+  xf_close_group(gid, st);
+  return v;
+}
+
+}  // namespace
+
+// A child nested in a parent whose levels are stored every 0.25 h to 1 h: the child runs
+// to the parent's last time with either order of the parent's time window, and its nested
+// string's series ends with the parent's levels at 1 h. A child that runs past the parent
+// stops saying where the parent ends (before, order 1 stopped at the last step and order 2
+// at 0.75 h with "Dataset not found" for a dataset that exists).
+TEST(FaultRuns, NestedChildReachesItsParentsLastTime) {
+  ScopedTempDir tmp;
+  fs::create_directories("parent");
+  write_basin_grid_h5("parent/parent_grid.h5");
+  write_file("parent/basin.bid", kBasinStrings);
+  write_file("parent/parent.qlcards",
+             "QEL_VERSION 4.10\nSTARTING_DATE_TIME 2010-06-01 00:00:00\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+             "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\nHYDRO_TIMESTEP 30 s\nDURATION_RUN 1 hrs\n"
+             "SIMULATION_LABEL Parent\nTIME_LIST_1 1 0 1 0.25\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n" +
+                 std::string(kLevelString) + "END_PARAMETERS\n");
+  {
+    const fs::path here = fs::current_path();
+    fs::current_path("parent");
+    ConsoleModel cm("");
+    const char* argv[] = {"qel", "parent.qlcards"};
+    const int status = qel_main(cm.m, 2, argv);
+    fs::current_path(here);
+    ASSERT_EQ(status, 0) << cm.out.str();
+  }
+  double t5 = 0.0;
+  const std::vector<float> last = step_of("parent/parent_wse.h5", "Parent/Water_Elevation", 5, t5);
+  ASSERT_EQ(last.size(), 30u);
+  ASSERT_NEAR(t5, 1.0, 1e-6);
+  ASSERT_GT(last[0], 0.01f);  // the parent's level has risen at the string
+
+  auto child = [](int order, const char* hours) {
+    return "QEL_VERSION 4.10\nSTARTING_DATE_TIME 2010-06-01 00:00:00\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 30 s\nDURATION_RUN " + std::string(hours) +
+           " hrs\nBOUNDARY_BEGIN\nCELLSTRING basin.bid 1\nWSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\n"
+           "WSE_OUTPUT_FILE nest.tsd\nORDER " + std::to_string(order) + "\nWSE_END\nPARENT_BEGIN\nCONTROL_FILE parent/parent.qlcards\n"
+           "ORDER " + std::to_string(order) + "\nPARENT_END\nBOUNDARY_END\n";
+  };
+  for (int order : {1, 2}) {
+    SCOPED_TRACE(order);
+    const RunResult r = run_basin(child(order, "1"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    DiagRecord d;
+    const TsdTable t = read_tsd_file(d, "nest.tsd");
+    ASSERT_EQ(t.nvals, 3);
+    ASSERT_GE(t.nrows, 1);
+    EXPECT_NEAR(t.times[t.nrows], 3600.0, 0.5);
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(t.values(t.nrows, j), last[static_cast<std::size_t>(10 * (j - 1))], 1e-4);
+    const RunResult past = run_basin(child(order, "1.25"));
+    EXPECT_NE(past.status, 0);
+    expect_words(past.out, {"The parent solution ends at 1", "parent_wse.h5"});
+  }
+}
+
+// The coupled plane beach (oblique waves, cross-shore strings north and south) without
+// mixing: the current along a cross-shore string is balanced there by the lateral mixing
+// between its cells; without it each cell takes its own balance of forcing and bed
+// friction, the current entering the grid at the upstream string does not match the one
+// inside, and the pressure correction cannot close those cells. The start-up says so
+// before the run; with the mixing terms (or closed ends) the warning is not given.
+TEST(FaultRuns, CrossShoreStringsWithoutMixingAreReportedAtTheStart) {
+  const fs::path example =
+      (fs::path(QEL_TEST_DATA) / ".." / ".." / ".." / "examples" / "coupled-beach").lexically_normal();
+  {
+    ScopedTempDir tmp;
+    for (const auto& e : fs::directory_iterator(example)) fs::copy_file(e.path(), e.path().filename());
+    std::string cards = read_file("beach.qlcards");
+    cards.replace(cards.find("END_PARAMETERS"), 14, "USE_MIXING_TERMS OFF\nEND_PARAMETERS");
+    write_file("beach.qlcards", cards);
+    ConsoleModel cm("");
+    const char* argv[] = {"qel", "beach.qlcards"};
+    qel_main(cm.m, 2, argv);
+    const std::string out = cm.out.str();
+    const std::size_t warn = out.find("WARNING: Cross-shore boundary strings without lateral mixing:");
+    ASSERT_NE(warn, std::string::npos) << out;
+    EXPECT_LT(warn, out.find("START OF SIMULATION"));
+  }
+  ScopedTempDir tmp;
+  const RunResult mixed = run_basin(std::string(kRunCards) + kLevelString +
+                                    "CROSS-SHORE_CELLSTRING basin.bid 2\nCROSS-SHORE_CELLSTRING basin.bid 3\n");
+  ASSERT_EQ(mixed.status, 0) << mixed.out;
+  EXPECT_EQ(mixed.out.find("without lateral mixing"), std::string::npos);
 }

@@ -353,14 +353,21 @@ TEST(NestParentWindow, ModelDataAndAdcircSolutions) {
       EXPECT_EQ(p.wse_step, c.counters[k]);
     }
   }
-  // Past the last step.
+  // At the last step the window holds the last interval; past it the run stops naming
+  // where the parent ends.
   {
     NestCase t;
     BndParentSim p = parent_of(2, 1);
     p.wse_file = "par.h5", p.wse_path = "Sim/Water_Elevation";
     t.m.hydro.time.time_hrs = 5.0f;
+    ASSERT_FALSE(t.stops([&] { nest_read_wse(t.m, p); })) << t.out.str();
+    EXPECT_FLOAT_EQ(p.lev_times[1], 4.0f);
+    EXPECT_FLOAT_EQ(p.lev_times[2], 5.0f);
+    EXPECT_FLOAT_EQ(p.wse_lev(2, 2), 10.0f * 6.0f + 2.0f);
+    t.m.hydro.time.time_hrs = 5.5f;
     EXPECT_TRUE(t.stops([&] { nest_read_wse(t.m, p); }));
-    EXPECT_NE(t.out.str().find("Dataset not found:\nWater Elevation\n   File:\npar.h5"), std::string::npos) << t.out.str();
+    EXPECT_NE(t.out.str().find("The parent solution ends at 5"), std::string::npos) << t.out.str();
+    EXPECT_NE(t.out.str().find("  File: par.h5"), std::string::npos) << t.out.str();
   }
   // Extensions: "h5x" is a model-data file, "H5" is not understood.
   std::filesystem::copy_file("par.h5", "par.h5x");
