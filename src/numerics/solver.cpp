@@ -96,8 +96,8 @@ int kept_group(const SolverRecord& s, int eq) {
   return -1;
 }
 
-// One system for the front end: its fields, its relaxation (rinv = 1 / alpha, keep =
-// 1 - alpha) and where its unnormalised residual goes (raw[i - 1]; none when null).
+// One system for the front end: its fields, its relaxation (rinv = 1 / alpha) and where
+// its unnormalised residual goes (raw[i - 1]; none when null).
 struct FrontEndSystem {
   CellField<real>& su;
   const CellField<real>& sp;
@@ -105,7 +105,6 @@ struct FrontEndSystem {
   const CellField<real>& phi;
   CellField<real>& ap;
   real rinv;
-  real keep;
   real* raw;
 };
 /// Sums of squares of the unnormalised and the normalised residual, in cell order.
@@ -118,9 +117,14 @@ struct FrontEndSums {
 // relaxation term added to su, residual of the incoming state (raw and normalised).
 inline void front_end_cell(int i, real asum, real nbsum, const CellField<int>& iwet,
                            FrontEndSystem& e, FrontEndSums& sums) {
-  const real api = (asum - e.sp[i]) * e.rinv;
+  const real a0 = asum - e.sp[i];
+  const real api = a0 * e.rinv;
   e.ap[i] = api;
-  e.su[i] += e.keep * e.phi[i] * api;
+  // The relaxation adds (ap - a0) phi to both sides, so that the relaxed equation keeps
+  // exactly the solution of the unrelaxed one. Formed as (1 - alpha) phi ap instead, the
+  // two 32-bit factors 1 - alpha and 1 / alpha miss each other by a few parts in 1e8, and a
+  // transported field loses that much of its mass at every step of a moving flow.
+  e.su[i] += (api - a0) * e.phi[i];
   const real r = e.su[i] - api * e.phi[i] + nbsum;
   if (e.raw != nullptr) {
     e.raw[i - 1] = r;
@@ -388,7 +392,7 @@ void solve_matrix(SolverRecord& s, const GridRecord& g, const CellField<int>& iw
   const real alpha = s.solver_relax[eq];
   // GMRES's first residual is this one unnormalised: keep it rather than form it again.
   real* raw = s.solver_type == SolverType::gmres ? s.work[0].data() : nullptr;
-  FrontEndSystem e{su, sp, residual, phi, s.ap, 1.0f / alpha, 1.0f - alpha, raw};
+  FrontEndSystem e{su, sp, residual, phi, s.ap, 1.0f / alpha, raw};
   // Both sums of squares in cell order, as vec_sumsq would form them after the loop.
   FrontEndSums sums;
   if (s.four_faces_each)
@@ -430,8 +434,8 @@ int solve_matrix_pair(SolverRecord& s, const GridRecord& g, const CellField<int>
   if (s.ap_next.size() != g.ncells) s.ap_next.assign(g.ncells, 0.0f);
   if (s.residual_next.size() != g.ncells_total) s.residual_next.assign(g.ncells_total, 0.0f);
   const real alpha1 = s.solver_relax[eq1], alpha2 = s.solver_relax[eq2];
-  FrontEndSystem e1{su1, sp1, residual1, phi1, s.ap, 1.0f / alpha1, 1.0f - alpha1, s.work[0].data()};
-  FrontEndSystem e2{su2, sp2, residual2, phi2, s.ap_next, 1.0f / alpha2, 1.0f - alpha2,
+  FrontEndSystem e1{su1, sp1, residual1, phi1, s.ap, 1.0f / alpha1, s.work[0].data()};
+  FrontEndSystem e2{su2, sp2, residual2, phi2, s.ap_next, 1.0f / alpha2,
                     s.residual_next.data()};
   FrontEndSums sums1, sums2;
   if (s.four_faces_each)

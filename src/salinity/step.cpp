@@ -43,8 +43,13 @@ void assemble(Model& m) {
     const real w1 = 1.0f + th, w2 = 0.5f * th;
     for (int i = 1; i <= n; ++i) {
       const real c = g.areap[i] / dt;
-      f.sp[i] = c * (w2 * f.h2[i] - w1 * f.h1[i]);
-      s.sal_source[i] = c * (w1 * f.h1[i] * s.sal1[i] - w2 * f.h2[i] * s.sal2[i]);
+      const real sp = c * (w2 * f.h2[i] - w1 * f.h1[i]);
+      f.sp[i] = sp;
+      // w1 h1 sal1 - w2 h2 sal2 written as (w1 h1 - w2 h2) sal1 + w2 h2 (sal1 - sal2): a
+      // uniform field then meets its own diagonal exactly, as in the two-level scheme.
+      // Formed term by term the two round apart, and the difference walks the salt
+      // content away by a few parts in 1e7 over a thousand steps.
+      s.sal_source[i] = -sp * s.sal1[i] + c * w2 * f.h2[i] * (s.sal1[i] - s.sal2[i]);
     }
   }
   const real rschmidt = 1.0f / s.sal_schmidt;

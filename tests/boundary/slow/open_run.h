@@ -111,10 +111,14 @@ inline double water_volume(const Model& m) {
 }
 
 /// A one-step scalar dataset (time 0, units m) at `path` of a new model-data file, e.g. an
-/// initial water level.
-inline void write_scalar(const std::string& file, const std::string& path, const std::vector<float>& v) {
+/// initial water level; with `add` into the file as it stands.
+inline void write_scalar(const std::string& file, const std::string& path, const std::vector<float>& v,
+                         bool add = false) {
   xid st = 0, f = -1, ds = -1;
-  ASSERT_GE(xf_create_file(file, true, f, st), 0);
+  if (add)
+    ASSERT_GE(xf_open_file(file, false, f, st), 0);
+  else
+    ASSERT_GE(xf_create_file(file, true, f, st), 0);
   ASSERT_GE(xf_create_scalar_dataset(f, path, "m", "hours", -1, ds, st), 0);
   ASSERT_GE(xf_write_scalar_step_float(ds, 0.0, static_cast<int>(v.size()), v, st), 0);
   xf_close_group(ds, st);
