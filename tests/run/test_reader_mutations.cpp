@@ -395,4 +395,53 @@ TEST(ReaderMutations, AnOutputFileThatCannotBeCreatedIsNamed) {
       << r.out;
 }
 
+TEST(ReaderMutations, SedimentSizesAndHardBottomStopNamingCardOrDataset) {
+  std::vector<float> hard(40, -999.0f);
+  hard[4] = -kInf;
+  const std::vector<Mutation> cases = {
+      {"a grain size of kilometres", {}, "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 2 km\n",
+       {"Invalid value for card: SEDIMENT_GRAIN_SIZE", "Grain size 2000000 mm is larger than 4096 mm", "Value: 2",
+        "chan.qlcards, line 19"}},
+      {"a class of a kilometre", {}, "CALC_SEDIMENT_TRANSPORT ON\nMULTIPLE_GRAIN_SIZES 2 0.2 1000000\n",
+       {"Invalid value for card: MULTIPLE_GRAIN_SIZES", "Grain size 1000000 mm is larger than 4096 mm",
+        "chan.qlcards, line 19"}},
+      {"a hard bottom at minus infinity", {},
+       "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nHARDBOTTOM_DATASET hb.h5 Datasets/HardBottom\n",
+       {"Invalid hard bottom depth", "File: hb.h5", "Path: Datasets/HardBottom", "Cell: 5", "Value: -Infinity"},
+       [&] { write_cell_dataset("hb.h5", "Datasets/HardBottom", 0.0, hard); }},
+  };
+  expect_stops(cases);
+}
+
+TEST(ReaderMutations, AContinuedTextDatasetWithACutLastStepIsRefused) {
+  // A run writes its levels to a text dataset too; the next run continues from 0.5 h. The
+  // file's last step was cut by a crash: 17 of its 40 values and no ENDDS.
+  ScopedTempDir tmp;
+  const std::string cards =
+      "QEL_VERSION 4.10\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nTIME_LIST_1 1 0 2 0.25\nWSE_OUT_TIMES_LIST 1\n"
+      "GLOBAL_SUPER_FILES ON\n";
+  RunResult r = run_case(channel_files(), "DURATION_RUN 1 hrs\n", cards);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string whole = read_file("chan_eta.dat");
+  ASSERT_EQ(whole.substr(whole.size() - 6), "ENDDS\n");
+  // Back to the end of the 17th value line of the last step.
+  std::size_t cut = whole.rfind("TS 0");
+  for (int k = 0; k < 18; ++k) cut = whole.find('\n', cut) + 1;
+  write_file("chan_eta.dat", whole.substr(0, cut));
+  r = run_case(channel_files(), "DURATION_RUN 2 hrs\nINITIAL_CONDITION_TIME 0.5\n", cards);
+  EXPECT_EQ(r.status, 1);
+  for (const char* e : {"ERROR: Problem reading scalar dataset:", "File: chan_eta.dat", "Step 5 holds 17 values; ND 40 gives 40"})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+  // Nothing was appended to the damaged file.
+  EXPECT_EQ(read_file("chan_eta.dat"), whole.substr(0, cut));
+
+  // The same continuation from a whole file appends after its last step and reads back.
+  write_file("chan_eta.dat", whole);
+  r = run_case(channel_files(), "DURATION_RUN 2 hrs\nINITIAL_CONDITION_TIME 0.5\n", cards);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string longer = read_file("chan_eta.dat");
+  EXPECT_EQ(longer.substr(0, whole.size() - 6), whole.substr(0, whole.size() - 6));
+  EXPECT_NE(longer.find("TS 0       2.0000"), std::string::npos);
+}
+
 }  // namespace
