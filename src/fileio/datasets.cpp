@@ -341,6 +341,28 @@ long long room_left(const std::string& file) {
   return room;
 }
 
+// What is wrong with an existing dataset of `n` values a step (empty: nothing): its times
+// must be readable and finite, its values as many a step as the grid's, and its last step
+// readable.
+std::string damaged_dataset(xid g, int n, bool scalar) {
+  xid st = 0;
+  int nt = 0, nv = 0;
+  if (xf_dataset_num_times(g, nt, st) < 0 || nt < 0) return "The dataset's times cannot be read";
+  if (xf_dataset_num_values(g, nv, st) < 0) return "The dataset's values cannot be read";
+  if (nv != n)
+    return "The dataset holds " + std::to_string(nv) + " values a step; the grid has " + std::to_string(n);
+  if (nt == 0) return "";
+  std::vector<double> times(static_cast<std::size_t>(nt));
+  if (xf_read_times(g, nt, times, st) < 0) return "The dataset's times cannot be read";
+  for (int k = 0; k < nt; ++k)
+    if (!std::isfinite(times[static_cast<std::size_t>(k)]))
+      return "Time " + std::to_string(k + 1) + " of the dataset is not a number";
+  std::vector<float> last(static_cast<std::size_t>(n) * (scalar ? 1 : 2));
+  const xid r = scalar ? xf_read_scalar_step_float(g, nt, n, last, st) : xf_read_vector_step_float(g, nt, n, 2, last, st);
+  if (r < 0) return "The dataset's times give " + std::to_string(nt) + " steps; its values do not hold them";
+  return "";
+}
+
 // Opens (or creates) the file and the dataset group at `path`, creating the dataset with
 // its reference time, null value and location attributes when it is new, and appends the
 // step the buffer holds. Every failure to create, write or close stops the run naming the
@@ -369,13 +391,26 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
 
   XfFileGuard fg;
   xid st = 0;
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(file, ec);
   if (xf_open_file(file, false, fg.id, st) < 0 || fg.id < 0) {
     fg.id = -1;
+    // An existing file this run continues but cannot open (cut short, overwritten) would
+    // be lost with its steps to a new one: it is left as it is.
+    if (existed && std::filesystem::is_regular_file(file, ec))
+      fail("append to", {"  The file is not a readable model-data file (damaged or cut short)",
+                         "  Nothing was written to it"});
     // A file that can be neither opened nor created shows as the creation failure below.
     if (xf_create_file(file, false, fg.id, st) < 0 || fg.id < 0) fg.id = -1;
   }
   GroupGuard gg;
-  if (fg.id < 0 || xf_open_group(fg.id, path, gg.id, st) < 0 || gg.id < 0) {
+  if (fg.id >= 0 && xf_open_group(fg.id, path, gg.id, st) >= 0 && gg.id >= 0) {
+    // A dataset this run continues must hold what its times say: a step appended to one
+    // whose values and times disagree would be unreadable, or read as another step's.
+    const std::string why = damaged_dataset(gg.id, n, scalar);
+    if (!why.empty()) fail("append to", {"  " + why, "  Nothing was written to it"});
+  }
+  if (fg.id < 0 || gg.id < 0) {
     gg.id = -1;
     // The creation status is the new group's id: 0 or less is a failure.
     const xid created = fg.id < 0 ? -1

@@ -8,6 +8,7 @@
 
 #include "core/ftext.h"
 #include "core/strutil.h"
+#include "fileio/ascii_datasets.h"
 #include "fileio/textfile.h"
 #include "model/model.h"
 
@@ -58,6 +59,21 @@ void replace_last_line(DiagRecord& d, const std::string& name, const std::string
   write_text_file(d, name, text, true);
 }
 
+// A file this run is to continue must end with a whole step: its closing ENDDS line is
+// replaced by the next step, so that a step cut short by an interrupted run would join
+// the new one into a step the reader refuses. The program's own reader checks every step
+// (naming the file and the line); the last line must then be the ENDDS.
+void check_continued_file(DiagRecord& d, const std::string& name) {
+  read_ascii_dataset_file(d, name);
+  std::ifstream in(name, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(last_line_start(name)));
+  std::string last;
+  std::getline(in, last);
+  if (ftext::trim_right(last) != "ENDDS")
+    diag_print_error(d, {"Cannot continue output file: " + name, "  Its last step is not complete (the file ends with",
+                         "  \"" + std::string(ftext::trim_right(last)).substr(0, 60) + "\" where ENDDS should stand)"});
+}
+
 // Header of a dataset file, lines 1 to 9.
 std::string dataset_header(const Model& m, bool vector, const std::string& name, int n) {
   return "DATASET\nOBJTYPE \"scat2d\"\n" + std::string(vector ? "BEGVEC" : "BEGSCL") + "\nOBJID " +
@@ -92,6 +108,7 @@ void write_step(Model& m, std::string_view prefix, std::string_view name, std::s
   if (m.out.coldstart || !file_exists(file)) {
     write_text_file(m.diag, file, dataset_header(m, vector, dname, n) + step, false);
   } else {
+    check_continued_file(m.diag, file);
     replace_last_line(m.diag, file, step);
   }
   files.emplace(file, dname);

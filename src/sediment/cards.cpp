@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -89,6 +90,17 @@ int read_count(Model& m, const std::string& card) {
   const int n = read_integer(m, card);
   if (n < 0) card_value_error(m.diag, cards_of(m), card, "The count must not be negative");
   return n;
+}
+
+// A grain size in mm beyond any boulder: a slip of the unit that would give fall
+// velocities of kilometres a second.
+void check_grain_size(Model& m, const std::string& card, real d_mm) {
+  if (d_mm > kMaxGrainSizeMm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", static_cast<double>(d_mm));
+    card_value_error(m.diag, cards_of(m), card,
+                     "Grain size " + std::string(text) + " mm is larger than 4096 mm (the largest boulders)");
+  }
 }
 
 // ---- records ----------------------------------------------------------------------------
@@ -505,6 +517,7 @@ void size_class_block(Model& m, const std::string&) { sed_size_class_block(m); }
 void grain_size(Model& m, const std::string& card, int kind) {
   SedRecord& s = m.sed;
   const real d = read_scalar(m, "mm", "mm");
+  check_grain_size(m, card, d);
   check_class_count(m, card, 1);
   check_layer_count(m, card, 1);
   s.sed_grain_size = d;
@@ -551,6 +564,7 @@ void check_diameters(Model& m, const std::string& card, const std::vector<real>&
     if (!(d[k] > 0.0f))
       card_value_error(m.diag, cards_of(m), card,
                        "Diameter " + std::to_string(k + 1) + " is not positive: " + number_text(d[k]));
+  for (real dk : d) check_grain_size(m, card, dk);
 }
 
 // Diameters sorted in increasing order into classes 1..n, as given diameters.

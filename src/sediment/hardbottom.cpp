@@ -23,6 +23,13 @@ void hardbottom_init(Model& m) {
     if (sed_read_cell_dataset(m, s.hardbottom_file, s.hardbottom_path, s.hardbottom) != 0)
       diag_print_error(m.diag, {"Could not open hardbottom dataset: ", "  File: " + s.hardbottom_file,
                                 "  Path: " + s.hardbottom_path});
+    // A depth that is not finite would be taken for no hard bottom (NaN) or for the bed
+    // itself (infinity), without a word.
+    for (int i = 1; i <= n; ++i)
+      if (!std::isfinite(s.hardbottom[i]))
+        diag_print_error(m.diag, {"Invalid hard bottom depth", "  File: " + s.hardbottom_file,
+                                  "  Path: " + s.hardbottom_path, "  Cell: " + std::to_string(i),
+                                  "  Value: " + ftext::G(s.hardbottom[i])});
     for (int i = 1; i <= n; ++i)
       if (std::fabs(s.hardbottom[i] + 999.0f) > 1e-4f) ++s.nhardbottom;
     s.hardbottom_cells.assign(s.nhardbottom, 0);

@@ -41,10 +41,11 @@ void read_d50_dataset(Model& m, const SedPctSlot& slot) {
                               "  Status: " + std::to_string(st)});
   const int n = m.grid.ncells;
   for (int i = 1; i <= n; ++i) {
-    if (!(s.d50[i] > 0.0f))
+    if (!(s.d50[i] > 0.0f && s.d50[i] <= kMaxGrainSizeMm))
       diag_print_error(m.diag, {"Invalid grain size in the D50 dataset", "  File: " + slot.file,
                                 "  Path: " + slot.path, "  Cell: " + std::to_string(i),
-                                "  Value: " + value_text(s.d50[i]), "  Grain sizes must be larger than 0 mm"});
+                                "  Value: " + value_text(s.d50[i]),
+                                "  Grain sizes must be larger than 0 mm and at most 4096 mm"});
   }
   for (int i = 1; i <= s.d50.size(); ++i) s.d50[i] /= 1000.0f;
 }

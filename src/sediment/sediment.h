@@ -9,6 +9,10 @@
 
 namespace qel {
 
+/// The largest grain size the transport formulas are given, mm: the largest boulders of
+/// the size scale. Sizes of metres and more are slips of the unit.
+inline constexpr real kMaxGrainSizeMm = 4096.0f;
+
 struct Model;
 struct SedRecord;
 

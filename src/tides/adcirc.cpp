@@ -22,6 +22,13 @@ void adcirc_grid_read(DiagRecord& d, const std::string& file, AdcircGrid& g) {
   g.ne = counts[0], g.np = counts[1];
   if (g.ne < 0 || g.np < 0 || g.ne > 100000000 || g.np > 100000000)
     in.fail("  Element and node counts must be 0 .. 100000000");
+  // Every node and element takes a line of at least two characters: counts beyond the
+  // file are refused before the lists are allocated and read for a minute. (A file
+  // that only ends early says how many lines it holds, below.)
+  const auto bytes = std::filesystem::file_size(file, ec);
+  if (!ec && 2.0 * g.np + 2.0 * g.ne > static_cast<double>(bytes))
+    in.fail("  " + std::to_string(g.np) + " nodes and " + std::to_string(g.ne) + " elements cannot be in a file of " +
+            std::to_string(bytes) + " bytes");
   g.x.assign(g.np), g.y.assign(g.np), g.depth.assign(g.np);
   g.elems.assign(g.ne, 3, 0);
   g.node_map.clear();
@@ -33,6 +40,8 @@ void adcirc_grid_read(DiagRecord& d, const std::string& file, AdcircGrid& g) {
     in.in_list("node lines", "NP", k, g.np);
     in.read(v, 4);
     g.x[k] = static_cast<real>(v[1]), g.y[k] = static_cast<real>(v[2]), g.depth[k] = static_cast<real>(v[3]);
+    if (!std::isfinite(g.x[k]) || !std::isfinite(g.y[k]) || !std::isfinite(g.depth[k]))
+      in.fail("  Node " + std::to_string(k) + ": coordinates and depth must be finite numbers");
   }
   for (int k = 1; k <= g.ne; ++k) {
     int v[5];

@@ -376,6 +376,11 @@ void read_into_level(Model& m, const BndParentSim& p, Window& w, SolKind kind, i
     read_fort63_step(m.diag, *w.reader, n, t, va);
   }
   w.times[lev] = t * p.time_factor + p.start_hrs;
+  // A time that is not finite would be taken for any other: the window and its fit would
+  // run on from it.
+  if (!std::isfinite(w.times[lev]))
+    diag_print_error(m.diag, {"Parent solution time is not a number", "  File: " + rtrim(w.file),
+                              "  Step " + std::to_string(w.step) + " at " + ftext::G(t) + " h"});
   for (int c = 1; c <= n; ++c) {
     (*w.a)(c, lev) = va[static_cast<std::size_t>(c - 1)];
     if (w.b) (*w.b)(c, lev) = vb[static_cast<std::size_t>(c - 1)];
@@ -425,6 +430,11 @@ void advance_window(Model& m, const BndParentSim& p, Window& w) {
     for (int l = 1; l <= P + 1; ++l) {
       ++w.step;
       read_into_level(m, p, w, kind, l);
+      if (l > 1 && !(w.times[l] > w.times[l - 1])) {
+        diag_print_error(m.diag, {"Parent solution times do not increase", "  File: " + rtrim(w.file),
+                                  "  Step " + std::to_string(w.step) + " at " + ftext::G(w.times[l]) + " h follows " +
+                                      ftext::G(w.times[l - 1]) + " h"});
+      }
     }
   }
   const int mm = std::max(P, 2);
@@ -652,7 +662,16 @@ void nest_wse_forcing(Model& m, const BndParentSim& p, BndNestWseStr& s) {
     gap[static_cast<std::size_t>(i - 1)] = wet && s.wse_bc[i] == -999.0f;
     any = any || gap[static_cast<std::size_t>(i - 1)];
   }
-  if (any) nest_fill_gaps(m.diag, n, gap, s.wse_bc.data());
+  if (!any) return;
+  // Without a single level from the parent along the string there is nothing to fill the
+  // gaps from: the string would be forced by the missing-value marker.
+  bool given = false;
+  for (int i = 1; i <= n && !given; ++i) given = s.wse_bc[i] != -999.0f;
+  if (!given)
+    diag_print_error(m.diag, {"Parent solution gives no water level along the nested string",
+                              "  Parent file: " + rtrim(p.wse_file), "  String: " + s.bid_file + " " + s.bid_path,
+                              "  Time: " + ftext::G(t) + " hrs"});
+  nest_fill_gaps(m.diag, n, gap, s.wse_bc.data());
 }
 
 void nest_vel_forcing(Model& m, const BndParentSim& p, BndNestWseVelStr& s) {

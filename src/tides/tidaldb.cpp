@@ -162,6 +162,11 @@ void read_adcirc_tidal_db(DiagRecord& d, const std::string& name, const std::str
   AdcircGrid full;
   adcirc_grid_read(d, grd, full);
   con << "   Elements: " << full.ne << " Nodes: " << full.np << '\n';
+  // The database's nodes are longitudes and latitudes: one off the globe is a damaged file.
+  for (int k = 1; k <= full.np; ++k)
+    if (!(std::fabs(full.x[k]) <= 360.0f) || !(std::fabs(full.y[k]) <= 90.0f))
+      diag_print_error(d, {"Tidal database node off the globe", "  File: " + grd, "  Node: " + std::to_string(k),
+                           "  Longitude: " + ftext::G(full.x[k]) + ", latitude: " + ftext::G(full.y[k])});
 
   // The box of the points, widened by the largest element: a point inside a large
   // element, or points along one meridian, still find the nodes of their element.
@@ -239,6 +244,10 @@ void read_global_grid(DiagRecord& d, const std::string& file, bool fes2004, Glob
   if (!(g.dlon > 0.0) || !(g.dlat > 0.0) || g.nlon < 1 || g.nlat < 1 ||
       static_cast<long long>(g.nlon) * g.nlat > 100000000LL)
     in.fail("  Grid spacing must be positive and the counts 1 or more");
+  // A first node off the globe would place every value elsewhere.
+  if (!(std::fabs(g.lon1) <= 360.0) || !(std::fabs(g.lat1) <= 90.0) || !(g.dlon <= 360.0) || !(g.dlat <= 180.0))
+    in.fail("  The first node must lie on the globe (longitude " + ftext::G(g.lon1) + ", latitude " + ftext::G(g.lat1) +
+            ") with spacings of at most 360 and 180 degrees");
   g.undef = u[0];
   if (fes2004) g.lon1 -= 360.0;
   // Filled with the undefined value first: columns no block reaches have no data.

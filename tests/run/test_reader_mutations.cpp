@@ -395,4 +395,187 @@ TEST(ReaderMutations, AnOutputFileThatCannotBeCreatedIsNamed) {
       << r.out;
 }
 
+TEST(ReaderMutations, SedimentSizesAndHardBottomStopNamingCardOrDataset) {
+  std::vector<float> hard(40, -999.0f);
+  hard[4] = -kInf;
+  const std::vector<Mutation> cases = {
+      {"a grain size of kilometres", {}, "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 2 km\n",
+       {"Invalid value for card: SEDIMENT_GRAIN_SIZE", "Grain size 2000000 mm is larger than 4096 mm", "Value: 2",
+        "chan.qlcards, line 19"}},
+      {"a class of a kilometre", {}, "CALC_SEDIMENT_TRANSPORT ON\nMULTIPLE_GRAIN_SIZES 2 0.2 1000000\n",
+       {"Invalid value for card: MULTIPLE_GRAIN_SIZES", "Grain size 1000000 mm is larger than 4096 mm",
+        "chan.qlcards, line 19"}},
+      {"a hard bottom at minus infinity", {},
+       "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nHARDBOTTOM_DATASET hb.h5 Datasets/HardBottom\n",
+       {"Invalid hard bottom depth", "File: hb.h5", "Path: Datasets/HardBottom", "Cell: 5", "Value: -Infinity"},
+       [&] { write_cell_dataset("hb.h5", "Datasets/HardBottom", 0.0, hard); }},
+  };
+  expect_stops(cases);
+}
+
+TEST(ReaderMutations, AContinuedTextDatasetWithACutLastStepIsRefused) {
+  // A run writes its levels to a text dataset too; the next run continues from 0.5 h. The
+  // file's last step was cut by a crash: 17 of its 40 values and no ENDDS.
+  ScopedTempDir tmp;
+  const std::string cards =
+      "QEL_VERSION 4.10\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nTIME_LIST_1 1 0 2 0.25\nWSE_OUT_TIMES_LIST 1\n"
+      "GLOBAL_SUPER_FILES ON\n";
+  RunResult r = run_case(channel_files(), "DURATION_RUN 1 hrs\n", cards);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string whole = read_file("chan_eta.dat");
+  ASSERT_EQ(whole.substr(whole.size() - 6), "ENDDS\n");
+  // Back to the end of the 17th value line of the last step.
+  std::size_t cut = whole.rfind("TS 0");
+  for (int k = 0; k < 18; ++k) cut = whole.find('\n', cut) + 1;
+  write_file("chan_eta.dat", whole.substr(0, cut));
+  r = run_case(channel_files(), "DURATION_RUN 2 hrs\nINITIAL_CONDITION_TIME 0.5\n", cards);
+  EXPECT_EQ(r.status, 1);
+  for (const char* e : {"ERROR: Problem reading scalar dataset:", "File: chan_eta.dat", "Step 5 holds 17 values; ND 40 gives 40"})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+  // Nothing was appended to the damaged file.
+  EXPECT_EQ(read_file("chan_eta.dat"), whole.substr(0, cut));
+
+  // The same continuation from a whole file appends after its last step and reads back.
+  write_file("chan_eta.dat", whole);
+  r = run_case(channel_files(), "DURATION_RUN 2 hrs\nINITIAL_CONDITION_TIME 0.5\n", cards);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string longer = read_file("chan_eta.dat");
+  EXPECT_EQ(longer.substr(0, whole.size() - 6), whole.substr(0, whole.size() - 6));
+  EXPECT_NE(longer.find("TS 0       2.0000"), std::string::npos);
+}
+
+// The parent of a nested run: a model-data Cartesian grid of 40 x 4 cells of 1 km, 2 m
+// deep, its card file, and its level file of the given steps (each a time and a value for
+// every cell).
+void write_parent(const std::vector<double>& times, const std::vector<float>& level) {
+  constexpr int nx = 40, ny = 4;
+  {
+    xid st = 0;
+    XfFileGuard f;
+    ASSERT_GE(xf_create_file("parent/parent_grid.h5", true, f.id, st), 0);
+    xid grid = -1, props = -1, ds = -1;
+    ASSERT_GE(xf_create_grid_group(f.id, "Grid", grid, st), 0);
+    ASSERT_GE(xf_create_property_group(grid, props, st), 0);
+    const std::vector<int> types(nx * ny, 1);
+    ASSERT_GE(xf_write_property_ints(props, "CellTypes", nx * ny, types, -1, st), 0);
+    std::vector<float> ci, cj;
+    for (int i = 1; i <= nx; ++i) ci.push_back(1000.0f * i);
+    for (int j = 1; j <= ny; ++j) cj.push_back(1000.0f * j);
+    ASSERT_GE(xf_write_property_floats(grid, "CoordsI", nx, ci, -1, st), 0);
+    ASSERT_GE(xf_write_property_floats(grid, "CoordsJ", ny, cj, -1, st), 0);
+    ASSERT_GE(xf_create_scalar_dataset(grid, "Datasets/Depth", "m", "hours", -1, ds, st), 0);
+    ASSERT_GE(xf_write_scalar_step_float(ds, 0.0, nx * ny, std::vector<float>(nx * ny, 2.0f), st), 0);
+    xf_close_group(ds, st);
+    xf_close_group(props, st);
+    xf_close_group(grid, st);
+  }
+  write_file("parent/parent.qlcards",
+             "QEL_VERSION 4.10\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+             "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\nSTARTING_DATE_TIME 2014-01-01 00:00:00\n"
+             "SIMULATION_LABEL Parent\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+  xid st = 0;
+  XfFileGuard f;
+  ASSERT_GE(xf_create_file("parent/parent_wse.h5", true, f.id, st), 0);
+  xid g = -1;
+  ASSERT_GT(xf_create_scalar_dataset(f.id, "Parent/Water_Elevation", "m", "Hours", -1, g, st), 0);
+  for (std::size_t k = 0; k < times.size(); ++k)
+    ASSERT_GE(xf_write_scalar_step_float(g, times[k], nx * ny, std::vector<float>(nx * ny, level[k]), st), 0);
+  xf_close_group(g, st);
+  // The parent's current file must be there too; a nested level string does not read it.
+  write_file("parent/parent_vel.h5", "");
+}
+
+TEST(ReaderMutations, ParentSolutionsStopNamingTheParentFileAndTime) {
+  // The channel's east column nested in the parent, from its levels of order 1.
+  const std::string nested =
+      "GRID_FILE chan.cart\nSTARTING_DATE_TIME 2014-01-01 00:00:00\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\n"
+      "TIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\n"
+      "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_NEST\nORDER 1\nWSE_END\nPARENT_BEGIN\n"
+      "CONTROL_FILE parent/parent.qlcards\nORDER 1\nPARENT_END\nBOUNDARY_END\n";
+  const double nan = std::nan("");
+  struct Case {
+    std::string name;
+    std::vector<double> times;
+    std::vector<float> level;
+    int status;
+    std::vector<std::string> expect;
+  };
+  const std::vector<Case> cases = {
+      {"a parent that holds level", {0, 0.5, 1, 1.5}, {0.1f, 0.1f, 0.1f, 0.1f}, 0, {"END OF SIMULATION"}},
+      {"a parent time of NaN", {0, nan, 1, 1.5}, {0, 0, 0, 0}, 1,
+       {"ERROR: Parent solution time is not a number", "parent_wse.h5", "Step 2"}},
+      {"parent times that stand still at the start", {0, 0, 1, 1.5}, {0, 0, 0, 0}, 1,
+       {"ERROR: Parent solution times do not increase", "parent_wse.h5", "Step 2"}},
+      {"a parent without a level at the string", {0, 0.5, 1, 1.5}, {-999.0f, -999.0f, -999.0f, -999.0f}, 1,
+       {"ERROR: Parent solution gives no water level along the nested string", "parent_wse.h5", "chan.bid",
+        "Time: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    std::filesystem::create_directories("parent");
+    write_parent(c.times, c.level);
+    // The channel lies well inside the parent's cell centres.
+    Files files = channel_files();
+    std::string& grid = files["chan.cart"];
+    grid.replace(grid.find("GRID_ORIGIN_X 0.0"), 17, "GRID_ORIGIN_X 5000.0");
+    grid.replace(grid.find("GRID_ORIGIN_Y 0.0"), 17, "GRID_ORIGIN_Y 1500.0");
+    const RunResult r = run_case(files, "", nested);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    for (const std::string& e : c.expect) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+    if (c.status == 0) {
+      // Known answer: the still channel fills to the parent's constant 0.1 m through its
+      // east end within the hour.
+      const std::vector<double> t = testsupport::times_of("chan_sol.h5", "Simulation/Water_Elevation");
+      ASSERT_EQ(t.size(), 3u);
+      const auto steps = testsupport::steps_of("chan_sol.h5", "Simulation/Water_Elevation", 40, false);
+      ASSERT_EQ(steps.size(), 3u);
+      for (float v : steps[2]) EXPECT_NEAR(v, 0.1f, 0.005f);
+    }
+  }
+}
+
+TEST(ReaderMutations, ContinuingADamagedSolutionFileStopsAndLeavesItAsItIs) {
+  // A run to 1 h writes its levels every quarter hour and a hot-start file at 0.5 h; the
+  // level file is then cut in half (a copy broken off) or holds steps of another grid.
+  // Continuing from the hot start, into that file, must stop naming it and leave it as it is.
+  const std::string cards = "QEL_VERSION 4.10\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nTIME_LIST_1 1 0 2 0.25\n"
+                            "WSE_OUT_TIMES_LIST 1\n";
+  struct Case {
+    std::string name;
+    std::function<void()> damage;
+    std::vector<std::string> expect;
+  };
+  const std::vector<Case> cases = {
+      {"a file cut in half",
+       [] {
+         const std::string whole = read_file("chan_wse.h5");
+         write_file("chan_wse.h5", whole.substr(0, whole.size() / 2));
+       },
+       {"ERROR: Could not append to scalar dataset: Simulation/Water_Elevation", "File: chan_wse.h5",
+        "The file is not a readable model-data file (damaged or cut short)", "Nothing was written to it"}},
+      {"levels of another grid",
+       [] {
+         std::filesystem::remove("chan_wse.h5");
+         write_cell_dataset("chan_wse.h5", "Simulation/Water_Elevation", 0.0, std::vector<float>(30, 0.0f));
+       },
+       {"ERROR: Could not append to scalar dataset: Simulation/Water_Elevation", "File: chan_wse.h5",
+        "The dataset holds 30 values a step; the grid has 40", "Nothing was written to it"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    RunResult r = run_case(channel_files(), "DURATION_RUN 1 hrs\nHOT_START_TIME 0.5\n", cards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    c.damage();
+    const std::string before = read_file("chan_wse.h5");
+    // The state comes from the hot-start file; the levels go on into the damaged file.
+    r = run_case(channel_files(), "DURATION_RUN 2 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5 Datasets\n", cards);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR: "), std::string::npos) << r.out;
+    for (const std::string& e : c.expect) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+    EXPECT_EQ(read_file("chan_wse.h5"), before);
+  }
+}
+
 }  // namespace

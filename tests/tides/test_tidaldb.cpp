@@ -70,6 +70,11 @@ TEST(TidesAdcircGrid, FilesShorterThanTheirCountsStop) {
       // A node list longer than NP runs into the elements: the numbering tells.
       {"a node line beyond NP", "t\n1 2\n1 0 0 1\n2 1 0 1\n3 0 1 1\n1 3 1 2 3\n",
        "ERROR: Problem reading ADCIRC grid connectivity at\n  Element: 1\n"},
+      // Counts no file of this size can hold stop before anything is allocated.
+      {"counts far beyond the file", "t\n90000000 50000000\n1 0 0 1\n",
+       "ERROR: Problem reading ADCIRC grid file: s.grd\n  50000000 nodes and 90000000 elements cannot be in a file of 28 bytes\n  Line 2: 90000000 50000000\n"},
+      {"a node that is no place", "t\n1 3\n1 0 0 1\n2 1e39 0 1\n3 0 1 1\n1 3 1 2 3\n",
+       "ERROR: Problem reading ADCIRC grid file: s.grd\n  Node 2: coordinates and depth must be finite numbers\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -168,7 +173,7 @@ TEST(TidesAdcircDb, WidenedBoxFindsThePointsElementAndRecordsAreChecked) {
   ScopedTempDir tmp;
   testsupport::TestConsole con;
   // One large triangle: a point inside it has no node in its own (zero-size) box.
-  write_file("ec2001.grd", "big\n1 3\n1 0 0 1\n2 100 0 1\n3 0 100 1\n1 3 1 2 3\n");
+  write_file("ec2001.grd", "big\n1 3\n1 0 0 1\n2 100 0 1\n3 0 80 1\n1 3 1 2 3\n");
   write_file("ec2001.tdb", tdb_text(2, {2, 2, 2}, {30, 30, 30}));
   const std::vector<real> xp = {10.0f}, yp = {10.0f};
   TidalDbData db;
@@ -182,6 +187,14 @@ TEST(TidesAdcircDb, WidenedBoxFindsThePointsElementAndRecordsAreChecked) {
   write_file("ec2001.tdb", "1\n1.405189e-4 1 0 M2\n2\n1 1 0\n0 0\n0 0\n2 1 0\n0 0\n0 0\n");
   EXPECT_THROW(read_adcirc_tidal_db(con.d, "EC2001", "", xp, yp, false, db), RunStop);
   EXPECT_NE(con.out.str().find("Tidal database has no record of grid node 3"), std::string::npos);
+
+  // A database node off the globe (a latitude of 1e10) is a damaged grid file.
+  write_file("ec2001.grd", "big\n1 3\n1 0 0 1\n2 100 0 1\n3 0 1e10 1\n1 3 1 2 3\n");
+  EXPECT_THROW(read_adcirc_tidal_db(con.d, "EC2001", "", xp, yp, false, db), RunStop);
+  EXPECT_NE(con.out.str().find("ERROR: Tidal database node off the globe\n  File: ec2001.grd\n  Node: 3\n"
+                               "  Longitude: "),
+            std::string::npos)
+      << con.out.str();
 }
 
 TEST(TidesAdcircDb, ConstituentLimitAndProgressLines) {
