@@ -155,7 +155,9 @@ Attempt step_attempt(Model& m) {
 
   h.iter.hydro_iter = 1;
   const int max_iter = s.hydro_max_iter;
-  const bool grad_in_iter = velocity_gradients_in_iterations(m);
+  // On a fixed step a failed solve stops the run after the snapshot, which must hold the
+  // gradients of the last iteration done: there they are formed in every iteration.
+  const bool grad_in_iter = velocity_gradients_in_iterations(m) || !h.time.variable_timestep;
   // Gradients of the current velocities before a failed step's report reads them.
   auto gradients_now = [&]() {
     if (!grad_in_iter) hydro_velocity_gradients(m);

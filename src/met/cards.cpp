@@ -321,7 +321,13 @@ void direction_curve(Model& m, const std::string& card) {
 
 // Searched in order; the first row whose name matches takes the card.
 const std::array<MetCard, 28> met_card_table = {{
-    {{"WIND_OUT_TIMES_LIST"}, [](Model& m, const std::string& c) { m.out.met_times_list = read_integer(m, c); }},
+    {{"WIND_OUT_TIMES_LIST"},
+     [](Model& m, const std::string& c) {
+       const int v = read_integer(m, c);
+       // A list number outside 0..4 names no list.
+       if (v < 0 || v > 4) card_value_error(m.diag, cards(m), c, "Output time list must be 0 to 4");
+       m.out.groups[kOutMet].time_list = v;
+     }},
     {{"WIND_INPUT_CURVE"},
      [](Model& m, const std::string&) {
        card_read_dataset(m.diag, cards(m), m.run.mp_file, m.run.flow_path, m.met.set.wind_file, m.met.set.wind_file2);

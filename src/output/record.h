@@ -139,7 +139,6 @@ struct OutRecord {
   std::string simulation_label = "Simulation";  ///< SIMULATION_LABEL: group of the solution datasets
   int xmdf_compression = 0;        ///< XMDF_COMPRESSION: 1 on, 0 off; level of new datasets
   std::string output_path;         ///< OUTPUT_PATH: folder put before every output file name
-  int met_times_list = 0;          ///< time-list number (0..4) of the output group MET (WIND_OUT_TIMES_LIST)
   /// Reference time of every solution dataset: the true Julian day of the start date and
   /// time (2000-01-01 12:00 is 2451545.0), not the model's day count.
   dreal output_reftime = 0.0;

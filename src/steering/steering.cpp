@@ -76,11 +76,11 @@ void take_sim_file(Model& m, std::string_view) {
 void take_interval(Model& m, std::string_view) {
   real interval = 0.0f;
   card_read_scalar(m.diag, m.run.card_unit, "hrs", "sec", interval);
-  // A negative interval would read as "unset" and be replaced without a word; zero or
-  // infinity gives no usable wave runs.
-  if (!(interval > 0.0f) || std::isinf(interval))
+  // A negative interval would read as "unset" and be replaced without a word; infinity
+  // gives no wave run after the first. Zero runs the wave model at every flow step.
+  if (!(interval >= 0.0f) || std::isinf(interval))
     bad_value(m, card_line_again(m.run.card_unit),
-              "  The steering interval must be a positive, finite time");
+              "  The steering interval must be zero or a positive, finite time");
   m.steer.steer_interval = interval;
   m.steer.steer_on = true;
 }

@@ -277,7 +277,9 @@ void coupled_cycle(Model& m) {
   ++st.steer_count;
   st.steer_tide_flow = steer_tide_level(m, time);
   next_to_prev(m);
-  st.wave_time_next = st.wave_time_next + st.steer_interval;
+  // A zero interval cycles at every flow step: the wave results belong to the flow time
+  // itself, so the water level handed over is not shifted along the tide.
+  st.wave_time_next = st.steer_interval == 0.0f ? time : st.wave_time_next + st.steer_interval;
   st.steer_tide_wave = steer_tide_level(m, st.wave_time_next);
   steer_flow2wave(m);
   diag_print_message(m.diag, {"", "*** Starting QEL-Wave run ***"});

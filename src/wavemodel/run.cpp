@@ -75,7 +75,9 @@ void open_output_files(Model& m) {
 // the spectrum file ends first.
 bool skip_spectra(Model& m) {
   WaveModelRecord& w = m.wavemodel;
-  const int n = static_cast<int>(m.hydro.time.time / m.steer.steer_interval);
+  // With a zero interval (a wave run at every flow step) there are no intervals to count.
+  const real interval = m.steer.steer_interval;
+  const int n = interval > 0.0f ? static_cast<int>(m.hydro.time.time / interval) : 0;
   say(m, " ");
   echo_only(m, " ");
   say_echo(m, free_record({"Skipping ", n, " spectra"}));

@@ -100,7 +100,12 @@ void write_xmdf(Model& m) {
   double time = static_cast<double>(static_cast<float>(w.wm_spec_index));
   bool reftime = false;
   if (m.steer.run_mode == 3) {
-    time = static_cast<double>(static_cast<float>(m.steer.steer_count - 1) * m.steer.steer_interval / 3600.0f);
+    // Each run at its steering time; with a zero interval (a run at every flow step) at the
+    // flow time of the run.
+    const real hrs = m.steer.steer_interval == 0.0f
+                         ? m.hydro.time.time / 3600.0f
+                         : static_cast<float>(m.steer.steer_count - 1) * m.steer.steer_interval / 3600.0f;
+    time = static_cast<double>(hrs);
   } else if (w.wm_spec_lead >= 1) {
     const double jd = stamp_julian(w.stamp);
     if (w.xmdf_reftime <= 0.0) w.xmdf_reftime = jd;

@@ -222,7 +222,9 @@ void roller_write(Model& m) {
       stress[2 * c] = sx;
       stress[2 * c + 1] = sy;
     }
-  const real time_hrs = static_cast<real>(st.steer_count - 1) * st.steer_interval / 3600.0f;
+  // The steering time of the run; with a zero interval (a run at every flow step) the flow time.
+  const real time_hrs = st.steer_interval == 0.0f ? m.hydro.time.time / 3600.0f
+                                                  : static_cast<real>(st.steer_count - 1) * st.steer_interval / 3600.0f;
   // The wave model's model-data output option: the roller datasets go only with option 1.
   if (m.wavemodel.wm_xmdf_output != 1) return;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/timeutil.h"
 #include "model/model.h"
 #include "run/entry.h"
 #include "dataset_times.h"
@@ -280,6 +281,59 @@ TEST(Examples, CoupledBeach) {
   r.expect_stated("up to 0.46 m/s in column 43");
   r.expect_stated("less than 0.02 m/s seaward of column 32");
   r.expect_stated("is the 1.10 m of the wave model alone");
+}
+
+// The coupled beach with a steering interval of 0: the wave model runs at every flow step,
+// each run written at the flow time of its step, and the flow carries the newest waves.
+TEST(Examples, CoupledBeachWithTheWaveModelAtEveryFlowStep) {
+  ExampleRun r("coupled-beach",
+               {"beach.qlcards", "beach.cart", "beach.bid", "waves.sim", "waves.opt", "waves.dep", "waves.spc"});
+  std::string cards = slurp("beach.qlcards");
+  auto set = [&](const std::string& card, const std::string& value) {
+    const std::size_t p = cards.find("\n" + card + " ");
+    ASSERT_NE(p, std::string::npos) << card;
+    const std::size_t e = cards.find('\n', p + 1);
+    cards.replace(p + 1, e - p - 1, card + " " + value);
+  };
+  set("STEERING_INTERVAL", "0 hrs");
+  set("DURATION_RUN", "60 s");
+  set("TIME_LIST_1", "1 0.0 0.5 0.011111111");  // every 40 s: the start and 40 s
+  std::ofstream("beach.qlcards") << cards;
+  ASSERT_EQ(r.run("beach.qlcards"), 0) << r.console;
+
+  // The start-up's run, then one ahead of each flow step of 10 s, at the flow time of the
+  // step.
+  auto count = [&](const std::string& what) {
+    std::size_t k = 0;
+    for (std::size_t p = r.console.find(what); p != std::string::npos; p = r.console.find(what, p + 1)) ++k;
+    return k;
+  };
+  const std::size_t steps = count("\nntime=");
+  ASSERT_GE(steps, 6u);
+  EXPECT_EQ(count("*** Starting QEL-Wave run ***"), steps);
+  const std::vector<double> wave_times = testsupport::times_of("waves_out.h5", "Dataset/Height");
+  ASSERT_EQ(wave_times.size(), steps + 1) << r.console.substr(0, 3000);
+  for (std::size_t k = 0; k < wave_times.size(); ++k)
+    EXPECT_NEAR(wave_times[k], static_cast<double>(static_cast<float>(10.0 * k) / 3600.0f), 1e-7) << k;
+  const std::size_t si = r.console.find("Steering Interval:");
+  ASSERT_NE(si, std::string::npos);
+  const std::string si_line = r.console.substr(si, r.console.find('\n', si) - si);
+  EXPECT_EQ(si_line.substr(si_line.size() - 10), " 0.000 hrs") << si_line;
+
+  // At 40 s the waves on the flow cells are those of the wave model's run of that step
+  // (the fifth after the start-up's), not a blend with an older one, scaled by the ramp:
+  // the height by the square root of the ramp factor.
+  using testsupport::steps_of;
+  const int n = 60 * 7;
+  const auto hgt = steps_of("beach_sol.h5", "Simulation/Wave_Height", n, false);
+  const auto wave = steps_of("waves_out.h5", "Dataset/Height", n, false);
+  ASSERT_EQ(hgt.size(), 2u);
+  ASSERT_EQ(wave.size(), steps + 1);
+  const double ramp = ramp_cosine(40.0f / 3600.0f, 0.1f);
+  ASSERT_GT(ramp, 0.0);
+  const std::size_t c = 3 * 60 + 30;  // row 4, column 31
+  ASSERT_GT(wave[4][c], 0.5f);
+  EXPECT_NEAR(hgt[1][c], wave[4][c] * std::sqrt(ramp), 1e-4 * wave[4][c]);
 }
 
 }  // namespace

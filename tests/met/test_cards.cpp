@@ -39,7 +39,7 @@ TEST(MetCards, Values) {
       // Longer than the 37 characters the card loop keeps of a name.
       {"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 7\n",
        [](const Model& m) { return float(m.met.set.pres_smooth_iter); }, 7},
-      {"WIND_OUT_TIMES_LIST 3\n", [](const Model& m) { return float(m.out.met_times_list); }, 3},
+      {"WIND_OUT_TIMES_LIST 3\n", [](const Model& m) { return float(m.out.groups[kOutMet].time_list); }, 3},
       {"WIND_GRID_PARAMETERS 3 4 30.5 -80.25 0.5 0.25\n",
        [](const Model& m) { return m.met.set.wind_grid_ncol * 100.0f + m.met.set.wind_grid_xleft; }, 400.0f - 80.25f},
   };

@@ -308,6 +308,46 @@ TEST(DebugDump, FailedSolveLeavesTheSnapshot) {
   EXPECT_EQ(dat_files(), (std::set<std::string>{"eta", "vel"}));
 }
 
+// A solve that fails in a later iteration of a fixed step (the eddy viscosity spoilt from
+// the end of the first iteration on) leaves the velocity gradients of the last iteration
+// done, not the previous step's. The checks of the assembled system leave a snapshot of
+// those velocities before the solve spoils them; on this Cartesian grid without a limiter
+// both snapshots hold the central differences of its currents.
+TEST(DebugDump, FailedSolveInALaterIterationDumpsTheGradientsOfItsIteration) {
+  ScopedTempDir tmp;
+  write_seiche_start(basin_grid(true));
+  std::string console;
+  ASSERT_NE(run_cards(std::string(kSuperCards) +
+                          "VARIABLE_TIMESTEP OFF\nDEBUG_MODE ON\nTURBULENCE_MODEL CONSTANT\n"
+                          "INITIAL_CONDITION_FILE seiche_start.h5\n",
+                      console,
+                      [](Model& m) {
+                        if (m.hydro.time.ntime == 3) m.hydro.set.visc_constant = std::numeric_limits<real>::quiet_NaN();
+                      }),
+            0);
+  EXPECT_NE(console.find("Model is divergent"), std::string::npos) << console;
+  EXPECT_NE(console.find("ERROR in solving the U-momentum equation\nFlow Iteration: 2\n"), std::string::npos);
+  const auto vels = testsupport::steps_of("basin_diag.h5", "Simulation_diag/Current_Velocity_Debug", 24, true);
+  const auto duxs = testsupport::steps_of("basin_diag.h5", "Simulation_diag/dux_Debug", 24, false);
+  const auto dvys = testsupport::steps_of("basin_diag.h5", "Simulation_diag/dvy_Debug", 24, false);
+  ASSERT_EQ(vels.size(), 2u);
+  ASSERT_EQ(duxs.size(), 2u);
+  ASSERT_EQ(dvys.size(), 2u);
+  const std::vector<float>& vel = vels.front();
+  for (std::size_t k = 0; k < 2; ++k)
+    // Cells of columns 2 to 5 in rows 2 and 3 of the 6 x 4 grid of 100 m cells (0-based c).
+    for (int row = 1; row <= 2; ++row)
+      for (int col = 1; col <= 4; ++col) {
+        const int c = row * 6 + col;
+        SCOPED_TRACE(::testing::Message() << "snapshot " << k << " cell " << c + 1);
+        const double du = (static_cast<double>(vel[2 * (c + 1)]) - vel[2 * (c - 1)]) / 200.0;
+        const double dv = (static_cast<double>(vel[2 * (c + 6) + 1]) - vel[2 * (c - 6) + 1]) / 200.0;
+        ASSERT_TRUE(std::isfinite(du) && std::isfinite(dv));
+        EXPECT_NEAR(duxs[k][c], du, 1e-4 * std::fabs(du) + 1e-9);
+        EXPECT_NEAR(dvys[k][c], dv, 1e-4 * std::fabs(dv) + 1e-9);
+      }
+}
+
 // On a triangle mesh with super files the snapshot also goes into ASCII datasets, the
 // regular ones extended by the debug step.
 TEST(DebugDump, PolygonGridAddsTheAsciiCopies) {

@@ -232,7 +232,9 @@ TEST(SedConcentration, DebugModeChecksTheCoefficientsBeforeTheSolve) {
     const std::string out = sm.take_out();
     EXPECT_EQ(out.find("su(i)=NaN\n\nERROR in solving the sediment transport equation\n") != std::string::npos, debug)
         << out;
-    if (debug) EXPECT_NE(out.find("Cell ID: 5\n"), std::string::npos) << out;
+    if (debug) {
+      EXPECT_NE(out.find("Cell ID: 5\n"), std::string::npos) << out;
+    }
   }
 }
 

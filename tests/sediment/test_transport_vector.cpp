@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dataset_times.h"
 #include "run/entry.h"
 #include "sed_test_util.h"
-#include "xmdf/xf.h"
 
 using namespace qel;
 using namespace qel::sedtest;
@@ -32,23 +32,9 @@ std::string west_east_bid() {
 
 // The last time step of a dataset of the run's solution file, nv values a cell.
 std::vector<float> last_step(const std::string& name, int nv) {
-  XfFileGuard fg;
-  xid st = 0, gid = -1;
-  std::vector<float> v(static_cast<std::size_t>(kNx * kNy * nv), -1.0f);
-  if (xf_open_file("chan_sol.h5", true, fg.id, st) < 0 || xf_open_group(fg.id, "Simulation/" + name, gid, st) < 0) {
-    ADD_FAILURE() << name;
-    return v;
-  }
-  int nt = 0;
-  xf_dataset_num_times(gid, nt, st);
-  if (nv == 2)
-    xf_read_vector_step_float(gid, nt, kNx * kNy, 2, v, st);
-  else
-    xf_read_scalar_step_float(gid, nt, kNx * kNy, v, st);
-  xf_close_group(gid, st);
-  EXPECT_GE(st, 0) << name;
-  EXPECT_EQ(nt, 2) << name;
-  return v;
+  const auto steps = testsupport::steps_of("chan_sol.h5", "Simulation/" + name, kNx * kNy, nv == 2);
+  EXPECT_EQ(steps.size(), 2u) << name;
+  return steps.empty() ? std::vector<float>(static_cast<std::size_t>(kNx * kNy * nv), -1.0f) : steps.back();
 }
 
 }  // namespace

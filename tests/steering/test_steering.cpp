@@ -136,7 +136,8 @@ TEST(SteerCards, IntervalSwitchesSteeringOnWithoutASimulationFile) {
     real seconds;
   };
   for (const Case& c : {Case{"STEERING_INTERVAL 2", 7200.0f}, Case{"STEERING_INTERVAL 1800 sec", 1800.0f},
-                        Case{"STEERING_INTERVAL 30 min ! half an hour", 1800.0f}}) {
+                        Case{"STEERING_INTERVAL 30 min ! half an hour", 1800.0f},
+                        Case{"STEERING_INTERVAL 0 hrs", 0.0f}}) {
     SCOPED_TRACE(c.line);
     SteerModel s;
     s.scan(std::string(c.line) + "\n");
@@ -224,7 +225,7 @@ TEST(SteerCards, OtherCardsChangeNothing) {
 
 TEST(SteerCards, UnreadableValuesStopTheRun) {
   for (const char* line : {"WAVE_WATER_LEVEL", "WAVE_BREAKING_SMOOTH_ITER many", "WAVE_BREAKING_SMOOTH_ITER 2.5",
-                           "STEERING_INTERVAL", "STEERING_INTERVAL 3 furlongs", "STEERING_INTERVAL 0",
+                           "STEERING_INTERVAL", "STEERING_INTERVAL 3 furlongs",
                            "STEERING_INTERVAL -2 hrs", "STEERING_INTERVAL 1e38", "WAVE_SIM_FILE",
                            "WAVE_HEIGHT_DATASET g.h5"}) {
     SCOPED_TRACE(line);
