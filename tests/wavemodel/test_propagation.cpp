@@ -91,6 +91,7 @@ TEST(WavePropagation, FlatBedConservesTheWaveHeight) {
 }  // namespace
 }  // namespace qel
 
+#include "wavemodel/propagation/dispersion.h"
 #include "waves/formulas/formulas.h"
 
 namespace qel {
@@ -110,17 +111,23 @@ TEST(WavePropagation, DepthLimitedBreakingOnAOneInFiftySlope) {
     run_case(r, testsupport::beach_depths(), bin_value(1.0), 18, 0.125, c.iwvbk);
     const WaveModelRecord& w = r.m->wavemodel;
     bool surf = false;
+    real worst = 0.0f;  // the largest H / (sqrt(2) Hmax)
     for (int i = 2; i <= 60; ++i) {
       const real d = w.wm_hloc(i, 4);
       if (d < 0.01f) break;
       SCOPED_TRACE(testing::Message() << "column " << i);
-      // The cap of the wave parameters: never above 1.01 sqrt(2) Hmax.
-      const real k = w.row_k.nj > 0 ? std::fabs(w.row_k(4, w.wm_kpeak, 18)) : 0.0f;
-      (void)k;
+      // The cap of the wave parameters: never above 1.01 sqrt(2) Hmax, Hmax from the depth
+      // and the still-water wave number of the peak frequency.
+      real c, cg, sigma, k;
+      wave_dispersion_current(0.0f, d, 0.0f, 0.0f, 6.2831855f * 0.125f, c, cg, sigma, k);
+      const real hmax = wave_height_max(d, 0.0f, k);
+      EXPECT_LE(w.wm_height(i, 4), 1.01f * 1.4142135f * hmax * (1.0f + 1e-5f));
+      worst = std::max(worst, w.wm_height(i, 4) / (1.4142135f * hmax));
       if (w.wm_ibr(i, 4) == 1) surf = true;
       if (surf && d > 0.3f) EXPECT_LT(w.wm_dissip(i, 4), 0.0f);
     }
     EXPECT_TRUE(surf);
+    EXPECT_NEAR(worst, 1.0f, 1e-4f);  // the cap is reached in the surf zone: H = sqrt(2) Hmax
     const int cols[] = {31, 36, 41, 46};
     for (int k = 0; k < 4; ++k) {
       SCOPED_TRACE(testing::Message() << "column " << cols[k]);
