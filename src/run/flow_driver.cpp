@@ -271,16 +271,6 @@ void flow_init(Model& m, const FlowSteps& steps) {
   if (m.steer.steer_on && m.steer.run_mode == 2 && !m.waves.const_waves)
     diag_print_warning(m.diag, {"STEERING_INTERVAL given without WAVE_SIM_FILE:",
                                 "  no wave model is named; the flow runs alone, without waves"});
-  // A cross-shore string balances the current along it by the lateral mixing between its
-  // cells; with none, each cell takes its own balance of forcing and bed friction, the
-  // current entering the grid there does not match the one inside, and the pressure
-  // correction cannot close the boundary cells' mass balance.
-  const HydroSettings& hs = m.hydro.set;
-  if (m.bnd.nbnd_xshore > 0 && hs.turbulence_model == TurbulenceModel::constant && !(hs.visc_constant > 0.0f))
-    diag_print_warning(m.diag, {"Cross-shore boundary strings without lateral mixing:",
-                                "  the current along a cross-shore string is balanced by the eddy viscosity;",
-                                "  without it the run may not converge (Model is divergent).",
-                                "  Give the mixing terms (or EDDY_VISCOSITY_CONSTANT of 0.1 m^2/s or more)."});
 
   call(steps.remove_old_hotstart, m);
 

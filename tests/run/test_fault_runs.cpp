@@ -579,31 +579,25 @@ TEST(FaultRuns, NestedChildReachesItsParentsLastTime) {
 }
 
 // The coupled plane beach (oblique waves, cross-shore strings north and south) without
-// mixing: the current along a cross-shore string is balanced there by the lateral mixing
-// between its cells; without it each cell takes its own balance of forcing and bed
-// friction, the current entering the grid at the upstream string does not match the one
-// inside, and the pressure correction cannot close those cells. The start-up says so
-// before the run; with the mixing terms (or closed ends) the warning is not given.
-TEST(FaultRuns, CrossShoreStringsWithoutMixingAreReportedAtTheStart) {
+// any mixing converges: the stalled pressure residual was confined to the upstream
+// cross-shore string, whose faces switched between entering and leaving from one outer
+// iteration to the next. Half an hour of waves at 20 degrees runs without a step
+// reduction, as with the mixing terms.
+TEST(FaultRuns, ObliqueWavesConvergeWithoutMixing) {
   const fs::path example =
       (fs::path(QEL_TEST_DATA) / ".." / ".." / ".." / "examples" / "coupled-beach").lexically_normal();
-  {
+  for (const char* mixing : {"USE_MIXING_TERMS OFF\n", ""}) {
+    SCOPED_TRACE(mixing);
     ScopedTempDir tmp;
     for (const auto& e : fs::directory_iterator(example)) fs::copy_file(e.path(), e.path().filename());
     std::string cards = read_file("beach.qlcards");
-    cards.replace(cards.find("END_PARAMETERS"), 14, "USE_MIXING_TERMS OFF\nEND_PARAMETERS");
+    cards.replace(cards.find("END_PARAMETERS"), 14, std::string(mixing) + "END_PARAMETERS");
     write_file("beach.qlcards", cards);
     ConsoleModel cm("");
     const char* argv[] = {"qel", "beach.qlcards"};
-    qel_main(cm.m, 2, argv);
+    EXPECT_EQ(qel_main(cm.m, 2, argv), 0) << cm.out.str();
     const std::string out = cm.out.str();
-    const std::size_t warn = out.find("WARNING: Cross-shore boundary strings without lateral mixing:");
-    ASSERT_NE(warn, std::string::npos) << out;
-    EXPECT_LT(warn, out.find("START OF SIMULATION"));
+    EXPECT_EQ(out.find("Time Step Reduced"), std::string::npos);
+    EXPECT_NE(out.find("  END OF SIMULATION"), std::string::npos);
   }
-  ScopedTempDir tmp;
-  const RunResult mixed = run_basin(std::string(kRunCards) + kLevelString +
-                                    "CROSS-SHORE_CELLSTRING basin.bid 2\nCROSS-SHORE_CELLSTRING basin.bid 3\n");
-  ASSERT_EQ(mixed.status, 0) << mixed.out;
-  EXPECT_EQ(mixed.out.find("without lateral mixing"), std::string::npos);
 }
