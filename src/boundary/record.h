@@ -75,6 +75,7 @@ struct BndFluxStr : BndStrHead {
   int smooth_iter = 0;       ///< 0..3
   std::string data_file;     ///< file of the curve or rating curve [flux_file]
   std::string data_path;     ///< path of the curve inside data_file [flux_path]
+  int warned_step = -1;      ///< step (ntime) of the last warning that the discharge missed
 };
 
 /// Kind 2: a sum of tidal constituents (with nodal corrections) or harmonic components.

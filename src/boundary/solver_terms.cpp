@@ -94,21 +94,43 @@ void wse_face(const GridRecord& g, FlowState& f, const BFace& b, Align al) {
 
 // ---- flux strings and ghosts
 
+bool bnd_flux_dry_string(const GridRecord& g, const FlowState& f, const BndFluxStr& s) {
+  if (!(s.flux > 0.0f)) return false;
+  for (int j = 1; j <= s.ncells; ++j) {
+    const int i = s.cells[j];
+    if (f.iwet[i] * f.iwet[g.cell2cell(i, s.faces[j])] == 1) return false;
+  }
+  return s.ncells > 0;
+}
+
+real bnd_flux_dry_bed(const GridRecord& g, const HydroSettings& hs, const BndFluxStr& s) {
+  real zlow = std::numeric_limits<real>::max();
+  for (int j = 1; j <= s.ncells; ++j) zlow = std::min(zlow, g.zb[s.cells[j]]);
+  return zlow + hs.hdry;
+}
+
 void bnd_flux_distribute(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   const CellField<real>& n_man = m.fric.mannings_n;
   BndRecord& bnd = m.bnd;
+  const int step = m.hydro.time.ntime;
   for (int r = 1; r <= bnd.nbnd_flux; ++r) {
-    const BndFluxStr& s = bnd.bnd_flux_str[r];
+    BndFluxStr& s = bnd.bnd_flux_str[r];
     const real th = s.direction * kDegToRad;
     const real c = std::cos(th), sn = std::sin(th);
+    // A string none of whose cells can carry water gives it to its lowest dry cells.
+    const bool dry = bnd_flux_dry_string(g, f, s);
+    const real zdry = dry ? bnd_flux_dry_bed(g, m.hydro.set, s) : 0.0f;
+    auto carries = [&](int i, int gh) {
+      return dry ? (g.zb[i] <= zdry ? 1.0f : 0.0f) : static_cast<real>(f.iwet[i] * f.iwet[gh]);
+    };
     real qc = 0.0f;
     for (int j = 1; j <= s.ncells; ++j) {
       const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
       const real d = f.hk(i, k);
       const real man = i <= n_man.size() ? n_man[i] : 0.0f;
-      const real q = std::pow(d, s.conveyance) * static_cast<real>(f.iwet[i] * f.iwet[gh]) / std::max(man, 1e-5f);
+      const real q = std::pow(d, s.conveyance) * carries(i, gh) / std::max(man, 1e-5f);
       f.u[gh] = q * c;
       f.v[gh] = q * sn;
       qc += g.ds(i, k) * d * (g.fnx(i, k) * f.u[gh] + g.fny(i, k) * f.v[gh]);
@@ -119,12 +141,14 @@ void bnd_flux_distribute(Model& m) {
       const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
       f.u[gh] *= scale;
       f.v[gh] *= scale;
-      const real F = g.ds(i, k) * f.hk(i, k) * static_cast<real>(f.iwet[i] * f.iwet[gh]) *
-                     (g.fnx(i, k) * f.u[gh] + g.fny(i, k) * f.v[gh]);
+      const real F = g.ds(i, k) * f.hk(i, k) * carries(i, gh) * (g.fnx(i, k) * f.u[gh] + g.fny(i, k) * f.v[gh]);
       set_pair(g, f, i, k, F);
       qs -= F;
     }
-    if (s.flux != 0.0f && std::fabs((qs - s.flux) / s.flux) > 0.001f) {
+    // Once per string and step: the distribution runs twice in every outer iteration, and
+    // a string that misses its discharge misses it in all of them.
+    if (s.flux != 0.0f && std::fabs((qs - s.flux) / s.flux) > 0.001f && s.warned_step != step) {
+      s.warned_step = step;
       diag_print_warning(m.diag, {"Problem distributing flow at flux boundary ",
                                   "  Flux Boundary:   " + std::to_string(s.id),
                                   "  Specified Flux:  " + ftext::G(s.flux) + " m^3/s",
@@ -149,7 +173,15 @@ void bnd_flux_faces(Model& m) {
   FlowState& f = m.hydro.flow;
   for (int r = 1; r <= b.nbnd_flux; ++r) {
     const BndFluxStr& s = b.bnd_flux_str[r];
-    bnd_string_face_flux(g, f, s.ncells, s.cells, s.faces);
+    if (!bnd_flux_dry_string(g, f, s)) {
+      bnd_string_face_flux(g, f, s.ncells, s.cells, s.faces);
+      continue;
+    }
+    // The dry cells that take the discharge keep it (their ghosts carry it, the others none).
+    for (int j = 1; j <= s.ncells; ++j) {
+      const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
+      set_pair(g, f, i, k, g.ds(i, k) * f.hk(i, k) * (g.fnx(i, k) * f.u[gh] + g.fny(i, k) * f.v[gh]));
+    }
   }
   for (int r = 1; r <= b.nbnd_xshore; ++r) {
     const BndXshoreStr& s = b.bnd_xshore_str[r];

@@ -23,6 +23,14 @@ void bnd_update_nested(Model& m);
 /// Spreads each flux string's discharge over its cells by conveyance: ghost velocities and
 /// the face fluxes of the boundary faces; warns when the distributed sum misses the target.
 void bnd_flux_distribute(Model& m);
+/// True when no cell of the flux string can carry its discharge by the conveyance rule (no
+/// wet cell with a wet ghost) while the discharge enters: the discharge then goes into the
+/// string's dry cells whose bed lies within the drying depth of the lowest (a dry river
+/// bed's channel), and fills them through their volume balance until they wet.
+bool bnd_flux_dry_string(const GridRecord& g, const FlowState& f, const BndFluxStr& s);
+/// Bed (m) at or below which a dry flux string's cells take its discharge.
+real bnd_flux_dry_bed(const GridRecord& g, const HydroSettings& hs, const BndFluxStr& s);
+
 /// Face fluxes of the boundary faces of flux and cross-shore strings from the ghost
 /// velocities, then the structure discharges.
 void bnd_flux_faces(Model& m);

@@ -169,19 +169,41 @@ void skew_source(Model& m) {
 // the iterations would never settle. The flux is linear in the levels, as the
 // pressure-correction coefficient assumes; only the wet cell's momentum towards the dry
 // cell is taken, never away from it, so a dry cell gives back at most what it received.
+//
+// A dry cell of a water-level string (front 1 towards its ghost) takes through its
+// boundary face the water that raises it, over the step, from its level at the start of
+// the step to the boundary level: the level a boundary imposes on its wet cells, reached
+// by a cell too shallow to carry flow. The discharge is fixed for the step and enters
+// the cell's volume balance only; it needs no coefficient, as the cell has no water to
+// give back. A dry flux string's cells (front 2) get their discharge from the flux
+// distribution.
 void wetting_fronts(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   if (!f.fronts_open) return;
   const int n = g.ncells;
+  const real gravinv = m.hydro.set.gravinv;
+  const HydroTime& t = m.hydro.time;
+  const real dt = t.dt;
+  const bool three = t.time_levels == 2 && f.p2.size() >= n;
+  const real w_new = three ? t.tcoef_new : 1.0f, w_older = three ? t.tcoef_older : 0.0f;
   for (int i = 1; i <= n; ++i) {
     const int nown = g.nxyface[i];
     for (int l = 1; l <= nown; ++l) {
       const int k = g.kxyface(i, l);
-      if (f.front(i, k) == 0) continue;
+      if (f.front(i, k) != 1) continue;
       const int nb = g.cell2cell(i, k);
       const int kb = g.kback(i, k);
       if (kb < 1) continue;
+      if (nb > n) {
+        // The level change of a step is (w_new (p - p1) - w_older (p1 - p2)) / w_new with the
+        // weights of the time scheme (1 and 0 with two levels).
+        const real pb = m.hydro.set.grav * g.zb[i];
+        const real p1 = std::max(f.p1[i], pb), p2 = three ? std::max(f.p2[i], pb) : p1;
+        const real fill = w_new * (f.p[nb] - p1) - w_older * (p1 - p2);
+        store_pair(f.flux, i, k, nb, kb, -g.areap[i] * std::max(fill, 0.0f) * gravinv / dt);
+        continue;
+      }
       const bool own_wet = f.iwet[i] == 1;
       const int w = own_wet ? i : nb, kw = own_wet ? k : kb;
       const int d = own_wet ? nb : i, kd = own_wet ? kb : k;
@@ -274,6 +296,43 @@ void wetting_fronts_open(Model& m) {
   // The structures only close fronts.
   f.fronts_open = any;
   struct_block_fronts(m);
+
+  // Open boundaries: a dry cell of a water-level string whose level at the new time stands
+  // above the cell's own (front 1, its ghost carrying that level), and the cells of a dry
+  // flux string that take its discharge (front 2).
+  const BndRecord& b = m.bnd;
+  const HydroSettings& hs = m.hydro.set;
+  auto level_fronts = [&](int count, const auto& records) {
+    for (int r = 1; r <= count; ++r) {
+      const auto& s = records[r];
+      if (s.wse_bc.size() < s.ncells) continue;
+      for (int j = 1; j <= s.ncells; ++j) {
+        const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
+        if (gh <= g.ncells || f.iwet[i] != 0) continue;
+        const real level = s.wse_bc[j];
+        if (!(hs.grav * level > f.p[i])) continue;
+        f.front(i, k) = 1;
+        f.p[gh] = hs.grav * level;
+        f.h[gh] = std::max(hs.hmin, level - g.zb[gh]);
+        f.fronts_open = true;
+      }
+    }
+  };
+  level_fronts(b.nbnd_tide, b.bnd_tide_str);
+  level_fronts(b.nbnd_wse, b.bnd_wse_str);
+  level_fronts(b.nbnd_mwse, b.bnd_mwse_str);
+  level_fronts(b.nbnd_mwsevel, b.bnd_mwsevel_str);
+  level_fronts(b.nbnd_nest_wse, b.bnd_nest_wse_str);
+  level_fronts(b.nbnd_nest_wsevel, b.bnd_nest_wsevel_str);
+  level_fronts(b.nbnd_tdb_wse, b.bnd_tdb_wse_str);
+  level_fronts(b.nbnd_tdb_wsevel, b.bnd_tdb_wsevel_str);
+  for (int r = 1; r <= b.nbnd_flux; ++r) {
+    const BndFluxStr& s = b.bnd_flux_str[r];
+    if (!bnd_flux_dry_string(g, f, s)) continue;
+    const real zdry = bnd_flux_dry_bed(g, hs, s);
+    for (int j = 1; j <= s.ncells; ++j)
+      if (g.zb[s.cells[j]] <= zdry) f.front(s.cells[j], s.faces[j]) = 2;
+  }
 }
 
 void hydro_face_flux_step(Model& m) {

@@ -23,8 +23,11 @@ inline bool wetting_front(const GridRecord& g, const FlowState& f, int i, int nb
 void dry_level_floor(Model& m);
 
 /// Opens the wetting fronts of the step: front(i, k) = 1 on both sides of every face
-/// between a wet and a dry active cell whose wet side stands higher, 0 elsewhere. The
-/// fronts stay as they are until the next call (the next step or its recomputation).
+/// between a wet and a dry active cell whose wet side stands higher, and on the boundary
+/// face of a dry water-level string cell whose boundary level stands above it (its ghost
+/// takes that level); 2 on the boundary faces of a dry flux string's cells that take its
+/// discharge; 0 elsewhere. The fronts stay as they are until the next call (the next step
+/// or its recomputation).
 void wetting_fronts_open(Model& m);
 
 /// After the U and V solves: interpolation coefficients from the momentum matrix still in

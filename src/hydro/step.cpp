@@ -528,7 +528,7 @@ void hydro_debug_checks(Model& m) {
       const int nb = g.cell2cell(i, k);
       const bool dry_face = f.iwet[i] == 0 || (nb >= 1 && f.iwet[nb] == 0);
       if (!dry_face) continue;
-      const bool front = f.front.size1() >= i && f.front(i, k) == 1;
+      const bool front = f.front.size1() >= i && f.front(i, k) != 0;
       if (std::fabs(f.flux(i, k)) > 1e-15f && !front)
         fail(i, kEqU, {"Non-zero flux between at dry boundary"});
       if (std::fabs(f.acoef(i, k)) >= 1e-15f)

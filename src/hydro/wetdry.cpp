@@ -35,13 +35,16 @@ inline int wet_across(const GridRecord& g, const CellField<int>& iwet, int i, in
 }
 
 // Wet cells two steps in direction `dir` from i (through any neighbour in that direction).
+// Beyond a wet ghost lies the open water of the boundary, which goes on as the ghost is:
+// a boundary cell is no narrow channel towards the sea.
 inline int wet_two_steps(const GridRecord& g, const CellField<int>& iwet, int i, int dir) {
   int n = 0;
   const int nf = g.ncface[i];
   for (int k = 1; k <= nf; ++k) {
     if (g.idirface(i, k) != dir) continue;
     const int nb = neighbour(g, i, k);
-    if (nb > 0) n += wet_across(g, iwet, nb, dir);
+    if (nb > g.ncells) n += iwet[nb];
+    else if (nb > 0) n += wet_across(g, iwet, nb, dir);
   }
   return n;
 }

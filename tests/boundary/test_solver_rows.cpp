@@ -348,6 +348,78 @@ TEST(BoundaryFluxRows, DischargeSharedByConveyance) {
   }
 }
 
+TEST(BoundaryFluxRows, DryStringFeedsItsLowestCellsAndWarnsOncePerStep) {
+  // Three west cells, all dry with dry ghosts: the discharge goes into the cells whose bed
+  // lies within the drying depth of the lowest, by their face depths, and stays on their
+  // faces through bnd_flux_faces; drawing water out of a dry string gives nothing.
+  struct Case {
+    const char* name;
+    real flux;
+    std::vector<real> beds;
+    std::vector<double> shares;
+  };
+  const std::vector<Case> cases = {
+      {"one lowest cell", 10.0f, {0.5f, 0.3f, 0.9f}, {0.0, 1.0, 0.0}},
+      {"two within the drying depth", 10.0f, {0.3f, 0.34f, 0.9f}, {0.5, 0.5, 0.0}},
+      {"water drawn out", -10.0f, {0.5f, 0.3f, 0.9f}, {0.0, 0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows r(3, 3);
+    Model& m = r.m;
+    FlowState& f = m.hydro.flow;
+    BndRecord& b = m.bnd;
+    m.hydro.set.hdry = 0.05f;
+    b.nbnd_flux = 1;
+    b.bnd_flux_str.assign(1);
+    BndFluxStr& s = b.bnd_flux_str[1];
+    s.ncells = 3;
+    s.cells = ints({r.cell(1, 1), r.cell(1, 2), r.cell(1, 3)});
+    s.faces = ints({r.face(r.cell(1, 1), 4), r.face(r.cell(1, 2), 4), r.face(r.cell(1, 3), 4)});
+    s.direction = 0.0f;
+    s.flux = c.flux;
+    for (int j = 1; j <= 3; ++j) {
+      const int i = s.cells[j];
+      m.grid.zb[i] = m.grid.zb[r.ghost(i, 4)] = c.beds[static_cast<std::size_t>(j - 1)];
+      f.iwet[i] = f.iwet[r.ghost(i, 4)] = 0;
+      f.hk(i, s.faces[j]) = 0.05f;
+    }
+    bnd_flux_distribute(m);
+    bnd_flux_faces(m);
+    const double q = c.flux > 0.0f ? c.flux : 0.0;
+    for (int j = 1; j <= 3; ++j)
+      EXPECT_NEAR(-f.flux(s.cells[j], s.faces[j]), q * c.shares[static_cast<std::size_t>(j - 1)], 1e-5) << j;
+  }
+
+  // A string that sends its discharge out of the domain warns once in a step, however
+  // often the distribution runs in it, and again in the next step.
+  Rows r(3, 3);
+  Model& m = r.m;
+  BndRecord& b = m.bnd;
+  b.nbnd_flux = 1;
+  b.bnd_flux_str.assign(1);
+  BndFluxStr& s = b.bnd_flux_str[1];
+  s.ncells = 1;
+  s.cells = ints({r.cell(1, 2)});
+  s.faces = ints({r.face(r.cell(1, 2), 4)});
+  s.direction = 180.0f;
+  s.flux = 10.0f;
+  auto warnings = [&]() {
+    const std::string text = r.out.str();
+    int n = 0;
+    for (std::size_t p = text.find("Problem distributing flow"); p != std::string::npos;
+         p = text.find("Problem distributing flow", p + 1))
+      ++n;
+    return n;
+  };
+  m.hydro.time.ntime = 1;
+  for (int call = 0; call < 6; ++call) bnd_flux_distribute(m);
+  EXPECT_EQ(warnings(), 1);
+  m.hydro.time.ntime = 2;
+  for (int call = 0; call < 6; ++call) bnd_flux_distribute(m);
+  EXPECT_EQ(warnings(), 2);
+}
+
 TEST(BoundarySetupAlongStrings, StraightStringsRiseWithTheirForcing) {
   // Strings along the south faces of a 5 x 2 grid under a uniform x forcing F: the level
   // moves by F (x_i - x_r) / (g h) from the reference cell n/2.
