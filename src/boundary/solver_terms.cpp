@@ -317,6 +317,18 @@ void dry_and_split(Model& m) {
     }
     return last_cd;
   };
+  // With every cell wet (ghosts too) no row is dry and no face has a dry side, so no wall
+  // drag applies: the diagonal only splits.
+  bool all_wet = true;
+  const int nt = std::min(g.ncells_total, f.iwet.size());
+  for (int i = 1; i <= nt && all_wet; ++i) all_wet = f.iwet[i] == 1;
+  if (all_wet && nt >= n) {
+    for (int i = 1; i <= n; ++i) {
+      f.spu[i] = f.sp[i];
+      f.spv[i] = f.sp[i];
+    }
+    return;
+  }
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] != 1) {
       f.u[i] = 0.0f;

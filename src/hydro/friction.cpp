@@ -775,6 +775,17 @@ void fric_coefficients(Model& m) { fric_update(m, true); }
 
 void fric_iteration_coefficients(Model& m) { fric_update(m, false); }
 
+bool fric_iteration_idle(const Model& m) {
+  const FricRecord& fr = m.fric;
+  const StructRecord& st = m.structs;
+  if (fr.set.fric_method != kFricDrag || waves_present(m) || m.sed.sedtrans || m.bnd.nbnd_flux > 0) return false;
+  if (st.ntidegate + st.nweir + st.nculvert + st.nrubmound > 0) return false;
+  const int n = std::min(m.grid.ncells_total, fr.cfrict.size());
+  for (int i = 1; i <= n; ++i)
+    if (fr.cfrict[i] != 0.0f) return false;
+  return n >= m.grid.ncells;
+}
+
 void fric_dataset_error(Model& m, const std::string& file, const std::string& path) {
   diag_print_error(m.diag, {"Could not find roughness dataset ", "       File: " + trim_trailing(file),
                             "       Path: " + trim_trailing(path), "  Check input files and restart"});

@@ -94,6 +94,11 @@ void fric_coefficients(Model& m);
 /// the Manning coefficient of the drag method is left for the step's last update when no
 /// flux string reads it (nothing else reads it before then).
 void fric_iteration_coefficients(Model& m);
+/// True when fric_iteration_coefficients would change nothing that the outer iterations
+/// read: the drag method with a drag coefficient of exactly 0 in every cell, no waves, no
+/// structures, no sediment and no flux string. Its speeds are then read only as 0 times a
+/// speed, and the step's last update (fric_coefficients) forms them all.
+bool fric_iteration_idle(const Model& m);
 /// "Could not find roughness dataset" with the file and path; ends the run.
 [[noreturn]] void fric_dataset_error(Model& m, const std::string& file, const std::string& path);
 

@@ -158,6 +158,7 @@ Attempt step_attempt(Model& m) {
   // On a fixed step a failed solve stops the run after the snapshot, which must hold the
   // gradients of the last iteration done: there they are formed in every iteration.
   const bool grad_in_iter = velocity_gradients_in_iterations(m) || !h.time.variable_timestep;
+  const bool fric_idle = !debug && fric_iteration_idle(m);
   // Gradients of the current velocities before a failed step's report reads them.
   auto gradients_now = [&]() {
     if (!grad_in_iter) hydro_velocity_gradients(m);
@@ -188,7 +189,7 @@ Attempt step_attempt(Model& m) {
 
     bnd_flux_distribute(m);
     bnd_flux_faces(m);
-    fric_iteration_coefficients(m);
+    if (!fric_idle) fric_iteration_coefficients(m);
     if (it == 1 || !eddy_viscosity_fixed_in_step(m)) eddy_viscosity_update(m);
     if (debug) hydro_max_diag(m, 0);
     h.iter.pres_res_norm = m.solver.solver_rms[1];
@@ -208,6 +209,8 @@ Attempt step_attempt(Model& m) {
     if (st == 0) {
       if (!multiple) console_line(m, progress_of(m, it));
       diag_file_line(m, progress_of(m, it));
+      // The snapshot of a failed step shows the speeds of its last iterate.
+      if (fric_idle) fric_iteration_coefficients(m);
       gradients_now();
       hydro_max_diag(m, 1);
       dump_state(m);

@@ -130,8 +130,14 @@ void wetdry_sequence(Model& m) {
   // 5. Wet areas not linked to any boundary or structure.
   if (!s.water_ponding) wetdry_faces(m);
 
+  // With no dry cell, ghosts included, no cell has a dry neighbour and no face a dry side.
+  bool all_wet = true;
+  for (int i = 1; i <= nt && all_wet; ++i) all_wet = iwet[i] == 1;
+
   // 6. Wet cells with two or more dry neighbours.
-  if (g.ncells_poly == 0) {
+  if (g.ncells_poly == 0 && all_wet) {
+    for (int i = 1; i <= n; ++i) f.dry_nb_flag[i] = 0;
+  } else if (g.ncells_poly == 0) {
     for (int i = 1; i <= n; ++i) {
       int ndry = 0;
       const int nf = g.ncface[i];
@@ -145,7 +151,10 @@ void wetdry_sequence(Model& m) {
 
   // 7. Newly wetted cells take the mean of their wet neighbours, slowed down; written in
   // place so that later cells and passes use the new values.
-  for (int pass = 1; pass <= 5; ++pass) {
+  // The passes change no flag, so one look finds whether any cell is newly wet.
+  bool newly_wet = false;
+  for (int i = 1; i <= n && !newly_wet; ++i) newly_wet = iwet[i] == 1 && f.iwet1[i] == 0;
+  for (int pass = 1; pass <= 5 && newly_wet; ++pass) {
     for (int i = 1; i <= n; ++i) {
       if (iwet[i] != 1 || f.iwet1[i] != 0) continue;
       int nwet = 0;
@@ -173,7 +182,7 @@ void wetdry_sequence(Model& m) {
   }
 
   // 9. No flux and no viscosity across faces of dry cells, on both sides.
-  for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n && !all_wet; ++i) {
     const int nown = g.nxyface[i];
     for (int j = 1; j <= nown; ++j) {
       const int k = g.kxyface(i, j);
