@@ -266,6 +266,18 @@ void check_stored_time(Model& m, bool read, const std::string& file, const std::
                               "  Dataset: " + trim_trailing(path), "  Time: " + ftext::G(t) + " hrs"});
 }
 
+// A stored state that is not finite (a level or current of NaN or infinity) would carry
+// into every cell within a few steps and end as a divergent run with no word of its file.
+void check_stored_values(Model& m, bool read, const std::string& file, const std::string& path,
+                         const CellField<real>& v) {
+  if (!read) return;
+  for (int i = 1; i <= m.grid.ncells && i <= v.size(); ++i)
+    if (!std::isfinite(v[i]))
+      diag_print_error(m.diag, {"Invalid value in initial condition file", "  File: " + trim_trailing(file),
+                                "  Dataset: " + trim_trailing(path),
+                                "  Cell " + std::to_string(i) + ": " + ftext::G(v[i])});
+}
+
 void report(Model& m, bool first, const std::string& title, const std::string& file, const std::string& path,
             real t) {
   std::vector<std::string> l;
@@ -816,6 +828,11 @@ void initcond_read(Model& m) {
     check_stored_time(m, o.ic_depth_read, o.ic_depth_file, o.ic_depth_path, o.ic_depth_time);
     check_stored_time(m, o.ic_sal_read, o.ic_sal_file, o.ic_sal_path, o.ic_sal_time);
     check_stored_time(m, true, o.ic_file.empty() ? o.ic_wse_file : o.ic_file, o.ic_path, o.ic_time);
+    const FlowState& f = m.hydro.flow;
+    check_stored_values(m, o.ic_wse_read, o.ic_wse_file, o.ic_wse_path, f.eta);
+    check_stored_values(m, o.ic_pres_read, o.ic_file, with_slash(o.ic_path) + "Water_Pressure", f.p);
+    check_stored_values(m, o.ic_vel_read, o.ic_vel_file, o.ic_vel_path, f.u);
+    check_stored_values(m, o.ic_vel_read, o.ic_vel_file, o.ic_vel_path, f.v);
     report_sources(m);
     read_last_output_time(m);
   } else {
