@@ -48,7 +48,7 @@ struct CardRange {
   double hi = 0.0;
   bool lo_open = false;
   bool hi_open = false;
-  std::string_view unit;  ///< the stored unit, for the message; empty for a plain number
+  std::string_view unit{};  ///< the stored unit, for the message; empty for a plain number
 };
 /// Stops the run through card_value_error, naming the range, unless `v` lies in it. Every
 /// card that feeds the model a physical quantity or a count checks its value here, so

@@ -170,8 +170,8 @@ struct Writer {
   const std::vector<FormatValue>& values;
   std::size_t next = 0;
   int scale = 0;
-  std::string line;
-  std::vector<std::string> lines;
+  std::string line{};
+  std::vector<std::string> lines{};
 
   double as_real(const FormatValue& v) {
     if (auto p = std::get_if<double>(&v)) return *p;

@@ -485,7 +485,7 @@ TEST(BoundarySetup, TidalDatabaseStringsReadTheirDatabase) {
     for (int j = 1; j <= 2; ++j) EXPECT_NEAR(s.amp(j, 1), 1.0f, 1e-5f);
     EXPECT_EQ(s.wse_bc.size(), 2);
     EXPECT_FALSE(s.forcing_corr);  // two cells: no set-up correction along the string
-    if (vel) EXPECT_NEAR(t.m.bnd.bnd_tdb_wsevel_str[1].v_amp(2, 1), 0.3f, 1e-5f);
+    if (vel) { EXPECT_NEAR(t.m.bnd.bnd_tdb_wsevel_str[1].v_amp(2, 1), 0.3f, 1e-5f); }
   }
   SetupModel t(4, 2, 0.1f, 10.0f);
   EXPECT_THROW(t.init(cards(t.dir, "LEPROVOST", true)), RunStop);

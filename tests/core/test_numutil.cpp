@@ -108,8 +108,8 @@ TEST(Numutil, ExponentialIntegrals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
-    if (c.e1 != 0.0) EXPECT_NEAR(expint_e1(c.x) / c.e1, 1.0, 1e-6);
-    if (c.ei != 0.0) EXPECT_NEAR(expint_ei(c.x) / c.ei, 1.0, 1e-6);
+    if (c.e1 != 0.0) { EXPECT_NEAR(expint_e1(c.x) / c.e1, 1.0, 1e-6); }
+    if (c.ei != 0.0) { EXPECT_NEAR(expint_ei(c.x) / c.ei, 1.0, 1e-6); }
   }
   // The complex routine on the real axis, across the imaginary axis and on the cut.
   const std::complex<float> z0 = expint_e1_complex({0.0f, 0.0f});

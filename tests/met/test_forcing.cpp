@@ -123,7 +123,7 @@ TEST(MetInit, ArraysEachForcingCreates) {
     EXPECT_EQ(r.tauwindx.size(), c.stress ? nt : 0);
     EXPECT_EQ(r.wind_drag_cell.size(), c.drag ? nt : 0);
     EXPECT_EQ(r.pressatm.size(), c.pressure ? nt : 0);
-    if (c.drag) EXPECT_EQ(r.wind_drag_cell[1], 0.001f);
+    if (c.drag) { EXPECT_EQ(r.wind_drag_cell[1], 0.001f); }
   }
 }
 
@@ -375,7 +375,7 @@ struct CoefRun {
     const std::string out = q->hm.out.str();
     // A damaged file is found while its coefficients are read: then both messages appear.
     reused = out.find("Calculating wind-to-flow interpolation coefficients") == std::string::npos;
-    if (reused) EXPECT_NE(out.find("Reading wind-to-flow interpolation coefficients"), std::string::npos) << out;
+    if (reused) { EXPECT_NE(out.find("Reading wind-to-flow interpolation coefficients"), std::string::npos) << out; }
   }
   std::string file() const { return q->folder + "Intpcoef_wndfl.bin"; }
 };

@@ -79,7 +79,7 @@ TEST(StructDischarge, GateOrificeKnownAnswerDerivativesAndEqualLevels) {
     const bool fwd = lb >= lf;
     expect_rel(fwd ? g.dup : g.ddn, slope([&](real x) { return gate(x, lf).q; }, lb, 5e-4f), 1e-3, "d/dLb");
     expect_rel(fwd ? g.ddn : g.dup, slope([&](real x) { return gate(lb, x).q; }, lf, 5e-4f), 1e-3, "d/dLf");
-    if (!fwd) EXPECT_LT(g.q, 0.0f);
+    if (!fwd) { EXPECT_LT(g.q, 0.0f); }
   }
   // Equal levels: no flow, finite slopes (the head difference taken as 1e-3 m).
   const StructFlow eq = gate(0.7f, 0.7f);

@@ -73,7 +73,7 @@ TEST(TidesTable, YearRowsMatchTheirTellingRowsAndIndependentAstronomy) {
       EXPECT_NEAR(t.nodal_f[i], telling[c].f[k], 0.0005);
       EXPECT_LT(angle_diff(t.eq_arg[i], telling[c].vu[k]), 0.02);
       EXPECT_NEAR(t.nodal_f[i], astro[c].f[k], 0.003);
-      if (astro[c].vu[k] >= 0) EXPECT_LT(angle_diff(t.eq_arg[i], astro[c].vu[k]), 0.2);
+      if (astro[c].vu[k] >= 0) { EXPECT_LT(angle_diff(t.eq_arg[i], astro[c].vu[k]), 0.2); }
     }
     const int n2 = tide_constituent_index(t, "N2");
     const double n2_vu[5] = {270.326, 65.798, 6.267, 27.871, 124.568};

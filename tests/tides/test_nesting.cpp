@@ -246,7 +246,7 @@ TEST(NestParentGrid, TelescopingAndCartesianGrids) {
     ASSERT_GE(xf_create_grid_group(file, "Grid", grid, st), 0);
     ASSERT_GE(xf_create_property_group(grid, props, st), 0);
     ASSERT_GE(xf_write_property_ints(props, "CellTypes", static_cast<int>(types.size()), types, -1, st), 0);
-    if (!ci.empty()) ASSERT_GE(xf_write_property_floats(grid, "CoordsI", static_cast<int>(ci.size()), ci, -1, st), 0);
+    if (!ci.empty()) { ASSERT_GE(xf_write_property_floats(grid, "CoordsI", static_cast<int>(ci.size()), ci, -1, st), 0); }
     ASSERT_GE(xf_write_property_floats(grid, "CoordsJ", static_cast<int>(cj.size()), cj, -1, st), 0);
     xf_close_group(props, st);
     xf_close_group(grid, st);

@@ -83,7 +83,7 @@ TEST(OpenChannel, FluxAndLevelStringsGiveManningNormalFlow) {
       SCOPED_TRACE(::testing::Message() << i << "," << j);
       const int c = i + (j - 1) * kNx;
       EXPECT_NEAR(level(m, c) - g.zb[c], kDepth, 0.01);
-      if (i < kNx - 2) EXPECT_NEAR((level(m, c) - level(m, c + 1)) / kDx, kSlope, 0.02 * kSlope);
+      if (i < kNx - 2) { EXPECT_NEAR((level(m, c) - level(m, c + 1)) / kDx, kSlope, 0.02 * kSlope); }
     }
 }
 

@@ -114,8 +114,9 @@ TEST(ChannelStructures, EveryRowCarriesTheSameFlowOverAMethodOneStructure) {
     // Free overflow: the upstream level stands the free head (q / (C sqrt g))^(2/3) above
     // the crest, whatever the downstream level.
     const double head = std::pow(kQw / (kWeirC * std::sqrt(kG)), 2.0 / 3.0);
-    if (k.free_overflow)
+    if (k.free_overflow) {
       for (int j = 1; j <= kNy; ++j) EXPECT_NEAR(row_level(m, kCol - 1, j) - kCrest, head, 0.005 * head);
+    }
     if (k.submerged)
       for (int j = 1; j <= kNy; ++j) {
         const double lb = row_level(m, kCol - 1, j), lf = row_level(m, kCol + 1, j);
