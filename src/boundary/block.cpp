@@ -199,6 +199,15 @@ void bnd_block_read(BndInput& in) {
     to_path = file.empty() ? bv.bid_path : path;
   };
 
+  // Harmonic components have speeds but no constituent names: no nodal factor or
+  // equilibrium argument can be found for them, and tidal sums would take factors of 0.
+  if (bv.bnd_kind == 2 && bv.nodal_corr && bv.ncons >= 1 && bv.cons.nodal_f.size() != bv.ncons) {
+    diag_print_error(in.diag, {"Tidal corrections asked for harmonic components",
+                               "  WSE_CONSTITUENTS TIDAL needs named constituents (TIDAL_CONSTITUENTS_BEGIN);",
+                               "  harmonic components take WSE_CONSTITUENTS HARMONIC",
+                               "  Boundary ID file: " + bv.bid_file, "  String: " + bv.bid_path, place.text()});
+  }
+
   switch (bv.bnd_kind) {
     case 1: {
       BndFluxStr& r = bnd_add_flux(b);
@@ -224,9 +233,11 @@ void bnd_block_read(BndInput& in) {
       r.wse_grad_y = bv.grad_y;
       r.forcing_corr = bv.wse_corr;
       r.ncons = bv.ncons;
+      // The kind of sums is the block's even without components: an empty harmonic
+      // sub-block is a harmonic boundary.
+      r.tidal_corr = bv.nodal_corr;
       if (bv.ncons >= 1) {
         const int n = bv.ncons;
-        r.tidal_corr = bv.nodal_corr;
         r.amp = bv.cons.amp;
         r.speed = bv.cons.speed;
         r.phase = bv.cons.phase;

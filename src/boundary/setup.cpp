@@ -84,6 +84,27 @@ void smooth_cells_in_time(int iter, int& width, Array2<real>& a) {
   for (int k = 1; k <= a.size1(); ++k) smooth_moving_avg(iter, width, a.size2(), a.row(k));
 }
 
+// The inflow direction must lead into the domain: along the string (or out of it) the
+// distribution of the discharge over the faces divides by a vanishing normal flow, and the
+// string would push water out where it is meant to bring it in. The mean inward part of a
+// unit velocity over the string's faces, weighted by their lengths, must exceed sin 5 deg.
+void check_flux_direction(Model& m, const BndFluxStr& s) {
+  const GridRecord& g = m.grid;
+  const real th = s.direction * (1.0f / kRadToDeg);
+  const real c = std::cos(th), sn = std::sin(th);
+  real inward = 0.0f, length = 0.0f;
+  for (int j = 1; j <= s.ncells; ++j) {
+    const int i = s.cells[j], k = s.faces[j];
+    inward -= g.ds(i, k) * (g.fnx(i, k) * c + g.fny(i, k) * sn);
+    length += g.ds(i, k);
+  }
+  if (length > 0.0f && inward > 0.0871557f * length) return;
+  diag_print_error(m.diag, {"Inflow direction of a flux boundary does not lead into the domain",
+                            "  Direction: " + ftext::F(bnd_grid_direction(g.grid_angle, s.direction), 8, 3) + " deg",
+                            "  It must point into the domain, more than 5 degrees away from the string",
+                            "  Boundary ID file: " + s.bid_file, "  String: " + s.bid_path});
+}
+
 void setup_flux(Model& m, BndFluxStr& s) {
   const GridRecord& g = m.grid;
   read_bnd_string(g, m.diag, s);
@@ -95,6 +116,7 @@ void setup_flux(Model& m, BndFluxStr& s) {
     else
       s.direction = std::atan2(g.ry(c, k), g.rx(c, k)) * kRadToDeg - 180.0f;
   }
+  check_flux_direction(m, s);
   real f = 1.0f;
   if (s.flux_units == 0) f = static_cast<real>(s.ncells);
   if (s.flux_units == 2) f = kFt3ToM3;
@@ -323,7 +345,9 @@ void setup_adcirc_parent(Model& m, BndParentSim& p) {
   p.pt_y = std::move(g.y);
   p.elems = std::move(g.elems);
   p.depth.clear();
-  if (p.proj.hdatum == 2) {
+  // A LOCAL datum or a LOCAL system leaves the mesh without a projection: ADCIRC meshes are
+  // taken as NAD83 geographic degrees then.
+  if (p.proj.hdatum == 2 || p.proj.hsystem == kHsystemLocal) {
     diag_print_warning(m.diag, {"No horizontal projection defined for ADCIRC grid", "   Assuming Geographic, NAD83, Degrees"});
     p.proj.hdatum = 1, p.proj.hsystem = 0, p.proj.hunits = 4;
     p.proj.vdatum = 9, p.proj.vunits = 2, p.proj.voffset = 0.0f;
@@ -400,7 +424,9 @@ void bnd_setup_nested(Model& m) {
         ys(s.cell_y.data(), static_cast<std::size_t>(n));
     if (p.par_kind == 1) {
       ParentGridView v;
+      // Every parent cell is listed; only its active ones may give a level.
       v.ncells = p.npoints, v.ncells_total = p.npoints, v.nmaxfaces = p.nbr.size2();
+      v.active = p.active.size() >= p.npoints ? &p.active : nullptr;
       v.xorigin = p.xorigin, v.yorigin = p.yorigin, v.angle = p.angle;
       v.x = &p.pt_x, v.y = &p.pt_y, v.dxcell = &p.dx, v.dycell = &p.dy;
       v.cell2cell = &p.nbr, v.idirface = &p.nbr_dir, v.ncface = &p.nfaces;

@@ -127,11 +127,13 @@ void bnd_update(Model& m) {
       s.wse_bc[j] = blend(b, s.wse_init[j], value(f, s.wse.row(j), s.ntimes) + s.wse_offset);
   }
 
-  // 5. Level and velocity series per cell, each with its own times, order and start.
+  // 5. Level and velocity series per cell, each with its own times and start. Both take
+  // the string's series order (vel_order, always 2): the block's TIME_INTERP_ORDER, kept in
+  // wse_order, does not apply to these strings.
   for (int r = 1; r <= bnd.nbnd_mwsevel; ++r) {
     BndMultiWseVelStr& s = bnd.bnd_mwsevel_str[r];
     if (s.ntimes >= 1) {
-      const Fit f = fit(d, s.wse_file, s.times, s.ntimes, t, s.wse_order, s.tindex);
+      const Fit f = fit(d, s.wse_file, s.times, s.ntimes, t, s.vel_order, s.tindex);
       for (int j = 1; j <= s.ncells; ++j)
         s.wse_bc[j] = blend(b, s.wse_init[j], value(f, s.wse.row(j), s.ntimes) + s.wse_offset);
     }
@@ -146,15 +148,16 @@ void bnd_update(Model& m) {
 
   // 6 to 8. Parent simulations and nested strings: the nesting fills wse_bc (u_bc, v_bc)
   // with the parent's values; a missing parent level (-99 or less) keeps the cell's
-  // current level rather than imposing the parent's null value.
+  // current level rather than imposing the parent's null value. That level is already in
+  // the run's own datum and already ramped: it takes neither the offset nor the blend again,
+  // which would raise it by the offset at every step of a lasting gap.
   bnd_update_nested(m);
   const FlowState& fl = m.hydro.flow;
   const real gravinv = m.hydro.set.gravinv;
   auto nested_level = [&](BndNestWseStr& s) {
     for (int j = 1; j <= s.ncells; ++j) {
-      real w = s.wse_bc[j];
-      if (w <= -99.0f) w = fl.p[s.cells[j]] * gravinv;
-      s.wse_bc[j] = blend(b, s.wse_init[j], w + s.wse_offset);
+      const real w = s.wse_bc[j];
+      s.wse_bc[j] = w <= -99.0f ? fl.p[s.cells[j]] * gravinv : blend(b, s.wse_init[j], w + s.wse_offset);
     }
   };
   for (int r = 1; r <= bnd.nbnd_nest_wse; ++r) nested_level(bnd.bnd_nest_wse_str[r]);

@@ -153,6 +153,9 @@ struct ParentGridView {
   const FaceField<int>* cell2cell = nullptr;
   const FaceField<int>* idirface = nullptr;
   const CellField<int>* ncface = nullptr;
+  /// Activity of each cell (above 0 active), for a grid whose cells 1..ncells are not all
+  /// active (a parent grid read with its land cells); none: every cell up to ncells is.
+  const CellField<int>* active = nullptr;
 };
 /// A parent grid view of a grid record.
 ParentGridView parent_view_of(const GridRecord& g);

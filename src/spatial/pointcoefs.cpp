@@ -31,7 +31,8 @@ void interp_coefs_parent_grid(DiagRecord& d, const ParentGridView& pg, std::span
   const FaceField<int>& c2c = *pg.cell2cell;
   const Frame frame = Frame::of(pg.xorigin, pg.yorigin, pg.angle);
   const std::vector<char> flag = quad_corner_flags(n, *pg.ncface, c2c, *pg.idirface);
-  auto active = [n](int k) { return k >= 1 && k <= n; };
+  const CellField<int>* act = pg.active;
+  auto active = [n, act](int k) { return k >= 1 && k <= n && (act == nullptr || (*act)[k] > 0); };
 
   for (int p = 1; p <= np; ++p) {
     real xl, yl;
@@ -41,7 +42,7 @@ void interp_coefs_parent_grid(DiagRecord& d, const ParentGridView& pg, std::span
 
     int found = 0;
     for (int k = 1; k <= n && found == 0; ++k)
-      if (distance(x[k] - xl, y[k] - yl) < 0.001f) found = k;
+      if (active(k) && distance(x[k] - xl, y[k] - yl) < 0.001f) found = k;
     if (found > 0) {
       idx[0] = 1, idx[1] = found, w[0] = 1.0f;
       continue;
@@ -49,7 +50,7 @@ void interp_coefs_parent_grid(DiagRecord& d, const ParentGridView& pg, std::span
 
     // Bilinear, weights not clamped: a point a hair outside keeps its exact fractions.
     for (int m = 1; m <= n && found == 0; ++m) {
-      if (!flag[static_cast<std::size_t>(m)]) continue;
+      if (!flag[static_cast<std::size_t>(m)] || !active(m)) continue;
       const int nb = c2c(m, 1), e = c2c(m, 2);
       if (!active(nb) || !active(e) || !active(c2c(e, 1))) continue;
       if (x[m] <= xl + 1e-15f && y[m] <= yl + 1e-15f && xl - 1e-15f <= x[e] && yl - 1e-15f <= y[nb])
@@ -66,7 +67,7 @@ void interp_coefs_parent_grid(DiagRecord& d, const ParentGridView& pg, std::span
 
     // Only the first cell that holds the point is tried for a triangle.
     for (int k = 1; k <= n && found == 0; ++k)
-      if (2.0f * std::fabs(x[k] - xl) <= (*pg.dxcell)[k] + 1e-5f &&
+      if (active(k) && 2.0f * std::fabs(x[k] - xl) <= (*pg.dxcell)[k] + 1e-5f &&
           2.0f * std::fabs(y[k] - yl) <= (*pg.dycell)[k] + 1e-5f)
         found = k;
     if (found > 0) {
@@ -88,6 +89,7 @@ void interp_coefs_parent_grid(DiagRecord& d, const ParentGridView& pg, std::span
     real best = 1e20f;
     int near = 0;
     for (int k = 1; k <= n; ++k) {
+      if (!active(k)) continue;
       const real dd = distance(x[k] - xl, y[k] - yl);
       if (dd < best) best = dd, near = k;
     }

@@ -14,6 +14,7 @@
 #include "boundary/input.h"
 #include "core/cardvalues.h"
 #include "grid/cartesian.h"
+#include "grid/geometry.h"
 #include "xmdf/xf.h"
 #include "model/model.h"
 #include "test_temp_dir.h"
@@ -90,6 +91,7 @@ inline void cart_grid(Model& m, int nx, int ny, real dx, real depth) {
   g.celltype_full = Array1<int>(nx * ny, 1);
   g.depth_full = Array1<real>(nx * ny, depth);
   build_cart_grid(g, m.diag);
+  grid_cart_geometry(g, m.diag);
 }
 
 /// Writes a model-data file with one group per entry: integer "Cells" or real properties.

@@ -199,6 +199,16 @@ TEST(BoundaryBlocks, KindDecisionAndConflicts) {
       {"no cell string", "BOUNDARY_BEGIN\nWSE_BEGIN\nWSE_CONSTANT 1\nWSE_END\nBOUNDARY_END\n", 0, true,
        {"ERROR: Missing Boundary ID file"}},
       {"harmonic sub-block", block("HARMONIC_BEGIN\nHARMONIC 30.0 0.05 0.0\nHARMONIC_END\n"), 2, false, {}},
+      {"harmonic components then tidal corrections",
+       block("HARMONIC_BEGIN\nHARMONIC 30.0 0.05 0.0\nHARMONIC_END\nWSE_BEGIN\nWSE_CONSTITUENTS TIDAL\nWSE_END\n"), 0,
+       true,
+       {"ERROR: Tidal corrections asked for harmonic components",
+        "  WSE_CONSTITUENTS TIDAL needs named constituents (TIDAL_CONSTITUENTS_BEGIN);", "  String: 1",
+        "  Card file: "}},
+      {"named constituents then harmonic sums",
+       block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\nWSE_BEGIN\nWSE_CONSTITUENTS HARMONIC\nWSE_END\n"), 2, false,
+       {}},
+      {"empty harmonic sub-block", block("HARMONIC_BEGIN\nHARMONIC_END\n"), 2, false, {}},
       {"constituents then offset only", block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\n"
                                               "WSE_BEGIN\nWSE_OFFSET 0.1\nWSE_END\n"),
        0, false, {"WARNING: Boundary block defines no boundary condition"}},
@@ -226,6 +236,35 @@ TEST(BoundaryBlocks, KindDecisionAndConflicts) {
     const auto n = t.counts();
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(n[k - 1], k == c.kind ? 1 : 0) << "kind " << k;
     for (const auto& s : c.texts) EXPECT_TRUE(has(t.out.str(), s)) << s << "\n" << t.out.str();
+  }
+}
+
+// Which sums a tidal record takes follows its last constituent choice, components or not.
+TEST(BoundaryBlocks, TidalOrHarmonicSumsFollowTheBlock) {
+  const struct {
+    const char* name;
+    std::string body;
+    bool tidal;
+    int ncons;
+  } cases[] = {
+      {"named constituents", "TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\n", true, 1},
+      {"harmonic components", "HARMONIC_BEGIN\nHARMONIC 30.0 0.05 0.0\nHARMONIC_END\n", false, 1},
+      {"empty harmonic sub-block", "HARMONIC_BEGIN\nHARMONIC_END\n", false, 0},
+      {"empty constituent sub-block", "TIDAL_BEGIN\nTIDAL_END\n", true, 0},
+      {"named constituents summed as harmonics",
+       "TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\nWSE_BEGIN\nWSE_CONSTITUENTS HARMONIC\nWSE_END\n", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BndCardModel t;
+    EXPECT_TRUE(t.read(block(c.body)).empty());
+    ASSERT_EQ(t.m.bnd.nbnd_tide, 1);
+    const BndTideStr& r = t.m.bnd.bnd_tide_str[1];
+    EXPECT_EQ(r.tidal_corr, c.tidal);
+    EXPECT_EQ(r.ncons, c.ncons);
+    t.out.str("");
+    bnd_print(t.m);
+    EXPECT_TRUE(has(t.out.str(), c.tidal ? "    Tidal Boundary:" : "    Harmonic Boundary:")) << t.out.str();
   }
 }
 

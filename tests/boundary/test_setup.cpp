@@ -165,7 +165,7 @@ TEST(BoundarySetup, FluxStrings) {
       {"cubic feet per cell", "FLUX_VALUE 2 ft^3/s/cell\n", "north.bid", 0.5663369f, 270.0f},
       {"whole string", "FLUX_VALUE 2 m^3/s\n", "north.bid", 2.0f, 270.0f},
       {"cubic feet", "FLUX_VALUE 2 ft^3/s\n", "west.bid", 0.05663369f, 0.0f},
-      {"direction given", "FLUX_VALUE 2 m^3/s\nDIRECTION 0\n", "west.bid", 2.0f, 90.0f},
+      {"direction given", "FLUX_VALUE 2 m^3/s\nDIRECTION 60\n", "west.bid", 2.0f, 30.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -568,6 +568,34 @@ TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
     for (int k = 1; k <= s.coef_pts(1, 2); ++k) sum += s.coef_wts(k, 2);
     EXPECT_NEAR(sum, 1.0f, 1e-6f);
   }
+  // A land cell of the parent (its cell 2, east of the corner cell) gives no level: the
+  // string's first point, which lay in the square of parent cells 1, 2, 8, 7, takes its
+  // nearest active cell instead, and the second the triangle of cells 7, 8, 1 around it.
+  {
+    SetupModel t;
+    parent_files(t);
+    t.m.bnd.nest_ops.parent_cards = [](Model&, BndParentSim&, dreal& start) { start = 0.0; };
+    t.m.bnd.nest_ops.parent_grid = [&](DiagRecord& d, BndParentSim& p) {
+      cart_parent(d, p);
+      p.active[2] = 0;
+      p.nactive = p.npoints - 1;
+    };
+    ASSERT_FALSE(t.stops_init(nested(t.dir + "p.qlcards", "", 1))) << t.out.str();
+    const BndNestWseStr& s = t.m.bnd.bnd_nest_wse_str[1];
+    ASSERT_EQ(s.ncells, 4);
+    EXPECT_EQ(s.coef_pts(1, 1), 0);  // count 0: the nearest active cell
+    EXPECT_EQ(s.coef_pts(2, 1), 1);
+    EXPECT_NEAR(s.coef_wts(1, 1), 1.0f, 1e-6f);
+    EXPECT_EQ(s.coef_pts(1, 2), 3);  // the triangle (7, 8, 1) holding (5, 15)
+    EXPECT_EQ(s.coef_pts(2, 2), 7);
+    EXPECT_EQ(s.coef_pts(3, 2), 8);
+    EXPECT_EQ(s.coef_pts(4, 2), 1);
+    EXPECT_NEAR(s.coef_wts(1, 2), 0.5f, 1e-6f);
+    EXPECT_NEAR(s.coef_wts(2, 2), 0.25f, 1e-6f);
+    EXPECT_NEAR(s.coef_wts(3, 2), 0.25f, 1e-6f);
+    for (int j = 1; j <= s.ncells; ++j)
+      for (int k = 1; k <= std::max(1, s.coef_pts(1, j)); ++k) EXPECT_NE(s.coef_pts(k + 1, j), 2) << j;
+  }
   // A parent without a start in its sub-block or its card file stops.
   {
     SetupModel t;
@@ -590,9 +618,26 @@ TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
     EXPECT_NE(t.out.str().find("Parent grid must use the grid's horizontal projection"), std::string::npos)
         << t.out.str();
   }
-  // ADCIRC parents (".15", ".ctl"): three points per cell, NAD83 assumed.
-  for (const char* ctl : {"ocean.15", "deep.ctl"}) {
-    SCOPED_TRACE(ctl);
+  // ADCIRC parents (".15", ".ctl"): three points per cell, NAD83 geographic degrees assumed
+  // when the parent's projection leaves its datum or its system LOCAL.
+  struct AdcircCase {
+    const char* ctl;
+    const char* proj;  // the parent sub-block's projection block
+    bool assumed;      // the NAD83 geographic assumption is made (and warned)
+  };
+  const AdcircCase adcirc_cases[] = {
+      {"ocean.15", "", true},
+      {"deep.ctl", "", true},
+      {"ocean.15", "HORIZONTAL_PROJECTION_BEGIN\nDATUM NAD83\nSYSTEM LOCAL\nUNITS METERS\nHORIZONTAL_PROJECTION_END\n",
+       true},
+      {"ocean.15", "HORIZONTAL_PROJECTION_BEGIN\nDATUM LOCAL\nSYSTEM GEOGRAPHIC\nUNITS DEGREES\nHORIZONTAL_PROJECTION_END\n",
+       true},
+      {"ocean.15", "HORIZONTAL_PROJECTION_BEGIN\nDATUM NAD83\nSYSTEM GEOGRAPHIC\nUNITS DEGREES\nHORIZONTAL_PROJECTION_END\n",
+       false},
+  };
+  for (const AdcircCase& c : adcirc_cases) {
+    SCOPED_TRACE(std::string(c.ctl) + " " + c.proj);
+    const char* ctl = c.ctl;
     SetupModel t(4, 2, 0.1f, 10.0f);
     parent_files(t);
     t.m.grid.grid_proj.hdatum = 1, t.m.grid.grid_proj.hsystem = 0, t.m.grid.grid_proj.hunits = 4;
@@ -606,19 +651,24 @@ TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
       for (int r = 1; r <= 2; ++r)
         for (int k = 1; k <= 3; ++k) g.elems(r, k) = e[r - 1][k - 1];
     };
-    ASSERT_FALSE(t.stops_init(nested(t.dir + ctl, "RELATIVE_START_TIME 0 hrs\n", 1))) << t.out.str();
+    ASSERT_FALSE(t.stops_init(nested(t.dir + ctl, std::string("RELATIVE_START_TIME 0 hrs\n") + c.proj, 1)))
+        << t.out.str();
     const BndParentSim& p = t.m.bnd.bnd_parent_sim[1];
     EXPECT_EQ(p.par_kind, 2);
     EXPECT_EQ(p.grid_kind, 3);
     EXPECT_FLOAT_EQ(p.time_factor, 1.0f / 3600.0f);
     EXPECT_EQ(p.proj.hdatum, 1);
+    EXPECT_EQ(p.proj.hsystem, 0);
+    EXPECT_EQ(p.proj.hunits, 4);
     EXPECT_EQ(p.elems.size1(), 0);
     EXPECT_EQ(t.m.bnd.bnd_nest_wse_str[1].coef_n, 3);
     EXPECT_EQ(t.m.bnd.bnd_nest_wse_str[1].coef_pts(1, 1), 3);
     const std::string o = t.out.str();
     const auto w = o.find("No horizontal projection defined for ADCIRC grid");
-    EXPECT_NE(w, std::string::npos) << o;
-    EXPECT_EQ(o.find("No horizontal projection defined for ADCIRC grid", w + 1), std::string::npos);
+    EXPECT_EQ(w != std::string::npos, c.assumed) << o;
+    if (c.assumed) {
+      EXPECT_EQ(o.find("No horizontal projection defined for ADCIRC grid", w + 1), std::string::npos);
+    }
   }
 }
 

@@ -601,3 +601,36 @@ TEST(FaultRuns, ObliqueWavesConvergeWithoutMixing) {
     EXPECT_NE(out.find("  END OF SIMULATION"), std::string::npos);
   }
 }
+
+// Boundary blocks that cannot force the flow as written: an inflow direction along the
+// string or out of the domain, and tidal corrections asked for harmonic components (their
+// nodal factors would be 0 and the tide would vanish). Each stops at set-up naming the
+// string; a direction well into the domain runs.
+TEST(FaultRuns, BoundaryBlocksThatCannotForceTheFlowStopNamingTheString) {
+  auto flux = [](const std::string& direction) {
+    return std::string(kRunCards) +
+           "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 2 m^3/s\n"
+           "    INFLOW_DIRECTION " + direction + "\n  FLUX_END\nBOUNDARY_END\n";
+  };
+  const std::vector<std::string> direction = {"Inflow direction of a flux boundary does not lead into the domain",
+                                              "  Boundary ID file: ", "basin.bid", "  String: 1"};
+  const std::vector<StopCase> cases = {
+      {"along the string (north)", flux("0"), direction},
+      {"along the string (south)", flux("180"), direction},
+      {"three degrees off the string", flux("3"), direction},
+      {"out of the domain", flux("270"), direction},
+      {"harmonic components with tidal corrections",
+       std::string(kRunCards) +
+           "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30.0 0.05 0.0\n"
+           "  HARMONIC_END\n  WSE_BEGIN\n    WSE_CONSTITUENTS TIDAL\n  WSE_END\nBOUNDARY_END\n",
+       {"Tidal corrections asked for harmonic components", "  String: 1", "basin.qlcards, line 4"}},
+  };
+  for (const StopCase& c : cases) expect_stop(c.name, c.cards, c.expect);
+  for (const char* d : {"90", "60", "120"}) {
+    SCOPED_TRACE(d);
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(flux(d));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("END OF SIMULATION"), std::string::npos);
+  }
+}

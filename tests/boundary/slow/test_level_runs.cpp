@@ -1,8 +1,10 @@
 // Water levels forced through open boundaries: a level curve on the west end of a closed
-// channel, the same levels as one series per cell, with an offset; and a tidal standing
+// channel, the same levels as one series per cell, with velocities per cell, with an
+// offset; and a tidal standing
 // wave whose closed end answers the harmonic forcing as linear theory says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -43,17 +45,31 @@ std::string level_tsd() {
   return s.str();
 }
 
+// No velocity at any string cell, as a TSD table of an x and a y column per cell.
+std::string still_tsd() {
+  std::ostringstream s;
+  s << "TIME_SERIES\n\"Velocity\" \"x\" " << 2 * kNy + 1 << " 2 \"01/01/2014 00:00:00\"\n";
+  for (int t : {0, 108000}) {
+    s << t;
+    for (int j = 0; j < 2 * kNy; ++j) s << " 0";
+    s << "\n";
+  }
+  return s.str();
+}
+
 struct LevelTrace {
   std::vector<double> t, b;
   std::vector<std::vector<double>> wse;  // per step, the string's levels
 };
 
-LevelTrace level_run(const std::string& wse_block) {
+// The west string forced by the lines of its water-level sub-block and any sub-blocks after it.
+LevelTrace level_run(const std::string& wse_block, const std::string& more = "") {
   OpenRun r;
   r.write("chan.cart", cart_grid_text(kNx, kNy, 500.0, 500.0, [](int, int) { return 10.0; }));
   r.write("chan.bid", west_east_bid(kNx, kNy));
   r.write("level.xys", level_xys());
   r.write("level.tsd", level_tsd());
+  r.write("still.tsd", still_tsd());
   LevelTrace tr;
   r.probe = [&](Model& m) {
     const FlowState& f = m.hydro.flow;
@@ -62,9 +78,12 @@ LevelTrace level_run(const std::string& wse_block) {
     if (m.bnd.nbnd_wse > 0) {
       wse = &m.bnd.bnd_wse_str[1].wse_bc;
       hd = &m.bnd.bnd_wse_str[1];
-    } else {
+    } else if (m.bnd.nbnd_mwse > 0) {
       wse = &m.bnd.bnd_mwse_str[1].wse_bc;
       hd = &m.bnd.bnd_mwse_str[1];
+    } else {
+      wse = &m.bnd.bnd_mwsevel_str[1].wse_bc;
+      hd = &m.bnd.bnd_mwsevel_str[1];
     }
     tr.t.push_back(m.hydro.time.time_hrs);
     tr.b.push_back(m.hydro.time.ramp_factor);
@@ -80,7 +99,7 @@ LevelTrace level_run(const std::string& wse_block) {
   r.run("GRID_FILE chan.cart\nSTARTING_DATE_TIME 2014-01-01 00:00:00\nHYDRO_TIMESTEP 900 s\n"
         "DURATION_RAMP 3.0 hrs\nDURATION_RUN 24.0 hrs\nMANNINGS_N_CONSTANT 0.02\n"
         "BOUNDARY_BEGIN\nCELLSTRING chan.bid 1\nWSE_BEGIN\n" +
-        wse_block + "WSE_END\nBOUNDARY_END\n");
+        wse_block + "WSE_END\n" + more + "BOUNDARY_END\n");
   return tr;
 }
 
@@ -103,6 +122,20 @@ TEST(OpenLevels, CurveSeriesAndOffsetImposeTheSameLevels) {
   EXPECT_EQ(curve.b.back(), 1.0);
 
   const LevelTrace per_cell = level_run("WSE_DATA level.tsd\nTIME_INTERP_ORDER 2\n");
+  // Levels with velocities per cell are always interpolated with order 2, whatever order
+  // the water-level block asks for; order 1 would differ by up to 1.6e-3 m here.
+  const LevelTrace with_vel =
+      level_run("WSE_DATA level.tsd\nTIME_INTERP_ORDER 1\n", "VEL_BEGIN\nVEL_DATA still.tsd\nVEL_END\n");
+  const LevelTrace linear = level_run("WSE_CURVE level.xys\nTIME_INTERP_ORDER 1\n");
+  ASSERT_EQ(with_vel.t.size(), curve.t.size());
+  double off_linear = 0.0;
+  for (std::size_t s = 0; s < curve.t.size(); ++s) {
+    SCOPED_TRACE(curve.t[s]);
+    for (int j = 0; j < kNy; ++j) EXPECT_NEAR(with_vel.wse[s][static_cast<std::size_t>(j)], curve.wse[s][0], 1e-6);
+    off_linear = std::max(off_linear, std::fabs(linear.wse[s][0] - curve.wse[s][0]));
+  }
+  EXPECT_GT(off_linear, 1e-3);
+
   const LevelTrace offset = level_run("WSE_CURVE level.xys\nTIME_INTERP_ORDER 2\nWSE_OFFSET 0.5\n");
   ASSERT_EQ(per_cell.t.size(), curve.t.size());
   ASSERT_EQ(offset.t.size(), curve.t.size());

@@ -208,5 +208,59 @@ TEST(NestedRuns, ChildFollowsTheParentSeicheThroughItsNestedString) {
   EXPECT_LT(worst, 0.076 * kAmp);
 }
 
+// A parent that holds no level at the child's dry south-west corner (its two southern rows
+// are -999): the dry string cell keeps the child's own level, in the child's datum already,
+// so the string's offset is not added to it again, and it never ratchets up into water that
+// would flood the dry row. The wet cells take the parent's -0.5 m plus the 0.5 m offset: the
+// child stays at rest.
+TEST(NestedRuns, DryStringCellWithoutParentLevelKeepsItsOwnLevel) {
+  OpenRun parent;
+  write_parent_grid(parent.path("parent_grid.h5"));
+  parent.write("parent.qlcards", "GRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+                                 "SIMULATION_LABEL Seiche\nSTARTING_DATE_TIME 2010-06-01 00:00:00\n"
+                                 "END_PARAMETERS\n");
+  {
+    xid st = 0, f = -1, ds = -1, vs = -1;
+    ASSERT_GE(xf_create_file(parent.path("parent_sol.h5"), true, f, st), 0);
+    ASSERT_GE(xf_create_scalar_dataset(f, "Seiche/Water_Elevation", "m", "hours", -1, ds, st), 0);
+    ASSERT_GE(xf_create_vector_dataset(f, "Seiche/Current_Velocity", "m/s", "hours", -1, vs, st), 0);
+    std::vector<float> lev(kPnx * kPny, -0.5f);
+    for (int c = 0; c < 2 * kPnx; ++c) lev[static_cast<std::size_t>(c)] = -999.0f;
+    const std::vector<float> still(2 * kPnx * kPny, 0.0f);
+    for (int k = 0; k <= 8; ++k) {
+      ASSERT_GE(xf_write_scalar_step_float(ds, 0.25 * k, kPnx * kPny, lev, st), 0);
+      ASSERT_GE(xf_write_vector_step_float(vs, 0.25 * k, kPnx * kPny, 2, still, st), 0);
+    }
+    xf_close_group(ds, st);
+    xf_close_group(vs, st);
+    xf_close_file(f, st);
+  }
+  OpenRun child;
+  WorkingFolder wd(child.dir.path());
+  child.write("child.cart", cart_grid_text(kCnx, kCny, kCdx, kCdx, [](int, int j) { return j == 1 ? -1.0 : 10.0; }));
+  child.write("child.bid", west_east_bid(kCnx, kCny));
+  int steps = 0;
+  double worst = 0.0, first_dry = 0.0, worst_dry = 0.0;
+  child.probe = [&](Model& m) {
+    ++steps;
+    for (int i = 1; i <= m.grid.ncells; ++i)
+      if (m.hydro.flow.iwet[i] == 1) worst = std::max(worst, std::fabs(level(m, i)));
+    const BndNestWseStr& s = m.bnd.bnd_nest_wse_str[1];
+    // From the second step on: the first takes the level the start-up gave the dry cell.
+    if (steps == 2) first_dry = s.wse_bc[1];
+    if (steps >= 2) worst_dry = std::max(worst_dry, std::fabs(s.wse_bc[1] - first_dry));
+    for (int j = 2; j <= s.ncells; ++j) worst = std::max(worst, std::fabs(static_cast<double>(s.wse_bc[j])));
+    EXPECT_EQ(m.hydro.flow.iwet[s.cells[1]], 0);
+  };
+  child.run("GRID_FILE child.cart\nSTARTING_DATE_TIME 2010-06-01 00:00:00\nHYDRO_TIMESTEP 60 s\n"
+            "DURATION_RAMP 0.0 hrs\nDURATION_RUN 1.0 hrs\nMANNINGS_N_CONSTANT 0.02\n"
+            "BOUNDARY_BEGIN\nCELLSTRING child.bid 2\nWSE_BEGIN\nWSE_NEST\nWSE_OFFSET 0.5\nWSE_END\n"
+            "PARENT_BEGIN\nCONTROL_FILE " + parent.path("parent.qlcards") + "\nPARENT_END\nBOUNDARY_END\n");
+  EXPECT_EQ(steps, 60);
+  EXPECT_LT(worst, 1e-5);
+  EXPECT_LT(worst_dry, 1e-6);
+  EXPECT_LE(first_dry, 1.0 + 1e-6);  // not above the dry row's bed
+}
+
 }  // namespace
 }  // namespace qel::test
