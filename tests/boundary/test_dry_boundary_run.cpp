@@ -117,7 +117,7 @@ TEST(DryBoundaryRun, DischargeEntersADryFluxStringFromTheFirstStep) {
     through += entering(m, s) * dt;
     // The discharge enters in full from the first step of the ramp.
     EXPECT_NEAR(entering(m, s), s.flux, 1e-6 * 20.0) << "step " << steps;
-    if (steps == 1) EXPECT_GT(s.flux, 0.0f);
+    if (steps == 1) { EXPECT_GT(s.flux, 0.0f); }
     // Levels in single precision: a few 1e-8 m over the 8 ha of the bed.
     EXPECT_NEAR(water_held(m) - v0, integral, 1e-6 * integral + 0.01) << "step " << steps;
   };

@@ -150,8 +150,9 @@ TEST(SuperFiles, RunWritesTheSolutionBesideTheCardFile) {
     for (int c : {2, 9, 17}) row += " " + ftext::ES(wse[static_cast<std::size_t>(c - 1)], 11, 4);
     EXPECT_EQ(obs[k + 1], row);
     // The start is the hot start's time, whose row the save points do not repeat.
-    if (k > 0)
+    if (k > 0) {
       EXPECT_EQ(sp_eta[k - 1], " " + ftext::ES(static_cast<float>(wse_times[k]), 11, 4) + " " + ftext::ES(wse[8], 11, 4));
+    }
   }
   EXPECT_GT(largest, 0.05);  // the seiche moves: the comparison is not between zeros
   const AsciiSteps vel = ascii_steps("basin_vel.dat");
@@ -553,6 +554,6 @@ TEST(SuperFiles, SolutionUnchangedByTheTextOutputs) {
     std::string row = " " + ftext::F(t, 10, 4);
     for (int c : {2, 9, 17}) row += " " + ftext::ES(eta_on[k][static_cast<std::size_t>(c - 1)], 11, 4);
     EXPECT_EQ(obs[k + 1], row);
-    if (k > 0) EXPECT_EQ(sp[k - 1], " " + ftext::ES(t, 11, 4) + " " + ftext::ES(eta_on[k][8], 11, 4));
+    if (k > 0) { EXPECT_EQ(sp[k - 1], " " + ftext::ES(t, 11, 4) + " " + ftext::ES(eta_on[k][8], 11, 4)); }
   }
 }

@@ -108,7 +108,7 @@ struct Prop {
 void write_group(const std::string& file, const std::string& group, const std::vector<Prop>& props) {
   xid st = 0;
   XfFileGuard f;
-  if (xf_open_file(file, false, f.id, st) < 0) ASSERT_GE(xf_create_file(file, true, f.id, st), 0);
+  if (xf_open_file(file, false, f.id, st) < 0) { ASSERT_GE(xf_create_file(file, true, f.id, st), 0); }
   xid g = -1;
   ASSERT_GE(xf_create_generic_group(f.id, group, g, st), 0);
   for (const Prop& p : props) {
@@ -124,7 +124,7 @@ void write_group(const std::string& file, const std::string& group, const std::v
 void write_cell_dataset(const std::string& file, const std::string& path, double time, std::vector<float> v) {
   xid st = 0;
   XfFileGuard f;
-  if (xf_open_file(file, false, f.id, st) < 0) ASSERT_GE(xf_create_file(file, true, f.id, st), 0);
+  if (xf_open_file(file, false, f.id, st) < 0) { ASSERT_GE(xf_create_file(file, true, f.id, st), 0); }
   xid g = -1;
   ASSERT_GT(xf_create_scalar_dataset(f.id, path, "m", "Hours", -1, g, st), 0);
   ASSERT_GE(xf_write_scalar_step_float(g, time, static_cast<int>(v.size()), v, st), 0);
@@ -316,7 +316,7 @@ TEST(ReaderMutations, WaveModelFilesStopWithAnErrorLine) {
     const std::string out = cm.out.str();
     for (const std::string& e : c.expect) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
     // The stop reaches the diagnostics file too.
-    if (c.status != 0) EXPECT_NE(read_file("QEL_DIAG.txt").find("ERROR"), std::string::npos);
+    if (c.status != 0) { EXPECT_NE(read_file("QEL_DIAG.txt").find("ERROR"), std::string::npos); }
   }
 }
 

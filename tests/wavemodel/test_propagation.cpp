@@ -124,7 +124,7 @@ TEST(WavePropagation, DepthLimitedBreakingOnAOneInFiftySlope) {
       EXPECT_LE(w.wm_height(i, 4), 1.01f * 1.4142135f * hmax * (1.0f + 1e-5f));
       worst = std::max(worst, w.wm_height(i, 4) / (1.4142135f * hmax));
       if (w.wm_ibr(i, 4) == 1) surf = true;
-      if (surf && d > 0.3f) EXPECT_LT(w.wm_dissip(i, 4), 0.0f);
+      if (surf && d > 0.3f) { EXPECT_LT(w.wm_dissip(i, 4), 0.0f); }
     }
     EXPECT_TRUE(surf);
     EXPECT_NEAR(worst, 1.0f, 1e-4f);  // the cap is reached in the surf zone: H = sqrt(2) Hmax

@@ -283,7 +283,7 @@ TEST(WaveSolvers, TheSourceTermsLayoutSolvesAsTheGeneralForm) {
       }
       EXPECT_EQ(std::memcmp(a.wm_ibr.data(), b.wm_ibr.data(), sizeof(int) * a.wm_ibr.size1() * a.wm_ibr.size2()), 0);
       EXPECT_GT(a.wm_height(30, 4), 0.05f);  // waves reach the middle
-      if (cs.channel) EXPECT_EQ(a.wm_fref.size(), 116u);
+      if (cs.channel) { EXPECT_EQ(a.wm_fref.size(), 116u); }
     }
 }
 

@@ -73,7 +73,7 @@ TEST(WaveSpectrumPrep, FastModeNarrowsOrGroupsTheDirectionBins) {
     EXPECT_NEAR(number_after(con, " Original 4*sqrt(E) :"), 0.5, 1e-5);
     // Grouping keeps the energy: the bins' sum times (n + 1) / 36 over bins (n + 1) / 36
     // times wider. Without wind nothing is added: the height checked is the incident one.
-    if (c.wind == 0.0) EXPECT_NEAR(number_after(con, " Check 4*sqrt(E) ="), 0.5, 1e-5) << con.substr(0, 3000);
+    if (c.wind == 0.0) { EXPECT_NEAR(number_after(con, " Check 4*sqrt(E) ="), 0.5, 1e-5) << con.substr(0, 3000); }
     EXPECT_NEAR(r.m->wavemodel.wm_height(2, 4), 0.5, 0.02);
   }
 }

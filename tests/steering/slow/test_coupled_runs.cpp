@@ -210,7 +210,7 @@ void set_time_units(const fs::path& file, const std::string& path, const std::st
   ASSERT_GE(f, 0);
   const hid_t g = H5Gopen2(f, path.c_str(), H5P_DEFAULT);
   ASSERT_GE(g, 0);
-  if (H5Aexists(g, "TimeUnits") > 0) ASSERT_GE(H5Adelete(g, "TimeUnits"), 0);
+  if (H5Aexists(g, "TimeUnits") > 0) { ASSERT_GE(H5Adelete(g, "TimeUnits"), 0); }
   if (!units.empty()) {
     const hid_t type = H5Tcopy(H5T_C_S1);
     H5Tset_size(type, units.size() + 1);
