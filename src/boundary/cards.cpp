@@ -142,7 +142,9 @@ void harmonic_card_block(BndInput& in) {
     r.read(word, 32);
     word = std::string(ftext::trim_right(word));
     if (!word.empty() && (word[0] == '!' || word[0] == '#')) continue;
-    if (word == "HARMONIC_END" || word == "HARMONICS_END" || word == "HARMONIC_COMPONENTS_END" || word == "END") {
+    // The end lines the card loop takes as closing a card block end this one too.
+    if (is_one_of(word, {"HARMONIC_END", "HARMONICS_END", "HARMONIC_COMPONENTS_END", "END",
+                         "TIDAL_CONSTITUENTS_END"})) {
       in.cs.backspace();
       break;
     }
@@ -155,7 +157,13 @@ void harmonic_card_block(BndInput& in) {
     } else {
       ok = r.read(c.speed) == ftext::kReadOk && r.read(c.amp) == ftext::kReadOk && r.read(c.phase) == ftext::kReadOk;
     }
-    if (!ok) break;
+    // A line that is neither a component nor an end line (a mistyped number, a card
+    // written before the end line) would end the block with the components read so far
+    // and lose the line: the run would go on with fewer harmonics than the file holds.
+    if (!ok)
+      diag_print_error(in.diag, {"Could not read harmonic component line: ", in.cs.current(), card_location(in.cs),
+                                 "  A component line holds speed (deg/h), amplitude (m) and phase (deg),",
+                                 "  or HARMONIC, amplitude, phase and s; HARMONIC_END ends the block"});
     comps.push_back(c);
   }
   const bool was_waiting = b.bnd_tide_wait_cons;

@@ -47,15 +47,20 @@ struct GroupGuard {
 // and the step read onto the cells.
 class DatasetReader {
  public:
-  DatasetReader(const GridRecord& g, DiagRecord& d, std::string_view file, std::string_view path)
-      : g_(g), d_(d), file_(trim_trailing(file)), path_(trim_trailing(path)) {}
+  DatasetReader(const GridRecord& g, DiagRecord& d, std::string_view file, std::string_view path,
+                std::string_view shown = {})
+      : g_(g),
+        d_(d),
+        file_(trim_trailing(file)),
+        shown_(trim_trailing(shown.empty() ? file : shown)),
+        path_(trim_trailing(path)) {}
 
   // Opens the file read-only; a file that cannot be opened stops the run.
   void open_file() {
     xid st = 0;
     if (xf_open_file(file_, true, file_guard_.id, st) < 0 || file_guard_.id < 0) {
       file_guard_.id = -1;
-      diag_print_error(d_, {"Could not open file: ", file_});
+      diag_print_error(d_, {"Could not open file: ", shown_});
     }
   }
   // Opens the dataset group; false (status kDatasetMissing) when it is not there.
@@ -164,7 +169,7 @@ class DatasetReader {
  private:
   // The message's first line, "  File: ", "  Path: ", then the rest of `head`.
   std::vector<std::string> with_names(const std::vector<std::string>& head) const {
-    std::vector<std::string> lines = {head.front(), "  File: " + file_, "  Path: " + path_};
+    std::vector<std::string> lines = {head.front(), "  File: " + shown_, "  Path: " + path_};
     lines.insert(lines.end(), head.begin() + 1, head.end());
     return lines;
   }
@@ -179,7 +184,8 @@ class DatasetReader {
 
   const GridRecord& g_;
   DiagRecord& d_;
-  std::string file_;
+  std::string file_;   // the file opened
+  std::string shown_;  // the file the messages name
   std::string path_;
   XfFileGuard file_guard_;
   GroupGuard group_;
@@ -239,8 +245,8 @@ int read_xmdf_scalar_timestep(const GridRecord& g, DiagRecord& d, std::string_vi
 
 int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& values,
-                          dreal& reftime, real& time) {
-  DatasetReader r(g, d, file, path);
+                          dreal& reftime, real& time, std::string_view shown) {
+  DatasetReader r(g, d, file, path, shown);
   r.open_file();
   if (!r.open_group()) return kDatasetMissing;
   const int n = r.num_times("Could not read number of times from");
@@ -254,8 +260,8 @@ int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view f
 
 int read_xmdf_scalar_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& values,
-                             dreal& reftime) {
-  DatasetReader r(g, d, file, path);
+                             dreal& reftime, std::string_view shown) {
+  DatasetReader r(g, d, file, path, shown);
   r.open_file();
   if (!r.open_group()) return kDatasetMissing;
   const int k = r.nearest_step(time, "Could not read times from");
@@ -294,8 +300,8 @@ int read_xmdf_vector_timestep(const GridRecord& g, DiagRecord& d, std::string_vi
 
 int read_xmdf_vector_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& u,
-                          CellField<real>& v, dreal& reftime, real& time) {
-  DatasetReader r(g, d, file, path);
+                          CellField<real>& v, dreal& reftime, real& time, std::string_view shown) {
+  DatasetReader r(g, d, file, path, shown);
   r.open_file();
   if (!r.open_group()) return kDatasetMissing;
   const int n = r.num_times("Could not read number of times from ");
@@ -307,8 +313,8 @@ int read_xmdf_vector_last(const GridRecord& g, DiagRecord& d, std::string_view f
 
 int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& u,
-                             CellField<real>& v, dreal& reftime) {
-  DatasetReader r(g, d, file, path);
+                             CellField<real>& v, dreal& reftime, std::string_view shown) {
+  DatasetReader r(g, d, file, path, shown);
   r.open_file();
   if (!r.open_group()) return kDatasetMissing;
   const int k = r.nearest_step(time, "Could not read times from ");

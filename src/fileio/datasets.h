@@ -34,7 +34,9 @@ int read_xmdf_real_property(std::string_view file, std::string_view group, std::
 // the step's values, ghost cells keep theirs; a step that cannot be read leaves them all
 // unchanged. Each returns its status (negative on failure); messages and stops as their
 // failure table says. Times are returned as stored (hours), -999 when unreadable;
-// `reftime` is the dataset's Julian day, -999 when unreadable.
+// `reftime` is the dataset's Julian day, -999 when unreadable. Where a reader takes
+// `shown`, its messages name that file instead of `file` (the user's file when `file` is
+// a working copy of it); empty: `file`.
 
 /// Step 1. A missing file or dataset stops the run.
 int read_xmdf_scalar_dataset(const GridRecord& g, DiagRecord& d, std::string_view file,
@@ -45,12 +47,12 @@ int read_xmdf_scalar_timestep(const GridRecord& g, DiagRecord& d, std::string_vi
 /// The last step, the number of steps, the reference time and the last time.
 int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& values,
-                          dreal& reftime, real& time);
+                          dreal& reftime, real& time, std::string_view shown = {});
 /// The step whose time is nearest to `time` (hours; ties keep the earlier step), with a
 /// warning when none lies within 0.001 h.
 int read_xmdf_scalar_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& values,
-                             dreal& reftime);
+                             dreal& reftime, std::string_view shown = {});
 
 int read_xmdf_vector_dataset(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, CellField<real>& u, CellField<real>& v);
@@ -59,10 +61,10 @@ int read_xmdf_vector_timestep(const GridRecord& g, DiagRecord& d, std::string_vi
                               CellField<real>& v);
 int read_xmdf_vector_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& u,
-                          CellField<real>& v, dreal& reftime, real& time);
+                          CellField<real>& v, dreal& reftime, real& time, std::string_view shown = {});
 int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& u,
-                             CellField<real>& v, dreal& reftime);
+                             CellField<real>& v, dreal& reftime, std::string_view shown = {});
 
 /// Appends one step at `time` (hours) of the cell field `values` (1..ncells_total) to the
 /// dataset `prefix` + `name` of `file` (prefix and name joined as given, never cut),

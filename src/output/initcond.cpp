@@ -203,6 +203,32 @@ const std::vector<const char*> kVelNames = {"Current_Velocity", "Current Velocit
 const std::vector<const char*> kUNames = {"u", "U", "Current_Velocity_X", "Current Velocity X"};
 const std::vector<const char*> kVNames = {"v", "V", "Current_Velocity_Y", "Current Velocity Y"};
 
+// A model-data source read through a working copy beside it (the source may be a file
+// this run goes on to write): the readers open the copy, and every message names the
+// source the user gave. The copy is removed when reading ends, and on a stop too, so that
+// no copy is left beside the source.
+class IcSource {
+ public:
+  IcSource(Model& m, const std::string& source) : shown(source), read(file_copy_temporary(m, source)), m_(m) {}
+  IcSource(const IcSource&) = delete;
+  IcSource& operator=(const IcSource&) = delete;
+  ~IcSource() {
+    if (!removed_) file_delete(m_.run, read);
+  }
+  // Removes the copy once reading is done; a copy that cannot be removed stops the run.
+  void finish() {
+    removed_ = true;
+    if (file_delete(m_.run, read) != kFileDeleted) diag_print_error(m_.diag, {"Could not access output file ", read});
+  }
+
+  const std::string shown;  ///< the source the user gave
+  const std::string read;   ///< the copy the readers open
+
+ private:
+  Model& m_;
+  bool removed_ = false;
+};
+
 std::string with_slash(std::string path) {
   path = trim_trailing(path);
   if (!path.empty() && path.back() != '/') path += '/';
@@ -216,11 +242,11 @@ class IcReader {
 
   // The step nearest to ic_time when it is not negative; the last step when there is no
   // time or that read fails. `t` is the time of the step read; `last` tells which reader.
-  int scalar(const std::string& file, const std::string& path, CellField<real>& v, real& t, bool& last) {
+  int scalar(const IcSource& file, const std::string& path, CellField<real>& v, real& t, bool& last) {
     dreal ref = 0.0;
     last = false;
     if (o_.ic_time >= 0.0f) {
-      const int st = read_xmdf_scalar_at_time(g_, d_, file, path, o_.ic_time, v, ref);
+      const int st = read_xmdf_scalar_at_time(g_, d_, file.read, path, o_.ic_time, v, ref, file.shown);
       if (st >= 0) {
         t = o_.ic_time;
         return st;
@@ -229,25 +255,29 @@ class IcReader {
     last = true;
     return last_scalar(file, path, v, t);
   }
-  int last_scalar(const std::string& file, const std::string& path, CellField<real>& v, real& t) {
+  int last_scalar(const IcSource& file, const std::string& path, CellField<real>& v, real& t) {
     dreal ref = 0.0;
     int nt = 0;
-    return read_xmdf_scalar_last(g_, d_, file, path, nt, v, ref, t);
+    return read_xmdf_scalar_last(g_, d_, file.read, path, nt, v, ref, t, file.shown);
   }
-  int vector(const std::string& file, const std::string& path, CellField<real>& u, CellField<real>& v, real& t,
+  int last_vector(const IcSource& file, const std::string& path, CellField<real>& u, CellField<real>& v, real& t) {
+    dreal ref = 0.0;
+    int nt = 0;
+    return read_xmdf_vector_last(g_, d_, file.read, path, nt, u, v, ref, t, file.shown);
+  }
+  int vector(const IcSource& file, const std::string& path, CellField<real>& u, CellField<real>& v, real& t,
              bool& last) {
     dreal ref = 0.0;
     last = false;
     if (o_.ic_time >= 0.0f) {
-      const int st = read_xmdf_vector_at_time(g_, d_, file, path, o_.ic_time, u, v, ref);
+      const int st = read_xmdf_vector_at_time(g_, d_, file.read, path, o_.ic_time, u, v, ref, file.shown);
       if (st >= 0) {
         t = o_.ic_time;
         return st;
       }
     }
     last = true;
-    int nt = 0;
-    return read_xmdf_vector_last(g_, d_, file, path, nt, u, v, ref, t);
+    return last_vector(file, path, u, v, t);
   }
 
   CellField<real>& work() { return o_.scratch1; }
@@ -293,7 +323,7 @@ void report(Model& m, bool first, const std::string& title, const std::string& f
 // fractions: D35, D50 and D90, else D50 with the spread of the first bed layer; every other
 // layer takes layer 1's composition. The class diameters and bounds are used through
 // millimetre copies, so that the model's own (metres) stay bit for bit as they were.
-void bed_from_percentile_datasets(Model& m, IcReader& rd, const std::string& file, const std::string& folder) {
+void bed_from_percentile_datasets(Model& m, IcReader& rd, const IcSource& file, const std::string& folder) {
   OutRecord& o = m.out;
   SedRecord& s = m.sed;
   const int n = m.grid.ncells;
@@ -331,7 +361,7 @@ void bed_from_percentile_datasets(Model& m, IcReader& rd, const std::string& fil
 // The continuation state of a hot-start file (what the hot-start writer stores after the
 // start state itself): held until the start-up has moved the start state into the previous
 // level. Files without it (older hot-start files, solution files) leave it empty.
-void read_carry(Model& m, IcReader& rd, const std::string& file, const std::string& folder) {
+void read_carry(Model& m, IcReader& rd, const IcSource& file, const std::string& folder) {
   HotStartCarry& c = m.out.ic_carry;
   c = HotStartCarry{};
   const SedRecord& s = m.sed;
@@ -345,9 +375,7 @@ void read_carry(Model& m, IcReader& rd, const std::string& file, const std::stri
   auto two = [&](const std::string& name, CellField<real>& u, CellField<real>& v) {
     u.assign(nt, 0.0f);
     v.assign(nt, 0.0f);
-    dreal ref = 0.0;
-    int ntimes = 0;
-    return read_xmdf_vector_last(m.grid, m.diag, file, folder + name, ntimes, u, v, ref, t) >= 0;
+    return rd.last_vector(file, folder + name, u, v, t) >= 0;
   };
   // "Name_01" .. with several classes, "Name" with one.
   auto per_class = [&](const std::string& base, const char* tail, Array2<real>& a) {
@@ -384,7 +412,7 @@ void read_carry(Model& m, IcReader& rd, const std::string& file, const std::stri
 void read_single_file(Model& m, IcReader& rd) {
   OutRecord& o = m.out;
   FlowState& f = m.hydro.flow;
-  const std::string copy = file_copy_temporary(m, o.ic_file);
+  IcSource copy(m, o.ic_file);
   const std::string folder = with_slash(o.ic_path);
   real t = 0.0f;
   bool last = false;
@@ -533,15 +561,15 @@ void read_single_file(Model& m, IcReader& rd) {
     if (rd.scalar(copy, o.ic_sal_path, m.sal.sal, o.ic_sal_time, last) >= 0) o.ic_sal_read = true;
   }
   read_carry(m, rd, copy, folder);
-  if (file_delete(m.run, copy) != kFileDeleted) diag_print_error(m.diag, {"Could not access output file ", copy});
+  copy.finish();
 }
 
 // One source file of its own: copied, read by the reading rule, the copy removed.
 template <class Read>
 void read_separate(Model& m, const std::string& file, Read read) {
-  const std::string copy = file_copy_temporary(m, file);
+  IcSource copy(m, file);
   read(copy);
-  if (file_delete(m.run, copy) != kFileDeleted) diag_print_error(m.diag, {"Could not access output file ", copy});
+  copy.finish();
 }
 
 void read_separate_sources(Model& m, IcReader& rd) {
@@ -549,7 +577,7 @@ void read_separate_sources(Model& m, IcReader& rd) {
   FlowState& f = m.hydro.flow;
   bool last = false;
   if (file_exists(o.ic_wse_file)) {
-    read_separate(m, o.ic_wse_file, [&](const std::string& copy) {
+    read_separate(m, o.ic_wse_file, [&](const IcSource& copy) {
       real t = 0.0f;
       if (rd.scalar(copy, o.ic_wse_path, f.eta, t, last) >= 0) {
         o.ic_wse_read = true;
@@ -561,7 +589,7 @@ void read_separate_sources(Model& m, IcReader& rd) {
     diag_print_warning(m.diag, {"Unable to find Initial Condition Water Elevation File: ", o.ic_wse_file});
   }
   if (file_exists(o.ic_vel_file)) {
-    read_separate(m, o.ic_vel_file, [&](const std::string& copy) {
+    read_separate(m, o.ic_vel_file, [&](const IcSource& copy) {
       if (rd.vector(copy, o.ic_vel_path, f.u, f.v, o.ic_vel_time, last) >= 0) o.ic_vel_read = true;
     });
   } else {
@@ -569,7 +597,7 @@ void read_separate_sources(Model& m, IcReader& rd) {
     diag_print_warning(m.diag, {"Unable to find Initial Condition Current Velocity File: ", o.ic_vel_file});
   }
   if (m.sed.sedtrans) {
-    read_separate(m, o.ic_depth_file, [&](const std::string& copy) {
+    read_separate(m, o.ic_depth_file, [&](const IcSource& copy) {
       CellField<real>& w = rd.work();
       if (rd.scalar(copy, o.ic_depth_path, w, o.ic_depth_time, last) >= 0) {
         o.ic_depth_read = true;
@@ -578,7 +606,7 @@ void read_separate_sources(Model& m, IcReader& rd) {
     });
   }
   if (m.sal.calc_salinity) {
-    read_separate(m, o.ic_sal_file, [&](const std::string& copy) {
+    read_separate(m, o.ic_sal_file, [&](const IcSource& copy) {
       if (rd.scalar(copy, o.ic_sal_path, m.sal.sal, o.ic_sal_time, last) >= 0) o.ic_sal_read = true;
     });
   }
@@ -740,6 +768,7 @@ void read_ascii(Model& m) {
       diag_print_error(m.diag, {"Invalid initial conditions size", "  Size of dataset does not match grid."});
     if (ds.ntimes < 1) break;
     ascii_to_cells(m, ds, 1, f.eta);
+    check_stored_values(m, true, o.ic_file, ds.name, f.eta);
     if (ds.has_stat()) {
       ascii_to_cells(m, ds, 0, w);
       for (int i = 1; i <= m.grid.ncells; ++i) f.iwet[i] = static_cast<int>(w[i]);
@@ -759,6 +788,8 @@ void read_ascii(Model& m) {
     if (ds.ntimes < 1) break;
     ascii_to_cells(m, ds, 1, f.u);
     ascii_to_cells(m, ds, 2, f.v);
+    check_stored_values(m, true, o.ic_file, ds.name, f.u);
+    check_stored_values(m, true, o.ic_file, ds.name, f.v);
     if (ds.has_stat()) {
       ascii_to_cells(m, ds, 0, w);
       for (int i = 1; i <= m.grid.ncells; ++i) f.iwet[i] = static_cast<int>(w[i]);

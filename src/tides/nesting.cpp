@@ -397,6 +397,25 @@ void parent_ends_check(Model& m, const std::string& file, real last, real t) {
                             "  Time: " + ftext::G(t) + " hrs"});
 }
 
+// Whether an ADCIRC solution file holds a further step: its next line that holds
+// anything starts with a number (the step's time). Blank lines are passed over; the file
+// is closed at its end, so that later calls see the end at once; a line that holds no
+// number where a step would begin stops the run.
+bool adcirc_has_step(Model& m, Window& w) {
+  ListReader& in = *w.reader;
+  if (!in.is_open()) return false;
+  if (in.next_line_starts_with_number()) return true;
+  for (;;) {
+    if (in.begin() == kListEnd) {
+      in.close();
+      return false;
+    }
+    if (const ftext::FreeItem* item = in.peek_on_line())
+      diag_print_error(m.diag, {"Problem reading parent solution file: " + rtrim(w.file),
+                                "  Line " + std::to_string(in.line()) + ": a step's time expected, found: " + item->text});
+  }
+}
+
 void advance_window(Model& m, const BndParentSim& p, Window& w) {
   const std::string ext = path_extension(rtrim(w.file));
   const std::string e2 = ext.substr(0, 2);
@@ -442,7 +461,10 @@ void advance_window(Model& m, const BndParentSim& p, Window& w) {
   while (mm <= P + 1 && t >= w.times[mm]) {
     // After the parent's last stored step the window holds its last interval, up to and
     // including the parent's last time (within half a child step).
-    if (kind == SolKind::h5 && !w.file_times.empty() && w.step >= static_cast<int>(w.file_times.size())) {
+    const bool ended = kind == SolKind::h5
+                           ? !w.file_times.empty() && w.step >= static_cast<int>(w.file_times.size())
+                           : !adcirc_has_step(m, w);
+    if (ended) {
       parent_ends_check(m, rtrim(w.file), w.times[P + 1], t);
       break;
     }

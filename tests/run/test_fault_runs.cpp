@@ -467,6 +467,46 @@ TEST(FaultRuns, BlankLinesInsideConstituentBlocks) {
   }
 }
 
+// A line of the harmonic card block that is neither a component nor an end line stops
+// the run naming the card file, the line and its text (before, it ended the block with
+// the components read so far and was lost, and the run went on with fewer harmonics);
+// the end lines the card loop takes end the block, and the run gives the levels of the
+// block closed by its own end line.
+TEST(FaultRuns, UnreadableHarmonicLinesStopNamingTheLine) {
+  const std::string head = "GRID_FILE basin.cart\nHYDRO_TIMESTEP 30 s\nDURATION_RUN 0.5 hrs\n"
+                           "HARMONIC_CELLSTRING basin.bid 1\nHARMONIC_BEGIN\nHARMONIC 0.05 0 0.1667\n";
+  const std::string what = "  A component line holds speed (deg/h), amplitude (m) and phase (deg),";
+  const std::vector<StopCase> cases = {
+      {"a word for a phase", head + "HARMONIC 0.03 abc 0.3333\nHARMONIC_END\n",
+       {"ERROR: Could not read harmonic component line:\nHARMONIC 0.03 abc 0.3333\n  Card file: basin.qlcards, line 7\n",
+        what}},
+      {"a speed line without its phase", head + "60.0 0.03\nHARMONIC_END\n",
+       {"Could not read harmonic component line:\n60.0 0.03\n  Card file: basin.qlcards, line 7\n"}},
+      {"an amplitude of NaN", head + "60.0 nan 90\nHARMONIC_END\n",
+       {"Could not read harmonic component line:\n60.0 nan 90\n  Card file: basin.qlcards, line 7\n"}},
+      {"a card before the end line", head + "TIME_SERIES_INCREMENT 10\nHARMONIC_END\n",
+       {"Could not read harmonic component line:\nTIME_SERIES_INCREMENT 10\n  Card file: basin.qlcards, line 7\n"}},
+      {"a missing end line before the next block", head + "ELEV_OBS_CELLS_BEGIN\n2\nELEV_OBS_CELLS_END\n",
+       {"Could not read harmonic component line:\nELEV_OBS_CELLS_BEGIN\n  Card file: basin.qlcards, line 7\n"}},
+  };
+  for (const StopCase& c : cases) expect_stop(c.name, c.cards, c.expect);
+
+  // Every end line the card loop takes closes the block with the same levels.
+  auto levels = [&](const std::string& end) {
+    ScopedTempDir tmp;
+    const RunResult r = run_basin(head + "HARMONIC 0.03 90 0.3333\n" + end + kObsCards);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
+    return read_file("basin_eta.txt");
+  };
+  const std::string own = levels("HARMONIC_END\n");
+  EXPECT_NE(own.find("\n     0.5000 "), std::string::npos) << own;
+  for (const char* end : {"HARMONICS_END\n", "HARMONIC_COMPONENTS_END\n", "END\n", "TIDAL_CONSTITUENTS_END\n"}) {
+    SCOPED_TRACE(end);
+    EXPECT_EQ(levels(end), own);
+  }
+}
+
 // An observation-cell list whose end card is missing ends at the first line that is not
 // a cell number, and that line is read as the card it is: the level output it asks for
 // is written (before, it was swallowed and no level file was written, without a word).

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "dataset_times.h"
+#include "fileio/curves.h"
 #include "run/entry.h"
 #include "test_entry_support.h"
 #include "xmdf/xf.h"
@@ -260,6 +262,44 @@ TEST(ReaderMutations, ModelDataSeriesAndInitialStatesStopNamingFilePlaceAndValue
   expect_stops(cases);
 }
 
+// A text initial-condition file: one step of levels and one of currents over the
+// channel's 40 cells at 0.5 h, with `bad` written for the value of cell 18 of the given
+// field ("" keeps every value).
+std::string text_initial_state(const std::string& field, const std::string& bad) {
+  auto block = [&](const char* kind, const char* name, int ncomp) {
+    std::string b = std::string(kind) + "\nND 40\nNAME \"" + name + "\"\nTIMEUNITS hours\nTS 0 0.5\n";
+    for (int c = 1; c <= 40; ++c) {
+      for (int k = 1; k <= ncomp; ++k) {
+        const std::string here = ncomp == 1 ? "eta" : (k == 1 ? "u" : "v");
+        b += (c == 18 && here == field ? bad : std::string(k == 1 ? "0.05" : "0.0")) + (k == ncomp ? "\n" : " ");
+      }
+    }
+    return b + "ENDDS\n";
+  };
+  return "DATASET\nOBJTYPE \"grid2d\"\n" + block("BEGSCL", "Water_Elevation", 1) + block("BEGVEC", "Current_Velocity", 2);
+}
+
+TEST(ReaderMutations, TextInitialStatesStopNamingFileCellAndValue) {
+  const std::string ic = "INITIAL_CONDITION_FILE ic.dat\n";
+  const std::vector<Mutation> cases = {
+      {"a level of NaN", {{"ic.dat", text_initial_state("eta", "nan")}}, ic,
+       {"Invalid value in initial condition file", "File: ic.dat", "Dataset: Water_Elevation", "Cell 18: NaN"}},
+      {"an infinite current", {{"ic.dat", text_initial_state("u", "Inf")}}, ic,
+       {"Invalid value in initial condition file", "File: ic.dat", "Dataset: Current_Velocity", "Cell 18: Infinity"}},
+      {"a current of minus infinity", {{"ic.dat", text_initial_state("v", "-inf")}}, ic,
+       {"Invalid value in initial condition file", "File: ic.dat", "Dataset: Current_Velocity", "Cell 18: -Infinity"}},
+  };
+  expect_stops(cases);
+
+  // The undamaged file starts the still channel at 0.5 h from its 5 cm.
+  ScopedTempDir tmp;
+  Files files = channel_files();
+  files["ic.dat"] = text_initial_state("", "");
+  const RunResult r = run_case(files, ic);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Hot Start Time:        0.500 hours"), std::string::npos) << r.out;
+}
+
 TEST(ReaderMutations, DecimalOutputListsReachTheirEndTime) {
   // (0.6 - 0) / 0.1 is 5.999999999999999 in binary: the list must still hold 0.6 h, and
   // the run, stepping 36 s (0.01 h) to 0.6 h, writes the level there.
@@ -447,6 +487,45 @@ TEST(ReaderMutations, AContinuedTextDatasetWithACutLastStepIsRefused) {
   EXPECT_NE(longer.find("TS 0       2.0000"), std::string::npos);
 }
 
+// A run that goes on from its own solution files reads them through working copies; a
+// file it cannot use is named as the user knows it, and no copy is left beside it.
+TEST(ReaderMutations, ContinuingFromOwnFilesNamesThemAsGiven) {
+  const std::string cards = "QEL_VERSION 4.10\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nTIME_LIST_1 1 0 2 0.25\n"
+                            "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n";
+  struct Case {
+    std::string name;
+    std::function<void()> damage;
+    int status;
+    std::vector<std::string> expect;
+  };
+  const std::vector<Case> cases = {
+      {"levels of another grid",
+       [] {
+         std::filesystem::remove("chan_wse.h5");
+         write_cell_dataset("chan_wse.h5", "Simulation/Water_Elevation", 0.5, std::vector<float>(50, 0.0f));
+       },
+       1, {"ERROR: Could not read last time step scalar values from\n  File: chan_wse.h5\n  Path: Simulation/Water_Elevation\n"}},
+      {"no level at the time asked for",
+       [] {
+         std::filesystem::remove("chan_wse.h5");
+         write_cell_dataset("chan_wse.h5", "Simulation/Water_Elevation", 0.25, std::vector<float>(40, 0.0f));
+       },
+       0, {"WARNING: Could not find time:\n  File: chan_wse.h5\n  Path: Simulation/Water_Elevation\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    RunResult r = run_case(channel_files(), "DURATION_RUN 1 hrs\n", cards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    c.damage();
+    r = run_case(channel_files(), "DURATION_RUN 1.5 hrs\nINITIAL_CONDITION_TIME 0.5\n", cards);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    for (const std::string& e : c.expect) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+    EXPECT_EQ(r.out.find("_temporary"), std::string::npos) << r.out;
+    for (const char* copy : {"chan_wse_temporary.h5", "chan_vel_temporary.h5"}) EXPECT_FALSE(std::filesystem::exists(copy));
+  }
+}
+
 // The parent of a nested run: a model-data Cartesian grid of 40 x 4 cells of 1 km, 2 m
 // deep, its card file, and its level file of the given steps (each a time and a value for
 // every cell).
@@ -535,6 +614,74 @@ TEST(ReaderMutations, ParentSolutionsStopNamingTheParentFileAndTime) {
       ASSERT_EQ(steps.size(), 3u);
       for (float v : steps[2]) EXPECT_NEAR(v, 0.1f, 0.005f);
     }
+  }
+}
+
+// An ADCIRC parent: two triangles over 82 W to 80 W and 0 to 1 N, and its water
+// levels (fort.63) every quarter hour to 1 h, the same at every node and rising 0.1 m an
+// hour; `tail` is written after the last step.
+void write_adcirc_parent(const std::string& tail) {
+  write_file("parent.14", "parent\n2 4\n1 -82 0 10\n2 -80 0 10\n3 -80 1 10\n4 -82 1 10\n1 3 1 2 3\n2 3 1 3 4\n");
+  write_file("parent.15", "parent\n");
+  std::string f63 = "parent\n5 4 900 1 1\n";
+  for (int s = 0; s <= 4; ++s) {
+    f63 += std::to_string(900 * s) + " " + std::to_string(s) + "\n";
+    for (int k = 1; k <= 4; ++k) f63 += std::to_string(k) + " " + std::to_string(0.025 * s) + "\n";
+  }
+  write_file("fort.63", f63 + tail);
+}
+
+// A child nested in an ADCIRC parent runs to the parent's last time with either order of
+// the parent's time window, and its string's series ends with the parent's level at 1 h
+// (before, the reader went on past the last step and stopped on the end of the file). A
+// child that runs past the parent stops saying where the parent ends.
+TEST(ReaderMutations, AdcircParentIsReadToItsLastStep) {
+  Files files = channel_files();
+  std::string& grid = files["chan.cart"];
+  grid.replace(grid.find("GRID_ORIGIN_X 0.0"), 17, "GRID_ORIGIN_X 500000.0");
+  grid.replace(grid.find("GRID_ORIGIN_Y 0.0"), 17, "GRID_ORIGIN_Y 10000.0");
+  auto child = [](int order, const char* hours) {
+    const std::string o = std::to_string(order);
+    return "GRID_FILE chan.cart\nSTARTING_DATE_TIME 2014-01-01 00:00:00\n"
+           "HORIZONTAL_PROJECTION_BEGIN\nDATUM NAD83\nSYSTEM UTM\nZONE 17\nUNITS METERS\nHORIZONTAL_PROJECTION_END\n"
+           "HYDRO_TIMESTEP 60 s\nDURATION_RUN " + std::string(hours) + " hrs\n"
+           "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nWSE_OUTPUT_FILE nest.tsd\n"
+           "ORDER " + o + "\nWSE_END\nPARENT_BEGIN\nCONTROL_FILE parent.15\nWSE_FILE fort.63\n"
+           "STARTING_DATE_TIME 2014-01-01 00:00:00\nORDER " + o + "\nPARENT_END\nBOUNDARY_END\n";
+  };
+  for (int order : {1, 2}) {
+    SCOPED_TRACE(order);
+    ScopedTempDir tmp;
+    write_adcirc_parent("");
+    RunResult r = run_case(files, "", child(order, "1"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    DiagRecord d;
+    const TsdTable t = read_tsd_file(d, "nest.tsd");
+    ASSERT_EQ(t.nvals, 4);
+    ASSERT_GE(t.nrows, 2);
+    EXPECT_NEAR(t.times[t.nrows], 3600.0, 0.5);
+    // The level rises linearly in time: either order gives it exactly.
+    for (int k = 1; k <= t.nrows; ++k)
+      for (int j = 1; j <= 4; ++j) EXPECT_NEAR(t.values(k, j), 0.1 * t.times[k] / 3600.0, 1e-5) << k;
+
+    r = run_case(files, "", child(order, "1.25"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char* e : {"ERROR: Parent solution does not reach the simulation time",
+                          "The parent solution ends at 1.00000000 h", "File: fort.63"})
+      EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+
+    // Blank lines after the last step are passed over; a line that cannot begin a step is
+    // named.
+    write_adcirc_parent("\n  \n");
+    r = run_case(files, "", child(order, "1"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    write_adcirc_parent("\nend of run\n");
+    r = run_case(files, "", child(order, "1"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR: Problem reading parent solution file: fort.63\n"
+                         "  Line 29: a step's time expected, found: end\n"),
+              std::string::npos)
+        << r.out;
   }
 }
 
