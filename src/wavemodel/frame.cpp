@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
@@ -147,7 +148,7 @@ void local_depths(Model& m) {
   Array2<real>& d = w.wm_hloc;
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j)
-      if (d(i, j) <= -0.01f) d(i, j) = -2.0002f;
+      if (d(i, j) <= -0.01f) d(i, j) = kLandMarker;
   if (w.wm_hs0 < 0.005f && w.wm_wind_speed >= 0.1f) w.wm_theta_peak = w.wm_wind_dir * w.deg2rad;
   // The incident column is water. On the second pass it is the grid's far end, often the
   // shore: its land stays land, or the pass would put waves on dry ground.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/model.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
 
@@ -44,8 +45,8 @@ int wave_adi_solve(Model& m, int i, int j1, int j2, int n) {
   const int nd = w.wm_dir_last - jd1 + 1;
   const int ncell = j2 - j1 + 1;
   if (nd <= 0 || ncell <= 0) return 0;
-  const real tol = w.wm_dx0 <= 0.5f ? 1e-6f : 1e-3f;
-  const int itmax = w.wm_dx0 <= 0.5f ? 5000 : 500;
+  const real tol = w.wm_dx0 <= kFineGrid ? kFineTolerance : kCoarseTolerance;
+  const int itmax = w.wm_dx0 <= kFineGrid ? 5000 : 500;
   size_work(a, ncell, nd);
   const int stride = nd + 2;  // the iterate's row length with its border
   auto at = [nd](int c, int l) { return static_cast<std::size_t>(c) * nd + l; };
@@ -65,9 +66,9 @@ int wave_adi_solve(Model& m, int i, int j1, int j2, int n) {
       a.sc[p] = -co[3];
       a.nc_[p] = -co[4];
       a.r[p] = s.rhs[k];
-      const real x0 = co[0] > 1e-4f ? s.rhs[k] / co[0] : 0.0f;
+      const real x0 = co[0] > kSweptDiagonal ? s.rhs[k] / co[0] : 0.0f;
       a.x[xi(c, l)] = x0;
-      if (x0 > 1e-20f) any = true;
+      if (x0 > kNothingToSolve) any = true;
     }
   // Neighbours of the end cells named by their outer slots (a reflected bin, or none).
   auto decode = [&](int q, int& cc, int& ll) {
@@ -126,7 +127,7 @@ int wave_adi_solve(Model& m, int i, int j1, int j2, int n) {
         real next = last_value(l);
         for (int c = ncell - 1; c >= 0; --c) {
           real x = a.q[c] + a.p[c] * next;
-          if (std::fabs(x) > 5000.0f) x = 0.0f;
+          if (std::fabs(x) > kActionCap) x = 0.0f;
           a.x[xi(c, l)] = x;
           const real old = a.xp[xi(c, l)];
           // Relative to the old value; an old value of 0 makes any new one a large
@@ -149,7 +150,7 @@ int wave_adi_solve(Model& m, int i, int j1, int j2, int n) {
   for (int l = 0; l < nd; ++l)
     for (int c = 0; c < ncell; ++c) {
       real& x = a.x[xi(c, l)];
-      if (x > 5000.0f) x = 0.0f;
+      if (x > kActionCap) x = 0.0f;
       w.row_act(j1 + c, jd1 + l) = x;
     }
   return 0;

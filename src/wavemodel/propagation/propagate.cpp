@@ -9,11 +9,163 @@
 #include "core/ftext.h"
 #include "model/model.h"
 #include "waves/formulas/formulas.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
 
 namespace {
+
+// Coefficients of the wave parameters of a results column.
+// A height above the breaking limit by more than this factor (rms against the limit) is
+// capped to the limit.
+constexpr real kBreakingCapMargin = 1.01f;
+// A cell counts as breaking when land lies within sqrt(10) wave heights.
+constexpr real kLandNearHeights2 = 10.0f;
+// Heights above this (m) count in the column's average height.
+constexpr real kCountedHeight = 0.005f;
+// Lowest frequency that can be the peak (Hz).
+constexpr real kMinPeakFrequency = 0.04f;
+// Swell and sea are split at this frequency (Hz) when the peak lies above it; a peak below
+// takes the next frequency into the swell up to kSeaSplitMax (Hz).
+constexpr real kSwellFrequency = 0.09f;
+constexpr real kSeaSplitMax = 0.11f;
+// Squared significant height per zeroth moment: Hm0^2 = 16 m0.
+constexpr real kHm0SqPerM0 = 16.0f;
+// A swell or sea part below this energy (m^2) takes the default period (s) instead of
+// its mean one.
+constexpr real kTinyPartEnergy = 1e-4f;
+constexpr real kEmptySwellPeriod = 10.0f;
+constexpr real kEmptySeaPeriod = 1.0f;
+// Guard (m^2) of the squared heights that weigh the two passes' periods.
+constexpr real kMergeHeightGuard = 0.01f;
+// Run-up work: heights taken above this (m); the smoothed height follows within 5 % and
+// the slow one takes two thirds of the new height.
+constexpr real kRunupMinHeight = 0.001f;
+constexpr real kRunupSmoothBand = 0.05f;
+constexpr real kRunupSlowNew = 0.6666f;
+constexpr real kRunupSlowOld = 0.3333f;
+// A weak incident sea (below this height, m) under wind takes the wind sea's period, from
+// the steepness H / T^2 = 0.04 (m/s^2) and at least 1 s.
+constexpr real kWeakSeaHeight = 0.3f;
+constexpr real kWindSeaSteepness = 0.04f;
+constexpr real kMinWindSeaPeriod = 1.0f;
+// Reference height under wind: cells deeper than this (m) keep their own; shallower ones
+// are raised by (d + 2.5) / 5 and those beside land below kRefLandDepth (m) are cleared.
+constexpr real kRefDeep = 2.5f;
+constexpr real kRefScale = 5.0f;
+constexpr real kRefLandDepth = 0.5f;
+
+// Coefficients of the march's step rules.
+// Columns at least this deep (m) all across may be marched several at a time ...
+constexpr real kDeepColumn = 25.0f;
+// ... at most kMaxStepColumns under wind, and never over more than kMaxStepLength (m).
+constexpr int kMaxStepColumns = 10;
+constexpr real kMaxStepLength = 250.0f;
+// A strong wind (m/s) limits the step by the column's least depth: one column below
+// kStrongWindShallow (m) or within kStrongWindFirstColumns of the boundary, two below
+// kStrongWindModerate (m), three otherwise.
+constexpr real kStrongWind = 10.0f;
+constexpr real kStrongWindShallow = 20.0f;
+constexpr real kStrongWindModerate = 30.0f;
+constexpr int kStrongWindFirstColumns = 20;
+// The first lateral cell takes cell 2's wave numbers when they differ by more than 5 %.
+constexpr real kLateralKTolerance = 0.05f;
+
+// Coefficients of the set-up and run-up of a results column.
+// Depth floor of the set-up slope (m): deep grids (above 1 m) and shallow ones.
+constexpr real kSetupFloorDeep = 0.5f;
+constexpr real kSetupFloorShallow = 0.05f;
+// Cells of this depth or less (m) are dry for the set-up.
+constexpr real kSetupDry = 0.001f;
+// The depth of the column before, less this part of the cell length, also floors the slope.
+constexpr real kSetupSlopeDepthLoss = 0.05f;
+// Largest change of set-up per column outside breaking cells (m).
+constexpr real kSetupMaxStep = 0.001f;
+// Breaking cells rise by a fifth of the depth lost from the column before.
+constexpr real kSetupBreakingShare = 5.0f;
+// Deeper than this (m) the set-up is at most kSetupDeepMax (m).
+constexpr real kSetupDeepDepth = 2.0f;
+constexpr real kSetupDeepMax = 0.01f;
+// Before a dry cell the set-up is 0.085 times the mean height of the two columns.
+constexpr real kSetupShoreFactor = 0.085f;
+// Run-up: swell longer than kRunupPeriod (s) raises the run-up limit by 1.5 tanh(Tp - 3).
+constexpr real kRunupPeriod = 3.0f;
+constexpr real kRunupPeriodGain = 1.5f;
+// Above a cell deeper than kRunupWetAhead (m) a set-up above kRunupDamped (m) is halved
+// and raised by kRunupDampedAdd (m).
+constexpr real kRunupWetAhead = 0.05f;
+constexpr real kRunupDamped = 0.01f;
+constexpr real kRunupDampedAdd = 0.005f;
+// Run-up rises by a fifth of the depth and run-up height over the column before.
+constexpr real kRunupRiseShare = 5.0f;
+// Beach slopes below kRunupSlopeMax give a run-up factor 34 s^2.8 + 0.299; steeper ones
+// (or a falling bed) just under 1.
+constexpr real kRunupSlopeMax = 0.25f;
+constexpr real kRunupSlopeCoef = 34.0f;
+constexpr real kRunupSlopeExp = 2.8f;
+constexpr real kRunupSlopeBase = 0.299f;
+constexpr real kRunupSteepFactor = 0.99999f;
+// A previous height above this (m) gives a growth ratio; growth past kRunupGrowth is
+// brought back to kRunupGrowthKept.
+constexpr real kRunupPrevHeight = 1e-6f;
+constexpr real kRunupGrowth = 1.05f;
+constexpr real kRunupGrowthKept = 1.1f;
+// Run-up limit: the larger of the smoothed height and the smaller of 1.5 times the slow
+// height and 2.3 times the sharpness height (times the swell factor).
+constexpr real kRunupSlowLimit = 1.5f;
+constexpr real kRunupSharpLimit = 2.3f;
+
+// Coefficients of breakwater transmission.
+// Porous breakwaters (types 6 and above): transmission 0.64 (H / dx)^0.31 + 0.4 d0 / H,
+// kept within 0.01 and 0.99; the height guard (m).
+constexpr real kPorousCoef = 0.64f;
+constexpr real kPorousExp = 0.31f;
+constexpr real kPorousDepthCoef = 0.4f;
+constexpr real kPorousMin = 0.01f;
+constexpr real kPorousMax = 0.99f;
+constexpr real kPorousHeightGuard = 0.01f;
+// A sea above the structure's limit ratio is damped harder: type 6 from 0.9 by 1.25 q^2,
+// type 7 from 1.01 by 1.5 q^2.
+constexpr real kPorous6Ratio = 0.9f;
+constexpr real kPorous6Damp = 1.25f;
+constexpr real kPorous7Ratio = 1.01f;
+constexpr real kPorous7Damp = 1.5f;
+
+// Coefficients of bottom mounds.
+// Depth of a cell that marks no mound depth yet (m).
+constexpr real kMoundUnset = 0.01f;
+// Depth over a submerged crest: 0.89 (type 4) or 0.73 (type 5) of the height above the crest.
+constexpr real kMound4Depth = 0.89f;
+constexpr real kMound5Depth = 0.73f;
+// Over an emerged crest: the height over 5 (type 4) or 20 (type 5) times the relative
+// freeboard, from a freeboard of half the height.
+constexpr real kMound4Emerged = 5.0f;
+constexpr real kMound5Emerged = 20.0f;
+constexpr real kMoundFreeboard = 0.5f;
+// Depth cap behind the mound: 0.38 (type 4) or 0.27 (type 5) of the height.
+constexpr real kMound4Cap = 0.38f;
+constexpr real kMound5Cap = 0.27f;
+
+// Coefficients of the radiation stresses.
+// Cells of this depth or less (m) carry no stress; a mean depth of kStressMinMean (m) or
+// less is replaced by the cell's own.
+constexpr real kStressDry = 0.001f;
+constexpr real kStressMinMean = 0.01f;
+// Wave numbers above this (1/m) count.
+constexpr real kStressMinK = 1e-10f;
+
+// Coefficients of the surface roller and the wave forces.
+// The roller's decay (0.025 of g R / C) and its share of the breaking dissipation (0.25),
+// the floors of its source in cells longer than kRollerLongCell (m) and of C cos theta (m/s).
+constexpr real kRollerDecay = 0.025f;
+constexpr real kRollerShare = 0.25f;
+constexpr real kRollerLongCell = 10.0f;
+constexpr real kRollerMinSource = -1e-7f;
+constexpr real kRollerMinSpeed = 0.5f;
+// Beside land a force is capped at 0.0005 of the cell diagonal per dry neighbour.
+constexpr real kShoreForceCap = 0.0005f;
+constexpr real kForceGuard = 1e-10f;
 
 // Wave parameters of results column r; returns the cell of the largest height.
 int wave_parameters(Model& m, int r) {
@@ -31,18 +183,18 @@ int wave_parameters(Model& m, int r) {
   int mb = static_cast<int>((w.pi2 + 0.0f - w.wm_dtheta) / w.wm_dtheta + 1.5f);
   mb = std::clamp(mb, jd1, jd2);
   for (int j = 1; j <= nj; ++j) {
-    if (w.wm_hloc(r, j) < 0.01f) continue;
-    real h = 4.0f * std::sqrt(std::max(w.row_m0(j), 1e-15f));
+    if (w.wm_hloc(r, j) < kDryDepth) continue;
+    real h = kHm0PerRootM0 * std::sqrt(std::max(w.row_m0(j), kTinyM0));
     bool capped = false;
     if (r > 1) {
       const real k = std::fabs(w.row_k(j, w.wm_kpeak, mb));
       const real hmax = wave_height_max(w.wm_hloc(r, j), 0.0f, k);
-      if (h / 1.4142135f >= 1.01f * hmax) {
-        const real q = hmax / (h / 1.4142135f);
+      if (h / kSqrt2 >= kBreakingCapMargin * hmax) {
+        const real q = hmax / (h / kSqrt2);
         const real q2 = q * q;
         for (int mm = jd1; mm <= jd2; ++mm)
           for (int f = 1; f <= nf; ++f) e(j, f, mm) *= q2;
-        h = 1.4142135f * hmax;
+        h = kSqrt2 * hmax;
         w.wm_ibr(r, j) = 1;
         capped = true;
       }
@@ -51,11 +203,11 @@ int wave_parameters(Model& m, int r) {
       // Land near: flagged as breaking.
       for (int rr = r; rr <= std::min(r + 3, w.wm_ni_loc) && w.wm_ibr(r, j) != 1; ++rr)
         for (int jj = std::max(j - 3, 1); jj <= std::min(j + 3, nj); ++jj) {
-          if (!(w.wm_hloc(rr, jj) < 0.01f && w.wm_celltype(rr, jj) != -1)) continue;
+          if (!(w.wm_hloc(rr, jj) < kDryDepth && w.wm_celltype(rr, jj) != -1)) continue;
           const int di = rr - r, dj = jj - j;
           const real dist = (static_cast<real>(di) * w.wm_dx_loc(r)) * (static_cast<real>(di) * w.wm_dx_loc(r)) +
                             (static_cast<real>(dj) * w.wm_dy_loc(j)) * (static_cast<real>(dj) * w.wm_dy_loc(j));
-          if (di * di + dj * dj <= 2 || 10.0f * h * h >= std::trunc(dist)) {
+          if (di * di + dj * dj <= 2 || kLandNearHeights2 * h * h >= std::trunc(dist)) {
             w.wm_ibr(r, j) = 1;
             break;
           }
@@ -67,7 +219,7 @@ int wave_parameters(Model& m, int r) {
       hbig = h;
       cbig = j;
     }
-    if (h > 0.005f) {
+    if (h > kCountedHeight) {
       sum += h;
       ++count;
     }
@@ -115,7 +267,7 @@ int wave_parameters(Model& m, int r) {
     int kp = nf;
     for (int f = nf; f >= 1; --f) {
       const real ff = w.fspec(j, f);
-      if (w.wm_freq(f) >= 0.04f && ff > fmax) {
+      if (w.wm_freq(f) >= kMinPeakFrequency && ff > fmax) {
         fmax = ff;
         kp = f;
         w.row_fp(j) = w.wm_freq(f);
@@ -129,16 +281,16 @@ int wave_parameters(Model& m, int r) {
     int ks = 0;
     real hs_old = 0.0f, hw_old = 0.0f;
     if (o.iwet < 0) {
-      if (w.row_fp(j) > 0.09f) {
+      if (w.row_fp(j) > kSwellFrequency) {
         ks = nf;
         for (int f = 1; f <= nf; ++f)
-          if (w.wm_freq(f) > 0.09f) {
+          if (w.wm_freq(f) > kSwellFrequency) {
             ks = f == 1 ? 0 : f;
             break;
           }
       } else {
         ks = kp;
-        if (kp + 1 < nf && w.wm_freq(kp + 1) <= 0.11f) ks = kp + 1;
+        if (kp + 1 < nf && w.wm_freq(kp + 1) <= kSeaSplitMax) ks = kp + 1;
       }
       real es = 0.0f, ms = 0.0f, ew = 0.0f, mw = 0.0f;
       for (int f = 1; f <= nf; ++f) {
@@ -147,13 +299,13 @@ int wave_parameters(Model& m, int r) {
         e1 += w.fspec(j, f);
         m1 += w.fspec(j, f) * w.wm_freq(f);
       }
-      real hs = std::sqrt(16.0f * es), hw = std::sqrt(16.0f * ew);
-      real ts = es <= 1e-4f ? 10.0f : es / ms, tw = ew <= 1e-4f ? 1.0f : ew / mw;
+      real hs = std::sqrt(kHm0SqPerM0 * es), hw = std::sqrt(kHm0SqPerM0 * ew);
+      real ts = es <= kTinyPartEnergy ? kEmptySwellPeriod : es / ms, tw = ew <= kTinyPartEnergy ? kEmptySeaPeriod : ew / mw;
       hs_old = w.wm_hswell(r, j);
       hw_old = w.wm_hsea(r, j);
       if (w.ipass == 2) {
         auto merge = [](real ho, real to, real& h, real& t) {
-          t = (to * ho * ho + t * h * h) / (h * h + 0.01f + ho * ho);
+          t = (to * ho * ho + t * h * h) / (h * h + kMergeHeightGuard + ho * ho);
           h = std::sqrt(h * h + ho * ho);
         };
         merge(hs_old, w.wm_tswell(r, j), hs, ts);
@@ -165,18 +317,19 @@ int wave_parameters(Model& m, int r) {
       w.wm_tsea(r, j) = tw;
     }
     // Smoothed heights of the run-up work.
-    if (o.irs >= 2 && w.wm_ibr(r, j) == 0 && w.wm_hpass(r, j) > 0.001f) {
+    if (o.irs >= 2 && w.wm_ibr(r, j) == 0 && w.wm_hpass(r, j) > kRunupMinHeight) {
       const real hp = w.wm_hpass(r, j);
-      const real m0 = (hp / 4.0f) * (hp / 4.0f);
+      const real m0 = (hp / kHm0PerRootM0) * (hp / kHm0PerRootM0);
       const real qp = 2.0f * qsharp / (m0 * m0);
       w.hq(j) = 0.5f * (hp / std::sqrt(qp) + w.hq(j));
-      if (std::fabs(w.sm_a(j) - hp) < 0.05f * w.sm_a(j)) w.sm_a(j) = 0.5f * (w.sm_a(j) + hp);
-      w.sm_b(j) = 0.6666f * hp + 0.3333f * w.sm_b(j);
+      if (std::fabs(w.sm_a(j) - hp) < kRunupSmoothBand * w.sm_a(j)) w.sm_a(j) = 0.5f * (w.sm_a(j) + hp);
+      w.sm_b(j) = kRunupSlowNew * hp + kRunupSlowOld * w.sm_b(j);
     }
     const real tp = 1.0f / w.row_fp(j);
     real t = tp;
-    if (w.wm_struct_met == 0 && w.wm_hs0 < 0.3f && w.wm_wind_speed > 0.1f) {
-      t = std::min(tp, std::max(1.0f, 0.5f * (std::sqrt(w.wm_hpass(r, j) / 0.04f) + 1.0f / w.wm_freq(nf))));
+    if (w.wm_struct_met == 0 && w.wm_hs0 < kWeakSeaHeight && w.wm_wind_speed > kCalmWind) {
+      t = std::min(tp, std::max(kMinWindSeaPeriod,
+                                0.5f * (std::sqrt(w.wm_hpass(r, j) / kWindSeaSteepness) + 1.0f / w.wm_freq(nf))));
       w.row_fp(j) = 1.0f / t;
     }
     w.wm_period(r, j) = t;
@@ -209,37 +362,37 @@ int wave_parameters(Model& m, int r) {
           const real tho = stored * w.deg2rad + w.pi;
           return angle(ho * ho * std::sin(tho) + hn2 * std::sin(thn), ho * ho * std::cos(tho) + hn2 * std::cos(thn));
         };
-        ths = merge(w.wm_dswell(r, j), hs_old, 16.0f * es, ths);
-        thw = merge(w.wm_dsea(r, j), hw_old, 16.0f * ew, thw);
+        ths = merge(w.wm_dswell(r, j), hs_old, kHm0SqPerM0 * es, ths);
+        thw = merge(w.wm_dsea(r, j), hw_old, kHm0SqPerM0 * ew, thw);
       }
       w.wm_dswell(r, j) = ths / (w.pi / 180.0f);
       w.wm_dsea(r, j) = thw / (w.pi / 180.0f);
     }
   }
   // Reference height under wind.
-  if (w.wm_wind_speed >= 0.1f && nj >= 2) {
+  if (w.wm_wind_speed >= kCalmWind && nj >= 2) {
     std::vector<real>& ww = w.sys.work;  // scratch of at least nj + 1 entries
     auto hh = [&](int j) { return w.wm_row_href(j); };
     for (int j = 1; j <= nj; ++j) {
       const real d = w.wm_hloc(r, j);
-      if (d > 2.5f) {
+      if (d > kRefDeep) {
         ww[j] = hh(j);
         continue;
       }
-      const real q = 5.0f / (std::max(d, 0.01f) + 2.5f);
+      const real q = kRefScale / (std::max(d, kMinDepth) + kRefDeep);
       if (j == 1) {
         ww[j] = hh(2) / q;
       } else if (j == nj) {
         ww[j] = hh(nj - 1) / q;
       } else {
         const real dl = w.wm_hloc(r, j - 1), du = w.wm_hloc(r, j + 1);
-        if (dl < 0.5f && du < 0.5f)
+        if (dl < kRefLandDepth && du < kRefLandDepth)
           ww[j] = 0.0f;
-        else if (dl < 2.5f && du < 2.5f)
+        else if (dl < kRefDeep && du < kRefDeep)
           ww[j] = (hh(j - 1) + hh(j) + hh(j + 1)) / 3.0f / q;
-        else if (dl < 2.5f)
+        else if (dl < kRefDeep)
           ww[j] = (hh(j - 1) + hh(j)) / 2.0f / q;
-        else if (du < 2.5f)
+        else if (du < kRefDeep)
           ww[j] = (hh(j) + hh(j + 1)) / 2.0f / q;
         else
           ww[j] = hh(j);
@@ -266,6 +419,124 @@ void scale_cell(WaveModelRecord& w, int j, real q) {
 void copy_cell(WaveModelRecord& w, int to, int from, real q) {
   for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)
     for (int f = 1; f <= w.wm_nfw; ++f) w.row_spec(to, f, mm) = q * w.row_spec(from, f, mm);
+}
+
+// Limiters of the march. The row solve can let energy grow faster than the physics allows
+// where the wind and the lateral coupling feed each other; each limiter caps the zeroth
+// moment of a cell against a neighbour or the previous column and scales the cell's
+// spectrum to match.
+
+// Wind (m/s) from which the second view pass limits lateral growth.
+constexpr real kSecondPassWind = 3.0f;
+// Lateral growth allowed from one cell to the next along the wind's across-grid part:
+// 1.02 + 0.001 ws |sin(wind direction)| of the zeroth moment.
+constexpr real kLateralGrowth = 1.02f;
+constexpr real kLateralGrowthPerWind = 0.001f;
+// Cells taking part: a moment of at least kLateralMinM0 (m^2) in the growing cell and
+// kLateralSourceM0 in its neighbour, in water of kLateralMinDepth (m) or more.
+constexpr real kLateralMinM0 = 0.001f;
+constexpr real kLateralSourceM0 = 0.01f;
+constexpr real kLateralMinDepth = 1.0f;
+// A cell newly wet behind land (at least kNewWetDepth deep, m) keeps a height of at most
+// kNewWetHeightRatio of its depth (root of the moment against the depth); a higher one is
+// cut to a moment of kNewWetM0Ratio times the squared depth.
+constexpr real kNewWetDepth = 0.1f;
+constexpr real kNewWetHeightRatio = 0.1f;
+constexpr real kNewWetM0Ratio = 0.01f;
+// The boundary column under wind holds at most kBoundaryGrowth times the reference height.
+constexpr real kBoundaryGrowth = 1.2f;
+// Under wind a column grows by a factor of kWindGrowth at most (the height ratio, the
+// moment kept at twice the limit's), unless it is within kWindShrink of the column before;
+// heights below kWindMinHeight (m) count as that height (in cells of kWindMinDepth m or
+// more; shallower ones are left), and a cell behind land starts from kWindBehindLand (m).
+// Cells with a moment below kWindMinM0 (m^2) are left as they are.
+constexpr real kWindGrowth = 1.5f;
+constexpr real kWindShrink = 0.85f;
+constexpr real kWindMinHeight = 0.012f;
+constexpr real kWindBehindLand = 0.5f;
+constexpr real kWindMinM0 = 1e-5f;
+constexpr real kWindMinDepth = 0.1f;
+constexpr real kWindGrowthM0Factor = 2.0f;
+// Without wind a wave of kCalmMinHeight (m) or more grows by kCalmGrowth at most from one
+// column to the next; the capped moment is kCalmM0Factor times the previous one.
+constexpr real kCalmMinHeight = 0.5f;
+constexpr real kCalmGrowth = 1.15f;
+constexpr real kCalmM0Factor = 1.32f;
+
+// Second view pass under wind: lateral growth along the wind's across-grid part, and the
+// height of cells newly wet behind land.
+void limit_second_pass_wind(WaveModelRecord& w, int i, real ws) {
+  const int nj = w.wm_nj_loc;
+  const real gg = kLateralGrowth + kLateralGrowthPerWind * ws * std::fabs(std::sin(w.wm_wind_dir));
+  for (int j = 1; j <= nj - 1; ++j)
+    if (std::sin(w.row_peakdir(j + 1)) > 0.0f && w.row_m0(j + 1) >= kLateralMinM0 && w.wm_hloc(i, j) >= kLateralMinDepth &&
+        w.row_m0(j) >= kLateralSourceM0 && w.row_m0(j + 1) / w.row_m0(j) > gg) {
+      w.row_m0(j + 1) = gg * w.row_m0(j);
+      copy_cell(w, j + 1, j, gg);
+    }
+  for (int j = nj - 1; j >= 1; --j)
+    if (std::sin(w.row_peakdir(j)) < 0.0f && w.row_m0(j) >= kLateralMinM0 && w.wm_hloc(i, j + 1) >= kLateralMinDepth &&
+        w.row_m0(j + 1) >= kLateralSourceM0 && w.row_m0(j) / w.row_m0(j + 1) > gg) {
+      w.row_m0(j) = gg * w.row_m0(j + 1);
+      copy_cell(w, j, j + 1, gg);
+    }
+  for (int j = 1; j <= nj; ++j) {
+    if (!(w.wm_hloc(i - 1, j) < kDryDepth && w.wm_hloc(i, j) >= kNewWetDepth)) continue;
+    const real r = std::sqrt(w.row_m0(j)) / w.wm_hloc(i, j);
+    if (r > kNewWetHeightRatio) {
+      w.row_m0(j) = kNewWetM0Ratio * w.wm_hloc(i, j) * w.wm_hloc(i, j);
+      scale_cell(w, j, kNewWetM0Ratio / (r * r));
+    }
+  }
+}
+
+// The boundary column under wind: no cell above kBoundaryGrowth times its reference height.
+void limit_boundary_under_wind(WaveModelRecord& w) {
+  for (int j = 1; j <= w.wm_nj_loc; ++j) {
+    if (w.wm_hloc(1, j) < kDryDepth) continue;
+    const real r = kHm0PerRootM0 * std::sqrt(std::max(w.row_m0(j), kTinyM0)) / w.wm_row_href(j);
+    if (r >= kBoundaryGrowth) {
+      w.row_m0(j) = (w.wm_row_href(j) / kHm0PerRootM0) * (w.wm_row_href(j) / kHm0PerRootM0);
+      scale_cell(w, j, 1.0f / (r * r));
+    }
+  }
+}
+
+// Column i under wind: growth over the previous column's height capped.
+void limit_growth_under_wind(WaveModelRecord& w, int i) {
+  for (int j = 1; j <= w.wm_nj_loc; ++j) {
+    if (w.wm_hloc(i, j) < kDryDepth || w.row_m0(j) < kWindMinM0) continue;
+    const real h = kHm0PerRootM0 * std::sqrt(w.row_m0(j));
+    const real hp = w.wm_hpass(i - 1, j);
+    if (hp / h > kWindShrink) continue;
+    real hr;
+    if (w.wm_hloc(i - 1, j) < kDryDepth) {
+      hr = kWindBehindLand;
+    } else {
+      hr = hp;
+      if (hp < kWindMinHeight) {
+        if (w.wm_hloc(i, j) < kWindMinDepth) continue;
+        hr = kWindMinHeight;
+      }
+    }
+    if (h / hr >= kWindGrowth) {
+      w.row_m0(j) = kWindGrowthM0Factor * (hr / kHm0PerRootM0) * (hr / kHm0PerRootM0);
+      scale_cell(w, j, kWindGrowthM0Factor / ((h / hr) * (h / hr)));
+    }
+  }
+}
+
+// Column i in calm air: growth of a high wave over the previous column capped.
+void limit_growth_in_calm(WaveModelRecord& w, int i) {
+  for (int j = 1; j <= w.wm_nj_loc; ++j) {
+    if (w.wm_hloc(i, j) < kDryDepth) continue;
+    const real h = kHm0PerRootM0 * std::sqrt(w.row_m0(j));
+    const real hp = w.wm_hpass(i - 1, j);
+    if (h >= kCalmMinHeight && hp >= kCalmMinHeight && h / hp >= kCalmGrowth) {
+      w.row_m0(j) = kCalmM0Factor * (hp / kHm0PerRootM0) * (hp / kHm0PerRootM0);
+      scale_cell(w, j, kCalmM0Factor / ((h / hp) * (h / hp)));
+    }
+  }
 }
 
 
@@ -365,18 +636,18 @@ void backward_pass(Model& m) {
     wave_row_solve(m, b, w.wm_ncol_open);
     for (int c = 1; c <= nj; ++c) {
       const real d = w.wm_hloc(b, c), hf = w.wm_hpass(fi, c);
-      const real mb = std::max(0.0f, (d * d - hf * hf) / 16.0f);
+      const real mb = std::max(0.0f, (d * d - hf * hf) / kHm0SqPerM0);
       real& m0 = w.row_m0(c);
       if (m0 > mb) {
-        if (m0 > 1e-15f) {
+        if (m0 > kTinyM0) {
           const real q = mb / m0;
           for (int f = 1; f <= nf; ++f)
             for (int mm = jd1; mm <= jd2; ++mm) e(c, f, mm) *= q;
         }
         m0 = mb;
       }
-      if (m0 >= 1e-15f) {
-        w.wm_hcomp(fi, c) = 4.0f * std::sqrt(m0);
+      if (m0 >= kTinyM0) {
+        w.wm_hcomp(fi, c) = kHm0PerRootM0 * std::sqrt(m0);
         w.wm_tcomp(fi, c) = 1.0f / w.row_fp(c);
         real sn = 0.0f, cs = 0.0f;
         for (int mm = jd1; mm <= jd2; ++mm) {
@@ -474,26 +745,26 @@ void wave_setup_column(Model& m, int r) {
   Array2<real>& hp = w.wm_hpass;
   Array2<real>& dn = w.wm_depth_node;
   Array2<int>& t = w.wm_celltype;
-  const real hfl = w.wm_dmax > 1.0f ? 0.5f : 0.05f;
+  const real hfl = w.wm_dmax > 1.0f ? kSetupFloorDeep : kSetupFloorShallow;
   const real dx = w.wm_dx_loc(r);
   const real tide = w.wm_tide;
   // Set-up, at most 1 mm per column outside breaking cells.
   for (int j = 2; j <= nj - 1; ++j) {
     const real d = h(r, j);
-    if (!(d > 0.001f)) continue;
+    if (!(d > kSetupDry)) continue;
     const real g = (w.wm_sxx(r, j) - w.wm_sxx(r - 1, j)) +
                    0.5f * (w.wm_sxy(r, j + 1) - w.wm_sxy(r, j - 1)) * dx / w.wm_dy_loc(j);
-    const real hh = std::max({d, hfl, h(r - 1, j) - 0.05f * dx});
-    const real dd = std::clamp(g / hh, -0.001f, 0.001f);
+    const real hh = std::max({d, hfl, h(r - 1, j) - kSetupSlopeDepthLoss * dx});
+    const real dd = std::clamp(g / hh, -kSetupMaxStep, kSetupMaxStep);
     real v = et(r - 1, j) - dd;
-    if (w.wm_ibr(r, j) == 1) v = std::max(0.0f, (h(r - 1, j) - d) / 5.0f + et(r - 1, j));
-    et(r, j) = d <= 2.0f ? v : std::min(0.01f, v);
+    if (w.wm_ibr(r, j) == 1) v = std::max(0.0f, (h(r - 1, j) - d) / kSetupBreakingShare + et(r - 1, j));
+    et(r, j) = d <= kSetupDeepDepth ? v : std::min(kSetupDeepMax, v);
   }
   for (int j = 2; j <= nj - 1; ++j) {
     if (!(h(r, j) > 0.001f)) continue;
     if (h(r, j - 1) <= 0.001f) et(r, j) = et(r, j + 1);
     if (h(r, j + 1) <= 0.001f) et(r, j) = et(r, j - 1);
-    if (h(r + 1, j) <= 0.001f) et(r, j) = 0.5f * (0.085f * (hp(r - 1, j) + hp(r, j)) + et(r - 1, j));
+    if (h(r + 1, j) <= 0.001f) et(r, j) = 0.5f * (kSetupShoreFactor * (hp(r - 1, j) + hp(r, j)) + et(r - 1, j));
   }
   Array1<real>& ww = w.work_w;
   Array1<real>& vv = w.work_v;
@@ -506,38 +777,39 @@ void wave_setup_column(Model& m, int r) {
 
   // Run-up.
   ColumnSpectrum& e = w.row_spec;
-  const real gt = w.wm_tp > 3.0f ? 1.5f * std::tanh(w.wm_tp - 3.0f) + 1.0f : 1.0f;
+  const real gt = w.wm_tp > kRunupPeriod ? kRunupPeriodGain * std::tanh(w.wm_tp - kRunupPeriod) + 1.0f : 1.0f;
   bool taken = false;
   for (int j = 1; j <= nj; ++j) {
-    if (h(r + 1, j) > 0.05f && et(r, j) > 0.01f) et(r, j) = 0.5f * et(r, j) + 0.005f;
+    if (h(r + 1, j) > kRunupWetAhead && et(r, j) > kRunupDamped) et(r, j) = 0.5f * et(r, j) + kRunupDampedAdd;
     if (!(h(r, j) > 0.001f && h(r + 1, j) <= 0.5f * hp(r, j))) continue;
     for (int k = w.runup_first(r + 1, j); k != 0; k = w.runup_next[k]) {
       taken = true;
       const real hk = w.wm_runup_cells[k - 1].h;
       const real d1 = h(r - 1, j), e1 = et(r - 1, j), d = h(r, j);
-      const real u = ((d1 - tide - e1) + hk) / 5.0f;
+      const real u = ((d1 - tide - e1) + hk) / kRunupRiseShare;
       const real slope = (d1 - d) / dx;
       if (h(r + 1, j) <= 0.001f && w.runup_p(j) == 1.0f)
-        w.runup_p(j) = slope > 0.0f && slope < 0.25f ? 34.0f * std::pow(slope, 2.8f) + 0.299f : 0.99999f;
+        w.runup_p(j) = slope > 0.0f && slope < kRunupSlopeMax ? kRunupSlopeCoef * std::pow(slope, kRunupSlopeExp) + kRunupSlopeBase
+                                                             : kRunupSteepFactor;
       const real v = e1 + u;
-      if (d1 < 0.01f) {
+      if (d1 < kDryDepth) {
         et(r, j) = v;
       } else {
         // A previous height of nothing counts as no growth.
         const real hprev = hp(r - 1, j);
-        const real g = hprev > 1e-6f ? hp(r, j) / hprev : 0.0f;
-        if (g < 1.05f) {
+        const real g = hprev > kRunupPrevHeight ? hp(r, j) / hprev : 0.0f;
+        if (g < kRunupGrowth) {
           et(r, j) = v;
         } else {
-          hp(r, j) = 1.1f * hp(r, j) / g;
-          et(r, j) = 1.1f * v / g;
+          hp(r, j) = kRunupGrowthKept * hp(r, j) / g;
+          et(r, j) = kRunupGrowthKept * v / g;
           w.row_m0(j) /= g * g;
           for (int f = 1; f <= w.wm_nfw; ++f)
             for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm) e(j, f, mm) /= g * g;
         }
       }
       if (d >= 2.0f * d1) et(r, j) = e1 - u;
-      const real lim = std::max(w.sm_a(j), std::min(1.5f * w.sm_b(j), 2.3f * w.hq(j) * gt)) * w.runup_p(j);
+      const real lim = std::max(w.sm_a(j), std::min(kRunupSlowLimit * w.sm_b(j), kRunupSharpLimit * w.hq(j) * gt)) * w.runup_p(j);
       if (et(r, j) > lim) {
         et(r, j) = 0.5f * (et(r, j) + e1);
         continue;
@@ -547,12 +819,12 @@ void wave_setup_column(Model& m, int r) {
       const real d_old = h(r + 1, j);
       t(r + 1, j) = 1;
       const bool over = !(et(r, j) <= hk - tide);
-      const real dnew = over ? std::max(0.01f, tide + et(r, j) - hk) : std::max(0.01f, (d + wl) / 2.0f);
+      const real dnew = over ? std::max(kMinDepth, tide + et(r, j) - hk) : std::max(kMinDepth, (d + wl) / 2.0f);
       h(r + 1, j) = dnew;
       const real dl = j > 1 ? h(r, j - 1) : d, dr = j < nj ? h(r, j + 1) : d;
       dn(r + 1, j) = (dl + d + dnew) / 3.0f;
       dn(r + 1, j + 1) = (d + dnew + dr) / 3.0f;
-      if (over && d_old != -2.0002f && r + 2 <= ni)
+      if (over && d_old != kLandMarker && r + 2 <= ni)
         for (int n = 0; n < 30 && r + 2 + n <= ni; ++n) {
           const int c = r + 2 + n;
           if (h(c, j) != d_old) break;
@@ -604,12 +876,13 @@ void wave_breakwater_transmission(Model& m, int r) {
     if (s.type >= 6) {
       // Column 1 has no column behind it: the incident height stands in for it.
       const real hp = r >= 2 ? w.wm_hpass(r - 1, j) : w.wm_hs0;
-      const real k = std::clamp(0.64f * std::pow(hp / w.wm_dx_loc(r), 0.31f) + 0.4f * std::max(0.0f, s.depth0) / (hp + 0.01f),
-                                0.01f, 0.99f);
+      const real k = std::clamp(kPorousCoef * std::pow(hp / w.wm_dx_loc(r), kPorousExp) +
+                                    kPorousDepthCoef * std::max(0.0f, s.depth0) / (hp + kPorousHeightGuard),
+                                kPorousMin, kPorousMax);
       x = 1.0f / (k * k);
-      const real q = 4.0f * std::sqrt(std::max(w.row_m0(j), 0.0f)) / (hp + 0.01f);
-      if (s.type == 6 && q > 0.9f) x = 1.25f * q * q;
-      if (s.type == 7 && q > 1.01f) x = 1.5f * q * q;
+      const real q = kHm0PerRootM0 * std::sqrt(std::max(w.row_m0(j), 0.0f)) / (hp + kPorousHeightGuard);
+      if (s.type == 6 && q > kPorous6Ratio) x = kPorous6Damp * q * q;
+      if (s.type == 7 && q > kPorous7Ratio) x = kPorous7Damp * q * q;
     } else {
       w.wm_struct_met = 1;
       int mb = static_cast<int>((w.pi2 + w.row_meandir(j) - w.wm_dtheta) / w.wm_dtheta + 1.5f);
@@ -620,7 +893,8 @@ void wave_breakwater_transmission(Model& m, int r) {
         if (std::fabs(w.wm_freq(f) - f0) < std::fabs(w.wm_freq(kb) - f0)) kb = f;
       const real k = std::fabs(w.row_k(j, kb, mb));
       const real h = w.wm_hloc(r, j);
-      const real xx = std::sinh(std::min(k * h, 10.0f)) * w.wm_dx_loc(r) * k / std::cosh(std::min(k * std::fabs(h - s.value), 10.0f));
+      const real xx = std::sinh(std::min(k * h, kHyperbolicCap)) * w.wm_dx_loc(r) * k /
+                       std::cosh(std::min(k * std::fabs(h - s.value), kHyperbolicCap));
       x = 1.0f + xx * xx;
     }
     w.row_m0(j) /= x;
@@ -639,19 +913,19 @@ void wave_bottom_mounds(Model& m, int r) {
     const real h = w.wm_hpass(r, j);
     const real d0 = d(r + 1, j);
     const bool ahead = r + 2 <= ni;
-    if (d0 != 0.01f) {
+    if (d0 != kMoundUnset) {
       // Floored at 0.01: a mound cell that is also a run-up cell may stand at 0 or below.
-      const real dn = d0 + 0.5f * h * std::min(1.0f, 0.5f * h / std::max(d0, 0.01f));
+      const real dn = d0 + 0.5f * h * std::min(1.0f, 0.5f * h / std::max(d0, kMinDepth));
       d(r + 1, j) = dn;
       if (ahead && dn >= d(r + 2, j) && s.overflow == 0) d(r + 2, j) = dn;
     } else {
       const real q = w.wm_etaw(r, j) + s.crest_depth;
-      real dd = 0.01f;
+      real dd = kMoundUnset;
       if (s.type == 4 || s.type == 5) {
-        dd = (s.type == 4 ? 0.89f : 0.73f) * h + q;
-        if (dd < 0.01f) {
-          const real p = std::fabs(q) / (h + 0.01f);
-          dd = p > 0.5f ? h / ((s.type == 4 ? 5.0f : 20.0f) * p) : 0.01f;
+        dd = (s.type == 4 ? kMound4Depth : kMound5Depth) * h + q;
+        if (dd < kMinDepth) {
+          const real p = std::fabs(q) / (h + kMinDepth);
+          dd = p > kMoundFreeboard ? h / ((s.type == 4 ? kMound4Emerged : kMound5Emerged) * p) : kMoundUnset;
         }
       }
       d(r + 1, j) = dd;
@@ -661,9 +935,9 @@ void wave_bottom_mounds(Model& m, int r) {
     nd(r + 1, j) = nd(r + 1, j + 1) = mean;
     nd(r + 2, j) = std::max(nd(r + 2, j), mean);
     nd(r + 2, j + 1) = std::max(nd(r + 2, j + 1), mean);
-    const real cap = s.type == 4 ? 0.38f * h : s.type == 5 ? 0.27f * h : 0.01f;
+    const real cap = s.type == 4 ? kMound4Cap * h : s.type == 5 ? kMound5Cap * h : kMoundUnset;
     for (int ip = r + 2; ip <= std::min(r + 31, ni); ++ip) {
-      if (d(ip, j) != 0.01f) break;
+      if (d(ip, j) != kMoundUnset) break;
       d(ip, j) = std::min(d(r + 1, j), cap);
     }
   }
@@ -678,17 +952,17 @@ void wave_radstress_row(Model& m, int i) {
   for (int j = 2; j <= nj - 1; ++j) {
     real sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
     const real d = w.wm_hloc(id, j);
-    if (d > 0.001f) {
+    if (d > kStressDry) {
       real hb = (w.wm_hloc(id, j - 1) + d + w.wm_hloc(id, j + 1)) / 3.0f;
-      if (hb <= 0.01f) hb = d;
+      if (hb <= kStressMinMean) hb = d;
       for (int k = w.wm_dir_first; k <= w.wm_dir_last; ++k) {
         const real c = w.wm_cosd(k), s = w.wm_sind(k);
         for (int f = 1; f <= w.wm_nfw; ++f) {
           const real kk = w.row_k(j, f, k);
-          if (!(kk > 1e-10f)) continue;
+          if (!(kk > kStressMinK)) continue;
           const real e = w.row_spec(j, f, k);
           const real x = 2.0f * kk * hb;
-          const real n = 0.5f * (x / std::sinh(std::min(x, 10.0f)) + 1.0f);
+          const real n = 0.5f * (x / std::sinh(std::min(x, kHyperbolicCap)) + 1.0f);
           sxx += ((c * c + 1.0f) * n - 0.5f) * e;
           syy += ((s * s + 1.0f) * n - 0.5f) * e;
           sxy += s * c * n * e;
@@ -743,73 +1017,15 @@ void wave_propagate(Model& m) {
     // With a wind field the row solver leaves the wind of the last cell it treated: the
     // limiters and the step rules read the wind as it stands now, not the spectrum's.
     const real ws = w.wm_wind_speed;
-    // Second-pass wind limiter.
-    if (w.ipass >= 2 && i >= 2 && ws >= 3.0f) {
-      const real gg = 1.02f + 0.001f * ws * std::fabs(std::sin(w.wm_wind_dir));
-      for (int j = 1; j <= nj - 1; ++j)
-        if (std::sin(w.row_peakdir(j + 1)) > 0.0f && w.row_m0(j + 1) >= 0.001f && w.wm_hloc(i, j) >= 1.0f &&
-            w.row_m0(j) >= 0.01f && w.row_m0(j + 1) / w.row_m0(j) > gg) {
-          w.row_m0(j + 1) = gg * w.row_m0(j);
-          copy_cell(w, j + 1, j, gg);
-        }
-      for (int j = nj - 1; j >= 1; --j)
-        if (std::sin(w.row_peakdir(j)) < 0.0f && w.row_m0(j) >= 0.001f && w.wm_hloc(i, j + 1) >= 1.0f &&
-            w.row_m0(j + 1) >= 0.01f && w.row_m0(j) / w.row_m0(j + 1) > gg) {
-          w.row_m0(j) = gg * w.row_m0(j + 1);
-          copy_cell(w, j, j + 1, gg);
-        }
-      for (int j = 1; j <= nj; ++j) {
-        if (!(w.wm_hloc(i - 1, j) < 0.01f && w.wm_hloc(i, j) >= 0.1f)) continue;
-        const real r = std::sqrt(w.row_m0(j)) / w.wm_hloc(i, j);
-        if (r > 0.1f) {
-          w.row_m0(j) = 0.01f * w.wm_hloc(i, j) * w.wm_hloc(i, j);
-          scale_cell(w, j, 0.01f / (r * r));
-        }
-      }
-    }
-    // Single-step limiters.
+    // Limiters of the column just solved.
+    if (w.ipass >= 2 && i >= 2 && ws >= kSecondPassWind) limit_second_pass_wind(w, i, ws);
     if (s == 1) {
-      if (ws >= 0.1f && i == 1) {
-        if (o.ibnd == 0)
-          for (int j = 1; j <= nj; ++j) {
-            if (w.wm_hloc(1, j) < 0.01f) continue;
-            const real r = 4.0f * std::sqrt(std::max(w.row_m0(j), 1e-15f)) / w.wm_row_href(j);
-            if (r >= 1.2f) {
-              w.row_m0(j) = (w.wm_row_href(j) / 4.0f) * (w.wm_row_href(j) / 4.0f);
-              scale_cell(w, j, 1.0f / (r * r));
-            }
-          }
-      } else if (ws >= 0.1f && i >= 2) {
-        for (int j = 1; j <= nj; ++j) {
-          if (w.wm_hloc(i, j) < 0.01f || w.row_m0(j) < 1e-5f) continue;
-          const real h = 4.0f * std::sqrt(w.row_m0(j));
-          const real hp = w.wm_hpass(i - 1, j);
-          if (hp / h > 0.85f) continue;
-          real hr;
-          if (w.wm_hloc(i - 1, j) < 0.01f) {
-            hr = 0.5f;
-          } else {
-            hr = hp;
-            if (hp < 0.012f) {
-              if (w.wm_hloc(i, j) < 0.1f) continue;
-              hr = 0.012f;
-            }
-          }
-          if (h / hr >= 1.5f) {
-            w.row_m0(j) = 2.0f * (hr / 4.0f) * (hr / 4.0f);
-            scale_cell(w, j, 2.0f / ((h / hr) * (h / hr)));
-          }
-        }
-      } else if (ws < 0.1f && i >= 2) {
-        for (int j = 1; j <= nj; ++j) {
-          if (w.wm_hloc(i, j) < 0.01f) continue;
-          const real h = 4.0f * std::sqrt(w.row_m0(j));
-          const real hp = w.wm_hpass(i - 1, j);
-          if (h >= 0.5f && hp >= 0.5f && h / hp >= 1.15f) {
-            w.row_m0(j) = 1.32f * (hp / 4.0f) * (hp / 4.0f);
-            scale_cell(w, j, 1.32f / ((h / hp) * (h / hp)));
-          }
-        }
+      if (ws >= kCalmWind && i == 1) {
+        if (o.ibnd == 0) limit_boundary_under_wind(w);
+      } else if (ws >= kCalmWind && i >= 2) {
+        limit_growth_under_wind(w, i);
+      } else if (ws < kCalmWind && i >= 2) {
+        limit_growth_in_calm(w, i);
       }
     }
     // Block-cell borders.
@@ -836,7 +1052,7 @@ void wave_propagate(Model& m) {
       const real cnt = static_cast<real>(nf * (jd2 - jd1 + 1));
       k1 /= cnt;
       k2 /= cnt;
-      if (k2 != 0.0f && std::fabs(k1 / k2 - 1.0f) > 0.05f) {
+      if (k2 != 0.0f && std::fabs(k1 / k2 - 1.0f) > kLateralKTolerance) {
         for (int mm = jd1; mm <= jd2; ++mm)
           for (int f = 1; f <= nf; ++f) {
             w.row_k(1, f, mm) = w.row_k(2, f, mm);
@@ -875,7 +1091,7 @@ void wave_propagate(Model& m) {
       if (!w.wm_mound.empty()) wave_bottom_mounds(m, r);
     }
     // Stop rules.
-    if (w.wm_hpass(i, cbig) < 1e-15f && i >= ni / 2) break;
+    if (w.wm_hpass(i, cbig) < kTinyM0 && i >= ni / 2) break;
     if (i >= ni) break;
     // The next step.
     s = 1;
@@ -884,7 +1100,7 @@ void wave_propagate(Model& m) {
       skip_to_7 = true;
     } else {
       for (int j = 2; j <= nj - 1; ++j)
-        if (w.wm_celltype(i, j) != -1 && (w.wm_hloc(i, j) < 0.01f || w.wm_ibr(i, j) == 1)) {
+        if (w.wm_celltype(i, j) != -1 && (w.wm_hloc(i, j) < kDryDepth || w.wm_ibr(i, j) == 1)) {
           w.wm_step_lock = 1;
           skip_to_7 = true;
           break;
@@ -895,20 +1111,20 @@ void wave_propagate(Model& m) {
         for (int ip = i + 2; ip <= ni && ip < w.wm_col_struct; ++ip) {
           bool deep = true;
           for (int j = 2; j <= nj - 1; ++j)
-            if (w.wm_celltype(ip, j) == -1 || w.wm_hloc(ip, j) < 25.0f) {
+            if (w.wm_celltype(ip, j) == -1 || w.wm_hloc(ip, j) < kDeepColumn) {
               deep = false;
               break;
             }
           if (!deep) break;
           ++s;
         }
-        if (s > 10 && ws >= 0.1f) s = 10;
+        if (s > kMaxStepColumns && ws >= kCalmWind) s = kMaxStepColumns;
       }
-      if (ws >= 10.0f) {
+      if (ws >= kStrongWind) {
         const real h = w.wm_colmin(i);
-        s = h < 30.0f ? 2 : std::min(s, 3);
-        if (h < 20.0f) s = 1;
-        if (i < 20) s = 1;
+        s = h < kStrongWindModerate ? 2 : std::min(s, 3);
+        if (h < kStrongWindShallow) s = 1;
+        if (i < kStrongWindFirstColumns) s = 1;
       }
     }
     s = std::min(s, ni - i);
@@ -917,7 +1133,7 @@ void wave_propagate(Model& m) {
     int cut = s;
     for (int n = 0; n < s; ++n) {
       const real next = len + w.wm_dx_loc(i + n);
-      if (s >= 2 && next > 250.0f) {
+      if (s >= 2 && next > kMaxStepLength) {
         cut = n;
         break;
       }
@@ -958,19 +1174,19 @@ void wave_forces(Model& m) {
     Array2<real>& r = w.roller;
     r.fill(0.0f);
     for (int i = 1; i <= ni; ++i)
-      for (int j = 1; j <= nj; ++j) c(i, j) = std::sqrt(g * std::max(w.wm_hloc(i, j), 0.01f));
+      for (int j = 1; j <= nj; ++j) c(i, j) = std::sqrt(g * std::max(w.wm_hloc(i, j), kMinDepth));
     auto ff = [&](int i, int j) { return r(i, j) * c(i, j) * std::sin(w.wm_dir(i, j) * d2r); };
     for (int mm = 2; mm <= ni; ++mm) {
       for (int rr = 2; rr <= nj - 1; ++rr) {
-        if (!(w.wm_hloc(mm - 1, rr) >= 0.01f && w.wm_hpass(mm - 1, rr) >= 0.01f)) continue;
+        if (!(w.wm_hloc(mm - 1, rr) >= kDryDepth && w.wm_hpass(mm - 1, rr) >= kDryDepth)) continue;
         const real a = (ff(mm - 1, rr + 1) - ff(mm - 1, rr - 1)) / (0.5f * (dy(rr - 1) + dy(rr + 1)) + dy(rr));
-        real src = -a - 0.025f * q * g * r(mm - 1, rr) / c(mm - 1, rr) + 0.25f * q * w.wm_dissip(mm, rr);
-        if (dx(mm - 1) > 10.0f) {
-          if (w.wm_ibr(mm, rr) == 0) src = std::max(src, -1e-7f);
-          if (w.wm_ibr(mm, rr - 1) * w.wm_ibr(mm, rr + 1) == 0) src = std::max(src, -1e-7f);
+        real src = -a - kRollerDecay * q * g * r(mm - 1, rr) / c(mm - 1, rr) + kRollerShare * q * w.wm_dissip(mm, rr);
+        if (dx(mm - 1) > kRollerLongCell) {
+          if (w.wm_ibr(mm, rr) == 0) src = std::max(src, kRollerMinSource);
+          if (w.wm_ibr(mm, rr - 1) * w.wm_ibr(mm, rr + 1) == 0) src = std::max(src, kRollerMinSource);
         }
         r(mm, rr) = (r(mm - 1, rr) * c(mm - 1, rr) * std::cos(w.wm_dir(mm - 1, rr) * d2r) + dx(mm - 1) * src) /
-                    std::max(0.5f, c(mm, rr) * std::cos(w.wm_dir(mm, rr) * d2r));
+                    std::max(kRollerMinSpeed, c(mm, rr) * std::cos(w.wm_dir(mm, rr) * d2r));
       }
       r(mm, 1) = r(mm, 2);
       r(mm, nj) = r(mm, nj - 1);
@@ -980,8 +1196,8 @@ void wave_forces(Model& m) {
         const real th = w.wm_dir(i, j) * d2r;
         sxx(i, j) -= r(i, j) * std::cos(th) * std::cos(th);
         // The roller's shear is taken as R sin 2 theta, twice the tensor value
-        // R sin theta cos theta: the roller is opt-in and its constants (0.025, 0.25, the
-        // -1e-7 floors, max(0.5, C cos theta)) are tuned with this factor.
+        // R sin theta cos theta: the roller is opt-in and its coefficients (decay, share,
+        // the source and speed floors) are tuned with this factor.
         sxy(i, j) -= r(i, j) * std::sin(2.0f * th);
         syy(i, j) -= r(i, j) * std::sin(th) * std::sin(th);
       }
@@ -1017,7 +1233,7 @@ void wave_forces(Model& m) {
   }
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
-      if (w.wm_hloc(i, j) < 0.01f) {
+      if (w.wm_hloc(i, j) < kDryDepth) {
         w.wm_forcex(i, j) = w.wm_forcey(i, j) = 0.0f;
         continue;
       }
@@ -1032,8 +1248,8 @@ void wave_forces(Model& m) {
       if (n == 0) n = dry(i + 1, j + 1) + dry(i + 1, j - 1) + dry(i - 1, j + 1) + dry(i - 1, j - 1);
       real gx = fx, gy = fy;
       if (n > 0) {
-        const real ratio = 0.0005f * std::sqrt(dx(i) * dx(i) + dy(j) * dy(j)) / static_cast<real>(n) /
-                           std::sqrt(fx * fx + fy * fy + 1e-10f);
+        const real ratio = kShoreForceCap * std::sqrt(dx(i) * dx(i) + dy(j) * dy(j)) / static_cast<real>(n) /
+                           std::sqrt(fx * fx + fy * fy + kForceGuard);
         if (ratio < 1.0f) {
           gx = ratio * fx;
           gy = ratio * fy;

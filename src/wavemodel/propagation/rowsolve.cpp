@@ -11,6 +11,7 @@
 
 #include "model/model.h"
 #include "waves/formulas/formulas.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/dispersion.h"
 #include "wavemodel/propagation/propagate.h"
@@ -157,11 +158,11 @@ struct LevelWriter {
   [[gnu::always_inline]] inline void put(int c, int b, int k, const std::array<real, 5>& a,
                                          const std::array<int, 5>& cl, real rhs) {
     const std::size_t at = static_cast<std::size_t>(c + b + 1) * wd + b + 1;
-    const bool swept = !(std::fabs(a[0]) < 1e-4f);
+    const bool swept = !(std::fabs(a[0]) < kSweptDiagonal);
     const real xk = swept ? rhs / a[0] : 0.0f;
     lx[at] = xk;
     xmax = std::max(xmax, std::fabs(xk));
-    any = any || xk > 1e-20f;
+    any = any || xk > kNothingToSolve;
     if (!swept) return;
     misplaced = misplaced || cl[0] != k;
     real* ld = lx + plane;
@@ -243,6 +244,96 @@ void reflect_at_end(const WaveModelRecord& w, int i, int j, int k, int c, int nd
   }
 }
 
+// Coefficients of the source and sink terms (single precision, as the terms use them).
+// Wind input: growth coefficient of the linear-exponential input, and the saturation
+// range constant that scales both the input and the saturation level.
+constexpr real kWindInputCoef = 2e-5f;
+constexpr real kSaturationRange = 0.03f;
+/// Whitecapping coefficient of the steepness-based dissipation.
+constexpr real kWhitecapCoef = 0.01f;
+/// Frequency exponent of the whitecapping coefficient (omega^3.5).
+constexpr real kWhitecapOmegaExp = 3.5f;
+/// Cells longer than this (m) have their wind input and whitecapping reduced: one step
+/// over such a cell would otherwise grow or dissipate the whole cell length at once.
+constexpr real kLongCell = 300.0f;
+/// Exponent of the whitecapping reduction over long cells (the input takes a square root).
+constexpr real kLongCellWhitecapExp = 0.6f;
+/// The wind's ramp from the boundary: tanh(kWindRamp i / dx1) of the wind speed.
+constexpr real kWindRamp = 50.0f;
+/// Scale of the diffraction coefficient (times the card's diffraction intensity).
+constexpr real kDiffractionScale = 1e-4f;
+/// Exponent of the wind growth factor of fast mode (bins kept over bins solved).
+constexpr real kFastModeGrowthExp = 1.4f;
+/// Pierson-Moskowitz shape constant: exp(-0.74 (omega_0 / omega)^4) of the saturation level.
+constexpr real kPmShape = 0.74f;
+/// Largest fully developed peak frequency of the saturation level (rad/s) and its
+/// multiple of the wind sea's frequency.
+constexpr real kSatOmegaMax = 1.25f;
+constexpr real kSatOmegaFactor = 3.0f;
+/// Largest period ratio of the nonlinear transfer: for a sea above kSeaHeight (m), and
+/// for a lower swell.
+constexpr real kNonlinRatioSea = 10.0f;
+constexpr real kNonlinRatioSwell = 1.5f;
+constexpr real kSeaHeight = 0.5f;
+/// Period (s) of the cells of a dry boundary column, which has no spectrum of its own.
+constexpr real kDryBoundaryPeriod = 1.0f;
+/// Under wind the period of the previous column is lengthened by this (s) ...
+constexpr real kWindPeriodLag = 1.0f;
+/// ... and with the nonlinear transfer on the wind input is raised by this factor.
+constexpr real kNonlinWindInputGain = 1.5f;
+/// Depth scale (m) of the nonlinear transfer: tanh((d / 100)^2) of the depth factor.
+constexpr real kNonlinDepthScale = 100.0f;
+/// The deep-water bound of the nonlinear transfer's depth factor: cosh(kd) capped at kd = 3 pi,
+/// divided by about cosh(3 pi).
+constexpr real kNonlinKdCap = 9.424f;
+constexpr real kNonlinDeepNorm = 6200.0f;
+/// Exponent of the period ratio in the nonlinear transfer's strength.
+constexpr real kNonlinRatioExp = 12.0f;
+/// Scale of the gravity-wave refraction factor tanh(5 f H^2) (s/m^2).
+constexpr real kRefractionGravityScale = 5.0f;
+/// Guard on the wind speed (m/s) in the refraction factor's wave-speed ratio.
+constexpr real kWindGuard = 0.01f;
+/// Ratio H / sqrt(h) of the boundary column's bottom friction, which has no previous height.
+constexpr real kBoundaryFrictionRatio = 0.01f;
+/// Bottom friction factors above this are taken only in part where the height ratio is
+/// above kFrictionRatioKnee: a quarter for long swell (period of kLongSwell s or more),
+/// half otherwise.
+constexpr real kFrictionKnee = 0.08f;
+constexpr real kFrictionRatioKnee = 0.5f;
+constexpr real kLongSwell = 8.0f;
+constexpr real kFrictionExcessSwell = 0.25f;
+constexpr real kFrictionExcessSea = 0.5f;
+/// Cap on kh in the sinh of the friction and mud terms (deep water beyond it).
+constexpr real kFrictionKhCap = 5.0f;
+/// Whitecapping acts (and is evaluated) in the forward march from this wind speed (m/s).
+constexpr real kWhitecapWind = 0.01f;
+/// Whitecapping's wind factor: at most kWhitecapWindCap, growing by kWhitecapWindGain per
+/// m/s of wind over the relative speed, kept off zero by kWhitecapSpeedGuard (m^2/s^2).
+constexpr real kWhitecapWindCap = 2.0f;
+constexpr real kWhitecapWindGain = 0.3f;
+constexpr real kWhitecapSpeedGuard = 0.1f;
+/// Exponent of the steepness in the whitecapping term.
+constexpr real kWhitecapSteepExp = 1.5f;
+/// Whitecapping is reduced by 1 + 5 tanh(H_ref) under a reference height H_ref (m).
+constexpr real kWhitecapHeightDamp = 5.0f;
+/// Wind input is raised in water shallower than kShallowWind (m) by 2 - tanh(d / kShallowWindScale).
+constexpr real kShallowWind = 5.0f;
+constexpr real kShallowWindScale = 2.0f;
+/// Smallest wind-speed excess over the group speed of the nonlinear runs (m/s).
+constexpr real kNonlinMinWindExcess = 1.0f;
+/// Directional exponent of the wind input (cos^2 of the half angles to the 5th power) and
+/// the denominator 0.8 + 0.5 (1 - tanh(d / 5)) + 3 tanh(H_ref) that slows growth in shallow
+/// water and under a high sea.
+constexpr real kWindDirExp = 5.0f;
+constexpr real kWindDenomBase = 0.8f;
+constexpr real kWindDenomShallow = 0.5f;
+constexpr real kWindDenomDepth = 5.0f;
+constexpr real kWindDenomHeight = 3.0f;
+/// A cell whose previous column was shallower than this (m) gets no saturation level.
+constexpr real kSaturationMinDepth = 0.1f;
+/// Guard added to the action in the nonlinear terms' division.
+constexpr real kActionGuard = 1e-10f;
+
 }  // namespace
 
 int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx, int ncol) {
@@ -267,31 +358,31 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     size_general_form(s, n);
   }
   // Per call.
-  real s1 = 2e-5f * omega * omega / (g * dth * 0.03f);
-  real s2 = 0.01f * std::pow(omega, 3.5f) / (g * dth * df);
+  real s1 = kWindInputCoef * omega * omega / (g * dth * kSaturationRange);
+  real s2 = kWhitecapCoef * std::pow(omega, kWhitecapOmegaExp) / (g * dth * df);
   const real dxi = w.wm_dx_loc(i);
-  if (dxi > 300.0f) {
-    s1 *= std::sqrt(300.0f / dxi);
-    s2 *= std::pow(300.0f / dxi, 0.6f);
+  if (dxi > kLongCell) {
+    s1 *= std::sqrt(kLongCell / dxi);
+    s2 *= std::pow(kLongCell / dxi, kLongCellWhitecapExp);
   }
   const real s1_call = s1;
   const real a_theta = 2.0f * std::pow(omega, 8.0f) / ((w.twopi * dth) * (w.twopi * dth) * df * df * df * g);
   const real a_f = std::pow(omega, 5.0f) / (2.0f * w.twopi * w.twopi * df * df * df * df * g);
   const real bfric = omega * omega / (2.0f * std::sqrt(g));
   const real w0 = w.wm_wind_speed;
-  const real wr = w0 * std::tanh(50.0f * static_cast<real>(i) / w.wm_dx_loc(1));
+  const real wr = w0 * std::tanh(kWindRamp * static_cast<real>(i) / w.wm_dx_loc(1));
   real kappa = o.akap;
   if (i <= ncol && o.akap >= 1.0f) kappa = 1.0f;
   if (w.wm_col_vary2(i) != 1) kappa = std::min(1.0f, kappa);
-  const real kp = 1e-4f * kappa;
-  const real gfac = w.wm_fast == 2 ? std::pow(static_cast<real>(w.wm_nd + 1) / static_cast<real>(jd2 + 1), 1.4f) : 1.0f;
+  const real kp = kDiffractionScale * kappa;
+  const real gfac = w.wm_fast == 2 ? std::pow(static_cast<real>(w.wm_nd + 1) / static_cast<real>(jd2 + 1), kFastModeGrowthExp) : 1.0f;
   const real sqrt_gfac = std::sqrt(gfac);
-  real lambda = 10.0f, psat = 0.0f;
-  if (w0 >= 0.1f) {
-    const real ff = std::min(3.0f * w.wm_wsea_omega, 1.25f);
+  real lambda = kNonlinRatioSea, psat = 0.0f;
+  if (w0 >= kCalmWind) {
+    const real ff = std::min(kSatOmegaFactor * w.wm_wsea_omega, kSatOmegaMax);
     const real q = ff / omega;
-    psat = std::pow(omega, 5.0f) * std::exp(0.74f * std::min(q * q * q * q, 10.0f)) / (0.03f * dth);
-    lambda = w.wm_hs0 >= 0.5f ? 10.0f : 1.5f;
+    psat = std::pow(omega, 5.0f) * std::exp(kPmShape * std::min(q * q * q * q, kHyperbolicCap)) / (kSaturationRange * dth);
+    lambda = w.wm_hs0 >= kSeaHeight ? kNonlinRatioSea : kNonlinRatioSwell;
   }
   int ngr = 0;
   if (o.igrav == 1)
@@ -324,7 +415,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     const int T = w.wm_celltype(i, j);
     const real d = w.wm_hloc(i, j);
     // Per cell.
-    real tper = i >= 2 ? w.wm_period(i - 1, j) : (w.wm_dmax_boundary < 0.01f ? 1.0f : tp);
+    real tper = i >= 2 ? w.wm_period(i - 1, j) : (w.wm_dmax_boundary < kDryDepth ? kDryBoundaryPeriod : tp);
     real rt = w.twopi / (tper * omega);
     if (w.wind_file_open) {
       // A wind field: the cell's own wind, which the next cell and call start from.
@@ -334,28 +425,28 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     }
     const real ws = w.wm_wind_speed;
     const real thw = w.wm_wind_dir;
-    if (ws > 0.1f) {
-      rt = w.twopi / ((tper + 1.0f) * omega);
-      if (o.nonln == 1) s1 = 1.5f * s1_call;
+    if (ws > kCalmWind) {
+      rt = w.twopi / ((tper + kWindPeriodLag) * omega);
+      if (o.nonln == 1) s1 = kNonlinWindInputGain * s1_call;
     }
     real qnl = 0.0f;
     bool nl_on = false;
     if (o.nonln == 1) {
       const real a = std::min(lambda, rt);
-      const real b = std::min(std::tanh((d / 100.0f) * (d / 100.0f)),
-                              std::cosh(std::min(std::fabs(d) * omega * omega / g, 9.424f)) / 6200.0f);
-      qnl = std::pow(a, 12.0f) * b * b;
+      const real b = std::min(std::tanh((d / kNonlinDepthScale) * (d / kNonlinDepthScale)),
+                              std::cosh(std::min(std::fabs(d) * omega * omega / g, kNonlinKdCap)) / kNonlinDeepNorm);
+      qnl = std::pow(a, kNonlinRatioExp) * b * b;
       nl_on = rt < lambda;
     }
     const real hprev = i >= 2 ? w.wm_hpass(i - 1, j) : w.wm_hs0;
     const real nu = w.wm_mud(i, j);
-    const real hr = std::min(1.0f, hprev / (std::fabs(d) + 0.01f));
+    const real hr = std::min(1.0f, hprev / (std::fabs(d) + kMinDepth));
     const real mu = o.imud >= 0 ? nu * hr : std::sqrt(2.0f * nu / omega) * hr;
     // Breaking from the cell's mean-period kinematics.
     real beta_br = 0.0f;
     {
       const real kk = w.cell_len(c) > 0.0f ? w.twopi / w.cell_len(c) : 0.0f;
-      const real hrms = w.row_hs(j) / 1.4142135f;
+      const real hrms = w.row_hs(j) / kSqrt2;
       const real fr = w.cell_sig(c) / w.twopi;
       real dd = 0.0f;
       int flag = 0;
@@ -366,7 +457,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       w.wm_dissip(i, j) = dd;
       w.wm_ibr(i, j) = flag;
     }
-    const real h = std::max(0.01f, d);
+    const real h = std::max(kMinDepth, d);
     const real dyj = w.wm_dy_loc(j);
     const int nb = w.node_c.size2() / 2;
     const bool still_cell = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
@@ -396,7 +487,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     const real dhy = 0.5f * (hm_j1 + hp_j1 - hm_j - hp_j);
     real ftheta = 1.0f;
     if (o.igrav >= 2 || (o.igrav == 1 && ngr >= 2))
-      ftheta = std::tanh(5.0f * f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + 0.01f));
+      ftheta = std::tanh(kRefractionGravityScale * f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + kWindGuard));
     const real fdt = ftheta / dth;
     // Refraction speed at a bin face with sine st and cosine ct, for the face kinematics'
     // factor rk: for one bin or four at a time (the same operations lane by lane).
@@ -408,9 +499,10 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     const real yy = kp * 2.0f / (omega * dyj * dyj);
     const bool interior = j != j1 && j != j2;
     const real dyj2 = dyj * dyj;
-    const real phi = i >= 2 ? hprev / std::sqrt(h) : 0.01f;
+    const real phi = i >= 2 ? hprev / std::sqrt(h) : kBoundaryFrictionRatio;
     real fb = w.wm_fric(i, j);
-    if (fb > 0.08f && phi > 0.5f) fb = 0.08f + (fb - 0.08f) * (tp >= 8.0f ? 0.25f : 0.5f);
+    if (fb > kFrictionKnee && phi > kFrictionRatioKnee)
+      fb = kFrictionKnee + (fb - kFrictionKnee) * (tp >= kLongSwell ? kFrictionExcessSwell : kFrictionExcessSea);
     const real dfr_num = phi * bfric * fb;
     const bool zero_rhs = T >= 6 && T <= 9;
     // The bin's row of the transverse speed at the face shared with the previous cell of
@@ -457,7 +549,7 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     real kbar = 0, khbar = 0, cgbar = 0, dtheta_diff = 0, two_dtd = 0, dfr = 0;
     auto face_at = [&](real th) {
       face = disp_kept(w, w.still_row, j, fidx, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
-      const real ch = std::cosh(std::min(face.k * h, 10.0f));
+      const real ch = std::cosh(std::min(face.k * h, kHyperbolicCap));
       const real rr = g * face.k * face.k / (2.0f * face.sigma * ch * ch);
       face_rk = rr / face.k;
     };
@@ -470,12 +562,12 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       if (!have_shk || khbar != shk_in) {
         have_shk = true;
         shk_in = khbar;
-        shk_val = std::sinh(std::min(khbar, 5.0f));
+        shk_val = std::sinh(std::min(khbar, kFrictionKhCap));
       }
       dfr = dfr_num / (shk_val * shk_val);
       if (o.imud < 0) {
         const real kk2 = (kf[0] + kf[1]) * h;
-        dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, 5.0f)));
+        dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, kFrictionKhCap)));
       }
     };
     if (nodes_same) node_terms(jd1);
@@ -538,32 +630,35 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
       real& nn = act[k - 1];
       // Whitecapping; in the forward march it vanishes in calm air (and is not evaluated).
       real dwc = 0.0f;
-      if (w.wm_backward_pass != 0 || ws >= 0.01f) {
+      if (w.wm_backward_pass != 0 || ws >= kWhitecapWind) {
         const real delta = thw - w.wm_theta(k);
         const real aa = nn > 0.0f ? 2.0f * std::sqrt(omega * nn) / cj : 0.0f;
         dwc = cgj * s2 *
-              std::min(2.0f, (1.0f + 0.3f * ws) / std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj + 0.1f)) /
-              std::tanh(khbar) * std::pow(aa, 1.5f);
-        if (w.wm_backward_pass == 0) dwc /= (1.0f + 5.0f * std::tanh(w.wm_row_href(j)));
+              std::min(kWhitecapWindCap, (1.0f + kWhitecapWindGain * ws) /
+                                             std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj +
+                                                       kWhitecapSpeedGuard)) /
+              std::tanh(khbar) * std::pow(aa, kWhitecapSteepExp);
+        if (w.wm_backward_pass == 0) dwc /= (1.0f + kWhitecapHeightDamp * std::tanh(w.wm_row_href(j)));
       }
       real betaw = 0.0f;
-      if (w.wm_backward_pass == 0 && ws >= 0.1f) {
+      if (w.wm_backward_pass == 0 && ws >= kCalmWind) {
         const real delta = thw - w.wm_theta(k);
         real ww = wr * std::cos(delta) - cgj;
-        if (d < 5.0f) ww *= (2.0f - std::tanh(d / 2.0f));
+        if (d < kShallowWind) ww *= (2.0f - std::tanh(d / kShallowWindScale));
         ww = std::max(0.0f, ww);
-        if (o.nonln == 1) ww = std::max(1.0f, ww);
+        if (o.nonln == 1) ww = std::max(kNonlinMinWindExcess, ww);
         const real rho = ws > cgj ? ws / cgj : 1.0f;
         betaw = s1 * ww * std::log10(rho) / rho;
         if (i >= 2) {
           const real q0 = std::cos(delta / 2.0f) * std::cos((w.row_peakdir(j) - thw) / 2.0f);
           const real q = q0 * q0;
-          betaw *= std::pow(q, 5.0f) / (0.8f + 0.5f * (1.0f - std::tanh(d / 5.0f)) + 3.0f * std::tanh(w.wm_row_href(j)));
+          betaw *= std::pow(q, kWindDirExp) / (kWindDenomBase + kWindDenomShallow * (1.0f - std::tanh(d / kWindDenomDepth)) +
+                                             kWindDenomHeight * std::tanh(w.wm_row_href(j)));
         }
         // Without a wind-sea level (Psat = 0) the action stays as it is.
         if (psat > 0.0f) {
           real nsat = ww * w.wm_wsea_weight(k) / rho / psat * gfac;
-          if (i >= 2 && w.wm_hloc(i - 1, j) < 0.1f) nsat = 0.0f;
+          if (i >= 2 && w.wm_hloc(i - 1, j) < kSaturationMinDepth) nsat = 0.0f;
           nn = std::max(nsat, nn);
         }
       }
@@ -581,12 +676,12 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
           nr4_val = std::pow(nr, 4.0f);
           nr5_val = std::pow(nr, 5.0f);
         }
-        const real ndd = nn + 1e-10f;
+        const real ndd = nn + kActionGuard;
         if (khbar < w.pi) {
           if (!have_ch2 || khbar != ch2_in) {
             have_ch2 = true;
             ch2_in = khbar;
-            ch2_val = std::cosh(std::min(2.0f * khbar, 10.0f));
+            ch2_val = std::cosh(std::min(2.0f * khbar, kHyperbolicCap));
           }
           const real nmi = k == jd1 ? nn : act[k - 2];
           const real npl = k == jd2 ? nn : act[k];
@@ -700,12 +795,12 @@ struct GsStart {
 // is negligible (such an unknown is never swept). Returns whether it is swept.
 inline bool gs_begin(WaveRowSystem& s, int k, GsStart& g) {
   const std::array<real, 5>& a = s.coef[k];
-  const bool swept = !(std::fabs(a[0]) < 1e-4f);
+  const bool swept = !(std::fabs(a[0]) < kSweptDiagonal);
   const real xk = swept ? s.rhs[k] / a[0] : 0.0f;
   s.sol[k] = xk;
   s.work[k] = xk;
   g.xmax = std::max(g.xmax, std::fabs(xk));
-  g.any = g.any || xk > 1e-20f;
+  g.any = g.any || xk > kNothingToSolve;
   if (swept) g.misplaced = g.misplaced || s.col[k][0] != k;
   return swept;
 }
@@ -815,7 +910,7 @@ real gs_grid_sweep(WaveRowSystem& s, int n, int nd, real floor) {
   const real* l4 = l3 + plane;
   const real* l5 = l4 + plane;
   const __m128 zero = _mm_setzero_ps(), mzero = _mm_set1_ps(-0.0f), tiny = _mm_set1_ps(1e-18f),
-               hundred = _mm_set1_ps(100.0f), small = _mm_set1_ps(1e-4f), vfloor = _mm_set1_ps(floor),
+               hundred = _mm_set1_ps(100.0f), small = _mm_set1_ps(kSweptDiagonal), vfloor = _mm_set1_ps(floor),
                absm = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   // A coupling adds its term when its neighbour is above 1e-18; a sum above 100 is dropped
   // before the term; a term not added adds -0, which leaves the sum as it is.
@@ -893,8 +988,8 @@ real gs_list_sweep(WaveRowSystem& s, int ne, real floor) {
 int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
   WaveModelRecord& w = m.wavemodel;
   WaveRowSystem& s = w.sys;
-  const real tol = w.wm_dx0 <= 0.5f ? 1e-6f : 1e-3f;
-  const int itmax = w.wm_dx0 <= 0.5f ? 10000 : 1000;
+  const real tol = w.wm_dx0 <= kFineGrid ? kFineTolerance : kCoarseTolerance;
+  const int itmax = w.wm_dx0 <= kFineGrid ? 10000 : 1000;
   const int jd1 = w.wm_dir_first, nd = w.wm_dir_last - jd1 + 1;
   std::vector<real>& x = s.sol;
   // The solve is swept in the level layout where every coupling is of the usual kind, and
@@ -960,11 +1055,29 @@ int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
   for (int j = j1; j <= j2; ++j)
     for (int mm = jd1; mm <= w.wm_dir_last; ++mm) {
       const int k = (j - j1) * nd + (mm - jd1) + 1;
-      if (x[k] > 5000.0f) x[k] = 0.0f;
+      if (x[k] > kActionCap) x[k] = 0.0f;
       w.row_act(j, mm) = x[k];
     }
   return flag;
 }
+
+namespace {
+
+// Coefficients of the row solve.
+// An upstream intrinsic frequency below this (rad/s) gives the cell the default action.
+constexpr real kMinUpstreamSigma = 1e-10f;
+constexpr real kDefaultAction = 1e-4f;
+// Growth limiter: the action of a cell grows in one column by at most
+// 0.5 tanh(d / 5 m) of itself; cells holding less than kGrowthMinAction are left alone.
+constexpr real kGrowthSumGuard = 1e-6f;
+constexpr real kGrowthMinAction = 1e-5f;
+constexpr real kGrowthDeepExtra = 0.5f;
+constexpr real kGrowthDepthScale = 5.0f;
+// Depth (m) added to a cell's own weight in the smoothing across the column, so that a cell
+// between land keeps a weight; weights summing below it leave the cell as it is.
+constexpr real kSmoothWeightGuard = 1e-4f;
+
+}  // namespace
 
 void wave_row_solve(Model& m, int i, int ncol) {
   WaveModelRecord& w = m.wavemodel;
@@ -1099,7 +1212,8 @@ void wave_row_solve(Model& m, int i, int ncol) {
       // Wave numbers by frequency and the upstream action, bin by bin along the segment.
       if (seg_still) {
         const int nc = j2 - j1 + 1;
-        const v4 tiny = {1e-10f, 1e-10f, 1e-10f, 1e-10f}, floor = {1e-4f, 1e-4f, 1e-4f, 1e-4f};
+        const v4 tiny = {kMinUpstreamSigma, kMinUpstreamSigma, kMinUpstreamSigma, kMinUpstreamSigma},
+                   floor = {kDefaultAction, kDefaultAction, kDefaultAction, kDefaultAction};
         for (int mm = jd1; mm <= jd2; ++mm) {
           const real* e = w.row_spec.cells(f, mm);
           std::memcpy(w.row_k.cells(f, mm) + j1 - 1, ck + j1, sizeof(real) * static_cast<std::size_t>(nc));
@@ -1113,7 +1227,7 @@ void wave_row_solve(Model& m, int i, int ncol) {
             a[2 * static_cast<std::size_t>(nr)] = q[2];
             a[3 * static_cast<std::size_t>(nr)] = q[3];
           }
-          for (; j <= j2; ++j, a += nr) *a = cps[j] >= 1e-10f ? e[j - 1] / cps[j] : 1e-4f;
+          for (; j <= j2; ++j, a += nr) *a = cps[j] >= kMinUpstreamSigma ? e[j - 1] / cps[j] : kDefaultAction;
         }
       } else {
         for (int mm = jd1; mm <= jd2; ++mm) {
@@ -1123,7 +1237,7 @@ void wave_row_solve(Model& m, int i, int ncol) {
             const std::size_t q = at(j, mm);
             kk[j - 1] = copy[q];
             const real ps = psig[q];
-            act[q] = ps >= 1e-10f ? e[j - 1] / ps : 1e-4f;
+            act[q] = ps >= kMinUpstreamSigma ? e[j - 1] / ps : kDefaultAction;
           }
         }
       }
@@ -1189,14 +1303,14 @@ void wave_row_solve(Model& m, int i, int ncol) {
       // Growth limiter.
       if (w.wm_wind_speed >= 0.1f || fail > 0)
         for (int j = j1; j <= j2; ++j) {
-          real sum = 1e-6f;
+          real sum = kGrowthSumGuard;
           for (int mm = jd1; mm <= jd2; ++mm) sum += copy[at(j, mm)];
           w.act_sum(j) = sum;
-          if (sum < 1e-5f) continue;
+          if (sum < kGrowthMinAction) continue;
           real s = 0.0f;
           for (int mm = jd1; mm <= jd2; ++mm) s += act[at(j, mm)];
           const real r = s / sum;
-          const real lim = 1.0f + 0.5f * std::tanh(w.wm_hloc(i, j) / 5.0f);
+          const real lim = 1.0f + kGrowthDeepExtra * std::tanh(w.wm_hloc(i, j) / kGrowthDepthScale);
           if (r > lim)
             for (int mm = jd1; mm <= jd2; ++mm) act[at(j, mm)] = lim * copy[at(j, mm)];
           else if (r < 0.0f)
@@ -1208,7 +1322,7 @@ void wave_row_solve(Model& m, int i, int ncol) {
         // Cell j from itself and its neighbours jl (none: 0) and jr with weights wl, wc, wr.
         auto smooth = [&](int j, int jl, real wl, real wc, int jr, real wr, real den) {
           // Land depths inside a segment can cancel the weights: such a cell keeps its value.
-          if (!(den >= 1e-4f)) return;
+          if (!(den >= kSmoothWeightGuard)) return;
           real* out = act + at(j, jd1);
           const real* c0 = copy + at(j, jd1);
           const real* cl = jl > 0 ? copy + at(jl, jd1) : nullptr;
@@ -1227,9 +1341,10 @@ void wave_row_solve(Model& m, int i, int ncol) {
         };
         auto hh = [&](int j) { return w.wm_hloc(i, j); };
         for (int j = j1 + 1; j <= j2 - 1; ++j)
-          smooth(j, j - 1, hh(j - 1), hh(j) + 1e-4f, j + 1, hh(j + 1), hh(j - 1) + hh(j) + 1e-4f + hh(j + 1));
-        smooth(j1, 0, 0.0f, hh(j1), j1 + 1, hh(j1 + 1) + 1e-4f, hh(j1) + hh(j1 + 1) + 1e-4f);
-        smooth(j2, 0, 0.0f, hh(j2), j2 - 1, hh(j2 - 1) + 1e-4f, hh(j2) + hh(j2 - 1) + 1e-4f);
+          smooth(j, j - 1, hh(j - 1), hh(j) + kSmoothWeightGuard, j + 1, hh(j + 1),
+                 hh(j - 1) + hh(j) + kSmoothWeightGuard + hh(j + 1));
+        smooth(j1, 0, 0.0f, hh(j1), j1 + 1, hh(j1 + 1) + kSmoothWeightGuard, hh(j1) + hh(j1 + 1) + kSmoothWeightGuard);
+        smooth(j2, 0, 0.0f, hh(j2), j2 - 1, hh(j2 - 1) + kSmoothWeightGuard, hh(j2) + hh(j2 - 1) + kSmoothWeightGuard);
       }
     }
     // Action back to energy with the intrinsic frequency of column i.
