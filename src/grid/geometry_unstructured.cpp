@@ -109,8 +109,12 @@ void grid_unstruct_geometry(Model& m) {
     }
   }
 
-  // Ghost cells: the mirror image of the active cell across the face they close. The
-  // tangential part is reversed with the rest (kept as the established convention).
+  // Ghost cells: the mirror image of the active cell across the face they close. Every
+  // vector item of the ghost's face is the active side's with the sign reversed, the
+  // tangential part (rpx, rpy) too, although a true mirror would keep it; at such a face
+  // (rx, ry) is therefore not (rnx, rny) + (rpx, rpy). The face correction of polygon
+  // cells reads the ghost's (rpx, rpy) where the ghost is wet, and the "_geo.txt"
+  // geometry file lists it, so results and files of unstructured runs rest on this rule.
   for (int gh = g.ncells + 1; gh <= nt; ++gh) {
     const int c = g.cell2cell(gh, 1);
     const int kb = g.kback(gh, 1);

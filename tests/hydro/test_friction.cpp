@@ -29,7 +29,8 @@ TEST(FrictionFormulas, DragFromRoughnessLength) {
   // z0 above h/2 is taken as h/2: (0.4 / (ln 2 - 1))^2.
   EXPECT_NEAR(drag_from_z0(0.9f, 1.0f), 1.70f, 0.005f);
   EXPECT_NEAR(drag_from_z0(5.0f, 1.0f), 1.70f, 0.005f);
-  // Issue decision: near the pole h/z0' = e the denominator is held at 0.1 (drag 16).
+  // At h/z0' = e the log-law denominator ln(h/z0') - 1 vanishes and the drag would be
+  // infinite: the denominator is held at 0.1 there, a finite drag of 16.
   EXPECT_NEAR(drag_from_z0(1.0f / 2.7182817f, 1.0f), 16.0f, 1e-3f);
   EXPECT_TRUE(std::isfinite(drag_from_z0(1.0f / 2.7182817f, 1.0f)));
   // Default roughness on 1 m.
