@@ -8,13 +8,13 @@
 #include <sstream>
 
 #include "bnd_test_util.h"
-#include "run/entry.h"
+#include "cart_grid_text.h"
 
 namespace qel {
 namespace {
 
-using test::H5Prop;
-using test::write_h5;
+using testsupport::H5Prop;
+using testsupport::write_h5;
 
 std::string slurp(const std::string& path) {
   std::ifstream f(path);
@@ -28,13 +28,7 @@ TEST(BoundaryChannelRun, StringsSetUpAndSummarised) {
   const std::string dir = tmp.path().string() + "/";
   auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir + name) << text; };
   // 10 x 4 cells of 10 m, 2 m deep; row 1 is the southern one.
-  std::string grid = "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 10\n"
-                     "GRID_NUMBER_CELLS_Y 4\nGRID_RESOLUTION_X 10.0 m\nGRID_RESOLUTION_Y 10.0 m\nGRID_DEPTHS_BEGIN\n";
-  for (int c = 0; c < 40; ++c) grid += "2\n";
-  grid += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int c = 0; c < 40; ++c) grid += "1\n";
-  grid += "GRID_ACTIVITY_END\n";
-  write("chan.cart", grid);
+  write("chan.cart", testsupport::cart_grid_text(10, 4, 10.0));
   write("chan.bid", "2\n4\n1 11\n21 31\n4\n10 20 30 40\n");
   write("inflow.xys", "XYS 1 3 Inflow\n0 0\n1 10\n2 10\n");
   write("level.tsd", "TIME_SERIES\n\"Level\" \"x\" 2 2 \"01/02/2014 00:00:00\"\n0 0.0\n3600 0.1\n");
@@ -55,15 +49,9 @@ TEST(BoundaryChannelRun, StringsSetUpAndSummarised) {
         "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_CURVE level.tsd\nWSE_END\nBOUNDARY_END\n"
         "MULTI_HDRIVER_CELLSTRING north.h5 Strings/North\n"
         "END_PARAMETERS\n");
-  Model m;
-  std::ostringstream out;
-  std::istringstream in("");
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const std::string cards = dir + "chan.qlcards";
-  const char* argv[] = {"qel", cards.c_str()};
-  EXPECT_EQ(qel_main(m, 2, argv), 0);
-  const std::string text = out.str();
+  testsupport::ConsoleModel run;
+  EXPECT_EQ(run.run_program({dir + "chan.qlcards"}), 0);
+  const std::string text = run.out.str();
 
   const std::string summary =
       "  Boundaries\n"
@@ -104,7 +92,7 @@ TEST(BoundaryChannelRun, StringsSetUpAndSummarised) {
   EXPECT_NE(text.find(summary), std::string::npos) << text;
   EXPECT_NE(slurp(dir + "QEL_DIAG.txt").find(summary), std::string::npos);
 
-  const BndRecord& b = m.bnd;
+  const BndRecord& b = run.m.bnd;
   ASSERT_EQ(b.nbnd_cellstr, 3);
   const BndFluxStr& q = b.bnd_flux_str[1];
   EXPECT_EQ(q.cells[4], 31);

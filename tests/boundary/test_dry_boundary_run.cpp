@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "slow/open_run.h"
+#include "open_run.h"
 
 namespace qel::test {
 namespace {

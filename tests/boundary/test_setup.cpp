@@ -17,9 +17,9 @@ namespace qel {
 namespace {
 
 using test::BndCardModel;
-using test::cart_grid;
-using test::H5Prop;
-using test::write_h5;
+using test::square_grid;
+using testsupport::H5Prop;
+using testsupport::write_h5;
 
 using Pairs = std::vector<std::pair<int, int>>;
 
@@ -59,7 +59,7 @@ TEST(BoundaryIdFiles, CellStringPairs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BndCardModel t;
-    cart_grid(t.m, 4, 4, 10.0f, 2.0f);
+    square_grid(t.m, 4, 4, 10.0f, 2.0f);
     t.write("s.bid", bid_list(c.cells));
     BndStrHead h;
     h.bid_file = t.dir + "s.bid";
@@ -72,7 +72,7 @@ TEST(BoundaryIdFiles, CellStringPairs) {
 
 TEST(BoundaryIdFiles, BidListsAndModelDataStrings) {
   BndCardModel t;
-  cart_grid(t.m, 4, 4, 10.0f, 2.0f);
+  square_grid(t.m, 4, 4, 10.0f, 2.0f);
   // List 2 after a list 1 spread over lines; an upper-case extension; the ID from the path.
   t.write("CELLS.BID", "2 lists\n4\n1 5\n9\n13\n3 east edge\n4 8\n12\n");
   BndStrHead h;
@@ -115,7 +115,7 @@ TEST(BoundaryIdFiles, BidListsAndModelDataStrings) {
   for (const auto& e : errors) {
     SCOPED_TRACE(e.name);
     BndCardModel q;
-    cart_grid(q.m, 4, 4, 10.0f, 2.0f);
+    square_grid(q.m, 4, 4, 10.0f, 2.0f);
     if (!e.bid.empty()) q.write(e.file, e.bid);
     if (e.file == "strings.h5") std::filesystem::copy_file(t.dir + "strings.h5", q.dir + "strings.h5");
     BndStrHead h;
@@ -132,7 +132,7 @@ TEST(BoundaryIdFiles, BidListsAndModelDataStrings) {
 
 struct SetupModel : BndCardModel {
   explicit SetupModel(int nx = 10, int ny = 4, real dx = 10.0f, real depth = 2.0f) {
-    cart_grid(m, nx, ny, dx, depth);
+    square_grid(m, nx, ny, dx, depth);
     std::string west = "1\n" + std::to_string(ny) + "\n", north = "1\n" + std::to_string(nx) + "\n";
     for (int j = 1; j <= ny; ++j) west += std::to_string(1 + nx * (j - 1)) + " ";
     for (int i = 1; i <= nx; ++i) north += std::to_string(i + nx * (ny - 1)) + " ";
@@ -312,13 +312,13 @@ TEST(BoundarySetup, RepeatedMultiWseReversedCrossShoreAndLists) {
 
 TEST(BoundarySetup, WallFacesOfACornerCellAndStringFacesOnActiveCells) {
   BndCardModel t;
-  cart_grid(t.m, 2, 1, 10.0f, 2.0f);
+  square_grid(t.m, 2, 1, 10.0f, 2.0f);
   bnd_init(t.m);
   const BndWallFaces& w = t.m.bnd.bnd_wall_faces;
   EXPECT_EQ(pairs_of_walls(w), (Pairs{{1, 1}, {1, 3}, {1, 4}, {2, 1}, {2, 2}, {2, 3}}));
 
   BndCardModel q;
-  cart_grid(q.m, 3, 3, 10.0f, 2.0f);
+  square_grid(q.m, 3, 3, 10.0f, 2.0f);
   BndXshoreStr& s = bnd_add_crossshore(q.m.bnd);
   s.ncells = 1;
   s.cells.assign(1, 5);  // the centre cell: no face of it is open
@@ -397,7 +397,7 @@ using test::BndCardModel;
 
 TEST(BoundarySeries, TimesInHoursAfterTheStartAndColumnChecks) {
   BndCardModel t;
-  test::cart_grid(t.m, 4, 4, 10.0f, 2.0f);
+  square_grid(t.m, 4, 4, 10.0f, 2.0f);
   t.m.hydro.time.start_jdate = julian_day_fraction(2014, 1, 1, 0, 0, 0);
   t.write("a.tsd", "TIME_SERIES\n\"q\" \"x\" 3 2 \"01/02/2014 00:00:00\"\n0 5 7\n3600 6 8\n");
   t.write("b.tsd", "TIME_SERIES\n\"q\" \"x\" 2 2 \"01/01/2014 00:00:00\"\n3600 5\n7200 6\n");
@@ -439,7 +439,7 @@ TEST(BoundarySeries, TimesInHoursAfterTheStartAndColumnChecks) {
   for (const auto& e : errors) {
     SCOPED_TRACE(e.name);
     BndCardModel q;
-    test::cart_grid(q.m, 4, 4, 10.0f, 2.0f);
+    square_grid(q.m, 4, 4, 10.0f, 2.0f);
     q.write(e.file, e.text);
     if (e.vel)
       EXPECT_THROW(read_bc_multi_wse_vel(q.m, q.dir + e.file, "", h), RunStop);

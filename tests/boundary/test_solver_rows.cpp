@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bnd_test_util.h"
 #include "boundary/boundary.h"
 #include "boundary/solver_terms.h"
-#include "grid/cartesian.h"
-#include "grid/geometry.h"
 #include "model/model.h"
 
 using namespace qel;
@@ -20,23 +19,10 @@ namespace {
 
 // An nx x ny grid of 10 m cells, 2 m deep, no strings; flow arrays sized and filled with a
 // wet state at rest, face depths 2 m, face eddy viscosity 1 m^2/s.
-struct Rows {
-  Model m;
-  std::ostringstream out;
+struct Rows : testsupport::ConsoleModel {
   Rows(int nx, int ny) {
-    m.diag.con.out = &out;
-    GridRecord& g = m.grid;
-    g.ncol = nx;
-    g.nrow = ny;
-    g.ncells_full = nx * ny;
-    g.coords_i = Array1<real>(nx);
-    g.coords_j = Array1<real>(ny);
-    for (int i = 1; i <= nx; ++i) g.coords_i[i] = 10.0f * i;
-    for (int j = 1; j <= ny; ++j) g.coords_j[j] = 10.0f * j;
-    g.celltype_full = Array1<int>(nx * ny, 1);
-    g.depth_full = Array1<real>(nx * ny, 2.0f);
-    build_cart_grid(g, m.diag);
-    grid_cart_geometry(g, m.diag);
+    test::square_grid(m, nx, ny, 10.0f, 2.0f);
+    const GridRecord& g = m.grid;
     bnd_default(m);
     FlowState& f = m.hydro.flow;
     const int n = g.ncells_total, nf = g.nmaxfaces;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/entry.h"
+#include "console_model.h"
 #include "model/model.h"
 
 namespace qel::test {
@@ -33,15 +33,9 @@ TEST(HydroBasinExample, RunsAtRestWithClosedBalance) {
   fs::create_directories(dir);
   for (const char* f : {"basin.qlcards", "basin.cart"}) fs::copy_file(src / f, dir / f);
 
-  Model m;
-  std::ostringstream out;
-  std::istringstream in("");
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const std::string cards = (dir / "basin.qlcards").string();
-  const char* argv[] = {"qel", cards.c_str()};
-  EXPECT_EQ(qel_main(m, 2, argv), 0);
-  const std::string text = out.str();
+  testsupport::ConsoleModel run;
+  EXPECT_EQ(run.run_program({(dir / "basin.qlcards").string()}), 0);
+  const std::string text = run.out.str();
 
   EXPECT_EQ(count_in(text, "\nntime="), 60) << text.substr(0, 4000);
   EXPECT_NE(text.find("ntime=      60,  dt=  60.000, time= 3.60000E+03\n"), std::string::npos);

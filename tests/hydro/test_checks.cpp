@@ -11,7 +11,7 @@
 #include "hydro/checks.h"
 #include "numerics/dump_cell.h"
 #include "core/ftext.h"
-#include "test_step_model.h"
+#include "hydro_test_util.h"
 
 namespace qel::test {
 namespace {

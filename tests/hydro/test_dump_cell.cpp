@@ -8,6 +8,7 @@
 
 #include "numerics/dump_cell.h"
 #include "model/model.h"
+#include "console_model.h"
 #include "test_temp_dir.h"
 
 using namespace qel;
@@ -39,16 +40,11 @@ void one_cell(Model& m, int nfaces) {
   f.flux.assign(g.ncells_total, 4, 0.0f);
 }
 
-struct Captured {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
+struct Captured : testsupport::ConsoleModel {
   // A folder of the test's own: the tests of this file run side by side under ctest.
   testsupport::TestTempDir tmp;
   std::filesystem::path diag = tmp.path() / "QEL_DIAG.txt";
   Captured() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     m.diag.diag_file = diag.string();
     m.steer.run_mode = 2;
   }

@@ -18,7 +18,7 @@ struct FlowModel : HydroModel {
 
   /// Offers every card line to hydro_cards, then fric_cards; returns the names not taken.
   std::vector<std::string> flow_cards(const std::string& text) {
-    return feed_cards(m, text, [&](const std::string& name) {
+    return feed(text, [&](const std::string& name) {
       return hydro_cards(m, name) || fric_cards(m, name);
     });
   }

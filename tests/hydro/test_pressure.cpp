@@ -10,7 +10,7 @@
 #include "boundary/solver_terms.h"
 #include "hydro/momentum.h"
 #include "hydro/pressure.h"
-#include "test_step_model.h"
+#include "hydro_test_util.h"
 
 namespace qel::test {
 namespace {

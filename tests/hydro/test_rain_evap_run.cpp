@@ -13,6 +13,8 @@
 #include "model/model.h"
 #include "run/entry.h"
 #include "test_files.h"
+#include "cart_grid_text.h"
+#include "console_model.h"
 #include "hydro_test_util.h"
 #include "xmdf/xf.h"
 
@@ -28,14 +30,8 @@ constexpr int kN = 10;
 constexpr int kMound = kN * kN;
 
 std::string basin_grid() {
-  std::ostringstream s;
-  s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X " << kN << "\nGRID_NUMBER_CELLS_Y "
-    << kN << "\nGRID_RESOLUTION_X 100.0 m\nGRID_RESOLUTION_Y 100.0 m\nGRID_DEPTHS_BEGIN\n";
-  for (int c = 1; c <= kN * kN; ++c) s << (c == kMound ? "-1.0\n" : "2.0\n");
-  s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int c = 1; c <= kN * kN; ++c) s << "1\n";
-  s << "GRID_ACTIVITY_END\n";
-  return s.str();
+  return testsupport::cart_grid_text(kN, kN, 100.0, 100.0,
+                                     [](int i, int j) { return i + kN * (j - 1) == kMound ? -1.0 : 2.0; });
 }
 
 // Step k of the scalar dataset at `path` of `file`, every cell of the grid.
@@ -87,14 +83,9 @@ TEST(RainEvapRun, ClosedBasinRisesAndFallsByTheRateInEveryWetCell) {
                                            "DURATION_RAMP 0.25 hrs\nDRYING_DEPTH 0.2 m\nWATER_BALANCE ON\n"
                                            "TIME_LIST_1 1 0.5 1.5 1.0\nWSE_OUT_TIMES_LIST 1\nHOT_START_TIME 1.5\n") +
                                    c.card + c.scheme + "END_PARAMETERS\n");
-    Model m;
-    std::ostringstream out;
-    std::istringstream in("");
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-    const char* argv[] = {"qel", "rain.qlcards"};
-    ASSERT_EQ(qel_main(m, 2, argv), 0) << out.str();
-    const std::string text = out.str();
+    testsupport::ConsoleModel run;
+    ASSERT_EQ(run.run_program({"rain.qlcards"}), 0) << run.out.str();
+    const std::string text = run.out.str();
     EXPECT_NE(text.find("Precipitation/Evaporation:      ON\n"), std::string::npos);
 
     // One hour after the ramp every wet cell has moved by the rate, 0.1 m.

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_step_model.h"
+#include "hydro_test_util.h"
 
 namespace qel::test {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "hydro/checks.h"
 #include "core/ftext.h"
-#include "test_step_model.h"
+#include "hydro_test_util.h"
 
 namespace qel::test {
 namespace {

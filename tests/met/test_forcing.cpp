@@ -18,7 +18,7 @@
 #include "met/forcing.h"
 #include "met/met.h"
 #include "met/windgrid.h"
-#include "test_step_model.h"
+#include "flow_step.h"
 #include "test_temp_dir.h"
 
 namespace qel {
@@ -52,7 +52,7 @@ struct MetFlow {
     fric_default(m);
     bnd_default(m);
     der_default(m.der);
-    const std::vector<std::string> left = test::feed_cards(m, here("HYDRO_TIMESTEP 60 s\n" + cards),
+    const std::vector<std::string> left = hm.feed(here("HYDRO_TIMESTEP 60 s\n" + cards),
                                                            [&](const std::string& name) {
                                                              return hydro_cards(m, name) || fric_cards(m, name) ||
                                                                     der_cards(m, name) || met_cards(m, name);

@@ -5,20 +5,12 @@
 #include <sstream>
 #include <string>
 
-#include "model/model.h"
+#include "console_model.h"
 #include "test_files.h"
 
 namespace qel::testing {
 
 /// A model with its console on string streams.
-struct ConsoleModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  explicit ConsoleModel(const std::string& input = "") : in(input) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
-};
+using ConsoleModel = testsupport::ConsoleModel;
 
 }  // namespace qel::testing

@@ -20,21 +20,19 @@
 #include "run/flow_driver.h"
 #include "sediment/formulas.h"
 #include "sediment/sediment.h"
-#include "card_feed.h"
+#include "cart_grid_text.h"
+#include "console_model.h"
+#include "flow_start.h"
 #include "test_files.h"
 
 namespace qel::sedtest {
 
-/// A model whose console writes to `out` and whose "press a key" reads end of input.
-struct SedModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{""};
+/// A model whose "press a key" reads end of input, flow model alone, whose cards go
+/// through the hydrodynamic and sediment readers.
+struct SedModel : testsupport::ConsoleModel {
   std::vector<std::string> not_taken;
 
-  SedModel() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
+  SedModel() : ConsoleModel("") {
     m.steer.run_mode = 2;
     hydro_default(m);
     sed_default(m);
@@ -44,42 +42,17 @@ struct SedModel {
   /// the card loop does; the names neither took are kept in not_taken.
   void cards(const std::string& text) {
     const std::vector<std::string> left =
-        testsupport::feed_card_lines(m.run.card_unit, text, [&](const std::string& name) {
-          return name[0] == '!' || name[0] == '#' || hydro_cards(m, name) || sed_cards(m, name);
-        });
+        feed(text, [&](const std::string& name) { return hydro_cards(m, name) || sed_cards(m, name); });
     not_taken.insert(not_taken.end(), left.begin(), left.end());
-  }
-
-  std::string take_out() {
-    std::string s = out.str();
-    out.str("");
-    return s;
   }
 };
 
-/// Text of a Cartesian GRID_* file of nx x ny cells of dx m, all active and `depth` m deep.
-inline std::string cart_grid_text(int nx, int ny, double dx, double depth = 2.0) {
-  std::ostringstream s;
-  s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\n"
-    << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\n"
-    << "GRID_RESOLUTION_X " << dx << " m\nGRID_RESOLUTION_Y " << dx << " m\n";
-  s << "GRID_DEPTHS_BEGIN\n";
-  for (int i = 0; i < nx * ny; ++i) s << depth << "\n";
-  s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int i = 0; i < nx * ny; ++i) s << "1\n";
-  s << "GRID_ACTIVITY_END\n";
-  return s.str();
-}
+using testsupport::cart_grid_text;
 
 /// Writes "grid.cart" (nx x ny cells of 250 m) and "run.qlcards" with the grid, time and
 /// `cards` into the working folder and runs the flow start-up on them.
 inline void start_up(SedModel& sm, const std::string& cards, int nx = 40, int ny = 4) {
-  testing::write_file("grid.cart", cart_grid_text(nx, ny, 250.0));
-  testing::write_file("run.qlcards", "GRID_FILE grid.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\n" + cards +
-                                         "END_PARAMETERS\n");
-  sm.m.run.card_file = "run.qlcards";
-  sm.m.run.project_name = "run";
-  flow_init(sm.m, flow_steps_default());
+  testsupport::flow_start_up(sm.m, cart_grid_text(nx, ny, 250.0), "HYDRO_TIMESTEP 60 s\nDURATION_RUN 1 hrs\n" + cards);
 }
 
 /// Water level (m) of cell i at the start.
@@ -90,10 +63,6 @@ using LevelFn = std::function<real(const Model&, int)>;
 /// level_of(cell) when given (ghost cells included), before the flow's start state is made.
 inline void start_up_grid(SedModel& sm, const std::string& cards, int nx, int ny, double dx, double depth,
                           double level = 0.0, LevelFn level_of = {}) {
-  testing::write_file("grid.cart", cart_grid_text(nx, ny, dx, depth));
-  testing::write_file("run.qlcards", "GRID_FILE grid.cart\n" + cards + "END_PARAMETERS\n");
-  sm.m.run.card_file = "run.qlcards";
-  sm.m.run.project_name = "run";
   FlowSteps steps = flow_steps_default();
   if (level != 0.0 || level_of) {
     const real eta0 = static_cast<real>(level);
@@ -107,7 +76,7 @@ inline void start_up_grid(SedModel& sm, const std::string& cards, int nx, int ny
                                  }
                                }, {}});
   }
-  flow_init(sm.m, steps);
+  testsupport::flow_start_up(sm.m, cart_grid_text(nx, ny, dx, depth), cards, steps);
 }
 
 /// got within rel (relative) of want.

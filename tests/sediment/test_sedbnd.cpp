@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bnd_test_util.h"
+#include "h5_props.h"
 #include "sed_test_util.h"
 #include "sediment/sedbnd.h"
 #include "sediment/transport.h"
@@ -61,8 +61,8 @@ struct WestString {
   }
 };
 
-using qel::test::H5Prop;
-using qel::test::write_h5;
+using qel::testsupport::H5Prop;
+using qel::testsupport::write_h5;
 
 std::vector<H5Prop> group(const std::string& path, std::vector<H5Prop> props) {
   std::vector<H5Prop> out{{"S", "", {}, {}}, {path, "Cells", {1, 4, 7}, {}}};

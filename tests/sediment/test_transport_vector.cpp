@@ -20,16 +20,6 @@ namespace {
 constexpr int kNx = 20, kNy = 3;
 constexpr double kDx = 20.0;
 
-// A boundary ID file: the west column (id 1) and the east column (id 2).
-std::string west_east_bid() {
-  std::ostringstream s;
-  s << "2\n" << kNy << "\n";
-  for (int j = 1; j <= kNy; ++j) s << 1 + (j - 1) * kNx << "\n";
-  s << kNy << "\n";
-  for (int j = 1; j <= kNy; ++j) s << j * kNx << "\n";
-  return s.str();
-}
-
 // The last time step of a dataset of the run's solution file, nv values a cell.
 std::vector<float> last_step(const std::string& name, int nv) {
   const auto steps = testsupport::steps_of("chan_sol.h5", "Simulation/" + name, kNx * kNy, nv == 2);
@@ -42,7 +32,7 @@ std::vector<float> last_step(const std::string& name, int nv) {
 TEST(SedTransportVector, CarriesDiffusionDownTheConcentrationGradient) {
   qel::testing::ScopedTempDir tmp;
   qel::testing::write_file("chan.cart", cart_grid_text(kNx, kNy, kDx));
-  qel::testing::write_file("chan.bid", west_east_bid());
+  qel::testing::write_file("chan.bid", testsupport::west_east_bid(kNx, kNy));
   const char* groups[] = {"WSE", "VEL", "EDDY", "SED", "TRANS"};
   std::string out = "TIME_SERIES_1 2 0.125 0.25\nTOTAL_DEPTH_OUTPUT ON\nCONC_OUTPUT ON\nFRAC_SUSP_OUTPUT ON\n";
   for (const char* g : groups) out += std::string(g) + "_OUT_TIMES_LIST 1\n";

@@ -8,33 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "card_feed.h"
-#include "core/cardvalues.h"
+#include "console_model.h"
 #include "test_cart_grid.h"
 #include "model/model.h"
 #include "structures/structures.h"
 
 namespace qel::test {
 
-struct StructModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n\n\n\n"};
-  StructModel() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-    struct_default(m);
-  }
+/// A model with the structure defaults, whose "press a key" answers four times.
+struct StructModel : testsupport::ConsoleModel {
+  StructModel() : ConsoleModel("\n\n\n\n") { struct_default(m); }
   /// Offers each card line to the structure reader; returns the names not taken.
   std::vector<std::string> cards(const std::string& text) {
-    return testsupport::feed_card_lines(m.run.card_unit, text,
-                                        [&](const std::string& name) { return struct_cards(m, name); });
-  }
-  /// Console text so far, and cleared.
-  std::string take_out() {
-    std::string s = out.str();
-    out.str("");
-    return s;
+    return feed(text, [&](const std::string& name) { return struct_cards(m, name); });
   }
   /// nx x ny cells of dx m with bed elevations zb (row by row from the south-west, empty:
   /// -1 m) and activity (empty: all active).

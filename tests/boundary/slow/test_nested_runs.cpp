@@ -131,14 +131,13 @@ TEST(NestedRuns, ChildFollowsTheParentSeicheThroughItsNestedString) {
   OpenRun child;
   WorkingFolder wd(child.dir.path());
   child.write("child.cart", [] {
-    std::ostringstream s;
-    s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y " << kCy0 << "\nGRID_NUMBER_CELLS_X " << kCnx
-      << "\nGRID_NUMBER_CELLS_Y " << kCny << "\nGRID_RESOLUTION_X 500.0 m\nGRID_RESOLUTION_Y 500.0 m\nGRID_DEPTHS_BEGIN\n";
-    for (int c = 0; c < kCnx * kCny; ++c) s << "10\n";
-    s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int c = 0; c < kCnx * kCny; ++c) s << "1\n";
-    s << "GRID_ACTIVITY_END\n";
-    return s.str();
+    testsupport::CartGridText g;
+    g.nx = kCnx;
+    g.ny = kCny;
+    g.dx = 500.0;
+    g.y0 = kCy0;
+    g.depth = [](int, int) { return 10.0; };
+    return g.text();
   }());
   child.write("child.bid", west_east_bid(kCnx, kCny));
   std::vector<float> ic;

@@ -16,24 +16,24 @@
 namespace qel::test {
 namespace {
 
+// A channel of nx x ny cells of dx m, 10 m deep, its south-west corner at UTM (500 km, 10 km).
+std::string channel_grid(int nx, int ny, double dx) {
+  testsupport::CartGridText g;
+  g.nx = nx;
+  g.ny = ny;
+  g.dx = dx;
+  g.x0 = 500000.0;
+  g.y0 = 10000.0;
+  g.depth = [](int, int) { return 10.0; };
+  return g.text();
+}
+
 TEST(OpenTidalDatabase, ChannelLevelFollowsTheDatabaseTide) {
   OpenRun r;
   // 10 km x 2 km, 10 m deep, in UTM zone 17 on the equator near 81 W; the database's
   // two triangles cover the channel with an M2 tide of 0.1 m, phase 0, everywhere.
   constexpr int nx = 20, ny = 4;
-  r.write("chan.cart", "GRID_ANGLE 0.0\nGRID_ORIGIN_X 500000.0\nGRID_ORIGIN_Y 10000.0\n"
-                       "GRID_NUMBER_CELLS_X 20\nGRID_NUMBER_CELLS_Y 4\nGRID_RESOLUTION_X 500.0 m\n"
-                       "GRID_RESOLUTION_Y 500.0 m\nGRID_DEPTHS_BEGIN\n" +
-                           [] {
-                             std::string d;
-                             for (int c = 0; c < nx * ny; ++c) d += "10\n";
-                             return d;
-                           }() +
-                           "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + [] {
-                             std::string a;
-                             for (int c = 0; c < nx * ny; ++c) a += "1\n";
-                             return a;
-                           }() + "GRID_ACTIVITY_END\n");
+  r.write("chan.cart", channel_grid(nx, ny, 500.0));
   r.write("chan.bid", west_east_bid(nx, ny));
   std::filesystem::create_directories(r.dir.path() / "db");
   r.write("db/ec2001.grd", "g\n2 4\n1 -82 -1 10\n2 -80 -1 10\n3 -80 1 10\n4 -82 1 10\n1 3 1 2 3\n2 3 1 3 4\n");
@@ -73,16 +73,7 @@ TEST(OpenTidalDatabase, ChannelLevelFollowsTheDatabaseTide) {
 // the tide's, so every cell follows the boundary tide to a tenth of a millimetre.
 constexpr int kChanNx = 20, kChanNy = 3;
 
-std::string short_channel_grid() {
-  std::ostringstream s;
-  s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 500000.0\nGRID_ORIGIN_Y 10000.0\nGRID_NUMBER_CELLS_X " << kChanNx
-    << "\nGRID_NUMBER_CELLS_Y " << kChanNy << "\nGRID_RESOLUTION_X 50.0 m\nGRID_RESOLUTION_Y 50.0 m\nGRID_DEPTHS_BEGIN\n";
-  for (int c = 0; c < kChanNx * kChanNy; ++c) s << "10\n";
-  s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int c = 0; c < kChanNx * kChanNy; ++c) s << "1\n";
-  s << "GRID_ACTIVITY_END\n";
-  return s.str();
-}
+std::string short_channel_grid() { return channel_grid(kChanNx, kChanNy, 50.0); }
 
 std::string short_channel_cards(const std::string& db_block) {
   return "GRID_FILE chan.cart\nSTARTING_DATE_TIME 2000-01-01 00:00:00\n"

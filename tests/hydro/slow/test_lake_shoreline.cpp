@@ -16,10 +16,10 @@
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
 #include "grid/grid.h"
-#include "../../grid/grid_test_util.h"
-#include "../support/shore_grids.h"
-#include "../support/test_temp_dir.h"
-#include "test_step_model.h"
+#include "hydro_test_util.h"
+#include "shore_grids.h"
+#include "test_cart_grid.h"
+#include "test_temp_dir.h"
 
 namespace qel::test {
 namespace {

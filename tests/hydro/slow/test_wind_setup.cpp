@@ -9,7 +9,7 @@
 
 #include "met/forcing.h"
 #include "met/met.h"
-#include "test_step_model.h"
+#include "hydro_test_util.h"
 #include "test_temp_dir.h"
 
 namespace qel::test {
@@ -55,7 +55,7 @@ struct Basin {
     bnd_default(m);
     der_default(m.der);
     const std::vector<std::string> left =
-        feed_cards(m, "HYDRO_TIMESTEP 60 s\nRAMP_DURATION 1 hrs\n" + met_cards, [&](const std::string& name) {
+        hm.feed("HYDRO_TIMESTEP 60 s\nRAMP_DURATION 1 hrs\n" + met_cards, [&](const std::string& name) {
           return hydro_cards(m, name) || fric_cards(m, name) || der_cards(m, name) || met_cards_of(m, name);
         });
     EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left.front());

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "bnd_test_util.h"
+#include "h5_props.h"
 #include "open_run.h"
 #include "fileio/datasets.h"
 #include "xmdf/xf.h"
 
 namespace qel::test {
 namespace {
+
+using testsupport::write_h5;
 
 constexpr int kNx = 40, kNy = 4;
 constexpr double kDx = 250.0, kDy = 50.0, kLength = kNx * kDx;

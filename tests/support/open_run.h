@@ -16,10 +16,15 @@
 #include "run/entry.h"
 #include "run/flow_driver.h"
 #include "steering/steering.h"
+#include "cart_grid_text.h"
+#include "console_model.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
 
 namespace qel::test {
+
+using testsupport::cart_grid_text;
+using testsupport::west_east_bid;
 
 /// The working folder changed to `p` until the end of the scope (for runs whose files go
 /// to the working folder).
@@ -32,20 +37,14 @@ struct WorkingFolder {
   }
 };
 
-struct OpenRun {
+struct OpenRun : testsupport::ConsoleModel {
   testsupport::TestTempDir dir;
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
   /// Called after every hydrodynamic step with the state of the new time.
   std::function<void(Model&)> probe;
   /// Called at the start of every hydrodynamic step (time and ramp of the new time set).
   std::function<void(Model&)> before;
 
-  OpenRun() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
+  OpenRun() = default;
   std::string path(const std::string& name) const { return (dir.path() / name).string(); }
   void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
 
@@ -71,33 +70,6 @@ struct OpenRun {
     }
   }
 };
-
-/// A Cartesian grid file of nx x ny cells (cell numbers run along x first, row 1 in the
-/// south) with the depth (m, positive down) of each cell from depth(i, j).
-inline std::string cart_grid_text(int nx, int ny, double dx, double dy,
-                                  const std::function<double(int, int)>& depth) {
-  std::ostringstream s;
-  s.precision(9);
-  s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X " << nx
-    << "\nGRID_NUMBER_CELLS_Y " << ny << "\nGRID_RESOLUTION_X " << dx << " m\nGRID_RESOLUTION_Y " << dy
-    << " m\nGRID_DEPTHS_BEGIN\n";
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) s << depth(i, j) << "\n";
-  s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int c = 0; c < nx * ny; ++c) s << "1\n";
-  s << "GRID_ACTIVITY_END\n";
-  return s.str();
-}
-
-/// A boundary ID file of the west (id 1) and east (id 2) columns of an nx x ny grid.
-inline std::string west_east_bid(int nx, int ny) {
-  std::ostringstream s;
-  s << "2\n" << ny << "\n";
-  for (int j = 1; j <= ny; ++j) s << 1 + (j - 1) * nx << "\n";
-  s << ny << "\n";
-  for (int j = 1; j <= ny; ++j) s << j * nx << "\n";
-  return s.str();
-}
 
 /// Level (m) of cell i.
 inline double level(const Model& m, int i) { return m.hydro.flow.p[i] * m.hydro.set.gravinv; }

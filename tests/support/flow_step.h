@@ -1,6 +1,7 @@
-// Helpers of the flow-step tests: a small closed basin built in memory through the real
-// set-up operations, the start-up sequence of the flow driver, and single time steps with
-// the driver's own loop head and level copies.
+// The flow step on a small closed basin built in memory through the real set-up
+// operations: a model of the flow alone, the start-up sequence of the flow driver, and
+// single time steps with the driver's own loop head and level copies. The flow and the
+// forcing tests build on it.
 #pragma once
 
 #include <cmath>
@@ -15,20 +16,39 @@
 #include "hydro/pressure.h"
 #include "hydro/step.h"
 #include "hydro/wetdry.h"
-#include "hydro_test_util.h"
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
 #include "numerics/solver.h"
 #include "run/flow_driver.h"
 #include "spatial/transfer.h"
+#include "console_model.h"
+#include "test_cart_grid.h"
 
 namespace qel::test {
+
+/// A model of the flow alone with the hydrodynamic defaults, whose "press a key" reads an
+/// empty line.
+struct HydroModel : testsupport::ConsoleModel {
+  HydroModel() : ConsoleModel("\n") {
+    m.steer.run_mode = 2;  // flow model alone
+    hydro_default(m);
+  }
+
+  /// Offers every card line of `text` to the hydrodynamic reader, as the card loop does;
+  /// returns the names of the cards it did not take.
+  std::vector<std::string> cards(const std::string& text) {
+    return feed(text, [&](const std::string& name) { return hydro_cards(m, name); });
+  }
+};
+
+/// Active cell number of column i, row j (1-based) on an all-active nx-wide grid.
+inline int cell_at(int nx, int i, int j) { return (j - 1) * nx + i; }
 
 /// Offers each card line to the hydrodynamic, friction, derivative and diagnostics
 /// readers in the driver's order; returns the cards nobody took.
 inline std::vector<std::string> flow_cards(HydroModel& hm, const std::string& text) {
   Model& m = hm.m;
-  return feed_cards(m, text, [&](const std::string& name) {
+  return hm.feed(text, [&](const std::string& name) {
     return hydro_cards(m, name) || fric_cards(m, name) || der_cards(m, name) ||
            diag_cards(m.diag, m.run.card_unit, name);
   });
