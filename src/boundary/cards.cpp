@@ -1,10 +1,13 @@
 // The boundary cards of the card file: velocity damping, the single-line cell-string cards
 // of every kind, the constituent and harmonic card blocks that pair with a tidal cell
 // string, and the opener of a boundary block.
+#include <array>
+#include <string>
 #include <vector>
 
 #include "boundary/boundary.h"
 #include "boundary/input.h"
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
 #include "model/model.h"
@@ -187,59 +190,99 @@ void harmonic_card_block(BndInput& in) {
   close_pairing(b, was_waiting);
 }
 
+// A cell-string card of the kind R: a new record of the kind with the file and ID of the card.
+template <class R, R& (*Add)(BndRecord&)>
+R& string_card(BndInput& in) {
+  R& r = Add(in.bnd);
+  read_head(in, r);
+  return r;
+}
+
+using CardEntry = CardTableEntry<BndInput, 5>;
+
+constexpr CardKind kString = CardKind::text, kBlock = CardKind::block;
+
+// In the order they are looked for.
+const std::array bnd_card_table = std::to_array<CardEntry>({
+    {{"BOUNDARY_VELOCITY_DAMPING", "VELOCITY_DAMPING"},
+     [](BndInput& in, const std::string& card) {
+       const real v = card_read_number(in.diag, in.cs, card);
+       in.bnd.bnd_vel_damping = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
+     },
+     {CardKind::number, "", nullptr, "bnd.bnd_vel_damping",
+      "Damping of the velocities at boundaries, 0 to 100 (clamped)"}},
+    {{"BOUNDARY_BEGIN"}, [](BndInput& in, const std::string&) { bnd_block_read(in); },
+     {kBlock, "", nullptr, "bnd", "A boundary of any kind, to BOUNDARY_END: its cell string and forcing"}},
+    {{"QDRIVER_CELLSTRING"},
+     [](BndInput& in, const std::string&) {
+       BndFluxStr& r = string_card<BndFluxStr, bnd_add_flux>(in);
+       r.data_file = r.bid_file;
+       r.data_path = r.bid_path;
+     },
+     {kString, "", nullptr, "bnd.bnd_flux_str", "A flow-rate boundary: the boundary ID file and the string ID"}},
+    {{"TIDAL_CELLSTRING"}, [](BndInput& in, const std::string&) { tidal_cellstring(in, false); },
+     {kString, "", nullptr, "bnd.bnd_tide_str",
+      "A tidal boundary: the boundary ID file and the string ID; pairs with a TIDAL_CONSTITUENTS block"}},
+    {{"TIDAL_CONSTITUENTS_BEGIN"}, [](BndInput& in, const std::string&) { tidal_card_block(in); },
+     {kBlock, "", nullptr, "bnd.bnd_tide_str",
+      "Tidal constituents, to TIDAL_CONSTITUENTS_END: a line per constituent with amplitude (m) and phase (deg)"}},
+    // The end line of a card block, left for the card loop: nothing to do.
+    {{"TIDAL_CONSTITUENTS_END", "END", "HARMONIC_END", "HARMONICS_END", "HARMONIC_COMPONENTS_END"},
+     [](BndInput&, const std::string&) {},
+     {CardKind::none, "", nullptr, "", "End of a tidal or harmonic block"}},
+    {{"HARMONIC_CELLSTRING"}, [](BndInput& in, const std::string&) { tidal_cellstring(in, true); },
+     {kString, "", nullptr, "bnd.bnd_tide_str",
+      "A harmonic boundary: the boundary ID file and the string ID; pairs with a HARMONIC block"}},
+    {{"HARMONIC_BEGIN", "HARMONICS_BEGIN", "HARMONIC_COMPONENTS_BEGIN"},
+     [](BndInput& in, const std::string&) { harmonic_card_block(in); },
+     {kBlock, "", nullptr, "bnd.bnd_tide_str",
+      "Harmonic components, to HARMONIC_END: a line per component with speed (deg/h), amplitude (m) and phase (deg)"}},
+    {{"TIDAL_CORRECTIONS"},
+     [](BndInput& in, const std::string&) {
+       BndRecord& b = in.bnd;
+       if (b.nbnd_tide == 0) {
+         diag_print_warning(in.diag, {"No tidal boundary for card TIDAL_CORRECTIONS", card_location(in.cs)});
+       } else {
+         card_read_boolean(in.diag, in.cs, b.bnd_tide_str[b.nbnd_tide].tidal_corr);
+       }
+     },
+     {CardKind::on_off, "", nullptr, "bnd.bnd_tide_str", "Nodal corrections of the last tidal boundary"}},
+    {{"HDRIVER_CELLSTRING"},
+     [](BndInput& in, const std::string&) {
+       BndWseStr& r = string_card<BndWseStr, bnd_add_wse>(in);
+       r.data_file = r.bid_file;
+       r.data_path = r.bid_path;
+     },
+     {kString, "", nullptr, "bnd.bnd_wse_str", "A water-level boundary: the boundary ID file and the string ID"}},
+    {{"MULTI_HDRIVER_CELLSTRING"},
+     [](BndInput& in, const std::string&) {
+       BndMultiWseStr& r = string_card<BndMultiWseStr, bnd_add_multiwse>(in);
+       r.data_file = r.bid_file;
+       r.data_path = r.bid_path;
+     },
+     {kString, "", nullptr, "bnd.bnd_mwse_str",
+      "A water-level boundary with a level per cell: the boundary ID file and the string ID"}},
+    {{"MULTI_VDRIVER_CELLSTRING", "MULTI_HVDRIVER_CELLSTRING"},
+     [](BndInput& in, const std::string&) {
+       BndMultiWseVelStr& r = string_card<BndMultiWseVelStr, bnd_add_multiwsevel>(in);
+       r.wse_file = r.vel_file = r.bid_file;
+       r.wse_path = r.vel_path = r.bid_path;
+     },
+     {kString, "", nullptr, "bnd.bnd_mwsevel_str",
+      "A water-level and velocity boundary with values per cell: the boundary ID file and the string ID"}},
+    {{"CROSS-SHORE_CELLSTRING", "CROSS_SHORE_CELLSTRING"},
+     [](BndInput& in, const std::string&) { string_card<BndXshoreStr, bnd_add_crossshore>(in); },
+     {kString, "", nullptr, "bnd.bnd_xshore_str",
+      "A cross-shore boundary: the boundary ID file and the string ID"}},
+});
+
 }  // namespace
 
 bool bnd_cards(Model& m, const std::string& card) {
   BndInput in = bnd_input_of(m);
-  BndRecord& b = m.bnd;
-  if (is_one_of(card, {"BOUNDARY_VELOCITY_DAMPING", "VELOCITY_DAMPING"})) {
-    real v = card_read_number(in.diag, in.cs, card);
-    b.bnd_vel_damping = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
-  } else if (card == "BOUNDARY_BEGIN") {
-    bnd_block_read(in);
-  } else if (card == "QDRIVER_CELLSTRING") {
-    BndFluxStr& r = bnd_add_flux(b);
-    read_head(in, r);
-    r.data_file = r.bid_file;
-    r.data_path = r.bid_path;
-  } else if (card == "TIDAL_CELLSTRING") {
-    tidal_cellstring(in, false);
-  } else if (card == "TIDAL_CONSTITUENTS_BEGIN") {
-    tidal_card_block(in);
-  } else if (is_one_of(card, {"TIDAL_CONSTITUENTS_END", "END", "HARMONIC_END", "HARMONICS_END",
-                              "HARMONIC_COMPONENTS_END"})) {
-    // The end line of a card block, left for the card loop: nothing to do.
-  } else if (card == "HARMONIC_CELLSTRING") {
-    tidal_cellstring(in, true);
-  } else if (is_one_of(card, {"HARMONIC_BEGIN", "HARMONICS_BEGIN", "HARMONIC_COMPONENTS_BEGIN"})) {
-    harmonic_card_block(in);
-  } else if (card == "TIDAL_CORRECTIONS") {
-    if (b.nbnd_tide == 0) {
-      diag_print_warning(in.diag, {"No tidal boundary for card TIDAL_CORRECTIONS", card_location(in.cs)});
-    } else {
-      card_read_boolean(in.diag, in.cs, b.bnd_tide_str[b.nbnd_tide].tidal_corr);
-    }
-  } else if (card == "HDRIVER_CELLSTRING") {
-    BndWseStr& r = bnd_add_wse(b);
-    read_head(in, r);
-    r.data_file = r.bid_file;
-    r.data_path = r.bid_path;
-  } else if (card == "MULTI_HDRIVER_CELLSTRING") {
-    BndMultiWseStr& r = bnd_add_multiwse(b);
-    read_head(in, r);
-    r.data_file = r.bid_file;
-    r.data_path = r.bid_path;
-  } else if (is_one_of(card, {"MULTI_VDRIVER_CELLSTRING", "MULTI_HVDRIVER_CELLSTRING"})) {
-    BndMultiWseVelStr& r = bnd_add_multiwsevel(b);
-    read_head(in, r);
-    r.wse_file = r.vel_file = r.bid_file;
-    r.wse_path = r.vel_path = r.bid_path;
-  } else if (is_one_of(card, {"CROSS-SHORE_CELLSTRING", "CROSS_SHORE_CELLSTRING"})) {
-    read_head(in, bnd_add_crossshore(b));
-  } else {
-    return false;
-  }
-  return true;
+  return card_table_take(bnd_card_table, in, card);
 }
+
+std::vector<CardRefRow> bnd_card_rows() { return card_table_rows(bnd_card_table); }
 
 }  // namespace qel

@@ -2,7 +2,12 @@
 // module of the flow model (defaults, cards, summary line).
 #include "core/diag.h"
 
+#include <array>
+#include <fstream>
+
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
+#include "core/diag_cards.h"
 #include "core/ftext.h"
 
 namespace qel {
@@ -132,42 +137,68 @@ void diag_default(DiagRecord& d) {
   d.msg_lines.fill(std::string());
 }
 
-bool diag_cards(DiagRecord& diag, CardStream& cs, std::string_view card) {
-  card = ftext::trim_right(card);
-  if (card == "DEBUG_MODE" || card == "DIAGNOSTIC_MODE") {
-    card_read_boolean(diag, cs, diag.debug_mode);
-    return true;
-  }
-  if (card == "DIAGNOSTIC_FILE" || card == "DIAGNOSTIC_LEVEL") {
-    cs.backspace();
-    std::string line;
-    cs.next(line);
-    ftext::FreeReader r(line);
-    std::string name;
-    r.read(name);
-    if (card == "DIAGNOSTIC_FILE") {
-      // The name replaces diag_file whole (it is not put behind the card file's folder);
-      // a line without a name, or with an empty one, keeps the file in use.
-      std::string file;
-      if (r.read(file) == ftext::kReadOk && !ftext::trim_right(file).empty()) {
-        file = std::string(ftext::trim_right(file));
-        // A file that cannot be written (say, in a folder that does not exist) would
-        // swallow every later message: say so and keep the file in use.
-        if (std::ofstream(file, std::ios::out | std::ios::app)) {
-          diag.diag_file = file;
-        } else {
-          diag_print_warning(diag, {"Could not open diagnostics file: ", file,
-                                      "  Messages go on to " + diag.diag_file});
-        }
-      }
-    } else {
-      int level = 0;
-      r.read(level);  // read and dropped: the level has no effect
-    }
-    return true;
-  }
-  return false;
+namespace {
+
+struct DiagCardCtx {
+  DiagRecord& diag;
+  CardStream& cs;
+};
+
+// A reader over the current card line, after its card name.
+ftext::FreeReader values_of(CardStream& cs) {
+  cs.backspace();
+  std::string line;
+  cs.next(line);
+  ftext::FreeReader r(cs.current());
+  std::string name;
+  r.read(name);
+  return r;
 }
+
+void diagnostic_file(DiagCardCtx& c, const std::string&) {
+  ftext::FreeReader r = values_of(c.cs);
+  // The name replaces diag_file whole (it is not put behind the card file's folder);
+  // a line without a name, or with an empty one, keeps the file in use.
+  std::string file;
+  if (r.read(file) == ftext::kReadOk && !ftext::trim_right(file).empty()) {
+    file = std::string(ftext::trim_right(file));
+    // A file that cannot be written (say, in a folder that does not exist) would
+    // swallow every later message: say so and keep the file in use.
+    if (std::ofstream(file, std::ios::out | std::ios::app)) {
+      c.diag.diag_file = file;
+    } else {
+      diag_print_warning(c.diag, {"Could not open diagnostics file: ", file,
+                                  "  Messages go on to " + c.diag.diag_file});
+    }
+  }
+}
+
+void diagnostic_level(DiagCardCtx& c, const std::string&) {
+  ftext::FreeReader r = values_of(c.cs);
+  int level = 0;
+  r.read(level);  // read and dropped: the level has no effect
+}
+
+using CardEntry = CardTableEntry<DiagCardCtx, 2>;
+
+const std::array diag_card_table = std::to_array<CardEntry>({
+    {{"DEBUG_MODE", "DIAGNOSTIC_MODE"},
+     [](DiagCardCtx& c, const std::string&) { card_read_boolean(c.diag, c.cs, c.diag.debug_mode); },
+     {CardKind::on_off, "", nullptr, "diag.debug_mode", "Debug mode: more detail in the diagnostics"}},
+    {{"DIAGNOSTIC_FILE"}, diagnostic_file,
+     {CardKind::file, "", nullptr, "diag.diag_file",
+      "File of the diagnostic messages from here on (taken as written; kept when it cannot be written)"}},
+    {{"DIAGNOSTIC_LEVEL"}, diagnostic_level, {CardKind::integer, "", nullptr, "", "Read and not used"}},
+});
+
+}  // namespace
+
+bool diag_cards(DiagRecord& diag, CardStream& cs, std::string_view card) {
+  DiagCardCtx c{diag, cs};
+  return card_table_take(diag_card_table, c, std::string(ftext::trim_right(card)));
+}
+
+std::vector<CardRefRow> diag_card_rows() { return card_table_rows(diag_card_table); }
 
 void diag_print(DiagRecord& d) {
   if (d.debug_mode) write_block(d, {"", "Debug Mode:                     ON"});

@@ -7,6 +7,7 @@
 
 #include "grid/grid.h"
 #include "grid/proj.h"
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
 #include "model/model.h"
@@ -44,8 +45,6 @@ std::string complete_path(const Model& m, const std::string& name) {
   if (!path_split(name).folder.empty()) return name;
   return trim_trailing(m.run.flow_path) + name;
 }
-
-using CardHandler = void (*)(Model&, CardStream&);
 
 void card_mod_number(Model& m, CardStream& cs) {
   const std::string text = required_item(m, cs, 2);
@@ -98,28 +97,47 @@ void card_ignored(Model&, CardStream&) {}
 void card_horiz_block(Model& m, CardStream& cs) { horiz_proj_block(m.diag, cs, m.grid.grid_proj); }
 void card_vert_block(Model& m, CardStream& cs) { vert_proj_block(m.diag, cs, m.grid.grid_proj); }
 
-struct GridCard {
-  std::array<std::string_view, 2> names;
-  CardHandler read;
-};
+// A handler that reads from the model's card stream.
+template <void (*Read)(Model&, CardStream&)>
+void on_cards(Model& m, const std::string&) {
+  Read(m, m.run.card_unit);
+}
+
+using CardEntry = CardTableEntry<Model, 2>;
 
 // Searched in this order; the first card whose name matches takes the line.
-const std::array<GridCard, 14> grid_card_table = {{
-    {{"GRID_MODIFICATION_NUMBER", ""}, card_mod_number},
-    {{"GRID_FILE", ""}, card_grid_file},
-    {{"TELESCOPING", "TELESCOPING_FILE"}, card_tele_file},
-    {{"BATHYMETRY_DATASET", ""}, card_bathy},
-    {{"GRID_CELL_TYPES", ""}, card_celltypes},
-    {{"GRID_ANGLE", ""}, card_angle},
-    {{"GRID_ORIGIN_X", ""}, card_xorigin},
-    {{"GRID_ORIGIN_Y", ""}, card_yorigin},
-    {{"CELL_LATITUDES", ""}, card_cell_lat},
-    {{"CELL_LONGITUDES", ""}, card_cell_lon},
-    {{"AVERAGE_LATITUDE", "LATITUDE_AVERAGE"}, card_lat_avg},
-    {{"AVERAGE_LONGITUDE", ""}, card_ignored},
-    {{"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"}, card_horiz_block},
-    {{"VERTICAL_PROJECTION_BEGIN", "VERT_PROJ_BEGIN"}, card_vert_block},
-}};
+const std::array grid_card_table = std::to_array<CardEntry>({
+    {{"GRID_MODIFICATION_NUMBER"}, on_cards<card_mod_number>,
+     {CardKind::integer, "", nullptr, "grid.grid_mod_number", "Modification number of the grid, for the output"}},
+    {{"GRID_FILE"}, on_cards<card_grid_file>,
+     {CardKind::file, "", nullptr, "grid.grid_file",
+      "The grid file; a \".2dm\" file makes the grid unstructured; without a folder, beside the card file"}},
+    {{"TELESCOPING", "TELESCOPING_FILE"}, on_cards<card_tele_file>,
+     {CardKind::file, "", nullptr, "grid.tele_file", "Telescoping grid file; without a folder, beside the card file"}},
+    {{"BATHYMETRY_DATASET"}, on_cards<card_bathy>,
+     {CardKind::dataset, "", nullptr, "grid.bathy_dataset_path", "Depth dataset path; always read from the grid file"}},
+    {{"GRID_CELL_TYPES"}, on_cards<card_celltypes>,
+     {CardKind::text, "", nullptr, "grid.celltypes_path", "Dataset path of the cell types in the grid file"}},
+    {{"GRID_ANGLE"}, on_cards<card_angle>,
+     {CardKind::number, "deg", nullptr, "grid.grid_angle", "Orientation of the grid"}},
+    {{"GRID_ORIGIN_X"}, on_cards<card_xorigin>,
+     {CardKind::number, "m", nullptr, "grid.grid_xorigin", "X coordinate of the grid origin"}},
+    {{"GRID_ORIGIN_Y"}, on_cards<card_yorigin>,
+     {CardKind::number, "m", nullptr, "grid.grid_yorigin", "Y coordinate of the grid origin"}},
+    {{"CELL_LATITUDES"}, on_cards<card_cell_lat>,
+     {CardKind::dataset, "", nullptr, "grid.cell_lat_dataset", "Latitude of every cell"}},
+    {{"CELL_LONGITUDES"}, on_cards<card_cell_lon>,
+     {CardKind::dataset, "", nullptr, "grid.cell_lon_dataset", "Longitude of every cell"}},
+    {{"AVERAGE_LATITUDE", "LATITUDE_AVERAGE"}, on_cards<card_lat_avg>,
+     {CardKind::number, "deg", nullptr, "grid.grid_lat_avg", "Latitude of the grid, for the Coriolis force"}},
+    {{"AVERAGE_LONGITUDE"}, on_cards<card_ignored>, {CardKind::none, "", nullptr, "", "Taken without effect"}},
+    {{"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"}, on_cards<card_horiz_block>,
+     {CardKind::block, "", nullptr, "grid.grid_proj",
+      "The grid's horizontal projection, to HORIZONTAL_PROJECTION_END"}},
+    {{"VERTICAL_PROJECTION_BEGIN", "VERT_PROJ_BEGIN"}, on_cards<card_vert_block>,
+     {CardKind::block, "", nullptr, "grid.grid_proj",
+      "The grid's vertical datum and units, to VERTICAL_PROJECTION_END"}},
+});
 
 }  // namespace
 
@@ -149,16 +167,9 @@ void grid_default(Model& m) {
 }
 
 bool grid_cards(Model& m, std::string_view card) {
-  const std::string_view name = ftext::trim_right(card);
-  for (const GridCard& c : grid_card_table) {
-    for (std::string_view alias : c.names) {
-      if (!alias.empty() && alias == name) {
-        c.read(m, m.run.card_unit);
-        return true;
-      }
-    }
-  }
-  return false;
+  return card_table_take(grid_card_table, m, std::string(ftext::trim_right(card)));
 }
+
+std::vector<CardRefRow> grid_card_rows() { return card_table_rows(grid_card_table); }
 
 }  // namespace qel

@@ -2,11 +2,14 @@
 // the "Reading Grid" step and the "Grid" summary block.
 #pragma once
 
+#include <vector>
+
 #include <string_view>
 
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 
 /// Grid defaults, before any card is read: counts 0, nmaxfaces 4, angle/origin/latitude 0,
 /// local projection in metres. grid_file and tele_file (set by the run-file step) are kept.
@@ -16,6 +19,9 @@ void grid_default(Model& m);
 /// it is a grid card, reads its values (and, for a projection block, the block's lines)
 /// and returns true; returns false and reads nothing otherwise.
 bool grid_cards(Model& m, std::string_view card);
+
+/// The rows of the grid card table, for the card reference.
+std::vector<CardRefRow> grid_card_rows();
 
 /// "Reading Grid" (the caller writes that progress text): a telescoping file that exists
 /// wins, else the grid type and the extension of grid_file choose the reader; then the

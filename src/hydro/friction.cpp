@@ -366,38 +366,64 @@ void h_wc_model(Model& m, const std::string& c) {
 
 void h_bedslope(Model& m, const std::string&) { read_on_off(m, m.fric.set.bedslope_friction); }
 
+constexpr CardKind kOnOff = CardKind::on_off, kNumber = CardKind::number, kWord = CardKind::word,
+                   kDataset = CardKind::dataset;
+
 const std::array fric_card_table = std::to_array<CardEntry>({
-    {{"USE_WALL_FRICTION_TERMS", "USE_WALL_FRICTION"}, h_wall_friction},
-    {{"WALL_FRICTION_FACTOR"}, number<&FricSettings::wall_fric_factor, kScaleRange>},
-    {{"BOTTOM_ROUGHNESS_METHOD"}, h_roughness_method},
-    {{"RIPPPLE_METHOD"}, h_ripple_method},
-    {{"TRANSPORT_ROUGHNESS_METHOD"}, h_transport_roughness_method},
+    {{"USE_WALL_FRICTION_TERMS", "USE_WALL_FRICTION"}, h_wall_friction,
+     {kOnOff, "", nullptr, "fric.set.wall_friction", "Friction of the walls (closed grid edges)"}},
+    {{"WALL_FRICTION_FACTOR"}, number<&FricSettings::wall_fric_factor, kScaleRange>,
+     {kNumber, "", &kScaleRange, "fric.set.wall_fric_factor", "Factor on the wall friction"}},
+    {{"BOTTOM_ROUGHNESS_METHOD"}, h_roughness_method,
+     {kWord, "", nullptr, "fric.set.fric_method",
+      "DYNAMIC (or AUTOMATIC), COEFFICIENT, MANNINGS, ROUGHNESS (or HEIGHT) or LINEAR_FRICTION_COEFFICIENT"}},
+    {{"RIPPPLE_METHOD"}, h_ripple_method,
+     {kWord, "", nullptr, "fric.set.ripple_method",
+      "Wave ripple predictor: SOULSBY, RAUDKIVI, VAN_RIJN or SOULSBY_WHITEHOUSE"}},
+    {{"TRANSPORT_ROUGHNESS_METHOD"}, h_transport_roughness_method,
+     {kWord, "", nullptr, "fric.set.ripple_method", "Transport roughness: SOULSBY, or RAUDKIVI or SOULSBY_WHITEHOUSE"}},
     {{"RIPPLE_ROUGHNESS_SCALE_FACTOR", "RIPPLE_ROUGHNESS_SCALING_FACTOR", "RIPPLE_ROUGH_SCALE_FACTOR"},
-     number<&FricSettings::ripple_scale, kScaleRange>},
+     number<&FricSettings::ripple_scale, kScaleRange>,
+     {kNumber, "", &kScaleRange, "fric.set.ripple_scale", "Factor on the ripple roughness"}},
     {{"DUNE_ROUGHNESS_SCALE_FACTOR", "DUEN_ROUGHNESS_SCALING_FACTOR", "DUNE_ROUGH_SCALE_FACTOR"},
-     number<&FricSettings::dune_scale, kScaleRange>},
+     number<&FricSettings::dune_scale, kScaleRange>,
+     {kNumber, "", &kScaleRange, "fric.set.dune_scale", "Factor on the dune roughness"}},
     {{"GRAIN_ROUGHNESS_SCALE_FACTOR", "GRAIN_ROUGHNESS_SCALING_FACTOR", "GRAIN_ROUGH_SCALE_FACTOR"},
-     number<&FricSettings::grain_scale, kScaleRange>},
+     number<&FricSettings::grain_scale, kScaleRange>,
+     {kNumber, "", &kScaleRange, "fric.set.grain_scale", "Factor on the grain roughness"}},
     {{"TRANSPORT_ROUGHNESS_SCALE_FACTOR", "TRANSPORT_ROUGHNESS_SCALING_FACTOR"},
-     number<&FricSettings::transport_scale, kScaleRange>},
-    {{"MANNINGS_N_DATASET", "MANNING_N_DATASET", "MANNINGS_DATASET", "MANNNING_DATASET"}, h_manning_dataset},
-    {{"MANNINGS_N_CONSTANT", "MANNINGS_N_VALUE"}, h_manning_constant},
+     number<&FricSettings::transport_scale, kScaleRange>,
+     {kNumber, "", &kScaleRange, "fric.set.transport_scale", "Factor on the transport roughness"}},
+    {{"MANNINGS_N_DATASET", "MANNING_N_DATASET", "MANNINGS_DATASET", "MANNNING_DATASET"}, h_manning_dataset,
+     {kDataset, "", nullptr, "fric.set.fric_file", "Manning's n per cell"}},
+    {{"MANNINGS_N_CONSTANT", "MANNINGS_N_VALUE"}, h_manning_constant,
+     {kNumber, "", &kManningRange, "fric.set.fric_value", "Manning's n of every cell"}},
     {{"BOTTOM_FRICTION_COEF_DATASET", "BOTTOM_FRICTION_DATASET", "FRICTION_COEFFICIENT_DATASET"},
-     h_drag_dataset},
+     h_drag_dataset, {kDataset, "", nullptr, "fric.set.fric_file", "Bottom drag coefficient per cell"}},
     {{"BOTTOM_FRICTION_COEF_CONSTANT", "BOTTOM_FRICTION_CONSTANT", "FRICTION_COEFFICIENT_CONSTANT",
       "BOTTOM_FRICTION_COEF_VALUE", "BOTTOM_FRICTION_VALUE", "FRICTION_COEFFICIENT_VALUE"},
-     h_drag_constant},
-    {{"LINEAR_BOTTOM_FRICTION_COEF_CONSTANT", "LINEAR_FRICTION_COEF_CONSTANT"}, h_linear_constant},
-    {{"ROUGHNESS_HEIGHT_DATASET", "ROUGHNESS_DATASET"}, h_roughness_dataset},
+     h_drag_constant, {kNumber, "", &kDragRange, "fric.set.fric_value", "Bottom drag coefficient of every cell"}},
+    {{"LINEAR_BOTTOM_FRICTION_COEF_CONSTANT", "LINEAR_FRICTION_COEF_CONSTANT"}, h_linear_constant,
+     {kNumber, "", &kLinearRange, "fric.set.fric_value", "Linear bottom friction coefficient of every cell"}},
+    {{"ROUGHNESS_HEIGHT_DATASET", "ROUGHNESS_DATASET"}, h_roughness_dataset,
+     {kDataset, "", nullptr, "fric.set.fric_file", "Bed roughness height per cell"}},
     {{"ROUGHNESS_HEIGHT_CONSTANT", "ROUGHNESS_CONSTANT", "ROUGHNESS_HEIGHT_VALUE", "ROUGHNESS_VALUE"},
-     h_roughness_constant},
-    {{"BED_FRICTION_COEF"}, h_bed_friction_coef},
-    {{"BOTTOM_FRICTION_INPUT"}, h_friction_input},
-    {{"FLOW_BBL_STREAMING"}, h_bbl_streaming},
+     h_roughness_constant,
+     {kNumber, "m", &kRoughnessRange, "fric.set.fric_value", "Bed roughness height of every cell"}},
+    {{"BED_FRICTION_COEF"}, h_bed_friction_coef,
+     {CardKind::integer, "", nullptr, "fric.set.fric_method", "Friction method by its number"}},
+    {{"BOTTOM_FRICTION_INPUT"}, h_friction_input,
+     {kWord, "", nullptr, "fric.set.fric_method", "DYNAMIC, DRAG_COEF, MANNING_COEF or ROUGHNESS_HEIGHT"}},
+    {{"FLOW_BBL_STREAMING"}, h_bbl_streaming,
+     {kOnOff, "", nullptr, "fric.set.bbl_streaming", "Wave streaming in the bottom boundary layer"}},
     {{"WAVE_BOTTOM_FRICTION_COEFFICIENT", "WAVE_BOTTOM_FRICTION_COEF"},
-     number<&FricSettings::wave_fric_coef, kWaveFricRange>},
-    {{"WAVE-CURRENT_MEAN_STRESS", "WAVE_CURRENT_MEAN_STRESS"}, h_wc_model},
-    {{"BED_SLOPE_FRICTION_FACTOR", "BEDSLOPE_FRICTION_FACTOR"}, h_bedslope},
+     number<&FricSettings::wave_fric_coef, kWaveFricRange>,
+     {kNumber, "", &kWaveFricRange, "fric.set.wave_fric_coef", "Wave bottom friction coefficient of the QUAD stress"}},
+    {{"WAVE-CURRENT_MEAN_STRESS", "WAVE_CURRENT_MEAN_STRESS"}, h_wc_model,
+     {kWord, "", nullptr, "fric.set.wc_model",
+      "Combined wave-current bed stress: QUAD, DATA2, DATA13, HT91, F84, DSK88 or GM79"}},
+    {{"BED_SLOPE_FRICTION_FACTOR", "BEDSLOPE_FRICTION_FACTOR"}, h_bedslope,
+     {kOnOff, "", nullptr, "fric.set.bedslope_friction", "Bed friction corrected for the bed slope"}},
 });
 
 // ---- dataset input ---------------------------------------------------------------------------
@@ -487,6 +513,8 @@ void fric_default(Model& m) {
 bool fric_cards(Model& m, const std::string& card) {
   return card_table_take(fric_card_table, m, card);
 }
+
+std::vector<CardRefRow> fric_card_rows() { return card_table_rows(fric_card_table); }
 
 void fric_init(Model& m) {
   // The cross-shore boundaries take their bed friction from this module's stress model.

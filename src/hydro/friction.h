@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "hydro/fric_record.h"
 #include "hydro/friction_formulas.h"
@@ -13,6 +14,7 @@
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 
 // ---- formulas, single precision, no state -------------------------------------
 // von Karman constant 0.4; h total depth (m), z0 roughness length (m), Cd drag coefficient.
@@ -82,6 +84,9 @@ bool waves_present(const Model& m);
 void fric_default(Model& m);
 /// Card reader of the bottom-roughness and wall-friction cards; true when taken.
 bool fric_cards(Model& m, const std::string& card);
+
+/// The rows of the friction card table, for the card reference.
+std::vector<CardRefRow> fric_card_rows();
 /// Allocates the friction arrays, sets the constant or dataset input, ghost cells and the
 /// wave-current coefficients. Needs the grid.
 void fric_init(Model& m);

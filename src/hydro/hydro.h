@@ -3,12 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 
 /// Stores every hydrodynamic default (not the time step, duration or start date).
 void hydro_default(Model& m);
@@ -17,6 +19,9 @@ void hydro_default(Model& m);
 /// current line of m.run.card_unit. Returns true when the card was taken (its values
 /// read from that line), false when it is not a hydrodynamic card (nothing read).
 bool hydro_cards(Model& m, const std::string& card);
+
+/// The rows of the hydrodynamic card table, for the card reference.
+std::vector<CardRefRow> hydro_card_rows();
 
 /// Derives water properties, time and solver settings, allocates the flow state, sets
 /// the initial wet/dry state, previous levels and Coriolis field. Needs the grid.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -16,19 +17,8 @@ namespace qel {
 
 namespace {
 
-// Card names are compared on the 37 characters the card loop keeps of a line's first word.
-constexpr std::size_t kNameWidth = 37;
 constexpr std::size_t kTextWidth = 200;
 constexpr std::size_t kStationNameWidth = 100;
-
-bool is_card(std::string_view card, std::string_view name) { return card == name.substr(0, kNameWidth); }
-
-template <std::size_t N>
-bool is_any(std::string_view card, const std::array<std::string_view, N>& names) {
-  for (std::string_view n : names)
-    if (is_card(card, n)) return true;
-  return false;
-}
 
 CardStream& cards(Model& m) { return m.run.card_unit; }
 
@@ -77,27 +67,36 @@ void read_grid_param(Model& m, const std::string& card) {
               s.wind_grid_dx);
 }
 
-// Cards shared by the top level and the blocks; true when taken.
-bool common_wind_card(Model& m, const std::string& card) {
-  MetSettings& s = m.met.set;
-  if (is_any(card, std::array<std::string_view, 2>{"WIND_REFERENCE_FRAME", "WIND_RELATIVE_VELOCITY"})) {
-    s.wind_ref_frame = card_read_word(m.diag, cards(m), card).rfind("LAG", 0) == 0 ? 1 : 0;
-  } else if (is_card(card, "WIND_DRAG_COEFFICIENT")) {
-    s.wind_drag_param = read_number(m, card);
-  } else if (is_card(card, "WIND_DRAG_SCALE_FACTOR")) {
-    s.wind_drag_param = 0.4f * read_number(m, card);
-  } else if (is_any(card, std::array<std::string_view, 2>{"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
-    s.wind_factor = read_number(m, card);
-  } else if (is_card(card, "ANEMOMETER_HEIGHT")) {
-    s.anemometer_height = read_scalar(m, "m", "m");
-  } else if (is_any(card, std::array<std::string_view, 3>{"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE",
-                                                          "ATMOSPHERIC_PRESSURE"})) {
-    s.ambient_pressure = read_scalar(m, "mb", "Pa");
-  } else {
-    return false;
-  }
-  return true;
-}
+using CardEntry = CardTableEntry<Model, 5>;
+
+constexpr CardKind kNumber = CardKind::number, kFile = CardKind::file;
+
+// Cards shared by the top level and the blocks.
+const std::array met_common_table = std::to_array<CardEntry>({
+    {{"WIND_REFERENCE_FRAME", "WIND_RELATIVE_VELOCITY"},
+     [](Model& m, const std::string& c) {
+       m.met.set.wind_ref_frame = card_read_word(m.diag, cards(m), c).rfind("LAG", 0) == 0 ? 1 : 0;
+     },
+     {CardKind::word, "", nullptr, "met.set.wind_ref_frame",
+      "LAGRANGIAN (a word beginning LAG), or EULERIAN (any other word)"}},
+    {{"WIND_DRAG_COEFFICIENT"}, [](Model& m, const std::string& c) { m.met.set.wind_drag_param = read_number(m, c); },
+     {kNumber, "", nullptr, "met.set.wind_drag_param", "Constant of the Hsu wind drag law"}},
+    {{"WIND_DRAG_SCALE_FACTOR"},
+     [](Model& m, const std::string& c) { m.met.set.wind_drag_param = 0.4f * read_number(m, c); },
+     {kNumber, "", nullptr, "met.set.wind_drag_param", "Factor on the wind drag: the Hsu constant is 0.4 times it"}},
+    {{"WIND_FACTOR", "WIND_VELOCITY_FACTOR"},
+     [](Model& m, const std::string& c) { m.met.set.wind_factor = read_number(m, c); },
+     {kNumber, "", nullptr, "met.set.wind_factor", "Factor on the wind speed"}},
+    {{"ANEMOMETER_HEIGHT"},
+     [](Model& m, const std::string&) { m.met.set.anemometer_height = read_scalar(m, "m", "m"); },
+     {kNumber, "m", nullptr, "met.set.anemometer_height", "Height of the wind measurements above the water"}},
+    {{"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE", "ATMOSPHERIC_PRESSURE"},
+     [](Model& m, const std::string&) { m.met.set.ambient_pressure = read_scalar(m, "mb", "Pa"); },
+     {kNumber, "mb", nullptr, "met.set.ambient_pressure", "Ambient atmospheric pressure (stored in Pa)"}},
+});
+
+// A shared card; true when taken.
+bool common_wind_card(Model& m, const std::string& card) { return card_table_take(met_common_table, m, card); }
 
 bool is_proj_begin(const std::string& word) {
   return word == "HORIZONTAL_PROJECTION_BEGIN" || word == "HORIZ_PROJ_BEGIN";
@@ -289,13 +288,6 @@ void station_block(Model& m) {
   }
 }
 
-using Handler = void (*)(Model&, const std::string&);
-
-struct MetCard {
-  std::array<std::string_view, 5> names;
-  Handler read;
-};
-
 template <std::string MetSettings::*F>
 void text_card(Model& m, const std::string& card) {
   m.met.set.*F = read_text(m, card);
@@ -320,119 +312,162 @@ void direction_curve(Model& m, const std::string& card) {
 }
 
 // Searched in order; the first row whose name matches takes the card.
-const std::array<MetCard, 28> met_card_table = {{
+const std::array met_card_table = std::to_array<CardEntry>({
     {{"WIND_OUT_TIMES_LIST"},
      [](Model& m, const std::string& c) {
        const int v = read_integer(m, c);
        // A list number outside 0..4 names no list.
        if (v < 0 || v > 4) card_value_error(m.diag, cards(m), c, "Output time list must be 0 to 4");
        m.out.groups[kOutMet].time_list = v;
-     }},
+     },
+     {CardKind::integer, "", nullptr, "out.groups", "Output time list (0 to 4) of the wind output"}},
     {{"WIND_INPUT_CURVE"},
      [](Model& m, const std::string&) {
        card_read_dataset(m.diag, cards(m), m.run.mp_file, m.run.flow_path, m.met.set.wind_file, m.met.set.wind_file2);
        m.met.set.wind_curve_on = true;
-     }},
-    {{"WIND_SPEED_CURVE"}, speed_curve},
-    {{"WIND_DIRECTION_CURVE"}, direction_curve},
-    {{"WIND_CURVE_BEGIN"}, [](Model& m, const std::string&) { wind_curve_block(m); }},
+     },
+     {CardKind::dataset, "", nullptr, "met.set.wind_file", "Wind speed and direction curve"}},
+    {{"WIND_SPEED_CURVE"}, speed_curve,
+     {kFile, "", nullptr, "met.set.wind_file", "Wind speed curve (an h5 file with its dataset path)"}},
+    {{"WIND_DIRECTION_CURVE"}, direction_curve,
+     {kFile, "", nullptr, "met.set.wind_file2", "Wind direction curve (an h5 file with its dataset path)"}},
+    {{"WIND_CURVE_BEGIN"}, [](Model& m, const std::string&) { wind_curve_block(m); },
+     {CardKind::block, "", nullptr, "met.set.wind_file",
+      "A wind curve, to WIND_CURVE_END: WIND_FILE, STATION_NAME, STATION_PATH, a projection block and the shared wind "
+      "cards"}},
     {{"ATM_PRESSURE_INPUT_CURVE", "ATM_PRESSURE_CURVE", "PRESSURE_INPUT_CURVE", "PRESSURE_CURVE"},
      [](Model& m, const std::string&) {
        card_read_dataset(m.diag, cards(m), m.run.mp_file, m.run.flow_path, m.met.set.pres_file, m.met.set.pres_file2);
        m.met.set.pres_curve_on = true;
-     }},
+     },
+     {CardKind::dataset, "", nullptr, "met.set.pres_file", "Atmospheric pressure curve"}},
     {{"OCEANWEATHER_WIND_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.wind_file = read_text(m, c);
        m.met.set.wind_field_on = true;
        m.met.set.met_file_type = kMetOceanweather;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.wind_file", "Oceanweather wind field file"}},
     {{"OCEANWEATHER_PRES_FILE", "OCEANWEATHER_PRESSURE_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.pres_file = read_text(m, c);
        m.met.set.pres_field_on = true;
        m.met.set.met_file_type = kMetOceanweather;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.pres_file", "Oceanweather pressure field file"}},
     {{"OCEANWEATHER_XY_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.wind_xy_file = read_text(m, c);
        m.met.set.wind_xy_file_on = true;
        m.met.set.met_file_type = kMetOceanweather;
-     }},
-    {{"OCEANWEATHER_BEGIN"}, [](Model& m, const std::string&) { oceanweather_block(m); }},
+     },
+     {kFile, "", nullptr, "met.set.wind_xy_file", "Coordinates of the Oceanweather fields"}},
+    {{"OCEANWEATHER_BEGIN"}, [](Model& m, const std::string&) { oceanweather_block(m); },
+     {CardKind::block, "", nullptr, "met.set.met_file_type",
+      "Oceanweather files, to OCEANWEATHER_END: WIND_FILE, PRESSURE_FILE and a projection block (default geographic "
+      "NAD83)"}},
     {{"WIND_FLEET_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.wind_file = read_text(m, c);
        m.met.set.wind_field_on = true;
        m.met.set.pres_field_on = false;
        m.met.set.met_file_type = kMetFleet;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.wind_file", "Fleet wind field file (wind only)"}},
     {{"WIND_PRESSURE_SINGLE_FILE", "WIND_PRESSURE_FLEET_FILE", "WIND_AND_PRESSURE_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.wind_file = read_text(m, c);
        m.met.set.wind_field_on = true;
        m.met.set.pres_field_on = true;
        m.met.set.met_file_type = kMetSingleWind;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.wind_file", "One file of wind and pressure fields"}},
     {{"STRESS_PRESSURE_SINGLE_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.wind_file = read_text(m, c);
        m.met.set.wind_field_on = true;
        m.met.set.pres_field_on = true;
        m.met.set.met_file_type = kMetSingleStress;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.wind_file", "One file of wind stress and pressure fields"}},
     {{"WIND_PRESSURE_XY_FILE", "WIND_PRES_XY_FILE", "WIND_PRESSURE_COORDINATES_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.wind_xy_file = read_text(m, c);
        m.met.set.wind_xy_file_on = true;
-     }},
-    {{"WIND_PRESSURE_GRID_PARAM", "WIND_GRID_PARAMETERS", "STRESS_PRESSURE_GRID_PARAMETERS"}, read_grid_param},
+     },
+     {kFile, "", nullptr, "met.set.wind_xy_file", "Coordinates of the wind and pressure fields"}},
+    {{"WIND_PRESSURE_GRID_PARAM", "WIND_GRID_PARAMETERS", "STRESS_PRESSURE_GRID_PARAMETERS"}, read_grid_param,
+     {CardKind::list, "", nullptr, "met.set.wind_grid_nrow", "Wind grid: rows, columns, top y, left x, dy, dx"}},
     {{"WIND_PRESSURE_TIME_INCREMENT", "WIND_TIME_INCREMENT", "STRESS_PRESSURE_TIME_INCREMENT"},
-     [](Model& m, const std::string&) { m.met.set.met_time_increment = read_scalar(m, "sec", "hrs"); }},
-    {{"WIND_PRESSURE_SINGLE_BEGIN", "WIND_PRESSURE_BEGIN"}, [](Model& m, const std::string&) { single_file_block(m); }},
+     [](Model& m, const std::string&) { m.met.set.met_time_increment = read_scalar(m, "sec", "hrs"); },
+     {kNumber, "sec", nullptr, "met.set.met_time_increment",
+      "Time between two wind and pressure fields (stored in hours)"}},
+    {{"WIND_PRESSURE_SINGLE_BEGIN", "WIND_PRESSURE_BEGIN"}, [](Model& m, const std::string&) { single_file_block(m); },
+     {CardKind::block, "", nullptr, "met.set.wind_file",
+      "A wind and pressure file, to WIND_PRESSURE_SINGLE_END: FILE, GRID_PARAM, TIME_INCREMENT, XY_FILE, "
+      "UNDEFINED_VELOCITY, DEFAULT_VELOCITY, UNDEFINED_PRESSURE, DEFAULT_PRESSURE, OUTPUT_GRID_FILE, "
+      "a projection block"}},
     {{"MET_STATION_BEGIN", "METEOROLOGICAL_STATION_BEGIN", "MET_STA_BEGIN"},
-     [](Model& m, const std::string&) { station_block(m); }},
+     [](Model& m, const std::string&) { station_block(m); },
+     {CardKind::block, "", nullptr, "met.stations",
+      "A met station, to MET_STATION_END: NAME, MET_FILE, WIND_PATH, WIND_INPUT_CURVE, WIND_SPEED_CURVE, "
+      "WIND_DIRECTION_CURVE, COORDINATES, LATITUDE_LONGITUDE, LATITUDE, LONGITUDE, WIND_FACTOR, ANEMOMETER_HEIGHT, "
+      "TIME_SMOOTH_ITER, TIME_SMOOTH_WIDTH, POWER_PARAMETER, a projection block"}},
     {{"OUTPUT_WIND_PRESSURE_GRID"},
-     [](Model& m, const std::string&) { card_read_boolean(m.diag, cards(m), m.met.set.wind_grid_out_on); }},
+     [](Model& m, const std::string&) { card_read_boolean(m.diag, cards(m), m.met.set.wind_grid_out_on); },
+     {CardKind::on_off, "", nullptr, "met.set.wind_grid_out_on", "Writes the wind and pressure on the flow grid"}},
     {{"OUTPUT_WIND_PRESSURE_GRID_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.wind_grid_out_file = read_text(m, c);
        m.met.set.wind_grid_out_on = true;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.wind_grid_out_file",
+      "File of the wind and pressure on the flow grid (switches it on)"}},
     {{"WIND_SPATIAL_SMOOTHING_ITERATIONS", "WIND_SPATIAL_SMOOTH_ITER"},
-     [](Model& m, const std::string& c) { m.met.set.wind_smooth_iter = clamp_int(read_integer(m, c), 0, 100); }},
+     [](Model& m, const std::string& c) { m.met.set.wind_smooth_iter = clamp_int(read_integer(m, c), 0, 100); },
+     {CardKind::integer, "", nullptr, "met.set.wind_smooth_iter",
+      "Smoothing passes over the wind field, 0 to 100 (clamped)"}},
     {{"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS", "ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS",
       "ATM_PRES_SPATIAL_SMOOTH_ITER"},
-     [](Model& m, const std::string& c) { m.met.set.pres_smooth_iter = clamp_int(read_integer(m, c), 0, 100); }},
+     [](Model& m, const std::string& c) { m.met.set.pres_smooth_iter = clamp_int(read_integer(m, c), 0, 100); },
+     {CardKind::integer, "", nullptr, "met.set.pres_smooth_iter",
+      "Smoothing passes over the pressure field, 0 to 100 (clamped)"}},
     {{"RAIN_EVAP_INPUT_CURVE", "PRECIP_EVAP_INPUT_CURVE", "RAIN_EVAP_CURVE", "PRECIP_EVAP_CURVE"},
      [](Model& m, const std::string& c) {
        m.met.set.rain_evap_file = read_text(m, c);
        m.met.set.rain_evap_on = true;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.rain_evap_file", "Curve of precipitation less evaporation"}},
     {{"RAIN_INPUT_CURVE", "PRECIPITATION_INPUT_CURVE", "RAIN_CURVE", "PRECIPITATION_CURVE"},
      [](Model& m, const std::string& c) {
        m.met.set.rain_file = read_text(m, c);
        m.met.set.rain_evap_on = true;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.rain_file", "Precipitation curve"}},
     {{"EVAP_INPUT_CURVE", "EVAPORATION_INPUT_CURVE", "EVAP_CURVE", "EVAPORATION_CURVE"},
      [](Model& m, const std::string& c) {
        m.met.set.evap_file = read_text(m, c);
        m.met.set.rain_evap_on = true;
-     }},
+     },
+     {kFile, "", nullptr, "met.set.evap_file", "Evaporation curve"}},
     {{"RAIN_VALUE", "RAIN", "RAIN_CONSTANT", "PRECIPITATION_CONSTANT", "PRECIPITATION_VALUE"},
      [](Model& m, const std::string&) {
        m.met.set.rain_rate = read_scalar(m, "m/hr", "m/hr");
        m.met.set.rain_evap_on = true;
-     }},
+     },
+     {kNumber, "m/hr", nullptr, "met.set.rain_rate", "Constant precipitation rate"}},
     {{"EVAPORATION_VALUE", "EVAPORATION", "EVAPORATION_CONSTANT"},
      [](Model& m, const std::string&) {
        m.met.set.evap_rate = read_scalar(m, "m/hr", "m/hr");
        m.met.set.rain_evap_on = true;
-     }},
+     },
+     {kNumber, "m/hr", nullptr, "met.set.evap_rate", "Constant evaporation rate"}},
     // The two shorter ambient pressure names are top-level cards only.
     {{"AMB_ATM_PRESSURE", "AMB_ATM_PRES"},
-     [](Model& m, const std::string&) { m.met.set.ambient_pressure = read_scalar(m, "mb", "Pa"); }},
-}};
+     [](Model& m, const std::string&) { m.met.set.ambient_pressure = read_scalar(m, "mb", "Pa"); },
+     {kNumber, "mb", nullptr, "met.set.ambient_pressure",
+      "Ambient atmospheric pressure (stored in Pa; top level only)"}},
+});
 
 }  // namespace
 
@@ -443,16 +478,13 @@ void met_default(Model& m) {
 
 bool met_cards(Model& m, const std::string& card_in) {
   const std::string card = trim_trailing(card_in);
-  if (common_wind_card(m, card)) return true;
-  for (const MetCard& c : met_card_table) {
-    for (std::string_view name : c.names) {
-      if (!name.empty() && is_card(card, name)) {
-        c.read(m, card);
-        return true;
-      }
-    }
-  }
-  return false;
+  return common_wind_card(m, card) || card_table_take(met_card_table, m, card);
+}
+
+std::vector<CardRefRow> met_card_rows() {
+  std::vector<CardRefRow> rows = card_table_rows(met_common_table);
+  for (CardRefRow& r : card_table_rows(met_card_table)) rows.push_back(std::move(r));
+  return rows;
 }
 
 }  // namespace qel

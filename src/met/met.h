@@ -3,18 +3,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 struct MetStation;
 
 void met_default(Model& m);
 /// Card reader of the wind, pressure and precipitation cards (the current line of
 /// m.run.card_unit); true when the card was taken.
 bool met_cards(Model& m, const std::string& card);
+
+/// The rows of the meteorological card tables, for the card reference.
+std::vector<CardRefRow> met_card_rows();
 /// Reads the station series and the wind and pressure curves of the switched-on forcing.
 void met_init(Model& m);
 /// The "Wind Forcing:" ... summary on the console and in the diagnostics file.

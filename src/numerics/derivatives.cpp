@@ -2,10 +2,12 @@
 #include "numerics/derivatives.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
 #include "numerics/gradient_coef.h"
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
 #include "model/model.h"
@@ -38,9 +40,6 @@ constexpr SchemeWord scheme_words[] = {
     {"CBFD", 8},
     {"CELL-BASED_FINITE-DIFFERENCE", 8},
 };
-
-constexpr std::string_view scheme_cards[] = {"SPATIAL_DERIVATIVE_METHOD", "SPATIAL_DERIVATIVE_SCHEME",
-                                             "SPATIAL_DERIVATIVE", "SPATIAL_DERIVATIVES"};
 
 // Schemes that have operator weights; the others would run with every gradient 0.
 bool scheme_has_builder(DerScheme s) {
@@ -80,56 +79,82 @@ int der_find_limiter(std::string_view word) {
   return -1;
 }
 
-bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord& diag) {
-  const std::string_view name = ftext::trim_right(card);
-  if (std::find(std::begin(scheme_cards), std::end(scheme_cards), name) != std::end(scheme_cards)) {
-    std::string value;
-    if (!card_value(cs, value)) card_missing_value(diag, cs, name);
-    const int s = der_find_scheme(value);
-    // The four named schemes without an operator are refused with the unknown words: they
-    // would run with every gradient 0.
-    if (s == 0 || !scheme_has_builder(static_cast<DerScheme>(s))) {
-      diag_print_error(diag, {"Invalid spatial derivative method or scheme",
-                              "  Card: " + std::string(name) + "  Value: " + value, card_location(cs)});
-    }
-    der.deriv_scheme = static_cast<DerScheme>(s);
-    return true;
+namespace {
+
+struct DerCardCtx {
+  DerRecord& der;
+  CardStream& cs;
+  DiagRecord& diag;
+};
+
+void derivative_scheme(DerCardCtx& c, const std::string& name) {
+  std::string value;
+  if (!card_value(c.cs, value)) card_missing_value(c.diag, c.cs, name);
+  const int s = der_find_scheme(value);
+  // The four named schemes without an operator are refused with the unknown words: they
+  // would run with every gradient 0.
+  if (s == 0 || !scheme_has_builder(static_cast<DerScheme>(s))) {
+    diag_print_error(c.diag, {"Invalid spatial derivative method or scheme",
+                              "  Card: " + name + "  Value: " + value, card_location(c.cs)});
   }
-  if (name == "INVERSE_DISTANCE_POWER") {
-    std::string line;
-    cs.backspace();
-    cs.next(line);
-    ftext::FreeReader r(line);
-    std::string skip;
-    r.read(skip);
-    int p = 0;
-    const int st = r.read(p);
-    if (st == ftext::kReadMissing) card_missing_value(diag, cs, name);
-    if (st != ftext::kReadOk) {
-      const auto& items = r.items();
-      diag_print_error(diag, {"Invalid Card Specification: " + std::string(name),
-                              "  Value must be an integer: " + (items.size() > 1 ? items[1].text : std::string()),
-                              card_location(cs)});
-    }
-    der.idw_power = std::clamp(p, 0, 2);
-    return true;
-  }
-  if (name == "SLOPE_LIMITER") {
-    std::string value;
-    if (!card_value(cs, value)) card_missing_value(diag, cs, name);
-    const int l = der_find_limiter(value);
-    if (l >= 0) {
-      der.slope_limiter = static_cast<SlopeLimiter>(l);
-    } else {
-      // The card is taken and the limiter kept, but not without a word.
-      diag_print_warning(diag, {"Invalid value for card: SLOPE_LIMITER  Value: " + value,
-                                "  Slope limiter left as " + std::string(slope_limiter_name(der.slope_limiter)),
-                                card_location(cs)});
-    }
-    return true;
-  }
-  return false;
+  c.der.deriv_scheme = static_cast<DerScheme>(s);
 }
+
+void idw_power(DerCardCtx& c, const std::string& name) {
+  std::string line;
+  c.cs.backspace();
+  c.cs.next(line);
+  ftext::FreeReader r(line);
+  std::string skip;
+  r.read(skip);
+  int p = 0;
+  const int st = r.read(p);
+  if (st == ftext::kReadMissing) card_missing_value(c.diag, c.cs, name);
+  if (st != ftext::kReadOk) {
+    const auto& items = r.items();
+    diag_print_error(c.diag, {"Invalid Card Specification: " + name,
+                              "  Value must be an integer: " + (items.size() > 1 ? items[1].text : std::string()),
+                              card_location(c.cs)});
+  }
+  c.der.idw_power = std::clamp(p, 0, 2);
+}
+
+void slope_limiter(DerCardCtx& c, const std::string& name) {
+  std::string value;
+  if (!card_value(c.cs, value)) card_missing_value(c.diag, c.cs, name);
+  const int l = der_find_limiter(value);
+  if (l >= 0) {
+    c.der.slope_limiter = static_cast<SlopeLimiter>(l);
+  } else {
+    // The card is taken and the limiter kept, but not without a word.
+    diag_print_warning(c.diag, {"Invalid value for card: SLOPE_LIMITER  Value: " + value,
+                                "  Slope limiter left as " + std::string(slope_limiter_name(c.der.slope_limiter)),
+                                card_location(c.cs)});
+  }
+}
+
+using CardEntry = CardTableEntry<DerCardCtx, 4>;
+
+const std::array der_card_table = std::to_array<CardEntry>({
+    {{"SPATIAL_DERIVATIVE_METHOD", "SPATIAL_DERIVATIVE_SCHEME", "SPATIAL_DERIVATIVE", "SPATIAL_DERIVATIVES"},
+     derivative_scheme,
+     {CardKind::word, "", nullptr, "der.deriv_scheme",
+      "Gradient scheme: CBGG, CBGGCR, CBWLSFS or CBFD (or their long names)"}},
+    {{"INVERSE_DISTANCE_POWER"}, idw_power,
+     {CardKind::integer, "", nullptr, "der.idw_power", "Power of the inverse-distance weights, 0 to 2 (clamped)"}},
+    {{"SLOPE_LIMITER"}, slope_limiter,
+     {CardKind::word, "", nullptr, "der.slope_limiter",
+      "NONE, MINMOD, VAN_LEER, VAN_ALBADA, MUSCL, BJ, BJV, LCD or LCDV (another word keeps the limiter)"}},
+});
+
+}  // namespace
+
+bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord& diag) {
+  DerCardCtx c{der, cs, diag};
+  return card_table_take(der_card_table, c, std::string(ftext::trim_right(card)));
+}
+
+std::vector<CardRefRow> der_card_rows() { return card_table_rows(der_card_table); }
 
 bool der_cards(Model& m, std::string_view card) {
   return der_cards(m.der, m.run.card_unit, card, m.diag);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "grid/record.h"
@@ -17,6 +18,7 @@
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 
 /// What the operator builders read besides the module's own record: grid geometry, the
 /// face interpolation weights fintp (cell, face) and the wet flags (1 wet, 0 dry) of every
@@ -39,6 +41,9 @@ void der_default(DerRecord& der);
 bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord& diag);
 /// The same on the model's card file m.run.card_unit.
 bool der_cards(Model& m, std::string_view card);
+
+/// The rows of the spatial-derivative card table, for the card reference.
+std::vector<CardRefRow> der_card_rows();
 
 /// Scheme index 1..8 of a scheme card word (exact, upper case), 0 when none.
 int der_find_scheme(std::string_view word);

@@ -2,9 +2,11 @@
 // TIME_LIST_n).
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
@@ -16,127 +18,152 @@ namespace qel {
 
 namespace {
 
-// Card names compare on the 37 characters the card loop keeps of a name.
-constexpr std::size_t kCardWidth = 37;
-
-bool card_is(const std::string& card, std::string_view name) {
-  return card == name.substr(0, std::min(name.size(), kCardWidth));
-}
-
 struct SwitchCard {
   std::vector<std::string_view> names;
   bool OutRecord::*flag;
+  std::string_view text;  ///< what the switch writes, for the card reference
 };
 
 // The ON/OFF cards of the output switches.
 const std::vector<SwitchCard>& switch_cards() {
   static const std::vector<SwitchCard> t = {
-      {{"GLOBAL_TECPLOT_FILES"}, &OutRecord::global_tecplot_files},
-      {{"GLOBAL_SUPER_FILES", "GLOBAL_SUPER_ASCII"}, &OutRecord::global_super_files},
-      {{"WRITE_ASCII_INPUT_FILES"}, &OutRecord::write_ascii_input_files},
-      {{"OUTPUT_WAVE_DETAILS", "WAVE_OUTPUT_DETAILS"}, &OutRecord::wave_details_output},
-      {{"CELL_AREA_OUTPUT", "OUTPUT_CELL_AREA", "OUTPUT_AREA", "AREA_OUTPUT"}, &OutRecord::cell_area_output},
-      {{"CELL_TO_CELL_OUTPUT", "OUTPUT_CELL_TO_CELL"}, &OutRecord::cell_to_cell_output},
-      {{"CELL_FROM_CELL_OUTPUT", "OUTPUT_CELL_FROM_CELL"}, &OutRecord::cell_from_cell_output},
-      {{"CELL_TO_NODE_OUTPUT", "OUTPUT_CELL_TO_NODE"}, &OutRecord::cell_to_node_output},
-      {{"NODE_TO_CELL_OUTPUT", "OUTPUT_NODE_TO_CELL"}, &OutRecord::node_to_cell_output},
-      {{"GEOMETRY_OUTPUT", "OUTPUT_GEOMETRY", "GEO_CELLS_OUTPUT", "OUTPUT_GEO_CELLS"}, &OutRecord::geometry_output},
-      {{"GRID_ASCII_OUTPUT", "OUTPUT_ASCII_GRID"}, &OutRecord::grid_ascii_output},
-      {{"VEL_MAG_OUTPUT", "OUTPUT_VELOCITY_MAGNITUDE", "VELOCITY_MAGNITUDE_OUTPUT"}, &OutRecord::vel_mag_output},
+      {{"GLOBAL_TECPLOT_FILES"}, &OutRecord::global_tecplot_files, "Tecplot files of the whole grid"},
+      {{"GLOBAL_SUPER_FILES", "GLOBAL_SUPER_ASCII"}, &OutRecord::global_super_files, "Super files of the whole grid"},
+      {{"WRITE_ASCII_INPUT_FILES"}, &OutRecord::write_ascii_input_files, "Text copies of the input files"},
+      {{"OUTPUT_WAVE_DETAILS", "WAVE_OUTPUT_DETAILS"}, &OutRecord::wave_details_output,
+       "Details of the waves on the flow grid"},
+      {{"CELL_AREA_OUTPUT", "OUTPUT_CELL_AREA", "OUTPUT_AREA", "AREA_OUTPUT"}, &OutRecord::cell_area_output,
+       "Cell areas"},
+      {{"CELL_TO_CELL_OUTPUT", "OUTPUT_CELL_TO_CELL"}, &OutRecord::cell_to_cell_output, "Cell-to-cell connections"},
+      {{"CELL_FROM_CELL_OUTPUT", "OUTPUT_CELL_FROM_CELL"}, &OutRecord::cell_from_cell_output,
+       "Cell-from-cell connections"},
+      {{"CELL_TO_NODE_OUTPUT", "OUTPUT_CELL_TO_NODE"}, &OutRecord::cell_to_node_output, "Cell-to-node connections"},
+      {{"NODE_TO_CELL_OUTPUT", "OUTPUT_NODE_TO_CELL"}, &OutRecord::node_to_cell_output, "Node-to-cell connections"},
+      {{"GEOMETRY_OUTPUT", "OUTPUT_GEOMETRY", "GEO_CELLS_OUTPUT", "OUTPUT_GEO_CELLS"}, &OutRecord::geometry_output,
+       "Cell geometry"},
+      {{"GRID_ASCII_OUTPUT", "OUTPUT_ASCII_GRID"}, &OutRecord::grid_ascii_output, "The grid as text"},
+      {{"VEL_MAG_OUTPUT", "OUTPUT_VELOCITY_MAGNITUDE", "VELOCITY_MAGNITUDE_OUTPUT"}, &OutRecord::vel_mag_output,
+       "Current speed (on by default)"},
       {{"TOTAL_VEL_OUTPUT", "OUTPUT_TOTAL_VELOCITY", "TOTAL_FLUX_VELOCITY_OUTPUT", "TOTAL_FLUX_VEL_OUTPUT"},
-       &OutRecord::total_vel_output},
+       &OutRecord::total_vel_output, "Total flux velocity (current and wave flux)"},
       {{"TOTAL_VEL_MAG_OUTPUT", "OUTPUT_TOTAL_VELOCITY_MAGNITUDE", "TOTAL_FLUX_VELOCITY_MAG_OUTPUT",
         "TOTAL_FLUX_VEL_MAG_OUTPUT"},
-       &OutRecord::total_vel_mag_output},
+       &OutRecord::total_vel_mag_output, "Speed of the total flux velocity"},
       {{"PRESSURE_OUTPUT", "WATER_PRESSURE_OUTPUT", "OUTPUT_PRESSURE", "PRES_OUTPUT", "OUTPUT_WATER_PRESSURE"},
-       &OutRecord::pressure_output},
+       &OutRecord::pressure_output, "Water pressure"},
       {{"TOTAL_DEPTH_OUTPUT", "WATER_DEPTH_OUTPUT", "TOTAL_WATER_DEPTH_OUTPUT", "OUTPUT_WATER_DEPTH"},
-       &OutRecord::total_depth_output},
+       &OutRecord::total_depth_output, "Total water depth"},
       {{"PRED_WATER_DEPTH_OUTPUT", "PREDICTED_TOTAL_WATER_DEPTH_OUTPUT", "PREDICTED_WATER_DEPTH_OUTPUT"},
-       &OutRecord::pred_water_depth_output},
+       &OutRecord::pred_water_depth_output, "Predicted water depth"},
       {{"PREDICTED_WATER_LEVEL_OUTPUT", "PREDICTED_WATER_ELEVATION_OUTPUT", "PRED_WATER_LEVEL_OUTPUT",
         "PREDICTED_WATER_SURFACE_ELEVATION_OUTPUT"},
-       &OutRecord::pred_water_level_output},
-      {{"PRED_CUR_VEL_OUTPUT", "PREDICTED_CURRENT_VELOCITY_OUTPUT"}, &OutRecord::pred_cur_vel_output},
-      {{"VELOCITY_CURVATURE_OUTPUT", "OUTPUT_VELOCITY_CURVATURE"}, &OutRecord::velocity_curvature_output},
-      {{"WATER_LEVEL_GRADIENT_OUTPUT", "OUTPUT_WATER_LEVEL_GRADIENT"}, &OutRecord::water_level_gradient_output},
-      {{"VELOCITY_GRADIENT_OUTPUT", "OUTPUT_VELOCITY_GRADIENT"}, &OutRecord::velocity_gradient_output},
+       &OutRecord::pred_water_level_output, "Predicted water level"},
+      {{"PRED_CUR_VEL_OUTPUT", "PREDICTED_CURRENT_VELOCITY_OUTPUT"}, &OutRecord::pred_cur_vel_output,
+       "Predicted current velocity"},
+      {{"VELOCITY_CURVATURE_OUTPUT", "OUTPUT_VELOCITY_CURVATURE"}, &OutRecord::velocity_curvature_output,
+       "Velocity curvature"},
+      {{"WATER_LEVEL_GRADIENT_OUTPUT", "OUTPUT_WATER_LEVEL_GRADIENT"}, &OutRecord::water_level_gradient_output,
+       "Water level gradient"},
+      {{"VELOCITY_GRADIENT_OUTPUT", "OUTPUT_VELOCITY_GRADIENT"}, &OutRecord::velocity_gradient_output,
+       "Velocity gradients"},
       {{"PRESSURE_CORRECTION_OUTPUT", "PRES_COR_OUTPUT", "OUTPUT_PRES_COR", "OUTPUT_PRESSURE_CORRECTION"},
-       &OutRecord::pressure_correction_output},
+       &OutRecord::pressure_correction_output, "Pressure correction"},
       {{"PRESSURE_CORRECTION_GRADIENT_OUTPUT", "PRES_COR_GRAD_OUTPUT", "OUTPUT_PRES_COR_GRAD",
         "OUTPUT_PRESSURE_CORRECTION_GRADIENT"},
-       &OutRecord::pressure_correction_gradient_output},
+       &OutRecord::pressure_correction_gradient_output, "Pressure correction gradient"},
       {{"PRESSURE_GRADIENT_OUTPUT", "WATER_PRES_GRAD_OUTPUT", "OUTPUT_PRESSURE_GRADIENT", "PRES_GRAD_OUTPUT"},
-       &OutRecord::pressure_gradient_output},
-      {{"PRESSURE_RESIDUALS_OUTPUT", "OUTPUT_PRESSURE_RESIDUALS"}, &OutRecord::pressure_residuals_output},
-      {{"VELOCITY_RESIDUALS_OUTPUT", "OUTPUT_VELOCITY_RESIDUALS"}, &OutRecord::velocity_residuals_output},
-      {{"STREAMWISE_CURVATURE_OUTPUT", "OUTPUT_STREAMWISE_CURVATURE"}, &OutRecord::streamwise_curvature_output},
+       &OutRecord::pressure_gradient_output, "Water pressure gradient"},
+      {{"PRESSURE_RESIDUALS_OUTPUT", "OUTPUT_PRESSURE_RESIDUALS"}, &OutRecord::pressure_residuals_output,
+       "Pressure residuals"},
+      {{"VELOCITY_RESIDUALS_OUTPUT", "OUTPUT_VELOCITY_RESIDUALS"}, &OutRecord::velocity_residuals_output,
+       "Velocity residuals"},
+      {{"STREAMWISE_CURVATURE_OUTPUT", "OUTPUT_STREAMWISE_CURVATURE"}, &OutRecord::streamwise_curvature_output,
+       "Streamwise curvature"},
       {{"VOL_RES_OUTPUT", "VOLUME_RESIDUAL_OUTPUT", "OUTPUT_VOLUME_RESIDUAL", "VOLUME_BALANCE_OUTPUT",
         "OUTPUT_VOLUME_BALANCE"},
-       &OutRecord::vol_res_output},
-      {{"CONC_OUTPUT", "CONCENTRATION_OUTPUT", "OUTPUT_CONC", "OUTPUT_CONCENTRATION"}, &OutRecord::conc_output},
-      {{"CAPAC_OUTPUT", "CAPACITY_OUTPUT", "OUTPUT_CAPAC", "OUTPUT_CAPACITY"}, &OutRecord::capac_output},
-      {{"CONC_SUSP_OUTPUT", "OUTPUT_CONC_SUSP", "OUTPUT_CONCENCTRATION_SUSPENDED"}, &OutRecord::conc_susp_output},
+       &OutRecord::vol_res_output, "Volume residual"},
+      {{"CONC_OUTPUT", "CONCENTRATION_OUTPUT", "OUTPUT_CONC", "OUTPUT_CONCENTRATION"}, &OutRecord::conc_output,
+       "Sediment concentrations (on by default)"},
+      {{"CAPAC_OUTPUT", "CAPACITY_OUTPUT", "OUTPUT_CAPAC", "OUTPUT_CAPACITY"}, &OutRecord::capac_output,
+       "Sediment capacities (on by default)"},
+      {{"CONC_SUSP_OUTPUT", "OUTPUT_CONC_SUSP", "OUTPUT_CONCENCTRATION_SUSPENDED"}, &OutRecord::conc_susp_output,
+       "Suspended concentrations"},
       {{"FRAC_SUSP_OUTPUT", "SUSP_FRAC_OUTPUT", "OUTPUT_FRAC_SUSP", "FRACTION_SUSPENDED_OUTPUT"},
-       &OutRecord::frac_susp_output},
-      {{"CONC_FRAC_OUTPUT", "OUTPUT_CONC_FRAC", "OUTPUT_CONCENCTRATION_FRACTION"}, &OutRecord::conc_frac_output},
+       &OutRecord::frac_susp_output, "Suspended fractions"},
+      {{"CONC_FRAC_OUTPUT", "OUTPUT_CONC_FRAC", "OUTPUT_CONCENCTRATION_FRACTION"}, &OutRecord::conc_frac_output,
+       "Concentration fractions"},
       {{"BED_FRAC_OUTPUT", "BED_FRACTION_OUTPUT", "OUTPUT_BED_FRAC", "OUTPUT_BED_FRACTION", "SIZE_FRACTION_OUTPUT",
         "OUTPUT_SIZE_FRACTION", "SED_FRAC_OUTPUT", "OUTPUT_SED_FRACTION"},
-       &OutRecord::bed_frac_output},
+       &OutRecord::bed_frac_output, "Bed size fractions"},
       {{"THICKNESS_OUTPUT", "OUTPUT_THICKNESS", "LAYER_THICKNESS_OUTPUT", "OUTPUT_LAYER_THICKNESS"},
-       &OutRecord::thickness_output},
-      {{"MORPH_OUTPUT", "OUTPUT_MORPH", "OUTPUT_MORPHOLOGY_CHANGE"}, &OutRecord::morph_output},
+       &OutRecord::thickness_output, "Bed layer thicknesses"},
+      {{"MORPH_OUTPUT", "OUTPUT_MORPH", "OUTPUT_MORPHOLOGY_CHANGE"}, &OutRecord::morph_output,
+       "Morphology change (on by default)"},
       {{"ADAPTATION_COEFFICIENT_TOTAL_OUTPUT", "OUTPUT_ADAPTATION_COEFFICIENT_TOTAL", "ADAPTATION_TOTAL_OUTPUT",
         "OUTPUT_ADAPTATION_TOTAL"},
-       &OutRecord::adapt_coef_total_output},
-      {{"ADAPTATION_LENGTH_TOTAL_OUTPUT", "OUTPUT_ADAPTATION_LENGTH_TOTAL"}, &OutRecord::adapt_length_total_output},
+       &OutRecord::adapt_coef_total_output, "Total-load adaptation coefficient"},
+      {{"ADAPTATION_LENGTH_TOTAL_OUTPUT", "OUTPUT_ADAPTATION_LENGTH_TOTAL"}, &OutRecord::adapt_length_total_output,
+       "Total-load adaptation length"},
       {{"ADAPTATION_LENGTH_SUSPENDED_OUTPUT", "OUTPUT_ADAPTATION_SUSPENDED_TOTAL"},
-       &OutRecord::adapt_length_susp_output},
-      {{"ADAPTATION_LENGTH_BED_OUTPUT", "OUTPUT_ADAPTATION_BED_TOTAL"}, &OutRecord::adapt_length_bed_output},
+       &OutRecord::adapt_length_susp_output, "Suspended-load adaptation length"},
+      {{"ADAPTATION_LENGTH_BED_OUTPUT", "OUTPUT_ADAPTATION_BED_TOTAL"}, &OutRecord::adapt_length_bed_output,
+       "Bed-load adaptation length"},
       {{"SEDIMENT_CORRECTION_TOTAL_OUTPUT", "OUTPUT_SEDIMENT_CORRECTION_TOTAL"},
-       &OutRecord::sed_correction_total_output},
+       &OutRecord::sed_correction_total_output, "Total-load correction factor"},
       {{"SEDIMENT_CORRECTION_SUSPENDED_OUTPUT", "OUTPUT_SEDIMENT_CORRECTION_SUSPENDED"},
-       &OutRecord::sed_correction_susp_output},
+       &OutRecord::sed_correction_susp_output, "Suspended-load correction factor"},
       {{"BEDLOAD_VELOCITY_OUTPUT", "OUTPUT_BEDLOAD_VELOCITY", "BED_LOAD_VELOCITY_OUTPUT", "OUTPUT_BED_LOAD_VELOCITY"},
-       &OutRecord::bedload_velocity_output},
-      {{"WAVE_BREAK_INDEX_OUTPUT", "WAVE_BREAKING_INDEX_OUTPUT"}, &OutRecord::wave_break_index_output},
+       &OutRecord::bedload_velocity_output, "Bed-load velocity"},
+      {{"WAVE_BREAK_INDEX_OUTPUT", "WAVE_BREAKING_INDEX_OUTPUT"}, &OutRecord::wave_break_index_output,
+       "Wave breaking index"},
       {{"WAVE_DISS_OUTPUT", "WAVE_DISSIP_OUTPUT", "WAVE_BREAK_DISS_OUTPUT", "WAVE_DISSIPATION_OUTPUT"},
-       &OutRecord::wave_diss_output},
-      {{"WAVE_RAD_OUTPUT", "WAVE_STRESS_OUTPUT", "WAVE_RADIATION_STRESS_OUTPUT"}, &OutRecord::wave_rad_output},
-      {{"WAVE_FRAC_BREAK_OUTPUT"}, &OutRecord::wave_frac_break_output},
-      {{"WAVE_DISSIP_COEF_OUTPUT", "WAVE_DISSIP_COEFF_OUTPUT"}, &OutRecord::wave_dissip_coef_output},
-      {{"WAVE_BOT_ORB_VEL_OUTPUT", "WAVE_ORB_VEL_OUTPUT"}, &OutRecord::wave_orb_vel_output},
-      {{"WAVE_LENGTH_OUTPUT", "OUTPUT_WAVE_LENGTH"}, &OutRecord::wave_length_output},
+       &OutRecord::wave_diss_output, "Wave dissipation"},
+      {{"WAVE_RAD_OUTPUT", "WAVE_STRESS_OUTPUT", "WAVE_RADIATION_STRESS_OUTPUT"}, &OutRecord::wave_rad_output,
+       "Wave radiation stresses"},
+      {{"WAVE_FRAC_BREAK_OUTPUT"}, &OutRecord::wave_frac_break_output, "Fraction of breaking waves"},
+      {{"WAVE_DISSIP_COEF_OUTPUT", "WAVE_DISSIP_COEFF_OUTPUT"}, &OutRecord::wave_dissip_coef_output,
+       "Wave dissipation coefficient"},
+      {{"WAVE_BOT_ORB_VEL_OUTPUT", "WAVE_ORB_VEL_OUTPUT"}, &OutRecord::wave_orb_vel_output,
+       "Wave bottom orbital velocity"},
+      {{"WAVE_LENGTH_OUTPUT", "OUTPUT_WAVE_LENGTH"}, &OutRecord::wave_length_output, "Wave length"},
       {{"WAVE_VELOCITY_OUTPUT", "OUTPUT_WAVE_VELOCITY", "WAVE_VEL_OUTPUT", "WAVE_FLUX_VELOCITY_OUTPUT"},
-       &OutRecord::wave_velocity_output},
+       &OutRecord::wave_velocity_output, "Wave flux velocity"},
       {{"WAVE_VELOCITY_MAGNITUDE_OUTPUT", "OUTPUT_WAVE_VELOCITY_MAGNITUDE", "WAVE_VEL_MAG_OUTPUT",
         "WAVE_FLUX_VELOCITY_MAG_OUTPUT", "WAVE_FLUX_VEL_MAG_OUTPUT"},
-       &OutRecord::wave_velocity_mag_output},
-      {{"ROLLER_ENERGY_OUTPUT", "OUTPUT_ROLLER_ENERGY"}, &OutRecord::roller_energy_output},
-      {{"ROLLER_STRESS_OUTPUT", "OUTPUT_ROLLER_STRESS"}, &OutRecord::roller_stress_output},
-      {{"ROLLER_DISSIPATION_OUTPUT", "OUTPUT_ROLLER_DISSIPATION"}, &OutRecord::roller_dissipation_output},
-      {{"OUTPUT_WIND_VELOCITY", "WIND_VELOCITY_OUTPUT"}, &OutRecord::wind_velocity_output},
+       &OutRecord::wave_velocity_mag_output, "Speed of the wave flux velocity"},
+      {{"ROLLER_ENERGY_OUTPUT", "OUTPUT_ROLLER_ENERGY"}, &OutRecord::roller_energy_output, "Roller energy"},
+      {{"ROLLER_STRESS_OUTPUT", "OUTPUT_ROLLER_STRESS"}, &OutRecord::roller_stress_output, "Roller stresses"},
+      {{"ROLLER_DISSIPATION_OUTPUT", "OUTPUT_ROLLER_DISSIPATION"}, &OutRecord::roller_dissipation_output,
+       "Roller dissipation"},
+      {{"OUTPUT_WIND_VELOCITY", "WIND_VELOCITY_OUTPUT"}, &OutRecord::wind_velocity_output, "Wind velocity"},
       {{"WIND_MAG_OUTPUT", "OUTPUT_WIND_MAG", "WIND_MAGNITUDE_OUTPUT", "OUTPUT_WIND_MAGNITUDE"},
-       &OutRecord::wind_mag_output},
-      {{"WIND_STRESS_OUTPUT", "OUTPUT_WIND_STRESS"}, &OutRecord::wind_stress_output},
-      {{"WIND_STRESS_MAG_OUTPUT", "OUTPUT_WIND_STRESS_MAG"}, &OutRecord::wind_stress_mag_output},
+       &OutRecord::wind_mag_output, "Wind speed"},
+      {{"WIND_STRESS_OUTPUT", "OUTPUT_WIND_STRESS"}, &OutRecord::wind_stress_output, "Wind stress"},
+      {{"WIND_STRESS_MAG_OUTPUT", "OUTPUT_WIND_STRESS_MAG"}, &OutRecord::wind_stress_mag_output,
+       "Size of the wind stress"},
       {{"ATM_PRESS_OUTPUT", "OUTPUT_ATM_PRESS", "ATM_PRES_OUTPUT", "OUTPUT_ATM_PRES", "OUTPUT_ATMOSPHERIC_PRESSURE"},
-       &OutRecord::atm_press_output},
+       &OutRecord::atm_press_output, "Atmospheric pressure"},
       {{"ATM_PRESS_GRAD_OUTPUT", "OUTPUT_ATM_PRESS_GRAD", "ATM_PRES_GRAD_OUTPUT", "OUTPUT_ATM_PRES_GRAD",
         "OUTPUT_ATMOSPHERIC_PRESSURE_GRADIENT"},
-       &OutRecord::atm_press_grad_output},
-      {{"MEAN_BED_SHEAR_STRESS_OUTPUT", "OUTPUT_MEAN_BED_SHEAR_STRESS"}, &OutRecord::mean_bed_shear_output},
+       &OutRecord::atm_press_grad_output, "Atmospheric pressure gradient"},
+      {{"MEAN_BED_SHEAR_STRESS_OUTPUT", "OUTPUT_MEAN_BED_SHEAR_STRESS"}, &OutRecord::mean_bed_shear_output,
+       "Mean bed shear stress"},
       {{"NORMALIZED_BED_ROUGHNESS_OUTPUT", "NORMALIZED_ROUGHNESS_OUTPUT", "NORM_BED_ROUGH_OUTPUT"},
-       &OutRecord::norm_roughness_output},
-      {{"NORMALIZED_APPARENT_ROUGHNESS_OUTPUT", "NORM_BED_APP_ROUGH_OUTPUT"}, &OutRecord::norm_app_roughness_output},
-      {{"ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_ROUGHNESS_HEIGHT"}, &OutRecord::roughness_height_output},
-      {{"RIPPLE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_RIPPLE_ROUGHNESS_HEIGHT"}, &OutRecord::ripple_roughness_output},
+       &OutRecord::norm_roughness_output, "Normalized bed roughness"},
+      {{"NORMALIZED_APPARENT_ROUGHNESS_OUTPUT", "NORM_BED_APP_ROUGH_OUTPUT"}, &OutRecord::norm_app_roughness_output,
+       "Normalized apparent roughness"},
+      {{"ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_ROUGHNESS_HEIGHT"}, &OutRecord::roughness_height_output,
+       "Bed roughness height"},
+      {{"RIPPLE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_RIPPLE_ROUGHNESS_HEIGHT"}, &OutRecord::ripple_roughness_output,
+       "Ripple roughness height"},
       {{"MEGARIPPLE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_MEGARIPPLE_ROUGHNESS_HEIGHT"},
-       &OutRecord::megaripple_roughness_output},
-      {{"DUNE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_DUNE_ROUGHNESS_HEIGHT"}, &OutRecord::dune_roughness_output},
-      {{"GRAIN_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_GRAIN_ROUGHNESS_HEIGHT"}, &OutRecord::grain_roughness_output},
+       &OutRecord::megaripple_roughness_output, "Megaripple roughness height"},
+      {{"DUNE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_DUNE_ROUGHNESS_HEIGHT"}, &OutRecord::dune_roughness_output,
+       "Dune roughness height"},
+      {{"GRAIN_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_GRAIN_ROUGHNESS_HEIGHT"}, &OutRecord::grain_roughness_output,
+       "Grain roughness height"},
       {{"TRANSPORT_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_TRANSPORT_ROUGHNESS_HEIGHT"},
-       &OutRecord::transport_roughness_output},
+       &OutRecord::transport_roughness_output, "Transport roughness height"},
   };
   return t;
 }
@@ -144,24 +171,28 @@ const std::vector<SwitchCard>& switch_cards() {
 struct GroupCard {
   std::vector<std::string_view> names;
   int group;
+  std::string_view text;  ///< what the card does, for the card reference
 };
 
 // *_OUT_TIMES_LIST cards: the time-list number of a group.
 const std::vector<GroupCard>& list_cards() {
   static const std::vector<GroupCard> t = {
-      {{"WSE_OUT_TIMES_LIST"}, kOutWse},
-      {{"VEL_OUT_TIMES_LIST"}, kOutVel},
-      {{"EDDY_OUT_TIMES_LIST", "VISC_OUT_TIMES_LIST", "EDDY_VISCOSITY_OUT_TIMES_LIST"}, kOutEddy},
-      {{"SED_OUT_TIMES_LIST"}, kOutSed},
-      {{"MORPH_OUT_TIMES_LIST"}, kOutMorph},
-      {{"WAVE_OUT_TIMES_LIST", "WAVES_OUT_TIMES_LIST"}, kOutWave},
-      {{"TRANS_OUT_TIMES_LIST"}, kOutTrans},
-      {{"BED_OUT_TIMES_LIST", "BEDCOMP_OUT_TIMES_LIST"}, kOutBedcomp},
-      {{"SEDMIX_OUT_TIMES_LIST", "FRAC_OUT_TIMES_LIST"}, kOutSedfrac},
-      {{"WAVE_DETAILS_OUT_TIMES_LIST"}, kOutWaveadv},
+      {{"WSE_OUT_TIMES_LIST"}, kOutWse, "Output time list (0 to 4) of the water level output"},
+      {{"VEL_OUT_TIMES_LIST"}, kOutVel, "Output time list (0 to 4) of the current velocity output"},
+      {{"EDDY_OUT_TIMES_LIST", "VISC_OUT_TIMES_LIST", "EDDY_VISCOSITY_OUT_TIMES_LIST"}, kOutEddy,
+       "Output time list (0 to 4) of the eddy viscosity output"},
+      {{"SED_OUT_TIMES_LIST"}, kOutSed, "Output time list (0 to 4) of the sediment output"},
+      {{"MORPH_OUT_TIMES_LIST"}, kOutMorph, "Output time list (0 to 4) of the morphology change output"},
+      {{"WAVE_OUT_TIMES_LIST", "WAVES_OUT_TIMES_LIST"}, kOutWave, "Output time list (0 to 4) of the wave output"},
+      {{"TRANS_OUT_TIMES_LIST"}, kOutTrans, "Output time list (0 to 4) of the transport rate output"},
+      {{"BED_OUT_TIMES_LIST", "BEDCOMP_OUT_TIMES_LIST"}, kOutBedcomp,
+       "Output time list (0 to 4) of the bed composition output"},
+      {{"SEDMIX_OUT_TIMES_LIST", "FRAC_OUT_TIMES_LIST"}, kOutSedfrac,
+       "Output time list (0 to 4) of the mixing-layer fraction output"},
+      {{"WAVE_DETAILS_OUT_TIMES_LIST"}, kOutWaveadv, "Output time list (0 to 4) of the wave details output"},
       {{"STRESS_OUT_TIMES_LIST", "BED_SHEAR_STRESS_OUT_TIMES_LIST", "ROUGHNESS_OUT_TIMES_LIST",
         "ROUGH_OUT_TIMES_LIST", "ROUGHNESS_STRESS_OUT_TIMES_LIST", "FRICTION_OUT_TIMES_LIST", "FRIC_OUT_TIMES_LIST"},
-       kOutFric},
+       kOutFric, "Output time list (0 to 4) of the bed stress and roughness output"},
   };
   return t;
 }
@@ -169,36 +200,43 @@ const std::vector<GroupCard>& list_cards() {
 // Group file cards: stored, and replaced by the names out_init forms.
 const std::vector<GroupCard>& file_cards() {
   static const std::vector<GroupCard> t = {
-      {{"GLOBAL_WATER_LEVEL_OUTPUT", "WSE_OUT_FILE", "WSE_SOL_FILE"}, kOutWse},
-      {{"GLOBAL_VELOCITY_OUTPUT", "VEL_OUT_FILE", "VEL_SOL_FILE"}, kOutVel},
+      {{"GLOBAL_WATER_LEVEL_OUTPUT", "WSE_OUT_FILE", "WSE_SOL_FILE"}, kOutWse,
+       "Taken without effect: the water level output file is named after the project"},
+      {{"GLOBAL_VELOCITY_OUTPUT", "VEL_OUT_FILE", "VEL_SOL_FILE"}, kOutVel,
+       "Taken without effect: the current velocity output file is named after the project"},
       {{"GLOBAL_EDDY_VISCOSITY_OUTPUT", "EDDY_VISCOSITY_OUT_FILE", "EDDY_OUT_FILE", "VISC_OUT_FILE", "VISC_SOL_FILE"},
-       kOutEddy},
-      {{"SED_OUT_FILE", "SED_SOL_FILE", "SEDIMENT_OUTPUT_FILE"}, kOutSed},
-      {{"GLOBAL_MORPHOLOGY_OUTPUT", "MORPH_OUT_FILE", "MORPHOLOGY_OUTPUT_FILE"}, kOutMorph},
-      {{"GLOBAL_SALINITY_OUTPUT", "SAL_OUT_FILE", "SALT_OUT_FILE", "SALINITY_OUTPUT_FILE"}, kOutSalt},
-      {{"GLOBAL_WAVES_OUTPUT", "GLOBAL_WAVE_OUTPUT", "WAVE_OUT_FILE", "WAVES_OUT_FILE", "WAVE_SOL_FILE"}, kOutWave},
-      {{"GLOBAL_WIND_OUTPUT", "WIND_OUT_FILE", "WIND_SOL_FILE", "WIND_OUTPUT_FILE"}, kOutMet},
-      {{"GLOBAL_TRANS_RATE_OUTPUT", "TRANS_OUT_FILE", "TRANSPORT_OUTPUT_FILE"}, kOutTrans},
-      {{"BED_OUT_FILE", "BED_SOL_FILE", "BEDCOMP_OUT_FILE", "BEDCOMP_SOL_FILE"}, kOutBedcomp},
-      {{"SEDMIX_OUT_FILE"}, kOutSedfrac},
-      {{"WAVEADV_OUT_FILE", "WAVEADV_OUTPUT_FILE"}, kOutWaveadv},
-      {{"BED_SHEAR_STRESS_OUT_FILE", "SHEAR_OUT_FILE", "ROUGHNESS_OUT_FILE", "ROUGHNESS_OUTPUT_FILE"}, kOutFric},
+       kOutEddy, "Taken without effect: the eddy viscosity output file is named after the project"},
+      {{"SED_OUT_FILE", "SED_SOL_FILE", "SEDIMENT_OUTPUT_FILE"}, kOutSed,
+       "Taken without effect: the sediment output file is named after the project"},
+      {{"GLOBAL_MORPHOLOGY_OUTPUT", "MORPH_OUT_FILE", "MORPHOLOGY_OUTPUT_FILE"}, kOutMorph,
+       "Taken without effect: the morphology change output file is named after the project"},
+      {{"GLOBAL_SALINITY_OUTPUT", "SAL_OUT_FILE", "SALT_OUT_FILE", "SALINITY_OUTPUT_FILE"}, kOutSalt,
+       "Taken without effect: the salinity output file is named after the project"},
+      {{"GLOBAL_WAVES_OUTPUT", "GLOBAL_WAVE_OUTPUT", "WAVE_OUT_FILE", "WAVES_OUT_FILE", "WAVE_SOL_FILE"}, kOutWave,
+       "Taken without effect: the wave output file is named after the project"},
+      {{"GLOBAL_WIND_OUTPUT", "WIND_OUT_FILE", "WIND_SOL_FILE", "WIND_OUTPUT_FILE"}, kOutMet,
+       "Taken without effect: the wind output file is named after the project"},
+      {{"GLOBAL_TRANS_RATE_OUTPUT", "TRANS_OUT_FILE", "TRANSPORT_OUTPUT_FILE"}, kOutTrans,
+       "Taken without effect: the transport rate output file is named after the project"},
+      {{"BED_OUT_FILE", "BED_SOL_FILE", "BEDCOMP_OUT_FILE", "BEDCOMP_SOL_FILE"}, kOutBedcomp,
+       "Taken without effect: the bed composition output file is named after the project"},
+      {{"SEDMIX_OUT_FILE"}, kOutSedfrac,
+       "Taken without effect: the mixing-layer fraction output file is named after the project"},
+      {{"WAVEADV_OUT_FILE", "WAVEADV_OUTPUT_FILE"}, kOutWaveadv,
+       "Taken without effect: the wave details output file is named after the project"},
+      {{"BED_SHEAR_STRESS_OUT_FILE", "SHEAR_OUT_FILE", "ROUGHNESS_OUT_FILE", "ROUGHNESS_OUTPUT_FILE"}, kOutFric,
+       "Taken without effect: the bed stress and roughness output file is named after the project"},
   };
   return t;
 }
 
-// Cards of older card files, taken without effect.
-const std::vector<std::string_view> kIgnoredCards = {
-    "GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT", "U_TIME_SERIES_OUTPUT", "V_TIME_SERIES_OUTPUT",
-    "ETA_TIME_SERIES_OUTPUT", "X_FLOW_RATE_OUTPUT", "Y_FLOW_RATE_OUTPUT", "QX_TRANS_RATE_OUTPUT",
-    "QY_TRANS_RATE_OUTPUT"};
-
+// The row of a list that names `card` (a row the card table took it by).
 template <class Table>
-const auto* find_card(const Table& table, const std::string& card) {
+const auto& find_card(const Table& table, const std::string& card) {
   for (const auto& e : table)
     for (std::string_view n : e.names)
-      if (card_is(card, n)) return &e;
-  return static_cast<const typename Table::value_type*>(nullptr);
+      if (card_name_is(card, n)) return e;
+  return table.front();
 }
 
 // The first blank- or comma-delimited token of `line` from `p` on, quotes removed: a
@@ -363,58 +401,88 @@ void out_default(Model& m) {
   o.output_path = trim_trailing(m.run.flow_path);
 }
 
-bool out_cards(Model& m, const std::string& card) {
-  OutRecord& o = m.out;
-  CardStream& cs = m.run.card_unit;
-  if (obs_cells_cards(m, card) || savept_cards(m, card)) return true;
-  if (card_is(card, "SAVE_POINT_LABEL")) {
-    o.savept_label = text_value(m, 100);
-    return true;
-  }
-  if (card_is(card, "SIMULATION_LABEL")) {
-    o.simulation_label = text_value(m, 100);
-    return true;
-  }
-  if (card_is(card, "OUTPUT_PATH")) {
-    o.output_path = text_value(m, 200);
-    return true;
-  }
-  for (int n = 1; n <= 4; ++n) {
-    if (card == "TIME_SERIES_" + std::to_string(n)) {
-      read_time_series(m, card, n);
-      return true;
-    }
-    if (card == "TIME_LIST_" + std::to_string(n)) {
-      out_time_list_read(m, card, n);
-      return true;
-    }
-  }
-  if (const GroupCard* g = find_card(list_cards(), card)) {
-    const int v = card_read_integer(m.diag, cs, card);
-    // A list number outside 0..4 names no list.
-    if (v < 0 || v > 4) card_value_error(m.diag, cs, card, "Output time list must be 0 to 4");
-    o.groups[static_cast<std::size_t>(g->group)].time_list = v;
-    return true;
-  }
-  if (const GroupCard* g = find_card(file_cards(), card)) {
-    o.groups[static_cast<std::size_t>(g->group)].file = text_value(m, 200);
-    return true;
-  }
-  if (card_is(card, "XMDF_COMPRESSION")) {
-    const std::string line = cs.current();
-    const std::vector<ftext::FreeItem> items = ftext::free_split(line);
-    const std::string w = items.size() > 1 ? items[1].text : "";
-    if (w == "ON") o.xmdf_compression = 1;
-    if (w.rfind("OFF", 0) == 0) o.xmdf_compression = 0;
-    return true;
-  }
-  if (const SwitchCard* s = find_card(switch_cards(), card)) {
-    card_read_boolean(m.diag, cs, o.*s->flag);
-    return true;
-  }
-  for (std::string_view n : kIgnoredCards)
-    if (card_is(card, n)) return true;
-  return false;
+namespace {
+
+using CardEntry = CardTableEntry<Model, 9>;
+
+// A row of the card table from a row of a list: its names, a handler, the reference's part.
+template <class Row>
+CardEntry row_of(const Row& r, void (*handler)(Model&, const std::string&), CardDoc doc) {
+  CardEntry e{{}, handler, doc};
+  if (r.names.size() > e.names.size()) throw std::length_error("card table row with too many names");
+  std::copy(r.names.begin(), r.names.end(), e.names.begin());
+  return e;
 }
+
+void time_list_number(Model& m, const std::string& card) {
+  CardStream& cs = m.run.card_unit;
+  const int v = card_read_integer(m.diag, cs, card);
+  // A list number outside 0..4 names no list.
+  if (v < 0 || v > 4) card_value_error(m.diag, cs, card, "Output time list must be 0 to 4");
+  m.out.groups[static_cast<std::size_t>(find_card(list_cards(), card).group)].time_list = v;
+}
+
+void group_file(Model& m, const std::string& card) {
+  m.out.groups[static_cast<std::size_t>(find_card(file_cards(), card).group)].file = text_value(m, 200);
+}
+
+void output_switch(Model& m, const std::string& card) {
+  card_read_boolean(m.diag, m.run.card_unit, m.out.*find_card(switch_cards(), card).flag);
+}
+
+void xmdf_compression(Model& m, const std::string&) {
+  const std::vector<ftext::FreeItem> items = ftext::free_split(m.run.card_unit.current());
+  const std::string w = items.size() > 1 ? items[1].text : "";
+  if (w == "ON") m.out.xmdf_compression = 1;
+  if (w.rfind("OFF", 0) == 0) m.out.xmdf_compression = 0;
+}
+
+// The output cards in the order they are looked for: the labels and the output time lists,
+// then the cards of each output group, the compression, the output switches, and the cards
+// of older card files (taken without effect).
+const std::vector<CardEntry>& out_card_table() {
+  static const std::vector<CardEntry> table = [] {
+    std::vector<CardEntry> t = {
+        {{"SAVE_POINT_LABEL"}, [](Model& m, const std::string&) { m.out.savept_label = text_value(m, 100); },
+         {CardKind::text, "", nullptr, "out.savept_label", "Label of the save-point output"}},
+        {{"SIMULATION_LABEL"}, [](Model& m, const std::string&) { m.out.simulation_label = text_value(m, 100); },
+         {CardKind::text, "", nullptr, "out.simulation_label", "Label of the run in the output files"}},
+        {{"OUTPUT_PATH"}, [](Model& m, const std::string&) { m.out.output_path = text_value(m, 200); },
+         {CardKind::text, "", nullptr, "out.output_path", "Folder of the output files"}},
+        {{"TIME_SERIES_1", "TIME_SERIES_2", "TIME_SERIES_3", "TIME_SERIES_4"},
+         [](Model& m, const std::string& card) { read_time_series(m, card, card.back() - '0'); },
+         {CardKind::list, "hrs", nullptr, "out.time_lists",
+          "Output time list n: a count, then the times (over as many lines as they take)"}},
+        {{"TIME_LIST_1", "TIME_LIST_2", "TIME_LIST_3", "TIME_LIST_4"},
+         [](Model& m, const std::string& card) { out_time_list_read(m, card, card.back() - '0'); },
+         {CardKind::list, "hrs", nullptr, "out.time_lists",
+          "Output time list n: a count of rows of start, end and increment, then a unit word"}},
+    };
+    for (const GroupCard& g : list_cards())
+      t.push_back(row_of(g, time_list_number, {CardKind::integer, "", nullptr, "out.groups", g.text}));
+    for (const GroupCard& g : file_cards())
+      t.push_back(row_of(g, group_file, {CardKind::none, "", nullptr, "out.groups", g.text}));
+    t.push_back({{"XMDF_COMPRESSION"}, xmdf_compression,
+                 {CardKind::on_off, "", nullptr, "out.xmdf_compression", "Compression of the XMDF output datasets"}});
+    for (const SwitchCard& c : switch_cards())
+      t.push_back(row_of(c, output_switch, {CardKind::on_off, "", nullptr, "", c.text}));
+    t.push_back({{"GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT", "U_TIME_SERIES_OUTPUT",
+                  "V_TIME_SERIES_OUTPUT", "ETA_TIME_SERIES_OUTPUT", "X_FLOW_RATE_OUTPUT", "Y_FLOW_RATE_OUTPUT",
+                  "QX_TRANS_RATE_OUTPUT", "QY_TRANS_RATE_OUTPUT"},
+                 [](Model&, const std::string&) {},
+                 {CardKind::none, "", nullptr, "", "Cards of older card files, taken without effect"}});
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+bool out_cards(Model& m, const std::string& card) {
+  if (obs_cells_cards(m, card) || savept_cards(m, card)) return true;
+  return card_table_take(out_card_table(), m, card);
+}
+
+std::vector<CardRefRow> out_card_rows() { return card_table_rows(out_card_table()); }
 
 }  // namespace qel

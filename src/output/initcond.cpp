@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/files.h"
 #include "core/ftext.h"
@@ -61,12 +62,6 @@ void hotstart_default(Model& m) {
 
 namespace {
 
-bool is(const std::string& card, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (card == n) return true;
-  return false;
-}
-
 // The first item after the card name of the current line ("" when there is none).
 std::string first_value(const CardStream& cs) {
   ftext::FreeReader r(cs.current());
@@ -84,82 +79,111 @@ void source_card(Model& m, std::string& file, std::string& path) {
 
 }  // namespace
 
-bool initcond_cards(Model& m, const std::string& card) {
+namespace {
+
+void startup_file(Model& m, const std::string&) {
   OutRecord& o = m.out;
   CardStream& cs = m.run.card_unit;
-  if (is(card, {"INITIAL_STARTUP_FILE", "INITIAL_CONDITION_FILE"})) {
-    // NONE and DEFAULT (any case) name no file: the run starts cold.
-    const std::string word = to_upper(first_value(cs));
-    if (word.compare(0, 7, "DEFAULT") == 0 || word.compare(0, 4, "NONE") == 0) {
-      o.ic_file = "NONE";
-      o.coldstart = true;
-      return true;
-    }
-    card_read_dataset(m.diag, cs, o.ic_file, m.run.flow_path, o.ic_file, o.ic_path);
-    o.coldstart = false;
-    if (path_directory(o.ic_file).empty()) o.ic_file = m.run.flow_path + o.ic_file;
-    for (auto [f, p] : {std::pair{&o.ic_wse_file, &o.ic_wse_path}, std::pair{&o.ic_vel_file, &o.ic_vel_path},
-                        std::pair{&o.ic_depth_file, &o.ic_depth_path}, std::pair{&o.ic_sal_file, &o.ic_sal_path},
-                        std::pair{&o.ic_frac_file, &o.ic_frac_path}, std::pair{&o.ic_thick_file, &o.ic_thick_path}}) {
-      *f = o.ic_file;
-      *p = o.ic_path;
-    }
-    return true;
+  // NONE and DEFAULT (any case) name no file: the run starts cold.
+  const std::string word = to_upper(first_value(cs));
+  if (word.compare(0, 7, "DEFAULT") == 0 || word.compare(0, 4, "NONE") == 0) {
+    o.ic_file = "NONE";
+    o.coldstart = true;
+    return;
   }
-  if (is(card, {"INITIAL_CONDITION_WATER_LEVEL", "INITIAL_CONDITION_WATER_ELEVATION"})) {
-    source_card(m, o.ic_wse_file, o.ic_wse_path);
-    return true;
+  card_read_dataset(m.diag, cs, o.ic_file, m.run.flow_path, o.ic_file, o.ic_path);
+  o.coldstart = false;
+  if (path_directory(o.ic_file).empty()) o.ic_file = m.run.flow_path + o.ic_file;
+  for (auto [f, p] : {std::pair{&o.ic_wse_file, &o.ic_wse_path}, std::pair{&o.ic_vel_file, &o.ic_vel_path},
+                      std::pair{&o.ic_depth_file, &o.ic_depth_path}, std::pair{&o.ic_sal_file, &o.ic_sal_path},
+                      std::pair{&o.ic_frac_file, &o.ic_frac_path}, std::pair{&o.ic_thick_file, &o.ic_thick_path}}) {
+    *f = o.ic_file;
+    *p = o.ic_path;
   }
-  if (is(card, {"INITIAL_CONDITION_CURRENT_VELOCITY", "INITIAL_CONDITION_VELOCITY"})) {
-    source_card(m, o.ic_vel_file, o.ic_vel_path);
-    return true;
-  }
-  if (card == "INITIAL_CONDITION_DEPTH") {
-    source_card(m, o.ic_depth_file, o.ic_depth_path);
-    return true;
-  }
-  if (card == "INITIAL_CONDITION_SALINITY") {
-    source_card(m, o.ic_sal_file, o.ic_sal_path);
-    return true;
-  }
-  if (card == "INITIAL_CONDITION_TIME") {
-    card_read_scalar(m.diag, cs, "hrs", "hrs", o.ic_time);
-    o.coldstart = false;
-    return true;
-  }
-  if (card == "INITIAL_CONDITION_DATE_TIME") {
-    // Kept as a day count in double; the time follows from the start date once every card is read.
-    const CardDate d = card_read_date(m.diag, cs);
-    o.ic_date_jdate = julian_day_fraction(d.year, d.month, d.day, d.hour, d.minute, d.second);
-    o.ic_date_line = cs.current();
-    o.ic_date_location = card_location(cs);
-    return true;
-  }
-  if (is(card, {"HOT_START_OUTPUT_FILE", "HOT_START_FILE"})) {
-    const std::string name = first_value(cs);
-    if (name.empty()) card_missing_value(m.diag, cs, card);
-    o.hotstart_file = path_directory(name).empty() ? m.run.flow_path + name : name;
-    return true;
-  }
-  if (card == "HOT_START_TIME") {
-    card_read_scalar(m.diag, cs, "hrs", "hrs", o.hotstart_time);
-    o.hotstart_at_time = o.hotstart_out = true;
-    return true;
-  }
-  if (is(card, {"AUTO_HOT_START_INTERVAL", "HOT_START_INTERVAL", "HOT_START_OUTPUT_INTERVAL"})) {
-    ftext::FreeReader r(cs.current());
-    std::string name;
-    r.read(name);
-    float v = 0.0f;
-    const int st = r.read(v);
-    if (st == ftext::kReadMissing) card_missing_value(m.diag, cs, card);
-    if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "The interval must be a number of hours");
-    o.hotstart_interval = v;
-    o.hotstart_recurring = o.hotstart_out = true;
-    return true;
-  }
-  return false;
 }
+
+template <std::string OutRecord::*File, std::string OutRecord::*Path>
+void source(Model& m, const std::string&) {
+  source_card(m, m.out.*File, m.out.*Path);
+}
+
+void condition_time(Model& m, const std::string&) {
+  card_read_scalar(m.diag, m.run.card_unit, "hrs", "hrs", m.out.ic_time);
+  m.out.coldstart = false;
+}
+
+void condition_date_time(Model& m, const std::string&) {
+  OutRecord& o = m.out;
+  CardStream& cs = m.run.card_unit;
+  // Kept as a day count in double; the time follows from the start date once every card is read.
+  const CardDate d = card_read_date(m.diag, cs);
+  o.ic_date_jdate = julian_day_fraction(d.year, d.month, d.day, d.hour, d.minute, d.second);
+  o.ic_date_line = cs.current();
+  o.ic_date_location = card_location(cs);
+}
+
+void hotstart_file(Model& m, const std::string& card) {
+  const std::string name = first_value(m.run.card_unit);
+  if (name.empty()) card_missing_value(m.diag, m.run.card_unit, card);
+  m.out.hotstart_file = path_directory(name).empty() ? m.run.flow_path + name : name;
+}
+
+void hotstart_time(Model& m, const std::string&) {
+  OutRecord& o = m.out;
+  card_read_scalar(m.diag, m.run.card_unit, "hrs", "hrs", o.hotstart_time);
+  o.hotstart_at_time = o.hotstart_out = true;
+}
+
+void hotstart_interval(Model& m, const std::string& card) {
+  OutRecord& o = m.out;
+  CardStream& cs = m.run.card_unit;
+  ftext::FreeReader r(cs.current());
+  std::string name;
+  r.read(name);
+  float v = 0.0f;
+  const int st = r.read(v);
+  if (st == ftext::kReadMissing) card_missing_value(m.diag, cs, card);
+  if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "The interval must be a number of hours");
+  o.hotstart_interval = v;
+  o.hotstart_recurring = o.hotstart_out = true;
+}
+
+using CardEntry = CardTableEntry<Model, 3>;
+using O = OutRecord;
+
+constexpr CardKind kDataset = CardKind::dataset;
+
+const std::array initcond_card_table = std::to_array<CardEntry>({
+    {{"INITIAL_STARTUP_FILE", "INITIAL_CONDITION_FILE"}, startup_file,
+     {kDataset, "", nullptr, "out.ic_file",
+      "Hot start from this file (every initial field from it); NONE or DEFAULT: a cold start"}},
+    {{"INITIAL_CONDITION_WATER_LEVEL", "INITIAL_CONDITION_WATER_ELEVATION"}, source<&O::ic_wse_file, &O::ic_wse_path>,
+     {kDataset, "", nullptr, "out.ic_wse_file", "Initial water level (a hot start)"}},
+    {{"INITIAL_CONDITION_CURRENT_VELOCITY", "INITIAL_CONDITION_VELOCITY"}, source<&O::ic_vel_file, &O::ic_vel_path>,
+     {kDataset, "", nullptr, "out.ic_vel_file", "Initial current velocity (a hot start)"}},
+    {{"INITIAL_CONDITION_DEPTH"}, source<&O::ic_depth_file, &O::ic_depth_path>,
+     {kDataset, "", nullptr, "out.ic_depth_file", "Initial water depth (a hot start)"}},
+    {{"INITIAL_CONDITION_SALINITY"}, source<&O::ic_sal_file, &O::ic_sal_path>,
+     {kDataset, "", nullptr, "out.ic_sal_file", "Initial salinity (a hot start)"}},
+    {{"INITIAL_CONDITION_TIME"}, condition_time,
+     {CardKind::number, "hrs", nullptr, "out.ic_time", "Time of the initial condition (a hot start)"}},
+    {{"INITIAL_CONDITION_DATE_TIME"}, condition_date_time,
+     {CardKind::date, "", nullptr, "out.ic_time", "Date and time of the initial condition; needs a start date"}},
+    {{"HOT_START_OUTPUT_FILE", "HOT_START_FILE"}, hotstart_file,
+     {CardKind::file, "", nullptr, "out.hotstart_file",
+      "Hot-start file the run writes; without a folder, beside the card file"}},
+    {{"HOT_START_TIME"}, hotstart_time,
+     {CardKind::number, "hrs", nullptr, "out.hotstart_time", "Time at which the hot-start file is written"}},
+    {{"AUTO_HOT_START_INTERVAL", "HOT_START_INTERVAL", "HOT_START_OUTPUT_INTERVAL"}, hotstart_interval,
+     {CardKind::number, "hrs", nullptr, "out.hotstart_interval",
+      "Interval of a recurring hot-start file (hours, no unit word)"}},
+});
+
+}  // namespace
+
+bool initcond_cards(Model& m, const std::string& card) { return card_table_take(initcond_card_table, m, card); }
+
+std::vector<CardRefRow> initcond_card_rows() { return card_table_rows(initcond_card_table); }
 
 void initcond_settle_time(Model& m) {
   OutRecord& o = m.out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -20,24 +21,6 @@
 namespace qel {
 
 namespace {
-
-struct KindCards {
-  std::vector<std::string_view> open;
-  std::string_view increment;
-  std::string_view end;
-};
-
-const std::array<KindCards, 5>& kind_cards() {
-  static const std::array<KindCards, 5> t = {{
-      {},
-      {{"ELEV_OBS_CELLS_BEGIN", "HYDRO_OBS_CELLS_BEGIN", "TIME_SERIES_OBS_CELLS_BEGIN"}, "TIME_SERIES_INCREMENT",
-       "ELEV_OBS_CELLS_END"},
-      {{"FLOW_OBS_CELLS_BEGIN"}, "FLOW_RATE_INCREMENT", "FLOW_OBS_CELLS_END"},
-      {{"Q_TRANS_OBS_CELLS_BEGIN"}, "Q_TRANS_RATE_INCREMENT", "Q_TRANS_OBS_CELLS_END"},
-      {{"BED_OBS_CELLS_BEGIN"}, "BED_COMPOSITION_INCREMENT", "BED_OBS_CELLS_END"},
-  }};
-  return t;
-}
 
 void open_kind(ObsKind& k, int kind) {
   static const std::array<const char*, 5> names = {"", "Time_Series", "Flow_Rate", "Transport", "Bed_Composition"};
@@ -98,36 +81,73 @@ void obs_cells_default(Model& m) {
   m.out.obs_cells_on = false;
 }
 
-bool obs_cells_cards(Model& m, const std::string& card) {
-  OutRecord& o = m.out;
-  CardStream& cs = m.run.card_unit;
-  for (int kind = 1; kind <= 4; ++kind) {
-    const KindCards& c = kind_cards()[static_cast<std::size_t>(kind)];
-    ObsKind& k = o.obs_kinds[static_cast<std::size_t>(kind)];
-    for (std::string_view name : c.open) {
-      if (card != name) continue;
-      // A kind holds one list: a second one would silently replace or merge with it.
-      if (k.on) card_value_error(m.diag, cs, card, "Observation cells of this kind are already given");
-      open_kind(k, kind);
-      read_cell_list(m, k);
-      return true;
-    }
-    if (card == c.increment) {
-      // A plain number of seconds, without a unit word.
-      ftext::FreeReader r(cs.current());
-      std::string skip;
-      r.read(skip);
-      float v = 0.0f;
-      const int st = r.read(v);
-      if (st == ftext::kReadMissing) card_missing_value(m.diag, cs, card);
-      if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "The increment must be a number of seconds");
-      k.increment = v;
-      return true;
-    }
-    if (card == c.end) return true;
-  }
-  return card == "END";
+namespace {
+
+// The list of cell IDs of observation kind K (1 water level, 2 flow rate, 3 transport,
+// 4 bed composition), on the lines after the card. A kind holds one list: a second one
+// would silently replace or merge with it.
+template <int K>
+void obs_list(Model& m, const std::string& card) {
+  ObsKind& k = m.out.obs_kinds[static_cast<std::size_t>(K)];
+  if (k.on) card_value_error(m.diag, m.run.card_unit, card, "Observation cells of this kind are already given");
+  open_kind(k, K);
+  read_cell_list(m, k);
 }
+
+// The output increment of kind K: a plain number of seconds, without a unit word.
+template <int K>
+void obs_increment(Model& m, const std::string& card) {
+  CardStream& cs = m.run.card_unit;
+  ftext::FreeReader r(cs.current());
+  std::string skip;
+  r.read(skip);
+  float v = 0.0f;
+  const int st = r.read(v);
+  if (st == ftext::kReadMissing) card_missing_value(m.diag, cs, card);
+  if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "The increment must be a number of seconds");
+  m.out.obs_kinds[static_cast<std::size_t>(K)].increment = v;
+}
+
+void obs_end(Model&, const std::string&) {}
+
+using CardEntry = CardTableEntry<Model, 3>;
+
+constexpr CardKind kBlock = CardKind::block, kNumber = CardKind::number, kNone = CardKind::none;
+
+const std::array obs_card_table = std::to_array<CardEntry>({
+    {{"ELEV_OBS_CELLS_BEGIN", "HYDRO_OBS_CELLS_BEGIN", "TIME_SERIES_OBS_CELLS_BEGIN"}, obs_list<1>,
+     {kBlock, "", nullptr, "out.obs_kinds",
+      "Cells whose water level and velocity are written: a cell ID a line, to 0 or the end card"}},
+    {{"TIME_SERIES_INCREMENT"}, obs_increment<1>,
+     {kNumber, "sec", nullptr, "out.obs_kinds",
+      "Output increment of the water-level observation cells (no unit word)"}},
+    {{"ELEV_OBS_CELLS_END"}, obs_end, {kNone, "", nullptr, "", "End of the water-level observation cells"}},
+    {{"FLOW_OBS_CELLS_BEGIN"}, obs_list<2>,
+     {kBlock, "", nullptr, "out.obs_kinds",
+      "Cells whose flow rates are written: a cell ID a line, to 0 or the end card"}},
+    {{"FLOW_RATE_INCREMENT"}, obs_increment<2>,
+     {kNumber, "sec", nullptr, "out.obs_kinds", "Output increment of the flow-rate observation cells (no unit word)"}},
+    {{"FLOW_OBS_CELLS_END"}, obs_end, {kNone, "", nullptr, "", "End of the flow-rate observation cells"}},
+    {{"Q_TRANS_OBS_CELLS_BEGIN"}, obs_list<3>,
+     {kBlock, "", nullptr, "out.obs_kinds",
+      "Cells whose transport rates are written: a cell ID a line, to 0 or the end card"}},
+    {{"Q_TRANS_RATE_INCREMENT"}, obs_increment<3>,
+     {kNumber, "sec", nullptr, "out.obs_kinds", "Output increment of the transport observation cells (no unit word)"}},
+    {{"Q_TRANS_OBS_CELLS_END"}, obs_end, {kNone, "", nullptr, "", "End of the transport observation cells"}},
+    {{"BED_OBS_CELLS_BEGIN"}, obs_list<4>,
+     {kBlock, "", nullptr, "out.obs_kinds",
+      "Cells whose bed composition is written: a cell ID a line, to 0 or the end card"}},
+    {{"BED_COMPOSITION_INCREMENT"}, obs_increment<4>,
+     {kNumber, "sec", nullptr, "out.obs_kinds", "Output increment of the bed observation cells (no unit word)"}},
+    {{"BED_OBS_CELLS_END"}, obs_end, {kNone, "", nullptr, "", "End of the bed observation cells"}},
+    {{"END"}, obs_end, {kNone, "", nullptr, "", "End of a block, taken without effect"}},
+});
+
+}  // namespace
+
+bool obs_cells_cards(Model& m, const std::string& card) { return card_table_take(obs_card_table, m, card); }
+
+std::vector<CardRefRow> obs_cells_card_rows() { return card_table_rows(obs_card_table); }
 
 void obs_cells_init(Model& m) {
   OutRecord& o = m.out;

@@ -10,21 +10,34 @@
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 
 void hotstart_default(Model& m);
 /// Card reader of the initial-condition and hot-start cards; true when taken.
 bool initcond_cards(Model& m, const std::string& card);
+
+/// The rows of the initial-condition and hot-start card table, for the card reference.
+std::vector<CardRefRow> initcond_card_rows();
 void out_default(Model& m);
 /// Card reader of the output cards; true when taken.
 bool out_cards(Model& m, const std::string& card);
+
+/// The rows of the output card table, for the card reference.
+std::vector<CardRefRow> out_card_rows();
 void stat_default(Model& m);
 /// Card reader of the statistics cards; true when taken.
 bool stat_cards(Model& m, const std::string& card);
+
+/// The rows of the statistics card table, for the card reference.
+std::vector<CardRefRow> stat_card_rows();
 void out_init(Model& m);
 /// Observation cells: defaults, their cards (true when taken), set-up of the files and
 /// the rows of every kind due at the current time.
 void obs_cells_default(Model& m);
 bool obs_cells_cards(Model& m, const std::string& card);
+
+/// The rows of the observation-cell card table, for the card reference.
+std::vector<CardRefRow> obs_cells_card_rows();
 void obs_cells_init(Model& m);
 void obs_cells_write(Model& m);
 /// Save points: defaults, their cards and blocks (true when taken), the adding of a point
@@ -32,6 +45,9 @@ void obs_cells_write(Model& m);
 /// each due group and the end lines.
 void savept_default(Model& m);
 bool savept_cards(Model& m, const std::string& card);
+
+/// The rows of the save-point card table, for the card reference.
+std::vector<CardRefRow> savept_card_rows();
 void savept_groups_parse(Model& m, const std::string& name, int cell, real x, real y,
                          const std::vector<std::string>& words);
 void savept_init(Model& m);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/files.h"
@@ -28,25 +29,21 @@ namespace {
 struct GroupSpec {
   const char* name;
   std::vector<std::string_view> words;
-  std::vector<std::string_view> interval_cards;
   std::vector<std::array<const char*, 2>> vars;  // name, units
   std::vector<int> kinds;
 };
 
 const std::array<GroupSpec, 6>& group_specs() {
   static const std::array<GroupSpec, 6> t = {{
-      {"", {}, {}, {}, {}},
-      {"HYDRO", {"HYDRO", "FLOW"}, {"HYDRO_OUTPUT_INTERVAL", "FLOW_OUTPUT_INTERVAL"},
-       {{"eta", "m"}, {"uv", "m/sec"}, {"flux", "m^2/sec"}, {"totdep", "m"}}, {1, 2, 2, 1}},
-      {"SEDIMENT", {"SEDIMENT", "SED"}, {"SEDIMENT_OUTPUT_INTERVAL"},
+      {"", {}, {}, {}},
+      {"HYDRO", {"HYDRO", "FLOW"}, {{"eta", "m"}, {"uv", "m/sec"}, {"flux", "m^2/sec"}, {"totdep", "m"}}, {1, 2, 2, 1}},
+      {"SEDIMENT", {"SEDIMENT", "SED"},
        {{"susp_conc", "kg/m^3"}, {"trans", "kg/m/sec"}, {"susp_epsv", "m^2/sec"}, {"susp_beta", "-"}}, {1, 2, 1, 1}},
-      {"SALINITY", {"SALINITY", "SAL", "SALT"}, {"SALINITY_OUTPUT_INTERVAL", "SALT_OUTPUT_INTERVAL"},
-       {{"salt", "ppt"}}, {1}},
-      {"WAVES", {"WAVE", "WAVES"}, {"WAVE_OUTPUT_INTERVAL", "WAVES_OUTPUT_INTERVAL"},
+      {"SALINITY", {"SALINITY", "SAL", "SALT"}, {{"salt", "ppt"}}, {1}},
+      {"WAVES", {"WAVE", "WAVES"},
        {{"height", "m"}, {"period", "sec"}, {"hgt-vec", "m"}, {"diss", "N/m/s"}}, {1, 1, 2, 1}},
       // The group name is spelt as the files have always carried it.
-      {"Morhology", {"MORPH", "MORPHOLOGY"}, {"MORPHOLOGY_OUTPUT_INTERVAL", "MORPH_OUTPUT_INTERVAL"},
-       {{"depth", "m"}, {"morph", "m"}}, {1, 1}},
+      {"Morhology", {"MORPH", "MORPHOLOGY"}, {{"depth", "m"}, {"morph", "m"}}, {1, 1}},
   }};
   return t;
 }
@@ -227,24 +224,43 @@ void savept_card(Model& m, const std::string& card) {
 
 }  // namespace
 
-bool savept_cards(Model& m, const std::string& card) {
-  OutRecord& o = m.out;
-  if (card == "SAVE_POINT_BEGIN") {
-    savept_block(m);
-    return true;
-  }
-  if (card == "SAVE_POINT") {
-    savept_card(m, card);
-    return true;
-  }
-  for (int k = 1; k <= 5; ++k) {
-    const GroupSpec& s = group_specs()[static_cast<std::size_t>(k)];
-    if (std::find(s.interval_cards.begin(), s.interval_cards.end(), card) == s.interval_cards.end()) continue;
-    card_read_scalar(m.diag, m.run.card_unit, "hrs", "sec", o.savept_groups[static_cast<std::size_t>(k)].interval);
-    return true;
-  }
-  return false;
+namespace {
+
+// The output interval of save-point group K (1 flow, 2 sediment, 3 salinity, 4 waves,
+// 5 morphology).
+template <int K>
+void savept_interval(Model& m, const std::string&) {
+  card_read_scalar(m.diag, m.run.card_unit, "hrs", "sec", m.out.savept_groups[static_cast<std::size_t>(K)].interval);
 }
+
+using CardEntry = CardTableEntry<Model, 2>;
+
+constexpr CardKind kNumber = CardKind::number;
+
+const std::array savept_card_table = std::to_array<CardEntry>({
+    {{"SAVE_POINT_BEGIN"}, [](Model& m, const std::string&) { savept_block(m); },
+     {CardKind::block, "", nullptr, "out.savept_groups",
+      "A save point, to SAVE_POINT_END: NAME, CELL, COORDINATES and GROUPS (HYDRO, SEDIMENT, SALINITY, WAVES, MORPH)"}},
+    {{"SAVE_POINT"}, savept_card,
+     {CardKind::list, "", nullptr, "out.savept_groups", "A save point on one line: name, cell, x, y and its groups"}},
+    {{"HYDRO_OUTPUT_INTERVAL", "FLOW_OUTPUT_INTERVAL"}, savept_interval<1>,
+     {kNumber, "hrs", nullptr, "out.savept_groups", "Output interval of the flow save points (stored in seconds)"}},
+    {{"SEDIMENT_OUTPUT_INTERVAL"}, savept_interval<2>,
+     {kNumber, "hrs", nullptr, "out.savept_groups", "Output interval of the sediment save points (stored in seconds)"}},
+    {{"SALINITY_OUTPUT_INTERVAL", "SALT_OUTPUT_INTERVAL"}, savept_interval<3>,
+     {kNumber, "hrs", nullptr, "out.savept_groups", "Output interval of the salinity save points (stored in seconds)"}},
+    {{"WAVE_OUTPUT_INTERVAL", "WAVES_OUTPUT_INTERVAL"}, savept_interval<4>,
+     {kNumber, "hrs", nullptr, "out.savept_groups", "Output interval of the wave save points (stored in seconds)"}},
+    {{"MORPHOLOGY_OUTPUT_INTERVAL", "MORPH_OUTPUT_INTERVAL"}, savept_interval<5>,
+     {kNumber, "hrs", nullptr, "out.savept_groups",
+      "Output interval of the morphology save points (stored in seconds)"}},
+});
+
+}  // namespace
+
+bool savept_cards(Model& m, const std::string& card) { return card_table_take(savept_card_table, m, card); }
+
+std::vector<CardRefRow> savept_card_rows() { return card_table_rows(savept_card_table); }
 
 void savept_init(Model& m) {
   OutRecord& o = m.out;

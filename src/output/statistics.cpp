@@ -2,11 +2,13 @@
 // summary, and the per-step accumulation and period writes of the flow, sediment,
 // salinity and wave statistics into the statistics file.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/cardtable.h"
 #include "core/files.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
@@ -26,26 +28,11 @@ namespace {
 constexpr real kNegInf = -std::numeric_limits<real>::infinity();
 constexpr real kMinStart = 1e20f;
 constexpr double kTimeTol = 1e-4;  // s: a step this close after a period end closes it
-constexpr std::size_t kCardWidth = 37;
 constexpr int kKeepDry = 1;  // dataset writers: dry cells keep their values
 
 std::string hours(real seconds) {
   std::string t = ftext::F(seconds / 3600.0f, 10, 1);
   return t.substr(t.find_first_not_of(' '));
-}
-
-bool card_is(const std::string& card, std::string_view name) {
-  return card == name.substr(0, std::min(name.size(), kCardWidth));
-}
-
-// The window of a statistics card, or null.
-StatWindow* window_of(StatRecord& s, const std::string& card) {
-  if (card_is(card, "GLOBAL_STATISTICS")) return &s.global;
-  if (card_is(card, "HYDRO_STATISTICS") || card_is(card, "FLOW_STATISTICS")) return &s.flow;
-  if (card_is(card, "SEDIMENT_STATISTICS") || card_is(card, "SED_STATISTICS")) return &s.sed;
-  if (card_is(card, "SALINITY_STATISTICS") || card_is(card, "SALT_STATISTICS")) return &s.sal;
-  if (card_is(card, "WAVE_STATISTICS")) return &s.wave;
-  return nullptr;
 }
 
 void alloc(int n, real v, std::initializer_list<CellField<real>*> arrays) {
@@ -492,11 +479,13 @@ void stat_default(Model& m) {
   s.file = trim_trailing(m.run.flow_path) + trim_trailing(m.run.project_name) + "_stat.h5";
 }
 
-bool stat_cards(Model& m, const std::string& card) {
-  StatWindow* w = window_of(m.out.stat, card);
-  if (w == nullptr) return false;
-  // Start, end, interval and a unit word: reading stops at the first value missing or not
-  // readable, and the values after it keep what they held.
+namespace {
+
+// A statistics card: start, end, interval and a unit word into window W. Reading stops at
+// the first value missing or not readable, and the values after it keep what they held.
+template <StatWindow StatRecord::*W>
+void stat_window(Model& m, const std::string&) {
+  StatWindow* w = &(m.out.stat.*W);
   ftext::FreeReader r(m.run.card_unit.current());
   std::string name;
   r.read(name);
@@ -518,8 +507,29 @@ bool stat_cards(Model& m, const std::string& card) {
   w->start = values[0];
   w->end = values[1];
   w->interval = values[2];
-  return true;
 }
+
+using CardEntry = CardTableEntry<Model, 2>;
+
+const std::array stat_card_table = std::to_array<CardEntry>({
+    {{"GLOBAL_STATISTICS"}, stat_window<&StatRecord::global>,
+     {CardKind::list, "hrs", nullptr, "out.stat.global",
+      "Statistics of every module switched on: start, end, interval and a unit word"}},
+    {{"HYDRO_STATISTICS", "FLOW_STATISTICS"}, stat_window<&StatRecord::flow>,
+     {CardKind::list, "hrs", nullptr, "out.stat.flow", "Flow statistics: start, end, interval and a unit word"}},
+    {{"SEDIMENT_STATISTICS", "SED_STATISTICS"}, stat_window<&StatRecord::sed>,
+     {CardKind::list, "hrs", nullptr, "out.stat.sed", "Sediment statistics: start, end, interval and a unit word"}},
+    {{"SALINITY_STATISTICS", "SALT_STATISTICS"}, stat_window<&StatRecord::sal>,
+     {CardKind::list, "hrs", nullptr, "out.stat.sal", "Salinity statistics: start, end, interval and a unit word"}},
+    {{"WAVE_STATISTICS"}, stat_window<&StatRecord::wave>,
+     {CardKind::list, "hrs", nullptr, "out.stat.wave", "Wave statistics: start, end, interval and a unit word"}},
+});
+
+}  // namespace
+
+bool stat_cards(Model& m, const std::string& card) { return card_table_take(stat_card_table, m, card); }
+
+std::vector<CardRefRow> stat_card_rows() { return card_table_rows(stat_card_table); }
 
 void stat_init(Model& m) {
   StatRecord& s = m.out.stat;

@@ -15,33 +15,13 @@
 #include "model/model.h"
 #include "core/strutil.h"
 #include "core/timeutil.h"
+#include "steering/steering.h"
 
 namespace qel {
 
 namespace {
 
 constexpr int kMaxCardReads = 1000;
-
-constexpr std::array<std::string_view, 47> kSteeringCards = {
-    "QEL_VERSION", "QEL-WAVE_SIM_FILE", "QEL_WAVE_SIM_FILE", "QELWAVE_SIM_FILE", "WAVE_SIM_FILE",
-    "STEERING_INTERVAL",
-    "WAVE_WATER_LEVEL", "FLOW-TO-WAVE_WATER_LEVEL", "FLOW_TO_WAVE_WATER_LEVEL",
-    "FLOW-TO-WAVE_WATER_ELEVATION", "FLOW_TO_WAVE_WATER_ELEVATION",
-    "WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY", "FLOW_TO_WAVE_CURRENT_VELOCITY",
-    "WAVE_BED_ELEVATION", "FLOW-TO-WAVE_BED_ELEVATION", "FLOW_TO_WAVE_BED_ELEVATION",
-    "WAVE_WATER_DEPTH", "FLOW-TO-WAVE_WATER_DEPTH", "FLOW_TO_WAVE_WATER_DEPTH", "FLOW_TO_WAVE_DEPTH",
-    "WAVE_EXTRAPOLATION_DISTANCE", "WAVE_TO_FLOW_EXTRAPOLATION_DISTANCE",
-    "WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE", "FLOW_EXTRAPOLATION_DISTANCE",
-    "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE", "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE",
-    "WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET", "WAVE_PERIOD_DATASET", "WAVE_DIRECTION_DATASET",
-    "WAVE_DISS_DATASET",
-    "WAVE_BREAKING_SMOOTHING_ITERATIONS", "WAVE_BREAKING_SMOOTHING_ITER", "WAVE_BREAKING_SMOOTH_ITER",
-    "WAVE_DISSIPATION_SMOOTHING_ITERATIONS", "WAVE_DISSIPATION_SMOOTHING_ITER",
-    "WAVE_DISSIPATION_SMOOTH_ITER", "WAVE_STRESSES_SMOOTHING_ITERATIONS",
-    "WAVE_STRESS_SMOOTHING_ITERATIONS", "WAVE_STRESSES_SMOOTHING_ITER", "WAVE_STRESSES_SMOOTH_ITER",
-    "WAVE_STRESS_SMOOTH_ITER", "WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER",
-    "WAVE_PERIOD_SMOOTH_ITER",
-    "TEMPORAL_WAVE_INTERPOLATION"};
 
 void console_line(Model& m, const std::string& text) { *m.diag.con.out << ' ' << text << '\n'; }
 
@@ -86,9 +66,7 @@ void read_input_version(Model& m) {
       diag_print_error(m.diag, {"Invalid Card Specification: ", cs.current(),
                                 "  The version is not a number (" + cs.file_name() + ", line " +
                                     std::to_string(cs.line_number()) + ")"});
-    // The version chooses file layouts and is printed in 5 columns with 2 decimals: a
-    // value no release could have (or beyond any real) would go on as "Inf".
-    if (st == 0) card_check_range(m.diag, cs, "QEL_VERSION", v, {0.0, 99.99});
+    if (st == 0) card_check_range(m.diag, cs, "QEL_VERSION", v, kInputVersionRange);
     if (st == 0) m.run.input_version = static_cast<real>(v);
     break;
   }
@@ -254,9 +232,8 @@ void store_sediment_levels(Model& m, bool three_level) {
 
 bool is_steering_card(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  for (auto c : kSteeringCards)
-    if (c == name) return true;
-  return false;
+  // QEL_VERSION is read before the card loop, by read_input_version.
+  return name == "QEL_VERSION" || steer_is_card(name);
 }
 
 void flow_init(Model& m, const FlowSteps& steps) {

@@ -11,9 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cardvalues.h"
+
 namespace qel {
 
 struct Model;
+
+/// QEL_VERSION: the version chooses file layouts and is printed in 5 columns with 2
+/// decimals, so a value no release could have (or beyond any real) is refused.
+inline constexpr CardRange kInputVersionRange{0.0, 99.99};
 
 using ModelOp = std::function<void(Model&)>;
 using ModelTest = std::function<bool(const Model&)>;

@@ -81,7 +81,9 @@ const std::array sal_card_table = std::to_array<CardEntry>({
      [](Model& m, const std::string&) {
        m.sal.sal_ic_value = read_ppt(m);
        m.hydro.set.water_salinity = m.sal.sal_ic_value;
-     }},
+     },
+     {CardKind::number, "ppt", &kSalinityRange, "sal.sal_ic_value",
+      "Salinity of the water: the water density's and the initial salinity"}},
     {{"SALINITY_SCHMIDT_NUMBER"},
      [](Model& m, const std::string& card) {
        const real v = card_read_number(m.diag, cards_of(m), card);
@@ -90,45 +92,56 @@ const std::array sal_card_table = std::to_array<CardEntry>({
        if (!(v > 0.0f)) card_value_error(m.diag, cards_of(m), card, "The Schmidt number must be positive");
        card_check_range(m.diag, cards_of(m), card, v, kSchmidtRange);
        m.sal.sal_schmidt = v;
-     }},
+     },
+     {CardKind::number, "", &kSchmidtRange, "sal.sal_schmidt",
+      "Turbulent Schmidt number: the salt diffusivity is the eddy viscosity over it"}},
     {{"SALT_OUT_TIMES_LIST"},
      [](Model& m, const std::string& card) {
        const int v = card_read_integer(m.diag, cards_of(m), card);
        // A list number outside 0..4 names no list.
        if (v < 0 || v > 4) card_value_error(m.diag, cards_of(m), card, "Output time list must be 0 to 4");
        m.out.groups[kOutSalt].time_list = v;
-     }},
+     },
+     {CardKind::integer, "", nullptr, "out.groups", "Output time list (0 to 4) of the salinity output"}},
     {{"CALC_SALINITY"},
-     [](Model& m, const std::string&) { card_read_boolean(m.diag, cards_of(m), m.sal.calc_salinity); }},
+     [](Model& m, const std::string&) { card_read_boolean(m.diag, cards_of(m), m.sal.calc_salinity); },
+     {CardKind::on_off, "", nullptr, "sal.calc_salinity", "Salinity transport"}},
     {{"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"},
      [](Model& m, const std::string& card) {
        const int n = card_read_integer(m.diag, cards_of(m), card);
        // The initial fill iterates three times the count, in an int.
        card_check_range(m.diag, cards_of(m), card, n, kIterationRange);
        m.sal.sal_max_iter = n;
-     }},
+     },
+     {CardKind::integer, "", &kIterationRange, "sal.sal_max_iter", "Iterations of the salinity solve"}},
     {{"SALINITY_IC_CONSTANT", "SALINITY_IC"},
      [](Model& m, const std::string&) {
        m.sal.sal_ic_value = read_ppt(m);
        m.sal.sal_ic_kind = kSalIcConstant;
-     }},
+     },
+     {CardKind::number, "ppt", &kSalinityRange, "sal.sal_ic_value", "Initial salinity of every cell"}},
     {{"SALINITY_IC_DATASET"},
      [](Model& m, const std::string&) {
        card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, m.sal.sal_ic_file,
                          m.sal.sal_ic_path);
        m.sal.sal_ic_kind = kSalIcDataset;
-     }},
+     },
+     {CardKind::dataset, "", nullptr, "sal.sal_ic_file", "Initial salinity per cell"}},
     {{"SALINITY_IC_ASCII", "SALINITY_IC_SCATTERSET"},
      [](Model& m, const std::string& card) {
        m.sal.sal_ic_scatter_file = text_item(m, card, 1, 200);
        m.sal.sal_ic_kind = kSalIcScatter;
-     }},
+     },
+     {CardKind::file, "", nullptr, "sal.sal_ic_scatter_file", "Initial salinity from scattered points"}},
     {{"SALINITY_CELLSTRING"},
      [](Model& m, const std::string& card) {
        text_item(m, card, 1, 32);
        m.sal.sal_cellstr_names.push_back(text_item(m, card, 2, 200));
-     }},
-    {{"SALINITY_BOUNDARY_BEGIN"}, [](Model& m, const std::string&) { boundary_block(m); }},
+     },
+     {CardKind::text, "", nullptr, "sal.sal_cellstr_names", "A salinity cellstring: file and string name"}},
+    {{"SALINITY_BOUNDARY_BEGIN"}, [](Model& m, const std::string&) { boundary_block(m); },
+     {CardKind::block, "", nullptr, "sal.sal_bnd",
+      "A salinity boundary, to SALINITY_BOUNDARY_END: SALINITY_CURVE (dataset) or SALINITY_CONSTANT (ppt)"}},
 });
 
 }  // namespace
@@ -149,6 +162,8 @@ bool sal_cards(Model& m, const std::string& card) {
   const std::string_view name = ftext::trim_right(card);
   return card_table_take(sal_card_table, m, std::string(name));
 }
+
+std::vector<CardRefRow> sal_card_rows() { return card_table_rows(sal_card_table); }
 
 void sal_bnd_add(SalRecord& s) {
   s.sal_bnd.vec().emplace_back();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "core/cardvalues.h"
@@ -16,6 +17,7 @@ namespace qel {
 inline constexpr CardRange kSalinityRange{0.0, 1000.0, false, false, "ppt"};
 
 struct Model;
+struct CardRefRow;
 struct SalRecord;
 class CardStream;
 struct DiagRecord;
@@ -24,6 +26,9 @@ struct DiagRecord;
 void sal_default(Model& m);
 /// Card reader of the salinity cards (names compared exactly); true when the card was taken.
 bool sal_cards(Model& m, const std::string& card);
+
+/// The rows of the salinity card table, for the card reference.
+std::vector<CardRefRow> sal_card_rows();
 /// Set-up of a run with salinity transport: boundary records, fields, initial condition.
 void sal_init(Model& m);
 /// Salinity block of the model summary (screen, then the diagnostics file).

@@ -14,12 +14,16 @@ namespace qel {
 inline constexpr real kMaxGrainSizeMm = 4096.0f;
 
 struct Model;
+struct CardRefRow;
 struct SedRecord;
 
 void sed_default(Model& m);
 /// Card reader of the sediment cards; true when the card was taken. `card` is the card
 /// name of the current line of m.run.card_unit.
 bool sed_cards(Model& m, const std::string& card);
+
+/// The rows of the sediment card table, for the card reference.
+std::vector<CardRefRow> sed_card_rows();
 /// Start-up of a run with sediment transport: settings resolved, classes and bed built,
 /// state allocated (extent ncells_total, classes 1..nsed). Stops the run on bad input.
 void sed_init(Model& m);

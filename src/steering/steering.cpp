@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -15,13 +16,6 @@
 namespace qel {
 
 namespace {
-
-using Handler = void (*)(Model&, std::string_view);
-
-struct SteerCard {
-  std::vector<std::string_view> names;
-  Handler take;
-};
 
 // Value items of the current card line after the card name; a value that is absent or
 // unreadable stops the run naming the card line.
@@ -61,7 +55,7 @@ int value_int(Model& m) {
   return static_cast<int>(std::clamp<long long>(v, -1000000, 1000000));
 }
 
-void take_sim_file(Model& m, std::string_view) {
+void take_sim_file(Model& m, const std::string&) {
   const std::string file = value_word(m, 1);
   // The given extension is dropped: the wave model always reads name + ".sim".
   const PathParts parts = path_split(file);
@@ -73,7 +67,7 @@ void take_sim_file(Model& m, std::string_view) {
   st.run_mode = 3;
 }
 
-void take_interval(Model& m, std::string_view) {
+void take_interval(Model& m, const std::string&) {
   real interval = 0.0f;
   card_read_scalar(m.diag, m.run.card_unit, "hrs", "sec", interval);
   // A negative interval would read as "unset" and be replaced without a word; infinity
@@ -85,12 +79,12 @@ void take_interval(Model& m, std::string_view) {
   m.steer.steer_on = true;
 }
 
-void take_time_interp(Model& m, std::string_view) {
+void take_time_interp(Model& m, const std::string&) {
   card_read_boolean(m.diag, m.run.card_unit, m.steer.steer_time_interp);
 }
 
 // Method words: only the first character counts (for the water level also the sixth).
-void take_wse_method(Model& m, std::string_view) {
+void take_wse_method(Model& m, const std::string&) {
   const std::string w = value_word(m, 1, 100);
   const char c = w.empty() ? ' ' : w[0];
   int method = 2;
@@ -100,13 +94,13 @@ void take_wse_method(Model& m, std::string_view) {
   m.steer.steer_wse_method = method;
 }
 
-void take_vel_method(Model& m, std::string_view) {
+void take_vel_method(Model& m, const std::string&) {
   const std::string w = value_word(m, 1, 100);
   const char c = w.empty() ? ' ' : w[0];
   m.steer.steer_vel_method = (c == '1' || c == 'N' || c == 'n') ? 0 : 1;
 }
 
-void take_bed_method(Model& m, std::string_view) {
+void take_bed_method(Model& m, const std::string&) {
   const std::string w = value_word(m, 1, 100);
   const char c = w.empty() ? ' ' : w[0];
   int method = 2;
@@ -115,19 +109,19 @@ void take_bed_method(Model& m, std::string_view) {
   m.steer.steer_bed_method = method;
 }
 
-void take_flow_extrap(Model& m, std::string_view) {
+void take_flow_extrap(Model& m, const std::string&) {
   card_read_scalar(m.diag, m.run.card_unit, "m", "m", m.steer.flow_extrap_dist);
   m.steer.flow_extrap_flag = 1;
 }
 
-void take_wave_extrap(Model& m, std::string_view) {
+void take_wave_extrap(Model& m, const std::string&) {
   card_read_scalar(m.diag, m.run.card_unit, "m", "m", m.steer.wave_extrap_dist);
   m.steer.wave_extrap_flag = 1;
 }
 
 // Wave dataset cards "NAME file path": the file is read and dropped (mode 4 reads every
 // wave dataset from grid_file), the path is kept.
-void take_dataset(Model& m, std::string_view card) {
+void take_dataset(Model& m, const std::string& card) {
   static constexpr std::array<std::string_view, 5> names = {
       "WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET", "WAVE_PERIOD_DATASET",
       "WAVE_DIRECTION_DATASET", "WAVE_DISS_DATASET"};
@@ -140,63 +134,89 @@ void take_dataset(Model& m, std::string_view card) {
 }
 
 int clamp_smooth(int n) { return std::max(0, std::min(10, n)); }
-void take_smooth_breaking(Model& m, std::string_view) {
+void take_smooth_breaking(Model& m, const std::string&) {
   m.steer.steer_smooth_iters.breaking = clamp_smooth(value_int(m));
 }
-void take_smooth_diss(Model& m, std::string_view) {
+void take_smooth_diss(Model& m, const std::string&) {
   m.steer.steer_smooth_iters.dissipation = clamp_smooth(value_int(m));
 }
-void take_smooth_stresses(Model& m, std::string_view) {
+void take_smooth_stresses(Model& m, const std::string&) {
   m.steer.steer_smooth_iters.stresses = clamp_smooth(value_int(m));
 }
-void take_smooth_period(Model& m, std::string_view) {
+void take_smooth_period(Model& m, const std::string&) {
   m.steer.steer_smooth_iters.period = clamp_smooth(value_int(m));
 }
 
-const SteerCard steer_cards[] = {
+using CardEntry = CardTableEntry<Model, 7>;
+
+// A steering card only switches a coupled run on or shapes it: the wave model's own
+// settings are in its simulation file.
+const std::array steer_card_table = std::to_array<CardEntry>({
     {{"QEL-WAVE_SIM_FILE", "QEL_WAVE_SIM_FILE", "QELWAVE_SIM_FILE", "WAVE_SIM_FILE"},
-     take_sim_file},
-    {{"STEERING_INTERVAL"}, take_interval},
-    {{"TEMPORAL_WAVE_INTERPOLATION"}, take_time_interp},
+     take_sim_file,
+     {CardKind::file, "", nullptr, "steer.steer_sim_file",
+      "Simulation file of the wave model (its extension is replaced by \".sim\"): a coupled run"}},
+    {{"STEERING_INTERVAL"},
+     take_interval,
+     {CardKind::number, "hrs", nullptr, "steer.steer_interval",
+      "Time between wave model runs, 0 or more; 0 runs the waves at every flow step"}},
+    {{"TEMPORAL_WAVE_INTERPOLATION"},
+     take_time_interp,
+     {CardKind::on_off, "", nullptr, "steer.steer_time_interp",
+      "Wave fields interpolated in time between two wave runs"}},
     {{"WAVE_WATER_LEVEL", "FLOW-TO-WAVE_WATER_LEVEL", "FLOW_TO_WAVE_WATER_LEVEL",
       "FLOW-TO-WAVE_WATER_ELEVATION", "FLOW_TO_WAVE_WATER_ELEVATION"},
-     take_wse_method},
+     take_wse_method,
+     {CardKind::word, "", nullptr, "steer.steer_wse_method",
+      "Water level given to the waves: NONE (0 m), LAST (the flow's), TIDAL (the tide's), or "
+      "TIDAL_LAST (the flow's, moved on by the tide to the wave time)"}},
     {{"WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY", "FLOW_TO_WAVE_CURRENT_VELOCITY"},
-     take_vel_method},
+     take_vel_method,
+     {CardKind::word, "", nullptr, "steer.steer_vel_method",
+      "Currents given to the waves: NONE, or the last flow velocities (any other word)"}},
     {{"WAVE_BED_ELEVATION", "FLOW-TO-WAVE_BED_ELEVATION", "FLOW_TO_WAVE_BED_ELEVATION",
       "WAVE_WATER_DEPTH", "FLOW-TO-WAVE_WATER_DEPTH", "FLOW_TO_WAVE_WATER_DEPTH",
       "FLOW_TO_WAVE_DEPTH"},
-     take_bed_method},
+     take_bed_method,
+     {CardKind::word, "", nullptr, "steer.steer_bed_method",
+      "Wave depths: NONE (the wave grid's own), LAST (the flow bed), or the wave depths moved by the "
+      "flow's bed change (any other word)"}},
     {{"FLOW_EXTRAPOLATION_DISTANCE", "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE",
       "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE"},
-     take_flow_extrap},
+     take_flow_extrap,
+     {CardKind::number, "m", nullptr, "steer.flow_extrap_dist",
+      "Distance over which flow values are extrapolated onto wave cells outside the flow grid"}},
     {{"WAVE_EXTRAPOLATION_DISTANCE", "WAVE_TO_FLOW_EXTRAPOLATION_DISTANCE",
       "WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE"},
-     take_wave_extrap},
+     take_wave_extrap,
+     {CardKind::number, "m", nullptr, "steer.wave_extrap_dist",
+      "Distance over which wave values are extrapolated onto flow cells outside the wave grid"}},
     {{"WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET", "WAVE_PERIOD_DATASET",
       "WAVE_DIRECTION_DATASET", "WAVE_DISS_DATASET"},
-     take_dataset},
+     take_dataset,
+     {CardKind::dataset, "", nullptr, "steer.steer_wave_datasets",
+      "A wave field read from the grid file instead of a wave model run (the file item is not used)"}},
     {{"WAVE_BREAKING_SMOOTHING_ITERATIONS", "WAVE_BREAKING_SMOOTHING_ITER",
       "WAVE_BREAKING_SMOOTH_ITER"},
-     take_smooth_breaking},
+     take_smooth_breaking,
+     {CardKind::integer, "", nullptr, "steer.steer_smooth_iters.breaking",
+      "Smoothing passes over the wave breaking field on the flow grid, 0 to 10 (clamped)"}},
     {{"WAVE_DISSIPATION_SMOOTHING_ITERATIONS", "WAVE_DISSIPATION_SMOOTHING_ITER",
       "WAVE_DISSIPATION_SMOOTH_ITER"},
-     take_smooth_diss},
+     take_smooth_diss,
+     {CardKind::integer, "", nullptr, "steer.steer_smooth_iters.dissipation",
+      "Smoothing passes over the wave dissipation on the flow grid, 0 to 10 (clamped)"}},
     {{"WAVE_STRESSES_SMOOTHING_ITERATIONS", "WAVE_STRESS_SMOOTHING_ITERATIONS",
       "WAVE_STRESSES_SMOOTHING_ITER", "WAVE_STRESSES_SMOOTH_ITER", "WAVE_STRESS_SMOOTH_ITER"},
-     take_smooth_stresses},
+     take_smooth_stresses,
+     {CardKind::integer, "", nullptr, "steer.steer_smooth_iters.stresses",
+      "Smoothing passes over the wave stresses on the flow grid, 0 to 10 (clamped)"}},
     {{"WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER",
       "WAVE_PERIOD_SMOOTH_ITER"},
-     take_smooth_period},
-};
-
-const SteerCard* find_card(std::string_view card) {
-  card = ftext::trim_right(card);
-  for (const SteerCard& c : steer_cards)
-    for (std::string_view n : c.names)
-      if (n == card) return &c;
-  return nullptr;
-}
+     take_smooth_period,
+     {CardKind::integer, "", nullptr, "steer.steer_smooth_iters.period",
+      "Smoothing passes over the wave period on the flow grid, 0 to 10 (clamped)"}},
+});
 
 }  // namespace
 
@@ -207,11 +227,13 @@ void steer_default(Model& m) {
 }
 
 bool steer_read_card(Model& m, std::string_view card) {
-  card = ftext::trim_right(card);
-  const SteerCard* c = find_card(card);
-  if (!c) return false;
-  c->take(m, card);
-  return true;
+  return card_table_take(steer_card_table, m, std::string(ftext::trim_right(card)));
 }
+
+bool steer_is_card(std::string_view card) {
+  return card_table_find(steer_card_table, ftext::trim_right(card)) != nullptr;
+}
+
+std::vector<CardRefRow> steer_card_rows() { return card_table_rows(steer_card_table); }
 
 }  // namespace qel

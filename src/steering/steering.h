@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 
 /// Steering defaults; also blanks flow_path and clears flow_given of the run files.
 void steer_default(Model& m);
@@ -15,5 +17,11 @@ void steer_default(Model& m);
 /// read by the caller; trailing blanks ignored). Returns true when the name is one of
 /// the 46 steering cards; any other name changes nothing.
 bool steer_read_card(Model& m, std::string_view card);
+
+/// True when `card` (trailing blanks ignored) names a steering card.
+bool steer_is_card(std::string_view card);
+
+/// The steering card table, for the card reference.
+std::vector<CardRefRow> steer_card_rows();
 
 }  // namespace qel

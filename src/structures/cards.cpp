@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
@@ -579,31 +580,74 @@ bool rubble_mound_block(Model& m) {
 
 }  // namespace
 
-bool struct_cards(Model& m, const std::string& card_in) {
-  const std::string card(ftext::trim_right(card_in));
-  if (card == "TIDE_GATE") {
-    tide_gate_card(m, card);
-  } else if (card == "TIDE_GATE_OPERATION_SCHEDULE") {
-    tide_gate_schedule_card(m, card);
-  } else if (card == "TIDE_GATE_BEGIN") {
-    tide_gate_block(m);
-  } else if (card == "WEIR") {
-    weir_card(m, card);
-  } else if (card == "WEIR_BEGIN") {
-    weir_block(m);
-  } else if (card == "CULVERT") {
-    culvert_card(m, card);
-  } else if (card == "CULVERT_BEGIN") {
-    culvert_block(m);
-  } else if (card == "RUBBLE_MOUND") {
-    // The single-line form gives no base depth, which every mound needs.
-    card_stop(m, card, "Give rubble mounds in a RUBBLE_MOUND_BEGIN block (the single-line card has no base depth)");
-  } else if (card == "RUBBLE_MOUND_BEGIN") {
-    return rubble_mound_block(m);
-  } else {
-    return false;
-  }
-  return true;
+namespace {
+
+// A structure card's handler works on the model and may say that a block held lines that
+// are no structure cards: the card loop then reports the block's card as not found.
+struct StructCardCtx {
+  Model& m;
+  bool taken = true;
+};
+
+using CardEntry = CardTableEntry<StructCardCtx, 1>;
+
+template <void (*Read)(Model&, const std::string&)>
+void line_card(StructCardCtx& c, const std::string& card) {
+  Read(c.m, card);
 }
+
+template <void (*Read)(Model&)>
+void block(StructCardCtx& c, const std::string&) {
+  Read(c.m);
+}
+
+constexpr CardKind kList = CardKind::list, kBlock = CardKind::block;
+
+const std::array struct_card_table = std::to_array<CardEntry>({
+    {{"TIDE_GATE"}, line_card<tide_gate_card>,
+     {kList, "", nullptr, "structs.tg_cells",
+      "Tide gates on one card: count, cell pointers, cells, distribution coefficients, then per gate "
+      "orientation, two flow coefficients, opening height, bottom elevation and method"}},
+    {{"TIDE_GATE_OPERATION_SCHEDULE"}, line_card<tide_gate_schedule_card>,
+     {kList, "", nullptr, "structs.tg_optype",
+      "Operation of the tide gates of a TIDE_GATE card: per gate a type and a control pointer, then the "
+      "control values"}},
+    {{"TIDE_GATE_BEGIN"}, block<tide_gate_block>,
+     {kBlock, "", nullptr, "structs.tg_cells", "A tide gate, to TIDE_GATE_END, with its schedule block"}},
+    {{"WEIR"}, line_card<weir_card>,
+     {kList, "", nullptr, "structs.wr_cells",
+      "Weirs on one card: count, cell pointers, cells, distribution coefficients, then per weir orientation, "
+      "type, two flow coefficients, crest elevation and method"}},
+    {{"WEIR_BEGIN"}, block<weir_block>, {kBlock, "", nullptr, "structs.wr_cells", "A weir, to WEIR_END"}},
+    {{"CULVERT"}, line_card<culvert_card>,
+     {kList, "", nullptr, "structs.cv_cells",
+      "Culverts on one card: count, then per culvert two cells, type, flap gate, width, height, two inverts, "
+      "length, four head losses, Darcy and Manning coefficients and two outflow angles (deg)"}},
+    {{"CULVERT_BEGIN"}, block<culvert_block>,
+     {kBlock, "", nullptr, "structs.cv_cells",
+      "Culverts, to CULVERT_END: NUMBER_CULVERTS, then CELLS, TYPE, FLAP_GATE, RADIUS, WIDTH, HEIGHT, LENGTH, "
+      "DARCY_FRICTION_FACTOR, MANNINGS_COEFFICIENT, INVERT_ELEVATIONS, ENTRY_HEAD_LOSSES, EXIT_HEAD_LOSSES, "
+      "OUTFLOW_ANGLES with a value per culvert"}},
+    {{"RUBBLE_MOUND"},
+     [](StructCardCtx& c, const std::string& card) {
+       // The single-line form gives no base depth, which every mound needs.
+       card_stop(c.m, card,
+                 "Give rubble mounds in a RUBBLE_MOUND_BEGIN block (the single-line card has no base depth)");
+     },
+     {CardKind::none, "", nullptr, "", "Stops the run: rubble mounds are given in a RUBBLE_MOUND_BEGIN block"}},
+    {{"RUBBLE_MOUND_BEGIN"}, [](StructCardCtx& c, const std::string&) { c.taken = rubble_mound_block(c.m); },
+     {kBlock, "", nullptr, "structs.rm_dset",
+      "Rubble mounds, to RUBBLE_MOUND_END: RUBBLE_MOUND_DATASET, and for rock diameter, porosity, base depth and "
+      "Forchheimer method a _DATASET or a _CONSTANT card"}},
+});
+
+}  // namespace
+
+bool struct_cards(Model& m, const std::string& card_in) {
+  StructCardCtx c{m};
+  return card_table_take(struct_card_table, c, std::string(ftext::trim_right(card_in))) && c.taken;
+}
+
+std::vector<CardRefRow> struct_card_rows() { return card_table_rows(struct_card_table); }
 
 }  // namespace qel

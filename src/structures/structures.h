@@ -11,6 +11,7 @@
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 
 /// The four structure counts to 0.
 void struct_default(Model& m);
@@ -18,6 +19,9 @@ void struct_default(Model& m);
 /// mound block with a line it does not know counts as not taken). Cells stay full-grid
 /// numbers until the set-up. Bad or misplaced values stop the run naming the card line.
 bool struct_cards(Model& m, const std::string& card);
+
+/// The rows of the structure card table, for the card reference.
+std::vector<CardRefRow> struct_card_rows();
 /// Set-up after the boundaries: builds the dataset-form rubble mounds, maps every structure
 /// cell to its active number, checks schedules and side faces and sets the bed (zb, m)
 /// under the structures. Bad input stops the run naming the gate, cell or dataset.

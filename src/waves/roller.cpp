@@ -1,9 +1,11 @@
 // Surface roller settings: defaults, cards, the summary block and the set-up of the wave-grid
 // spacings and roller fields. The roller solution itself runs after each wave run.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -13,29 +15,6 @@
 namespace qel {
 
 namespace {
-
-enum class RollerCard { on, diss_coef, efficiency, tolerance, scheme, courant };
-
-struct RollerCardName {
-  std::string_view name;
-  RollerCard card;
-};
-
-constexpr RollerCardName kRollerCards[] = {
-    {"CALC_ROLLER", RollerCard::on},
-    {"SURFACE_ROLLER", RollerCard::on},
-    {"ROLLER", RollerCard::on},
-    {"ROLLER_DISSIPATION_COEFFICIENT", RollerCard::diss_coef},
-    {"ROLLER_DISSIPATION_COEF", RollerCard::diss_coef},
-    {"ROLLER_EFFICIENCY_COEFFICIENT", RollerCard::efficiency},
-    {"ROLLER_EFFICIENCY_COEF", RollerCard::efficiency},
-    {"ROLLER_NORM_TOLERANCE", RollerCard::tolerance},
-    {"ROLLER_SCHEME", RollerCard::scheme},
-    {"ROLLER_TRANSPORT_SCHEME", RollerCard::scheme},
-    {"ROLLER_ADVECTION_SCHEME", RollerCard::scheme},
-    {"ROLLER_COURANT", RollerCard::courant},
-    {"ROLLER_COURANT_NUMBER", RollerCard::courant},
-};
 
 /// The scheme by its word, case as written: "LAX..." 2, "UPWIND2..." or "SOU..." 3, else 1.
 int roller_scheme_of(std::string_view word) {
@@ -68,27 +47,46 @@ void roller_default(Model& m) {
   w.roller_courant = 0.5f;
 }
 
-bool roller_cards(Model& m, const std::string& card) {
-  const std::string_view name = ftext::trim_right(card);
-  WaveRecord& w = m.waves;
-  CardStream& cs = m.run.card_unit;
-  for (const RollerCardName& c : kRollerCards) {
-    if (c.name != name) continue;
-    const std::string n(name);
-    switch (c.card) {
-      case RollerCard::on: card_read_boolean(m.diag, cs, w.roller_on); break;
-      case RollerCard::diss_coef: w.roller_diss_coef = card_read_number(m.diag, cs, n); break;
-      case RollerCard::efficiency: w.roller_efficiency = card_read_number(m.diag, cs, n); break;
-      case RollerCard::tolerance: w.roller_tolerance = card_read_number(m.diag, cs, n); break;
-      case RollerCard::scheme: w.roller_scheme = roller_scheme_of(card_read_word(m.diag, cs, n)); break;
-      case RollerCard::courant:
-        w.roller_courant = std::max(std::min(card_read_number(m.diag, cs, n), 1.0f), 0.01f);
-        break;
-    }
-    return true;
-  }
-  return false;
+namespace {
+
+template <real WaveRecord::*F>
+void roller_number(Model& m, const std::string& card) {
+  m.waves.*F = card_read_number(m.diag, m.run.card_unit, card);
 }
+
+using CardEntry = CardTableEntry<Model, 3>;
+
+const std::array roller_card_table = std::to_array<CardEntry>({
+    {{"CALC_ROLLER", "SURFACE_ROLLER", "ROLLER"},
+     [](Model& m, const std::string&) { card_read_boolean(m.diag, m.run.card_unit, m.waves.roller_on); },
+     {CardKind::on_off, "", nullptr, "waves.roller_on", "Surface roller model"}},
+    {{"ROLLER_DISSIPATION_COEFFICIENT", "ROLLER_DISSIPATION_COEF"}, roller_number<&WaveRecord::roller_diss_coef>,
+     {CardKind::number, "", nullptr, "waves.roller_diss_coef", "Roller dissipation coefficient"}},
+    {{"ROLLER_EFFICIENCY_COEFFICIENT", "ROLLER_EFFICIENCY_COEF"}, roller_number<&WaveRecord::roller_efficiency>,
+     {CardKind::number, "", nullptr, "waves.roller_efficiency", "Share of the wave breaking that feeds the roller"}},
+    {{"ROLLER_NORM_TOLERANCE"}, roller_number<&WaveRecord::roller_tolerance>,
+     {CardKind::number, "", nullptr, "waves.roller_tolerance", "Convergence tolerance of the roller solution"}},
+    {{"ROLLER_SCHEME", "ROLLER_TRANSPORT_SCHEME", "ROLLER_ADVECTION_SCHEME"},
+     [](Model& m, const std::string& card) {
+       m.waves.roller_scheme = roller_scheme_of(card_read_word(m.diag, m.run.card_unit, card));
+     },
+     {CardKind::word, "", nullptr, "waves.roller_scheme",
+      "UPWIND1, LAX, or UPWIND2 (or SOU...): the roller transport"}},
+    {{"ROLLER_COURANT", "ROLLER_COURANT_NUMBER"},
+     [](Model& m, const std::string& card) {
+       m.waves.roller_courant = std::max(std::min(card_read_number(m.diag, m.run.card_unit, card), 1.0f), 0.01f);
+     },
+     {CardKind::number, "", nullptr, "waves.roller_courant",
+      "Courant number of the roller transport, 0.01 to 1 (clamped)"}},
+});
+
+}  // namespace
+
+bool roller_cards(Model& m, const std::string& card) {
+  return card_table_take(roller_card_table, m, std::string(ftext::trim_right(card)));
+}
+
+std::vector<CardRefRow> roller_card_rows() { return card_table_rows(roller_card_table); }
 
 void roller_print(Model& m) {
   const WaveRecord& w = m.waves;

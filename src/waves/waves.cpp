@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
 #include "model/model.h"
@@ -19,20 +20,6 @@ namespace {
 constexpr real kDegToRad = 0.017453292f;
 constexpr real kTwoPi = 6.2831855f;
 
-// Constant-wave cards: names, field and unit (the card's default unit is the module's).
-struct ConstCard {
-  std::array<std::string_view, 3> names;
-  real WaveRecord::*field;
-  std::string_view unit;
-};
-constexpr std::array<ConstCard, 3> kConstCards = {{
-    {{"CONSTANT_WAVE_HEIGHT", "WAVE_HEIGHT_CONSTANT", "SIGNIFICANT_WAVE_HEIGHT_CONSTANT"},
-     &WaveRecord::const_height, "m"},
-    {{"CONSTANT_WAVE_PERIOD", "WAVE_PERIOD_CONSTANT", "PEAK_WAVE_PERIOD_CONSTANT"},
-     &WaveRecord::const_period, "s"},
-    {{"CONSTANT_WAVE_DIRECTION", "WAVE_DIRECTION_CONSTANT", "MEAN_WAVE_DIRECTION_CONSTANT"},
-     &WaveRecord::const_direction, "deg"},
-}};
 
 }  // namespace
 
@@ -64,22 +51,43 @@ void wave_const_default(Model& m) {
   m.waves.const_direction = 0.0f;
 }
 
-bool wave_const_cards(Model& m, const std::string& card) {
-  const std::string_view name = ftext::trim_right(card);
-  for (const ConstCard& c : kConstCards) {
-    for (std::string_view n : c.names) {
-      if (n != name) continue;
-      real& value = m.waves.*c.field;
-      card_read_scalar(m.diag, m.run.card_unit, c.unit, c.unit, value);
-      // A period of 0 would give an infinite frequency and no usable wave length anywhere.
-      if (c.field == &WaveRecord::const_period && !(value > 0.0f))
-        card_value_error(m.diag, m.run.card_unit, std::string(name), "The wave period must be positive");
-      m.waves.const_waves = true;
-      return true;
-    }
-  }
-  return false;
+namespace {
+
+// A constant-wave value in unit U (also the default unit of the card); any of them makes
+// the waves constant.
+template <real WaveRecord::*F, const std::string_view& U>
+void const_wave(Model& m, const std::string& card) {
+  real& value = m.waves.*F;
+  card_read_scalar(m.diag, m.run.card_unit, U, U, value);
+  // A period of 0 would give an infinite frequency and no usable wave length anywhere.
+  if (F == &WaveRecord::const_period && !(value > 0.0f))
+    card_value_error(m.diag, m.run.card_unit, card, "The wave period must be positive");
+  m.waves.const_waves = true;
 }
+
+constexpr std::string_view kMetres = "m", kSeconds = "s", kDegrees = "deg";
+
+using CardEntry = CardTableEntry<Model, 3>;
+
+const std::array wave_const_card_table = std::to_array<CardEntry>({
+    {{"CONSTANT_WAVE_HEIGHT", "WAVE_HEIGHT_CONSTANT", "SIGNIFICANT_WAVE_HEIGHT_CONSTANT"},
+     const_wave<&WaveRecord::const_height, kMetres>,
+     {CardKind::number, "m", nullptr, "waves.const_height", "Wave height of constant waves over the whole grid"}},
+    {{"CONSTANT_WAVE_PERIOD", "WAVE_PERIOD_CONSTANT", "PEAK_WAVE_PERIOD_CONSTANT"},
+     const_wave<&WaveRecord::const_period, kSeconds>,
+     {CardKind::number, "s", nullptr, "waves.const_period", "Wave period of constant waves (positive)"}},
+    {{"CONSTANT_WAVE_DIRECTION", "WAVE_DIRECTION_CONSTANT", "MEAN_WAVE_DIRECTION_CONSTANT"},
+     const_wave<&WaveRecord::const_direction, kDegrees>,
+     {CardKind::number, "deg", nullptr, "waves.const_direction", "Wave direction of constant waves"}},
+});
+
+}  // namespace
+
+bool wave_const_cards(Model& m, const std::string& card) {
+  return card_table_take(wave_const_card_table, m, std::string(ftext::trim_right(card)));
+}
+
+std::vector<CardRefRow> wave_const_card_rows() { return card_table_rows(wave_const_card_table); }
 
 void wave_const_setup(Model& m) {
   const GridRecord& g = m.grid;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qel {
 
 struct Model;
+struct CardRefRow;
 
 /// Roller settings to their defaults: off, UPWIND1, dissipation 0.1, efficiency 1,
 /// tolerance 0.001, Courant number 0.5.
@@ -14,6 +16,9 @@ void roller_default(Model& m);
 /// Card reader of the roller cards; true when the card was taken. Numbers are plain reals
 /// (no unit word); the Courant number is limited to 0.01..1.
 bool roller_cards(Model& m, const std::string& card);
+
+/// The rows of the roller card table, for the card reference.
+std::vector<CardRefRow> roller_card_rows();
 /// The "Roller Model:" block of the start-up summary.
 void roller_print(Model& m);
 /// Builds the wave-grid spacings wg_dxc, wg_dyc, wg_dxf, wg_dyf from the centres of the
@@ -41,6 +46,9 @@ void wave_const_default(Model& m);
 /// Card reader of the nine constant-wave cards (each switches constant waves on); true
 /// when the card was taken. A period of 0 or less stops the run naming the card line.
 bool wave_const_cards(Model& m, const std::string& card);
+
+/// The rows of the constant-wave card table, for the card reference.
+std::vector<CardRefRow> wave_const_card_rows();
 /// Constant-wave start-up: run mode 5, the whole record created, the constant height,
 /// period and direction (grid angle removed) on every cell, the previous and next fields
 /// equal to the values, then wave_const_fields.

@@ -1,0 +1,85 @@
+// The card reference: every module's card table written out as Markdown tables.
+#include "core/cardtable.h"
+
+#include <cstdio>
+
+namespace qel {
+
+namespace {
+
+std::string num(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", x);
+  return buf;
+}
+
+// A table cell: a "|" would end the cell, a line break the row.
+std::string cell(std::string_view s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '|') r += "\\|";
+    else if (c == '\n') r += ' ';
+    else r += c;
+  }
+  return r;
+}
+
+std::string code(std::string_view s) { return s.empty() ? std::string() : "`" + cell(s) + "`"; }
+
+}  // namespace
+
+std::string_view card_kind_name(CardKind kind) {
+  switch (kind) {
+    case CardKind::on_off: return "ON/OFF";
+    case CardKind::number: return "number";
+    case CardKind::integer: return "integer";
+    case CardKind::word: return "word";
+    case CardKind::text: return "text";
+    case CardKind::file: return "file";
+    case CardKind::dataset: return "file and dataset";
+    case CardKind::date: return "date and time";
+    case CardKind::list: return "list";
+    case CardKind::block: return "block";
+    case CardKind::none: return "";
+  }
+  return "";
+}
+
+// In the interval form the range messages use: "[0, 1]", "(0, 100]".
+std::string card_range_text(const CardRange& r) {
+  return (r.lo_open ? "(" : "[") + num(r.lo) + ", " + num(r.hi) + (r.hi_open ? ")" : "]");
+}
+
+std::string card_reference_markdown(const std::vector<CardRefSection>& sections) {
+  std::string md =
+      "# Card reference\n"
+      "\n"
+      "Every card of a \".qlcards\" file that the flow model reads, module by module, in the order the\n"
+      "card loop offers a card to the modules. This file is generated from the card tables of the code\n"
+      "(`ninja card_reference` in the build folder writes it again); do not edit it by hand.\n"
+      "\n"
+      "A card is one line: its name, then its values. Any of a card's names may be used. Where a card\n"
+      "has a unit, a unit word after the value (\"60 s\", \"2 hrs\") converts it; without one the\n"
+      "value is taken in the unit shown. A range is checked when the card is read, in the unit\n"
+      "shown: \"[\" and \"]\" include the end, \"(\" and \")\" leave it out. Blocks open with their\n"
+      "card and end with their own end card; their inner cards are described with the block.\n";
+  for (const CardRefSection& s : sections) {
+    md += "\n## " + std::string(s.title) + "\n\n";
+    if (!s.text.empty()) md += std::string(s.text) + "\n\n";
+    md += "| Card | Other names | Value | Unit | Range | Sets | Description |\n";
+    md += "|---|---|---|---|---|---|---|\n";
+    for (const CardRefRow& r : s.rows) {
+      std::string others;
+      for (std::size_t i = 1; i < r.names.size(); ++i) others += (i > 1 ? ", " : "") + code(r.names[i]);
+      std::string unit(r.doc.unit);
+      if (unit.empty() && r.doc.range) unit = r.doc.range->unit;
+      md += "| " + code(r.names.empty() ? std::string_view() : r.names[0]) + " | " + others + " | " +
+            std::string(card_kind_name(r.doc.kind)) + " | " + cell(unit) + " | " +
+            (r.doc.range ? card_range_text(*r.doc.range) : std::string()) + " | " + code(r.doc.target) + " | " +
+            cell(r.doc.text) + " |\n";
+    }
+  }
+  return md;
+}
+
+}  // namespace qel
