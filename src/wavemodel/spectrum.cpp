@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
@@ -441,259 +442,348 @@ bool prepare_directions(Model& m) {
   return true;
 }
 
-void final_spectrum(Model& m) {
+namespace {
+
+// Coefficients of the final incident spectrum.
+// Energy seeded into one bin of the highest frequency of a calm sea (m^2 s/rad).
+constexpr real kSeedEnergy = 0.0001f;
+// Incident heights below this (m) count as no incident sea.
+constexpr real kNoIncidentHeight = 0.0001f;
+// From this wind (m/s) breaking takes the fraction-of-breaking form.
+constexpr real kBreakingFormWind = 10.0f;
+// Peak angular frequency of the wind sea: 0.9 g / U (rad/s), at most 2 pi.
+constexpr real kWindSeaOmega = 0.9f;
+// Directional weight of the wind sea's saturation level, times g / pi and cos^4 of the
+// half angle to the wind.
+constexpr real kWindSeaWeight = 0.0002666f;
+// A sea below this height (m) under wind starts from a fully developed wind sea whose peak
+// frequency is 3 omega_w / 2 pi, at most kWindSeaSeedFreqMax (Hz), scaled by kWindSeaSeed.
+constexpr real kWindSeaSeedHeight = 0.05f;
+constexpr real kWindSeaSeedFreqMax = 0.33f;
+constexpr real kWindSeaSeedFreqFactor = 3.0f;
+constexpr real kWindSeaSeed = 2000.0f;
+// Pierson-Moskowitz shape constant and the cap of its exponent (as in the source terms).
+constexpr real kPmShapeSeed = 0.74f;
+constexpr real kPmExpCap = 10.0f;
+// Spectra of this many frequencies or more, with a second width of at most
+// kRegroupMaxWidth (Hz), are regrouped in threes.
+constexpr int kRegroupFrequencies = 18;
+constexpr real kRegroupMaxWidth = 2.0f;
+// A wind of this speed (m/s) adds a frequency below the first when that lies above
+// kLowTailMinFreq (Hz) and the new one above kLowTailFloor (Hz).
+constexpr real kLowTailWind = 25.0f;
+constexpr real kLowTailFloor = 0.001f;
+constexpr real kLowTailMinFreq = 0.1f;
+// Without wind, frequencies whose energy is below this share of the peak's are folded into
+// the peak.
+constexpr real kTailShare = 0.05f;
+// A strong wind (m/s) can raise an incident sea (of more than kInflateMinHeight m) to the
+// wind's own height cos(dtheta) |sin(theta_w)| U^1.5 / sqrt(g fp) / 17.8, and the boundary
+// cells take (d / dmax)^0.25 of it.
+constexpr real kInflateWind = 5.0f;
+constexpr real kInflateMinHeight = 0.01f;
+constexpr real kInflateWindExp = 1.5f;
+constexpr real kInflateDivisor = 17.8f;
+constexpr real kInflateDepthExp = 0.25f;
+// Significant period over the peak period.
+constexpr real kPeakToSignificant = 1.05f;
+// Deep-water wave length per squared period: g / 2 pi (m/s^2).
+constexpr real kDeepLengthPerT2 = 1.56f;
+
+// The peak of the one-dimensional spectrum and the peak frequency as the phases leave them.
+struct SpectrumPeak {
+  int kp = 1;     ///< peak frequency index
+  real smax = 0;  ///< one-dimensional energy at the peak
+  real fp = 0;    ///< peak frequency (Hz)
+};
+
+// The one-dimensional spectrum s1d(k) = sum over bins of e(k, m).
+void one_dimensional_spectrum(WaveModelRecord& w) {
+  for (int k = 1; k <= w.wm_nfw; ++k) {
+    w.wm_s1d(k) = 0.0f;
+    for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm) w.wm_s1d(k) += w.wm_ein(k, mm);
+  }
+}
+
+// The console line of the one-dimensional spectrum over frequencies from..to, against the peak.
+std::string normalized(const WaveModelRecord& w, real smax, int from, int to) {
+  std::string s = " Normalized 1-D spec =";
+  for (int k = from; k <= to; ++k) s += " " + free_real(smax > 0.0f ? w.wm_s1d(k) / smax : 0.0f);
+  return s;
+}
+
+// A. A calm sea is seeded with a little energy at the highest frequency, in the wind's bin
+// under wind; returns the peak frequency.
+real seed_spectrum(WaveModelRecord& w, real thw) {
+  if (!(w.wm_hs0 < kNoIncidentHeight)) return w.wm_fpeak;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  int seed = (jd1 + jd2) / 2;
+  if (w.wm_wind_speed >= kCalmWind)
+    seed = std::clamp(bin_of((thw + w.pi2) / w.wm_dtheta), jd1, jd2);
+  else
+    seed = w.am;
+  w.wm_ein(w.wm_nfw, seed) = kSeedEnergy;
+  return w.wm_fpeak = w.wm_freq(w.wm_nfw);
+}
+
+// B. The one-dimensional spectrum, its peak, and its summary on the console.
+SpectrumPeak spectrum_peak(Model& m, real fp) {
   WaveModelRecord& w = m.wavemodel;
-  const WaveOptions& o = w.opt;
+  one_dimensional_spectrum(w);
+  SpectrumPeak p;
+  p.fp = fp;
+  for (int k = 1; k <= w.wm_nfw; ++k)
+    if (w.wm_s1d(k) > p.smax) {
+      p.smax = w.wm_s1d(k);
+      p.kp = k;
+    }
+  const std::vector<std::string> lines = {free_record({"Total frequency bin =", w.wm_nfw}),
+                                          real_list("exist frequency bin =", w.wm_freq, 1, w.wm_nfw)[0],
+                                          normalized(w, p.smax, 1, w.wm_nfw),
+                                          free_record({"Peak Index=", p.kp, p.fp, w.wm_freq(p.kp)})};
+  for (const std::string& l : lines) {
+    say(m, l);
+    if (m.steer.steer_count == 1) echo_only(m, l);
+  }
+  return p;
+}
+
+// D. The wind sea: its peak angular frequency and directional weights, and for a low
+// incident sea a fully developed wind sea as the spectrum (thw: wind direction, thw2 the
+// wind's bin reference).
+void wind_sea(WaveModelRecord& w, real thw, real thw2) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  const real g = w.g, ws = w.wm_wind_speed;
+  Array1<real>& fq = w.wm_freq;
+  w.wm_wsea_omega = std::min(w.twopi, kWindSeaOmega * g / ws);
+  for (int mm = jd1; mm <= jd2; ++mm) {
+    const real c = std::cos((static_cast<real>(mm) * w.wm_dtheta - thw2) / 2.0f);
+    w.wm_wsea_weight(mm) = (kWindSeaWeight * g / w.pi) * c * c * c * c;
+  }
+  if (!(w.wm_hs0 < kWindSeaSeedHeight && w.wm_nfw >= 2)) return;
+  const real r = std::min(kWindSeaSeedFreqMax, kWindSeaSeedFreqFactor * w.wm_wsea_omega / w.twopi);
+  for (int k = 1; k <= w.wm_nfw; ++k) {
+    const real sg = w.twopi * fq(k);
+    const real q = r / fq(k);
+    const real p = std::exp(kPmShapeSeed * std::min(kPmExpCap, q * q * q * q)) * std::pow(sg, 5.0f) / w.wm_dtheta /
+                   (fq(w.wm_nfw) - fq(w.wm_nfw - 1));
+    for (int mm = jd1; mm <= jd2; ++mm)
+      if (std::fabs(static_cast<real>(mm) * w.wm_dtheta - w.pi2 - (thw + w.wm_dtheta) / 2.0f) < w.pi2)
+        w.wm_ein(k, mm) = kWindSeaSeed * g * w.wm_wsea_weight(mm) / p;
+  }
+}
+
+// The console summary of a new frequency set (count, frequencies, normalized spectrum and
+// peak); with boundary spectra the peak frequency follows the new peak.
+void say_new_frequencies(Model& m, SpectrumPeak& p, const char* count_label, const char* freq_label) {
+  WaveModelRecord& w = m.wavemodel;
+  const int n = w.wm_nfw;
+  say(m, " ");
+  say(m, free_record({count_label, n}));
+  say(m, real_list(freq_label, w.wm_freq, 1, n)[0]);
+  say(m, normalized(w, p.smax, 1, n));
+  say(m, free_record({"New Peak Index=", p.kp, w.wm_freq(p.kp)}));
+  if (w.opt.ibnd > 0) p.fp = w.wm_fpeak = w.wm_freq(p.kp);
+}
+
+// E. Narrow frequencies regrouped in threes around the peak (weighted by their widths).
+void regroup_in_threes(Model& m, SpectrumPeak& p) {
+  WaveModelRecord& w = m.wavemodel;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  Array2<real>& e = w.wm_ein;
+  Array1<real>& fq = w.wm_freq;
+  Array1<real>& s1 = w.wm_s1d;
+  if (!(w.wm_nfw >= kRegroupFrequencies && w.wm_df(2) <= kRegroupMaxWidth)) return;
+  const int nfw = w.wm_nfw;
+  int& kp = p.kp;
+  int c0 = kp % 3;
+  if (c0 == 0) {
+    for (int mm = jd1; mm <= jd2; ++mm) e(2, mm) += e(1, mm);
+    s1(2) += s1(1);
+    c0 = 3;
+  }
+  const int ng = (nfw - c0 + 3) / 3;
+  auto wd = [&](int k) { return (fq(k + 1) - fq(k - 1)) / 2.0f; };
+  real wr = 0, w3 = 1;
+  int last_c = c0;
+  for (int n = 1; n <= ng; ++n) {
+    const int c = c0 + 3 * (n - 1);
+    last_c = c;
+    if (c == 1) {
+      s1(n) = (s1(1) + s1(2)) / 3.0f;
+      for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (e(1, mm) + e(2, mm)) / 3.0f;
+      fq(n) = fq(1);
+    } else if (c == nfw) {
+      s1(n) = (s1(c - 1) + s1(c)) / 3.0f;
+      for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (e(c - 1, mm) + e(c, mm)) / 3.0f;
+      fq(n) = fq(c);
+    } else {
+      const real wc = wd(c);
+      const real wl = c == 2 ? wc : wd(c - 1);
+      wr = c + 1 < nfw ? wd(c + 1) : wc;
+      w3 = wl + wc + wr;
+      s1(n) = (wl * s1(c - 1) + wc * s1(c) + wr * s1(c + 1)) / w3;
+      for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (wl * e(c - 1, mm) + wc * e(c, mm) + wr * e(c + 1, mm)) / w3;
+      fq(n) = fq(c);
+    }
+    if (c == kp) {
+      kp = n;
+      p.smax = s1(n);
+    }
+  }
+  if (last_c == nfw - 2) {
+    s1(ng) += wr * s1(nfw) / w3;
+    for (int mm = jd1; mm <= jd2; ++mm) e(ng, mm) += wr * e(nfw, mm) / w3;
+  }
+  w.wm_nfw = ng;
+  kp = std::min(ng, kp);
+  say_new_frequencies(m, p, "New group total frequency bin =", "New group fixed frequency bin =");
+}
+
+// F. Wind tail bins: a frequency above the last with half its energy, and under a very
+// strong wind one below the first.
+void wind_tail_bins(Model& m, SpectrumPeak& p) {
+  WaveModelRecord& w = m.wavemodel;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  Array2<real>& e = w.wm_ein;
+  Array1<real>& fq = w.wm_freq;
+  Array1<real>& s1 = w.wm_s1d;
+  const int n = w.wm_nfw;
+  for (int mm = jd1; mm <= jd2; ++mm) e(n + 1, mm) = e(n, mm) / 2.0f;
+  fq(n + 1) = 2.0f * fq(n) - fq(n - 1);
+  s1(n + 1) = s1(n) / 2.0f;
+  w.wm_nfw = n + 1;
+  const real f0 = 2.0f * fq(1) - fq(2);
+  if (w.wm_wind_speed >= kLowTailWind && f0 > kLowTailFloor && fq(1) > kLowTailMinFreq) {
+    for (int k = w.wm_nfw; k >= 1; --k) {
+      fq(k + 1) = fq(k);
+      s1(k + 1) = s1(k);
+      for (int mm = jd1; mm <= jd2; ++mm) e(k + 1, mm) = e(k, mm);
+    }
+    fq(1) = f0;
+    s1(1) = 0.0f;
+    for (int mm = jd1; mm <= jd2; ++mm) e(1, mm) = 0.0f;
+    p.kp += 1;
+    w.wm_nfw += 1;
+  }
+  say_new_frequencies(m, p, "Final total frequency bin =", "Final fixed frequency bin =");
+}
+
+// Without wind: the weak tails on both sides of the peak are folded into the peak and the
+// frequencies kept are moved to the front.
+void truncate_tails(Model& m, SpectrumPeak& p) {
+  WaveModelRecord& w = m.wavemodel;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   Array2<real>& e = w.wm_ein;
   Array1<real>& fq = w.wm_freq;
   Array1<real>& df = w.wm_df;
   Array1<real>& s1 = w.wm_s1d;
-  const real g = w.g;
-  const real ws = w.wm_wind_speed;
-  const real hs_orig = w.wm_hs0;
-  // A. Seed.
-  real thw = w.wm_wind_dir * w.deg2rad;
-  real fp;
-  if (w.wm_hs0 < 0.0001f) {
-    int seed = (w.wm_dir_first + w.wm_dir_last) / 2;
-    if (ws >= 0.1f) seed = std::clamp(bin_of((thw + w.pi2) / w.wm_dtheta), jd1, jd2);
-    else seed = w.am;
-    e(w.wm_nfw, seed) = 0.0001f;
-    fp = w.wm_fpeak = fq(w.wm_nfw);
-  } else {
-    fp = w.wm_fpeak;
+  int& kp = p.kp;
+  real low = 0.0f, high = 0.0f;
+  int k1 = kp - 1;
+  for (int k = 1; k <= kp - 2; ++k) {
+    if (s1(k) / p.smax > kTailShare) {
+      k1 = k;
+      break;
+    }
+    const real q = df(k) / df(kp);
+    for (int mm = jd1; mm <= jd2; ++mm) e(kp, mm) += q * e(k, mm);
+    low += q * s1(k);
   }
-  // B. One-dimensional spectrum.
-  auto build_s1d = [&]() {
-    for (int k = 1; k <= w.wm_nfw; ++k) {
-      s1(k) = 0.0f;
-      for (int mm = jd1; mm <= jd2; ++mm) s1(k) += e(k, mm);
+  if (k1 == kp) k1 = kp - 1;
+  k1 = std::max(k1, 1);
+  p.smax += low;
+  int k2 = w.wm_nfw;
+  bool tested = false;
+  for (int k = w.wm_nfw; k >= kp + 2; --k) {
+    tested = true;
+    if (s1(k) / p.smax > kTailShare) {
+      k2 = k;
+      break;
     }
-  };
-  build_s1d();
-  real smax = 0.0f;
-  int kp = 1;
-  for (int k = 1; k <= w.wm_nfw; ++k)
-    if (s1(k) > smax) {
-      smax = s1(k);
-      kp = k;
-    }
-  auto normalized = [&](int from, int to) {
-    std::string s = " Normalized 1-D spec =";
-    for (int k = from; k <= to; ++k) s += " " + free_real(smax > 0.0f ? s1(k) / smax : 0.0f);
-    return s;
-  };
-  {
-    std::vector<std::string> lines = {free_record({"Total frequency bin =", w.wm_nfw}),
-                                      real_list("exist frequency bin =", fq, 1, w.wm_nfw)[0], normalized(1, w.wm_nfw),
-                                      free_record({"Peak Index=", kp, fp, fq(kp)})};
-    for (const std::string& l : lines) {
-      say(m, l);
-      if (m.steer.steer_count == 1) echo_only(m, l);
-    }
+    const real q = df(k) / df(kp);
+    for (int mm = jd1; mm <= jd2; ++mm) e(kp, mm) += q * e(k, mm);
+    high += q * s1(k);
+    k2 = kp + 1;
   }
-  // C. Settings.
-  if (fp == 0.0f) fp = w.wm_fpeak = fq(kp);
-  if (ws > 10.0f || w.wind_file_open) w.opt.iwvbk = 2;
-  w.wm_wind_dir = thw;
-  const real thw2 = thw + w.pi2 + (o.iview > 0 ? w.wm_dtheta / 2.0f : 0.0f);
-  auto regroup = [&]() {
-    // E. Regrouping in threes.
-    if (w.wm_nfw >= 18 && df(2) <= 2.0f) {
-      const int nfw = w.wm_nfw;
-      int c0 = kp % 3;
-      if (c0 == 0) {
-        for (int mm = jd1; mm <= jd2; ++mm) e(2, mm) += e(1, mm);
-        s1(2) += s1(1);
-        c0 = 3;
-      }
-      const int ng = (nfw - c0 + 3) / 3;
-      auto wd = [&](int k) { return (fq(k + 1) - fq(k - 1)) / 2.0f; };
-      real wr = 0, w3 = 1;
-      int last_c = c0;
-      for (int n = 1; n <= ng; ++n) {
-        const int c = c0 + 3 * (n - 1);
-        last_c = c;
-        if (c == 1) {
-          s1(n) = (s1(1) + s1(2)) / 3.0f;
-          for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (e(1, mm) + e(2, mm)) / 3.0f;
-          fq(n) = fq(1);
-        } else if (c == nfw) {
-          s1(n) = (s1(c - 1) + s1(c)) / 3.0f;
-          for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (e(c - 1, mm) + e(c, mm)) / 3.0f;
-          fq(n) = fq(c);
-        } else {
-          const real wc = wd(c);
-          const real wl = c == 2 ? wc : wd(c - 1);
-          wr = c + 1 < nfw ? wd(c + 1) : wc;
-          w3 = wl + wc + wr;
-          s1(n) = (wl * s1(c - 1) + wc * s1(c) + wr * s1(c + 1)) / w3;
-          for (int mm = jd1; mm <= jd2; ++mm) e(n, mm) = (wl * e(c - 1, mm) + wc * e(c, mm) + wr * e(c + 1, mm)) / w3;
-          fq(n) = fq(c);
-        }
-        if (c == kp) {
-          kp = n;
-          smax = s1(n);
-        }
-      }
-      if (last_c == nfw - 2) {
-        s1(ng) += wr * s1(nfw) / w3;
-        for (int mm = jd1; mm <= jd2; ++mm) e(ng, mm) += wr * e(nfw, mm) / w3;
-      }
-      w.wm_nfw = ng;
-      kp = std::min(ng, kp);
-      say(m, " ");
-      say(m, free_record({"New group total frequency bin =", ng}));
-      say(m, real_list("New group fixed frequency bin =", fq, 1, ng)[0]);
-      say(m, normalized(1, ng));
-      say(m, free_record({"New Peak Index=", kp, fq(kp)}));
-      if (o.ibnd > 0) fp = w.wm_fpeak = fq(kp);
-    }
-  };
-  auto tails = [&]() {
-    // F. Wind tail bins.
-    const int n = w.wm_nfw;
-    for (int mm = jd1; mm <= jd2; ++mm) e(n + 1, mm) = e(n, mm) / 2.0f;
-    fq(n + 1) = 2.0f * fq(n) - fq(n - 1);
-    s1(n + 1) = s1(n) / 2.0f;
-    w.wm_nfw = n + 1;
-    const real f0 = 2.0f * fq(1) - fq(2);
-    if (ws >= 25.0f && f0 > 0.001f && fq(1) > 0.1f) {
-      for (int k = w.wm_nfw; k >= 1; --k) {
-        fq(k + 1) = fq(k);
-        s1(k + 1) = s1(k);
-        for (int mm = jd1; mm <= jd2; ++mm) e(k + 1, mm) = e(k, mm);
-      }
-      fq(1) = f0;
-      s1(1) = 0.0f;
-      for (int mm = jd1; mm <= jd2; ++mm) e(1, mm) = 0.0f;
-      kp += 1;
-      w.wm_nfw += 1;
-    }
-    say(m, " ");
-    say(m, free_record({"Final total frequency bin =", w.wm_nfw}));
-    say(m, real_list("Final fixed frequency bin =", fq, 1, w.wm_nfw)[0]);
-    say(m, normalized(1, w.wm_nfw));
-    say(m, free_record({"New Peak Index=", kp, fq(kp)}));
-    if (o.ibnd > 0) fp = w.wm_fpeak = fq(kp);
-  };
-
-  if (ws >= 0.1f) {
-    // D. Wind sea.
-    w.wm_wsea_omega = std::min(w.twopi, 0.9f * g / ws);
-    for (int mm = jd1; mm <= jd2; ++mm) {
-      const real c = std::cos((static_cast<real>(mm) * w.wm_dtheta - thw2) / 2.0f);
-      w.wm_wsea_weight(mm) = (0.0002666f * g / w.pi) * c * c * c * c;
-    }
-    if (w.wm_hs0 < 0.05f && w.wm_nfw >= 2) {
-      const real r = std::min(0.33f, 3.0f * w.wm_wsea_omega / w.twopi);
-      for (int k = 1; k <= w.wm_nfw; ++k) {
-        const real sg = w.twopi * fq(k);
-        const real q = r / fq(k);
-        const real p = std::exp(0.74f * std::min(10.0f, q * q * q * q)) * std::pow(sg, 5.0f) / w.wm_dtheta /
-                       (fq(w.wm_nfw) - fq(w.wm_nfw - 1));
-        for (int mm = jd1; mm <= jd2; ++mm)
-          if (std::fabs(static_cast<real>(mm) * w.wm_dtheta - w.pi2 - (thw + w.wm_dtheta) / 2.0f) < w.pi2)
-            e(k, mm) = 2000.0f * g * w.wm_wsea_weight(mm) / p;
-      }
-    }
-    if (w.wm_nfw >= 18) regroup();
-    tails();
-  } else {
-    // Tail truncation.
-    real low = 0.0f, high = 0.0f;
-    int k1 = kp - 1;
-    for (int k = 1; k <= kp - 2; ++k) {
-      if (s1(k) / smax > 0.05f) {
-        k1 = k;
-        break;
-      }
-      const real q = df(k) / df(kp);
-      for (int mm = jd1; mm <= jd2; ++mm) e(kp, mm) += q * e(k, mm);
-      low += q * s1(k);
-    }
-    if (k1 == kp) k1 = kp - 1;
-    k1 = std::max(k1, 1);
-    smax += low;
-    int k2 = w.wm_nfw;
-    bool tested = false;
-    for (int k = w.wm_nfw; k >= kp + 2; --k) {
-      tested = true;
-      if (s1(k) / smax > 0.05f) {
-        k2 = k;
-        break;
-      }
-      const real q = df(k) / df(kp);
-      for (int mm = jd1; mm <= jd2; ++mm) e(kp, mm) += q * e(k, mm);
-      high += q * s1(k);
-      k2 = kp + 1;
-    }
-    if (!tested) k2 = w.wm_nfw;
-    if (k2 == kp) k2 = kp + 1;
-    k2 = std::min(k2, w.wm_nfw);
-    smax += high;
-    s1(kp) = smax;
-    const int n = k2 - k1 + 1;
-    if (n < w.wm_nfw) {
-      say(m, " ");
-      say(m, free_record({"Renew frequency bin =", n}));
-      say(m, real_list("Write frequency bin =", fq, k1, k2)[0]);
-      say(m, normalized(k1, k2));
-      say(m, free_record({"New Peak Index=", kp - k1 + 1, fq(kp)}));
-      if (o.ibnd > 0) fp = w.wm_fpeak = fq(kp);
-      real et = 0.0f;
-      for (int mm = jd1; mm <= jd2; ++mm)
-        for (int k = k1; k <= k2; ++k) et += e(k, mm) * df(k);
-      say(m, free_record({"Truncated 4*sqrt(E) =", 4.0f * std::sqrt(w.wm_dtheta * et), "m"}));
-      kp = kp - k1 + 1;
-      w.wm_nfw = n;
-      if (k1 > 1)
-        for (int k = 1; k <= n; ++k) {
-          fq(k) = fq(k + k1 - 1);
-          df(k) = df(k + k1 - 1);
-          s1(k) = s1(k + k1 - 1);
-          for (int mm = jd1; mm <= jd2; ++mm) e(k, mm) = e(k + k1 - 1, mm);
-        }
-    } else {
-      say(m, " NO CHANGE OF INPUT SPECTRUM");
-    }
-    if (w.wm_nfw >= 18) regroup();
+  if (!tested) k2 = w.wm_nfw;
+  if (k2 == kp) k2 = kp + 1;
+  k2 = std::min(k2, w.wm_nfw);
+  p.smax += high;
+  s1(kp) = p.smax;
+  const int n = k2 - k1 + 1;
+  if (!(n < w.wm_nfw)) {
+    say(m, " NO CHANGE OF INPUT SPECTRUM");
+    return;
   }
-  // G. Bin energies and height check.
-  widths(fq, df, w.wm_nfw);
-  real et = 0, sc = 0, ss = 0;
+  say(m, " ");
+  say(m, free_record({"Renew frequency bin =", n}));
+  say(m, real_list("Write frequency bin =", fq, k1, k2)[0]);
+  say(m, normalized(w, p.smax, k1, k2));
+  say(m, free_record({"New Peak Index=", kp - k1 + 1, fq(kp)}));
+  if (w.opt.ibnd > 0) p.fp = w.wm_fpeak = fq(kp);
+  real et = 0.0f;
   for (int mm = jd1; mm <= jd2; ++mm)
+    for (int k = k1; k <= k2; ++k) et += e(k, mm) * df(k);
+  say(m, free_record({"Truncated 4*sqrt(E) =", kHm0PerRootM0 * std::sqrt(w.wm_dtheta * et), "m"}));
+  kp = kp - k1 + 1;
+  w.wm_nfw = n;
+  if (k1 > 1)
+    for (int k = 1; k <= n; ++k) {
+      fq(k) = fq(k + k1 - 1);
+      df(k) = df(k + k1 - 1);
+      s1(k) = s1(k + k1 - 1);
+      for (int mm = jd1; mm <= jd2; ++mm) e(k, mm) = e(k + k1 - 1, mm);
+    }
+}
+
+// G. Bin energies (densities times bin and frequency widths), the incident height and the
+// sums of their direction cosines and sines.
+void bin_energies(Model& m, real& sc, real& ss) {
+  WaveModelRecord& w = m.wavemodel;
+  Array2<real>& e = w.wm_ein;
+  widths(w.wm_freq, w.wm_df, w.wm_nfw);
+  real et = 0;
+  for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)
     for (int k = 1; k <= w.wm_nfw; ++k) {
-      e(k, mm) *= w.wm_dtheta * df(k);
+      e(k, mm) *= w.wm_dtheta * w.wm_df(k);
       et += e(k, mm);
       sc += e(k, mm) * w.wm_cosd(mm);
       ss += e(k, mm) * w.wm_sind(mm);
     }
-  w.wm_hs0 = 4.0f * std::sqrt(et);
+  w.wm_hs0 = kHm0PerRootM0 * std::sqrt(et);
   say(m, " ");
   say(m, free_record({"Check 4*sqrt(E) =", w.wm_hs0, "m"}));
-  // H. Inflation of the incident wave under a strong wind.
-  if (w.hs_orig > 0.01f && o.ibnd == 0 && ws >= 5.0f) {
-    const real thm = std::atan2(ss, sc);
-    const real hw = std::cos(thw - thm) * std::fabs(std::sin(thw)) * std::pow(ws, 1.5f) / std::sqrt(g * fp) / 17.8f;
-    if (hw > w.wm_hs0) {
-      say(m, free_record({"Max Windwave(m) =", hw, "m, wind speed =", ws}));
-      say(m, " *** Inflat incident wave ***");
-      const real r = (hw / w.wm_hs0) * (hw / w.wm_hs0);
-      for (int k = 1; k <= e.size1(); ++k)
-        for (int mm = 1; mm <= e.size2(); ++mm) e(k, mm) *= r;
-      w.wm_hs0 = hw;
-      real dmax = 0.0f;
-      for (int j = 1; j <= w.wm_nj_loc; ++j) dmax = std::max(dmax, w.wm_hloc(1, j));
-      if (dmax > 0.0f)
-        for (int j = 1; j <= w.wm_nj_loc; ++j)
-          w.wm_bnd_factor(j) *= std::pow(std::fabs(w.wm_hloc(1, j)) / dmax, 0.25f);
-    }
-  }
-  (void)hs_orig;
-  // I. Closing values.
-  w.hfactor = 4.0f;
+}
+
+// H. Inflation of the incident wave under a strong wind (mean direction atan2(ss, sc)).
+void inflate_under_strong_wind(Model& m, real thw, real fp, real sc, real ss) {
+  WaveModelRecord& w = m.wavemodel;
+  const real ws = w.wm_wind_speed;
+  Array2<real>& e = w.wm_ein;
+  if (!(w.hs_orig > kInflateMinHeight && w.opt.ibnd == 0 && ws >= kInflateWind)) return;
+  const real thm = std::atan2(ss, sc);
+  const real hw =
+      std::cos(thw - thm) * std::fabs(std::sin(thw)) * std::pow(ws, kInflateWindExp) / std::sqrt(w.g * fp) / kInflateDivisor;
+  if (!(hw > w.wm_hs0)) return;
+  say(m, free_record({"Max Windwave(m) =", hw, "m, wind speed =", ws}));
+  say(m, " *** Inflat incident wave ***");
+  const real r = (hw / w.wm_hs0) * (hw / w.wm_hs0);
+  for (int k = 1; k <= e.size1(); ++k)
+    for (int mm = 1; mm <= e.size2(); ++mm) e(k, mm) *= r;
+  w.wm_hs0 = hw;
+  real dmax = 0.0f;
+  for (int j = 1; j <= w.wm_nj_loc; ++j) dmax = std::max(dmax, w.wm_hloc(1, j));
+  if (dmax > 0.0f)
+    for (int j = 1; j <= w.wm_nj_loc; ++j)
+      w.wm_bnd_factor(j) *= std::pow(std::fabs(w.wm_hloc(1, j)) / dmax, kInflateDepthExp);
+}
+
+// I. Closing values: reference heights, set-up cleared, peak and significant periods, the
+// deep-water length.
+void closing_values(Model& m, real fp) {
+  WaveModelRecord& w = m.wavemodel;
+  w.hfactor = kHm0PerRootM0;
   w.wm_row_href.fill(w.wm_hs0);
   say(m, " ");
   if (w.ipass <= 1 || w.wave2_open) {
@@ -703,10 +793,36 @@ void final_spectrum(Model& m) {
   w.wm_etaw.fill(0.0f);
   w.fp = fp;
   w.wm_tp = 1.0f / fp;
-  const real ts = w.wm_tp / 1.05f;
+  const real ts = w.wm_tp / kPeakToSignificant;
   say(m, free_record({"TS(=TP/1.05)", ts}));
   say(m, " ");
-  w.wm_l0 = 1.56f * ts * ts;
+  w.wm_l0 = kDeepLengthPerT2 * ts * ts;
+}
+
+}  // namespace
+
+void final_spectrum(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const real ws = w.wm_wind_speed;
+  const real thw = w.wm_wind_dir * w.deg2rad;
+  SpectrumPeak p = spectrum_peak(m, seed_spectrum(w, thw));
+  // C. Settings.
+  if (p.fp == 0.0f) p.fp = w.wm_fpeak = w.wm_freq(p.kp);
+  if (ws > kBreakingFormWind || w.wind_file_open) w.opt.iwvbk = 2;
+  w.wm_wind_dir = thw;
+  const real thw2 = thw + w.pi2 + (w.opt.iview > 0 ? w.wm_dtheta / 2.0f : 0.0f);
+  if (ws >= kCalmWind) {
+    wind_sea(w, thw, thw2);
+    regroup_in_threes(m, p);
+    wind_tail_bins(m, p);
+  } else {
+    truncate_tails(m, p);
+    regroup_in_threes(m, p);
+  }
+  real sc = 0, ss = 0;
+  bin_energies(m, sc, ss);
+  inflate_under_strong_wind(m, thw, p.fp, sc, ss);
+  closing_values(m, p.fp);
 }
 
 }  // namespace qel::wm

@@ -167,19 +167,16 @@ constexpr real kRollerMinSpeed = 0.5f;
 constexpr real kShoreForceCap = 0.0005f;
 constexpr real kForceGuard = 1e-10f;
 
-// Wave parameters of results column r; returns the cell of the largest height.
-int wave_parameters(Model& m, int r) {
-  WaveModelRecord& w = m.wavemodel;
-  const WaveOptions& o = w.opt;
+// Significant heights of results column r from the moments of the column spectrum: a
+// height above the breaking limit is capped (spectrum scaled), and a cell near land counts
+// as breaking. Adds the heights above kCountedHeight to sum and count; returns the cell
+// of the largest height.
+int column_heights(WaveModelRecord& w, int r, real& sum, int& count) {
   const int nj = w.wm_nj_loc, nf = w.wm_nfw;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   ColumnSpectrum& e = w.row_spec;
-  const std::string col = ftext::format_record("('Column ',I0)", {ftext::FormatValue((long long)r)})[0];
-  say(m, col);
-  if (r % 10 == 0) echo_only(m, col);
-  // Heights and breaking.
-  real hbig = 0.0f, sum = 0.0f;
-  int cbig = std::max(1, nj / 2), count = 0;
+  real hbig = 0.0f;
+  int cbig = std::max(1, nj / 2);
   int mb = static_cast<int>((w.pi2 + 0.0f - w.wm_dtheta) / w.wm_dtheta + 1.5f);
   mb = std::clamp(mb, jd1, jd2);
   for (int j = 1; j <= nj; ++j) {
@@ -225,8 +222,16 @@ int wave_parameters(Model& m, int r) {
     }
     w.row_hs(j) = h;
   }
-  // Frequency spectra and direction sums of every cell, the cells side by side in memory
-  // (each sum still runs in bin or frequency order).
+  return cbig;
+}
+
+// Frequency spectra and direction sums of every cell, the cells side by side in memory
+// (each sum still runs in bin or frequency order): fspec, the peak direction and the
+// sine and cosine sums in par_ss and par_sc.
+void spectra_and_direction_sums(WaveModelRecord& w) {
+  const int nj = w.wm_nj_loc, nf = w.wm_nfw;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  ColumnSpectrum& e = w.row_spec;
   real* const acc = &w.par_acc(1) - 1;
   real* const best = &w.par_best(1) - 1;
   real* const dss = &w.par_ss(1) - 1;
@@ -260,148 +265,195 @@ int wave_parameters(Model& m, int r) {
       dsc[j] += dm * cs;
     }
   }
-  // Frequency, period and directions.
-  for (int j = 1; j <= nj; ++j) {
-    w.row_fp(j) = w.wm_freq(nf);
-    real fmax = 0.0f;
-    int kp = nf;
-    for (int f = nf; f >= 1; --f) {
-      const real ff = w.fspec(j, f);
-      if (w.wm_freq(f) >= kMinPeakFrequency && ff > fmax) {
-        fmax = ff;
-        kp = f;
-        w.row_fp(j) = w.wm_freq(f);
-      }
+}
+
+// The peak frequency of cell j (row_fp) and its frequency index.
+int peak_frequency(WaveModelRecord& w, int j) {
+  const int nf = w.wm_nfw;
+  w.row_fp(j) = w.wm_freq(nf);
+  real fmax = 0.0f;
+  int kp = nf;
+  for (int f = nf; f >= 1; --f) {
+    const real ff = w.fspec(j, f);
+    if (w.wm_freq(f) >= kMinPeakFrequency && ff > fmax) {
+      fmax = ff;
+      kp = f;
+      w.row_fp(j) = w.wm_freq(f);
     }
-    // Peak sharpness of the run-up work.
-    real qsharp = 0.0f;
-    if (o.irs >= 2)
-      for (int f = 1; f <= nf; ++f) qsharp += w.fspec(j, f) * w.fspec(j, f) * w.wm_freq(f) / w.wm_df(f);
-    // Swell and sea: frequencies 1..ks and ks + 1..nf.
+  }
+  return kp;
+}
+
+// The swell (frequencies 1..ks) and sea (ks + 1..nf) of cell j of column r with peak
+// index kp: their heights and periods, merged on the second pass with the first pass's
+// (whose heights are left in hs_old and hw_old). Returns ks.
+int swell_and_sea(WaveModelRecord& w, int r, int j, int kp, real& hs_old, real& hw_old) {
+  const int nf = w.wm_nfw;
+  int ks = 0;
+  if (w.row_fp(j) > kSwellFrequency) {
+    ks = nf;
+    for (int f = 1; f <= nf; ++f)
+      if (w.wm_freq(f) > kSwellFrequency) {
+        ks = f == 1 ? 0 : f;
+        break;
+      }
+  } else {
+    ks = kp;
+    if (kp + 1 < nf && w.wm_freq(kp + 1) <= kSeaSplitMax) ks = kp + 1;
+  }
+  real es = 0.0f, ms = 0.0f, ew = 0.0f, mw = 0.0f;
+  for (int f = 1; f <= nf; ++f) {
+    real& e1 = f <= ks ? es : ew;
+    real& m1 = f <= ks ? ms : mw;
+    e1 += w.fspec(j, f);
+    m1 += w.fspec(j, f) * w.wm_freq(f);
+  }
+  real hs = std::sqrt(kHm0SqPerM0 * es), hw = std::sqrt(kHm0SqPerM0 * ew);
+  real ts = es <= kTinyPartEnergy ? kEmptySwellPeriod : es / ms, tw = ew <= kTinyPartEnergy ? kEmptySeaPeriod : ew / mw;
+  hs_old = w.wm_hswell(r, j);
+  hw_old = w.wm_hsea(r, j);
+  if (w.ipass == 2) {
+    auto merge = [](real ho, real to, real& h, real& t) {
+      t = (to * ho * ho + t * h * h) / (h * h + kMergeHeightGuard + ho * ho);
+      h = std::sqrt(h * h + ho * ho);
+    };
+    merge(hs_old, w.wm_tswell(r, j), hs, ts);
+    merge(hw_old, w.wm_tsea(r, j), hw, tw);
+  }
+  w.wm_hswell(r, j) = hs;
+  w.wm_tswell(r, j) = ts;
+  w.wm_hsea(r, j) = hw;
+  w.wm_tsea(r, j) = tw;
+  return ks;
+}
+
+// The smoothed heights of the run-up work at cell j of column r (outside breaking).
+void runup_heights(WaveModelRecord& w, int r, int j) {
+  const int nf = w.wm_nfw;
+  // Peak sharpness.
+  real qsharp = 0.0f;
+  for (int f = 1; f <= nf; ++f) qsharp += w.fspec(j, f) * w.fspec(j, f) * w.wm_freq(f) / w.wm_df(f);
+  if (!(w.wm_ibr(r, j) == 0 && w.wm_hpass(r, j) > kRunupMinHeight)) return;
+  const real hp = w.wm_hpass(r, j);
+  const real m0 = (hp / kHm0PerRootM0) * (hp / kHm0PerRootM0);
+  const real qp = 2.0f * qsharp / (m0 * m0);
+  w.hq(j) = 0.5f * (hp / std::sqrt(qp) + w.hq(j));
+  if (std::fabs(w.sm_a(j) - hp) < kRunupSmoothBand * w.sm_a(j)) w.sm_a(j) = 0.5f * (w.sm_a(j) + hp);
+  w.sm_b(j) = kRunupSlowNew * hp + kRunupSlowOld * w.sm_b(j);
+}
+
+// Period and mean direction of cell j of column r (and the companion fields of pass 1).
+void period_and_direction(WaveModelRecord& w, int r, int j) {
+  const real tp = 1.0f / w.row_fp(j);
+  real t = tp;
+  if (w.wm_struct_met == 0 && w.wm_hs0 < kWeakSeaHeight && w.wm_wind_speed > kCalmWind) {
+    t = std::min(tp, std::max(kMinWindSeaPeriod,
+                              0.5f * (std::sqrt(w.wm_hpass(r, j) / kWindSeaSteepness) + 1.0f / w.wm_freq(w.wm_nfw))));
+    w.row_fp(j) = 1.0f / t;
+  }
+  w.wm_period(r, j) = t;
+  const real ss = w.par_ss(j), sc = w.par_sc(j);
+  const real th = (ss == 0.0f && sc == 0.0f) ? 0.0f : std::atan2(ss, sc);
+  w.row_meandir(j) = th;
+  if (w.ipass == 1) {
+    w.wm_dcomp(r, j) = th;
+    w.wm_tcomp(r, j) = t;
+  }
+  w.wm_dir(r, j) = th / (w.pi / 180.0f);
+}
+
+// Mean directions of the swell and the sea of cell j of column r (frequencies 1..ks and
+// ks + 1..nf); on the second pass merged with the first pass's by their squared heights.
+void swell_and_sea_directions(WaveModelRecord& w, int r, int j, int ks, real hs_old, real hw_old) {
+  const int nf = w.wm_nfw;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  const ColumnSpectrum& e = w.row_spec;
+  real ss_s = 0.0f, sc_s = 0.0f, ss_w = 0.0f, sc_w = 0.0f, es = 0.0f, ew = 0.0f;
+  for (int mm = jd1; mm <= jd2; ++mm) {
+    real ds = 0.0f, dw = 0.0f;
+    for (int f = 1; f <= nf; ++f) (f <= ks ? ds : dw) += e(j, f, mm);
+    ss_s += ds * w.wm_sind(mm);
+    sc_s += ds * w.wm_cosd(mm);
+    ss_w += dw * w.wm_sind(mm);
+    sc_w += dw * w.wm_cosd(mm);
+    es += ds;
+    ew += dw;
+  }
+  auto angle = [](real y, real x) { return (y == 0.0f && x == 0.0f) ? 0.0f : std::atan2(y, x); };
+  real ths = angle(ss_s, sc_s), thw = angle(ss_w, sc_w);
+  if (w.ipass == 2) {
+    // The first pass's direction, turned into this pass's frame, weighted by the
+    // squared heights of both passes.
+    auto merge = [&](real stored, real ho, real hn2, real thn) {
+      const real tho = stored * w.deg2rad + w.pi;
+      return angle(ho * ho * std::sin(tho) + hn2 * std::sin(thn), ho * ho * std::cos(tho) + hn2 * std::cos(thn));
+    };
+    ths = merge(w.wm_dswell(r, j), hs_old, kHm0SqPerM0 * es, ths);
+    thw = merge(w.wm_dsea(r, j), hw_old, kHm0SqPerM0 * ew, thw);
+  }
+  w.wm_dswell(r, j) = ths / (w.pi / 180.0f);
+  w.wm_dsea(r, j) = thw / (w.pi / 180.0f);
+}
+
+// The reference heights of the wind input across column r: shallow cells raised by
+// (d + 2.5) / 5 from their own or their neighbours', cells between land cleared, then
+// averaged over three cells.
+void reference_heights(WaveModelRecord& w, int r) {
+  const int nj = w.wm_nj_loc;
+  std::vector<real>& ww = w.sys.work;  // scratch of at least nj + 1 entries
+  auto hh = [&](int j) { return w.wm_row_href(j); };
+  for (int j = 1; j <= nj; ++j) {
+    const real d = w.wm_hloc(r, j);
+    if (d > kRefDeep) {
+      ww[j] = hh(j);
+      continue;
+    }
+    const real q = kRefScale / (std::max(d, kMinDepth) + kRefDeep);
+    if (j == 1) {
+      ww[j] = hh(2) / q;
+    } else if (j == nj) {
+      ww[j] = hh(nj - 1) / q;
+    } else {
+      const real dl = w.wm_hloc(r, j - 1), du = w.wm_hloc(r, j + 1);
+      if (dl < kRefLandDepth && du < kRefLandDepth)
+        ww[j] = 0.0f;
+      else if (dl < kRefDeep && du < kRefDeep)
+        ww[j] = (hh(j - 1) + hh(j) + hh(j + 1)) / 3.0f / q;
+      else if (dl < kRefDeep)
+        ww[j] = (hh(j - 1) + hh(j)) / 2.0f / q;
+      else if (du < kRefDeep)
+        ww[j] = (hh(j) + hh(j + 1)) / 2.0f / q;
+      else
+        ww[j] = hh(j);
+    }
+  }
+  w.wm_row_href(1) = (ww[1] + ww[2]) / 2.0f;
+  w.wm_row_href(nj) = (ww[nj - 1] + ww[nj]) / 2.0f;
+  for (int j = 2; j <= nj - 1; ++j) w.wm_row_href(j) = (ww[j - 1] + ww[j] + ww[j + 1]) / 3.0f;
+}
+
+// Wave parameters of results column r; returns the cell of the largest height.
+int wave_parameters(Model& m, int r) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const int nj = w.wm_nj_loc;
+  const std::string col = ftext::format_record("('Column ',I0)", {ftext::FormatValue((long long)r)})[0];
+  say(m, col);
+  if (r % 10 == 0) echo_only(m, col);
+  real sum = 0.0f;
+  int count = 0;
+  const int cbig = column_heights(w, r, sum, count);
+  spectra_and_direction_sums(w);
+  for (int j = 1; j <= nj; ++j) {
+    const int kp = peak_frequency(w, j);
     int ks = 0;
     real hs_old = 0.0f, hw_old = 0.0f;
-    if (o.iwet < 0) {
-      if (w.row_fp(j) > kSwellFrequency) {
-        ks = nf;
-        for (int f = 1; f <= nf; ++f)
-          if (w.wm_freq(f) > kSwellFrequency) {
-            ks = f == 1 ? 0 : f;
-            break;
-          }
-      } else {
-        ks = kp;
-        if (kp + 1 < nf && w.wm_freq(kp + 1) <= kSeaSplitMax) ks = kp + 1;
-      }
-      real es = 0.0f, ms = 0.0f, ew = 0.0f, mw = 0.0f;
-      for (int f = 1; f <= nf; ++f) {
-        real& e1 = f <= ks ? es : ew;
-        real& m1 = f <= ks ? ms : mw;
-        e1 += w.fspec(j, f);
-        m1 += w.fspec(j, f) * w.wm_freq(f);
-      }
-      real hs = std::sqrt(kHm0SqPerM0 * es), hw = std::sqrt(kHm0SqPerM0 * ew);
-      real ts = es <= kTinyPartEnergy ? kEmptySwellPeriod : es / ms, tw = ew <= kTinyPartEnergy ? kEmptySeaPeriod : ew / mw;
-      hs_old = w.wm_hswell(r, j);
-      hw_old = w.wm_hsea(r, j);
-      if (w.ipass == 2) {
-        auto merge = [](real ho, real to, real& h, real& t) {
-          t = (to * ho * ho + t * h * h) / (h * h + kMergeHeightGuard + ho * ho);
-          h = std::sqrt(h * h + ho * ho);
-        };
-        merge(hs_old, w.wm_tswell(r, j), hs, ts);
-        merge(hw_old, w.wm_tsea(r, j), hw, tw);
-      }
-      w.wm_hswell(r, j) = hs;
-      w.wm_tswell(r, j) = ts;
-      w.wm_hsea(r, j) = hw;
-      w.wm_tsea(r, j) = tw;
-    }
-    // Smoothed heights of the run-up work.
-    if (o.irs >= 2 && w.wm_ibr(r, j) == 0 && w.wm_hpass(r, j) > kRunupMinHeight) {
-      const real hp = w.wm_hpass(r, j);
-      const real m0 = (hp / kHm0PerRootM0) * (hp / kHm0PerRootM0);
-      const real qp = 2.0f * qsharp / (m0 * m0);
-      w.hq(j) = 0.5f * (hp / std::sqrt(qp) + w.hq(j));
-      if (std::fabs(w.sm_a(j) - hp) < kRunupSmoothBand * w.sm_a(j)) w.sm_a(j) = 0.5f * (w.sm_a(j) + hp);
-      w.sm_b(j) = kRunupSlowNew * hp + kRunupSlowOld * w.sm_b(j);
-    }
-    const real tp = 1.0f / w.row_fp(j);
-    real t = tp;
-    if (w.wm_struct_met == 0 && w.wm_hs0 < kWeakSeaHeight && w.wm_wind_speed > kCalmWind) {
-      t = std::min(tp, std::max(kMinWindSeaPeriod,
-                                0.5f * (std::sqrt(w.wm_hpass(r, j) / kWindSeaSteepness) + 1.0f / w.wm_freq(nf))));
-      w.row_fp(j) = 1.0f / t;
-    }
-    w.wm_period(r, j) = t;
-    const real ss = dss[j], sc = dsc[j];
-    const real th = (ss == 0.0f && sc == 0.0f) ? 0.0f : std::atan2(ss, sc);
-    w.row_meandir(j) = th;
-    if (w.ipass == 1) {
-      w.wm_dcomp(r, j) = th;
-      w.wm_tcomp(r, j) = t;
-    }
-    w.wm_dir(r, j) = th / (w.pi / 180.0f);
-    if (o.iwet < 0) {
-      real ss_s = 0.0f, sc_s = 0.0f, ss_w = 0.0f, sc_w = 0.0f, es = 0.0f, ew = 0.0f;
-      for (int mm = jd1; mm <= jd2; ++mm) {
-        real ds = 0.0f, dw = 0.0f;
-        for (int f = 1; f <= nf; ++f) (f <= ks ? ds : dw) += e(j, f, mm);
-        ss_s += ds * w.wm_sind(mm);
-        sc_s += ds * w.wm_cosd(mm);
-        ss_w += dw * w.wm_sind(mm);
-        sc_w += dw * w.wm_cosd(mm);
-        es += ds;
-        ew += dw;
-      }
-      auto angle = [](real y, real x) { return (y == 0.0f && x == 0.0f) ? 0.0f : std::atan2(y, x); };
-      real ths = angle(ss_s, sc_s), thw = angle(ss_w, sc_w);
-      if (w.ipass == 2) {
-        // The first pass's direction, turned into this pass's frame, weighted by the
-        // squared heights of both passes.
-        auto merge = [&](real stored, real ho, real hn2, real thn) {
-          const real tho = stored * w.deg2rad + w.pi;
-          return angle(ho * ho * std::sin(tho) + hn2 * std::sin(thn), ho * ho * std::cos(tho) + hn2 * std::cos(thn));
-        };
-        ths = merge(w.wm_dswell(r, j), hs_old, kHm0SqPerM0 * es, ths);
-        thw = merge(w.wm_dsea(r, j), hw_old, kHm0SqPerM0 * ew, thw);
-      }
-      w.wm_dswell(r, j) = ths / (w.pi / 180.0f);
-      w.wm_dsea(r, j) = thw / (w.pi / 180.0f);
-    }
+    if (o.iwet < 0) ks = swell_and_sea(w, r, j, kp, hs_old, hw_old);
+    if (o.irs >= 2) runup_heights(w, r, j);
+    period_and_direction(w, r, j);
+    if (o.iwet < 0) swell_and_sea_directions(w, r, j, ks, hs_old, hw_old);
   }
-  // Reference height under wind.
-  if (w.wm_wind_speed >= kCalmWind && nj >= 2) {
-    std::vector<real>& ww = w.sys.work;  // scratch of at least nj + 1 entries
-    auto hh = [&](int j) { return w.wm_row_href(j); };
-    for (int j = 1; j <= nj; ++j) {
-      const real d = w.wm_hloc(r, j);
-      if (d > kRefDeep) {
-        ww[j] = hh(j);
-        continue;
-      }
-      const real q = kRefScale / (std::max(d, kMinDepth) + kRefDeep);
-      if (j == 1) {
-        ww[j] = hh(2) / q;
-      } else if (j == nj) {
-        ww[j] = hh(nj - 1) / q;
-      } else {
-        const real dl = w.wm_hloc(r, j - 1), du = w.wm_hloc(r, j + 1);
-        if (dl < kRefLandDepth && du < kRefLandDepth)
-          ww[j] = 0.0f;
-        else if (dl < kRefDeep && du < kRefDeep)
-          ww[j] = (hh(j - 1) + hh(j) + hh(j + 1)) / 3.0f / q;
-        else if (dl < kRefDeep)
-          ww[j] = (hh(j - 1) + hh(j)) / 2.0f / q;
-        else if (du < kRefDeep)
-          ww[j] = (hh(j) + hh(j + 1)) / 2.0f / q;
-        else
-          ww[j] = hh(j);
-      }
-    }
-    w.wm_row_href(1) = (ww[1] + ww[2]) / 2.0f;
-    w.wm_row_href(nj) = (ww[nj - 1] + ww[nj]) / 2.0f;
-    for (int j = 2; j <= nj - 1; ++j) w.wm_row_href(j) = (ww[j - 1] + ww[j] + ww[j + 1]) / 3.0f;
-  }
+  if (w.wm_wind_speed >= kCalmWind && nj >= 2) reference_heights(w, r);
   const real avg = count >= 1 ? sum / static_cast<real>(count) : 0.0f;
   const std::string line = ftext::format_record(
       w.ipass <= 1 ? "('Average wave height = ',F10.4)" : "('Seaward wave height = ',F10.4)", {ftext::FormatValue((double)avg)})[0];
@@ -987,12 +1039,13 @@ void wave_radstress_row(Model& m, int i) {
   }
 }
 
-void wave_propagate(Model& m) {
-  WaveModelRecord& w = m.wavemodel;
-  const WaveOptions& o = w.opt;
-  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
-  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
-  const real tlast = 1.0f / w.wm_freq(nf);
+namespace {
+
+// The start of a view pass's march: the pass's result fields cleared (the companion fields
+// of the first pass too), the run-up heights at the incident height, the march's flags
+// and the cell types it starts from.
+void march_begin(WaveModelRecord& w) {
+  const real tlast = 1.0f / w.wm_freq(w.wm_nfw);
   w.wm_hpass.fill(0.0f);
   w.wm_period.fill(tlast);
   w.wm_dir.fill(0.0f);
@@ -1009,149 +1062,193 @@ void wave_propagate(Model& m) {
   w.wm_step_lock = 0;
   w.wm_backward_pass = 0;
   w.type_march = w.wm_celltype;
+}
+
+// The limiters of column i, solved at the end of a step of s columns under wind ws.
+void limit_column(WaveModelRecord& w, int i, int s, real ws) {
+  if (w.ipass >= 2 && i >= 2 && ws >= kSecondPassWind) limit_second_pass_wind(w, i, ws);
+  if (s != 1) return;
+  if (ws >= kCalmWind && i == 1) {
+    if (w.opt.ibnd == 0) limit_boundary_under_wind(w);
+  } else if (ws >= kCalmWind && i >= 2) {
+    limit_growth_under_wind(w, i);
+  } else if (ws < kCalmWind && i >= 2) {
+    limit_growth_in_calm(w, i);
+  }
+}
+
+// A lateral-boundary cell of a block beside open water takes the spectrum of its
+// neighbour on the block's side (grids of 9 cells across or more).
+void hold_block_borders(WaveModelRecord& w, int i) {
+  const int nj = w.wm_nj_loc;
+  if (!(w.wm_block_found == 1 && nj >= 9)) return;
+  for (int j = 5; j <= nj - 4; ++j) {
+    if (w.wm_celltype(i, j) != 2) continue;
+    if (w.wm_celltype(i, j + 1) == 0) {
+      w.row_m0(j) = w.row_m0(j - 1);
+      copy_cell(w, j, j - 1, 1.0f);
+    }
+    if (w.wm_celltype(i, j - 1) == 0) {
+      w.row_m0(j) = w.row_m0(j + 1);
+      copy_cell(w, j, j + 1, 1.0f);
+    }
+  }
+}
+
+// The first lateral cell's wave numbers and spectrum follow cell 2 when their mean wave
+// numbers differ by more than kLateralKTolerance.
+void match_first_lateral_cell(WaveModelRecord& w) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
+  if (w.wm_nj_loc < 2) return;
+  real k1 = 0.0f, k2 = 0.0f;
+  for (int mm = jd1; mm <= jd2; ++mm)
+    for (int f = 1; f <= nf; ++f) {
+      k1 += w.row_k(1, f, mm);
+      k2 += w.row_k(2, f, mm);
+    }
+  const real cnt = static_cast<real>(nf * (jd2 - jd1 + 1));
+  k1 /= cnt;
+  k2 /= cnt;
+  if (k2 != 0.0f && std::fabs(k1 / k2 - 1.0f) > kLateralKTolerance) {
+    for (int mm = jd1; mm <= jd2; ++mm)
+      for (int f = 1; f <= nf; ++f) {
+        w.row_k(1, f, mm) = w.row_k(2, f, mm);
+        w.row_spec(1, f, mm) = w.row_spec(2, f, mm);
+      }
+    w.row_m0(1) = w.row_m0(2);
+  }
+}
+
+// A step of s > 1 columns goes back to the last solved column: the spectra and moments
+// return to it, and the copies hold the increment per column.
+void step_back(WaveModelRecord& w, int s) {
   ColumnSpectrum& e = w.row_spec;
   ColumnSpectrum& ep = w.row_spec_prev;
+  const real rs = static_cast<real>(s);
+  for (std::size_t q = 0; q < e.v.size(); ++q) {
+    const real dd = (e.v[q] - ep.v[q]) / rs;
+    e.v[q] = ep.v[q];
+    ep.v[q] = dd;
+  }
+  for (int j = 1; j <= w.wm_nj_loc; ++j) {
+    const real dd = (w.row_m0(j) - w.row_m0_prev(j)) / rs;
+    w.row_m0(j) = w.row_m0_prev(j);
+    w.row_m0_prev(j) = dd;
+  }
+}
+
+// The results of columns i - s + 1 .. i (each column of a multi-column step one increment
+// further): transmission, output spectra, wave parameters, reflected spectra, radiation
+// stresses, set-up and mounds. Returns the cell of the largest height of column i.
+int step_results(Model& m, int i, int s) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  ColumnSpectrum& e = w.row_spec;
+  ColumnSpectrum& ep = w.row_spec_prev;
+  int cbig = std::max(1, nj / 2);
+  for (int r = i - s + 1; r <= i; ++r) {
+    if (s > 1) {
+      for (std::size_t q = 0; q < e.v.size(); ++q) e.v[q] += ep.v[q];
+      for (int j = 1; j <= nj; ++j) w.row_m0(j) += w.row_m0_prev(j);
+    }
+    if (!w.wm_breakwater.empty()) wave_breakwater_transmission(m, r);
+    keep_output_spectra(m, r);
+    cbig = wave_parameters(m, r);
+    if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) save_reflected(w, r);
+    if (o.irs > 0) wave_radstress_row(m, r);
+    if (o.irs >= 2 && r > 1 && r < ni) wave_setup_column(m, r);
+    if (o.irs >= 2 && r == ni) setup_last_column(w);
+    if (!w.wm_mound.empty()) wave_bottom_mounds(m, r);
+  }
+  return cbig;
+}
+
+// Columns the next step may take from column i under wind ws: one once the march meets
+// land or breaking (and from then on), otherwise as many as lie deep ahead, fewer under
+// wind, before a structure column and near the boundary under a strong wind.
+int step_columns(WaveModelRecord& w, int i, real ws) {
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  int s = 1;
+  if (w.wm_step_lock == 1) return s;
+  for (int j = 2; j <= nj - 1; ++j)
+    if (w.wm_celltype(i, j) != -1 && (w.wm_hloc(i, j) < kDryDepth || w.wm_ibr(i, j) == 1)) {
+      w.wm_step_lock = 1;
+      return s;
+    }
+  if (i + 2 <= ni) {
+    for (int ip = i + 2; ip <= ni && ip < w.wm_col_struct; ++ip) {
+      bool deep = true;
+      for (int j = 2; j <= nj - 1; ++j)
+        if (w.wm_celltype(ip, j) == -1 || w.wm_hloc(ip, j) < kDeepColumn) {
+          deep = false;
+          break;
+        }
+      if (!deep) break;
+      ++s;
+    }
+    if (s > kMaxStepColumns && ws >= kCalmWind) s = kMaxStepColumns;
+  }
+  if (ws >= kStrongWind) {
+    const real h = w.wm_colmin(i);
+    s = h < kStrongWindModerate ? 2 : std::min(s, 3);
+    if (h < kStrongWindShallow) s = 1;
+    if (i < kStrongWindFirstColumns) s = 1;
+  }
+  return s;
+}
+
+// The next step from column i: its columns, within the grid and kMaxStepLength, and its
+// length in wm_dx_step; a multi-column step starts from this column's spectra and period.
+int next_step(WaveModelRecord& w, int i, real ws) {
+  const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
+  int s = std::min(step_columns(w, i, ws), ni - i);
+  real len = 0.0f;
+  int cut = s;
+  for (int n = 0; n < s; ++n) {
+    const real next = len + w.wm_dx_loc(i + n);
+    if (s >= 2 && next > kMaxStepLength) {
+      cut = n;
+      break;
+    }
+    len = next;
+  }
+  if (cut == 0) {
+    s = 1;
+    len = w.wm_dx_loc(i);
+  } else {
+    s = cut;
+  }
+  w.wm_dx_step = len;
+  if (s > 1) {
+    for (int j = 1; j <= nj; ++j) w.wm_period(i + s - 1, j) = w.wm_period(i, j);
+    w.row_spec_prev.v = w.row_spec.v;
+    for (int j = 1; j <= nj; ++j) w.row_m0_prev(j) = w.row_m0(j);
+  }
+  return s;
+}
+
+}  // namespace
+
+void wave_propagate(Model& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const int ni = w.wm_ni_loc;
+  march_begin(w);
   int i = 1, s = 1;
   for (;;) {
     wave_row_solve(m, i, w.wm_ncol_open);
     // With a wind field the row solver leaves the wind of the last cell it treated: the
     // limiters and the step rules read the wind as it stands now, not the spectrum's.
     const real ws = w.wm_wind_speed;
-    // Limiters of the column just solved.
-    if (w.ipass >= 2 && i >= 2 && ws >= kSecondPassWind) limit_second_pass_wind(w, i, ws);
-    if (s == 1) {
-      if (ws >= kCalmWind && i == 1) {
-        if (o.ibnd == 0) limit_boundary_under_wind(w);
-      } else if (ws >= kCalmWind && i >= 2) {
-        limit_growth_under_wind(w, i);
-      } else if (ws < kCalmWind && i >= 2) {
-        limit_growth_in_calm(w, i);
-      }
-    }
-    // Block-cell borders.
-    if (w.wm_block_found == 1 && nj >= 9)
-      for (int j = 5; j <= nj - 4; ++j) {
-        if (w.wm_celltype(i, j) != 2) continue;
-        if (w.wm_celltype(i, j + 1) == 0) {
-          w.row_m0(j) = w.row_m0(j - 1);
-          copy_cell(w, j, j - 1, 1.0f);
-        }
-        if (w.wm_celltype(i, j - 1) == 0) {
-          w.row_m0(j) = w.row_m0(j + 1);
-          copy_cell(w, j, j + 1, 1.0f);
-        }
-      }
-    // First lateral cell: its wave numbers follow cell 2 when they differ by more than 5 %.
-    if (nj >= 2) {
-      real k1 = 0.0f, k2 = 0.0f;
-      for (int mm = jd1; mm <= jd2; ++mm)
-        for (int f = 1; f <= nf; ++f) {
-          k1 += w.row_k(1, f, mm);
-          k2 += w.row_k(2, f, mm);
-        }
-      const real cnt = static_cast<real>(nf * (jd2 - jd1 + 1));
-      k1 /= cnt;
-      k2 /= cnt;
-      if (k2 != 0.0f && std::fabs(k1 / k2 - 1.0f) > kLateralKTolerance) {
-        for (int mm = jd1; mm <= jd2; ++mm)
-          for (int f = 1; f <= nf; ++f) {
-            w.row_k(1, f, mm) = w.row_k(2, f, mm);
-            e(1, f, mm) = e(2, f, mm);
-          }
-        w.row_m0(1) = w.row_m0(2);
-      }
-    }
-    // Multi-column step: back to the last solved column, the increments in the copies.
-    const real rs = static_cast<real>(s);
-    if (s > 1) {
-      for (std::size_t q = 0; q < e.v.size(); ++q) {
-        const real dd = (e.v[q] - ep.v[q]) / rs;
-        e.v[q] = ep.v[q];
-        ep.v[q] = dd;
-      }
-      for (int j = 1; j <= nj; ++j) {
-        const real dd = (w.row_m0(j) - w.row_m0_prev(j)) / rs;
-        w.row_m0(j) = w.row_m0_prev(j);
-        w.row_m0_prev(j) = dd;
-      }
-    }
-    int cbig = std::max(1, nj / 2);
-    for (int r = i - s + 1; r <= i; ++r) {
-      if (s > 1) {
-        for (std::size_t q = 0; q < e.v.size(); ++q) e.v[q] += ep.v[q];
-        for (int j = 1; j <= nj; ++j) w.row_m0(j) += w.row_m0_prev(j);
-      }
-      if (!w.wm_breakwater.empty()) wave_breakwater_transmission(m, r);
-      keep_output_spectra(m, r);
-      cbig = wave_parameters(m, r);
-      if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) save_reflected(w, r);
-      if (o.irs > 0) wave_radstress_row(m, r);
-      if (o.irs >= 2 && r > 1 && r < ni) wave_setup_column(m, r);
-      if (o.irs >= 2 && r == ni) setup_last_column(w);
-      if (!w.wm_mound.empty()) wave_bottom_mounds(m, r);
-    }
+    limit_column(w, i, s, ws);
+    hold_block_borders(w, i);
+    match_first_lateral_cell(w);
+    if (s > 1) step_back(w, s);
+    const int cbig = step_results(m, i, s);
     // Stop rules.
     if (w.wm_hpass(i, cbig) < kTinyM0 && i >= ni / 2) break;
     if (i >= ni) break;
-    // The next step.
-    s = 1;
-    bool skip_to_7 = false;
-    if (w.wm_step_lock == 1) {
-      skip_to_7 = true;
-    } else {
-      for (int j = 2; j <= nj - 1; ++j)
-        if (w.wm_celltype(i, j) != -1 && (w.wm_hloc(i, j) < kDryDepth || w.wm_ibr(i, j) == 1)) {
-          w.wm_step_lock = 1;
-          skip_to_7 = true;
-          break;
-        }
-    }
-    if (!skip_to_7) {
-      if (i + 2 <= ni) {
-        for (int ip = i + 2; ip <= ni && ip < w.wm_col_struct; ++ip) {
-          bool deep = true;
-          for (int j = 2; j <= nj - 1; ++j)
-            if (w.wm_celltype(ip, j) == -1 || w.wm_hloc(ip, j) < kDeepColumn) {
-              deep = false;
-              break;
-            }
-          if (!deep) break;
-          ++s;
-        }
-        if (s > kMaxStepColumns && ws >= kCalmWind) s = kMaxStepColumns;
-      }
-      if (ws >= kStrongWind) {
-        const real h = w.wm_colmin(i);
-        s = h < kStrongWindModerate ? 2 : std::min(s, 3);
-        if (h < kStrongWindShallow) s = 1;
-        if (i < kStrongWindFirstColumns) s = 1;
-      }
-    }
-    s = std::min(s, ni - i);
-    // Length limit of 250 m.
-    real len = 0.0f;
-    int cut = s;
-    for (int n = 0; n < s; ++n) {
-      const real next = len + w.wm_dx_loc(i + n);
-      if (s >= 2 && next > kMaxStepLength) {
-        cut = n;
-        break;
-      }
-      len = next;
-    }
-    if (cut == 0) {
-      s = 1;
-      len = w.wm_dx_loc(i);
-    } else {
-      s = cut;
-    }
-    w.wm_dx_step = len;
-    if (s > 1) {
-      for (int j = 1; j <= nj; ++j) w.wm_period(i + s - 1, j) = w.wm_period(i, j);
-      // A multi-column step starts from this column's spectra.
-      ep.v = e.v;
-      for (int j = 1; j <= nj; ++j) w.row_m0_prev(j) = w.row_m0(j);
-    }
+    s = next_step(w, i, ws);
     i += s;
   }
   if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) backward_pass(m);

@@ -334,30 +334,49 @@ constexpr real kSaturationMinDepth = 0.1f;
 /// Guard added to the action in the nonlinear terms' division.
 constexpr real kActionGuard = 1e-10f;
 
-}  // namespace
+// Bins the source terms keep per-bin tables for (more bins are formed one at a time).
+constexpr int kFaceTab = 128;
 
-int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx, int ncol) {
-  WaveModelRecord& w = m.wavemodel;
+// What every cell and bin of one call of the source terms shares: column i, frequency
+// fidx (f Hz, omega rad/s) and segment j1..j2. Only the wind input s1 changes along the
+// row: a nonlinear run raises it for good from its first windy cell.
+struct SourceCall {
+  int i = 0, j1 = 0, j2 = 0, fidx = 0, jd1 = 0, jd2 = 0, nd = 0, nc = 0, n = 0;
+  real g = 0, f = 0, omega = 0, dth = 0, dx = 0;
+  real s1 = 0, s1_call = 0, s2 = 0, a_theta = 0, a_f = 0, bfric = 0, wr = 0, kp = 0, gfac = 0, sqrt_gfac = 0;
+  real lambda = 0, psat = 0, tp = 0;
+  int ngr = 0;  ///< cells of types 4 and 5 in the segment
+  bool face_tab = false;
+  int nd4 = 0;  ///< bins rounded up to a multiple of four
+  // Sines and cosines of the bin faces and centres, the same for every cell of the row,
+  // padded with zeros to a multiple of four bins.
+  real face_sin[2][kFaceTab] = {}, face_cos[2][kFaceTab] = {}, cos_t[kFaceTab] = {}, sin_t[kFaceTab] = {};
+  real b_row[kFaceTab] = {};  ///< transverse speed at the upper face of the previous cell, per bin
+  // A cell's transport and refraction speeds per bin (cells with one kinematics for all bins).
+  real aup_t[kFaceTab], adn_t[kFaceTab], bj_t[kFaceTab], cth_t[2][kFaceTab];
+  bool nodes_same_lo = false;  ///< the lower node column of the cell: one kinematics for all bins
+};
+
+// Per-call coefficients: wind input, whitecapping, nonlinear transfer, friction, the wind's
+// ramp, diffraction, the saturation level and the bin tables.
+void source_call_begin(SourceCall& c, const WaveModelRecord& w, int i, int j1, int j2, real f, real df, int fidx,
+                       int ncol) {
   const WaveOptions& o = w.opt;
-  const real g = w.g;
-  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
-  const int nd = jd2 - jd1 + 1;
-  const int nc = j2 - j1 + 1;
-  const int n = nd * nc;
-  WaveRowSystem& s = w.sys;
-  const real omega = w.twopi * f;
-  const real dth = w.wm_dtheta;
-  const real dx = w.wm_dx_step;
-  // The Gauss-Seidel solvers take the system in their level layout, written here directly;
-  // the other solvers take the general form.
-  s.level = (o.isolv == 0 || o.isolv == 2) && s.gs_direct && nd >= 1;
-  LevelWriter lv{};
-  if (s.level) {
-    lv = level_begin(s, nc, nd);
-  } else {
-    size_general_form(s, n);
-  }
-  // Per call.
+  c.i = i;
+  c.j1 = j1;
+  c.j2 = j2;
+  c.fidx = fidx;
+  c.f = f;
+  c.g = w.g;
+  c.jd1 = w.wm_dir_first;
+  c.jd2 = w.wm_dir_last;
+  c.nd = c.jd2 - c.jd1 + 1;
+  c.nc = j2 - j1 + 1;
+  c.n = c.nd * c.nc;
+  const real g = c.g, omega = w.twopi * f, dth = w.wm_dtheta;
+  c.omega = omega;
+  c.dth = dth;
+  c.dx = w.wm_dx_step;
   real s1 = kWindInputCoef * omega * omega / (g * dth * kSaturationRange);
   real s2 = kWhitecapCoef * std::pow(omega, kWhitecapOmegaExp) / (g * dth * df);
   const real dxi = w.wm_dx_loc(i);
@@ -365,420 +384,501 @@ int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx
     s1 *= std::sqrt(kLongCell / dxi);
     s2 *= std::pow(kLongCell / dxi, kLongCellWhitecapExp);
   }
-  const real s1_call = s1;
-  const real a_theta = 2.0f * std::pow(omega, 8.0f) / ((w.twopi * dth) * (w.twopi * dth) * df * df * df * g);
-  const real a_f = std::pow(omega, 5.0f) / (2.0f * w.twopi * w.twopi * df * df * df * df * g);
-  const real bfric = omega * omega / (2.0f * std::sqrt(g));
+  c.s1 = c.s1_call = s1;
+  c.s2 = s2;
+  c.a_theta = 2.0f * std::pow(omega, 8.0f) / ((w.twopi * dth) * (w.twopi * dth) * df * df * df * g);
+  c.a_f = std::pow(omega, 5.0f) / (2.0f * w.twopi * w.twopi * df * df * df * df * g);
+  c.bfric = omega * omega / (2.0f * std::sqrt(g));
   const real w0 = w.wm_wind_speed;
-  const real wr = w0 * std::tanh(kWindRamp * static_cast<real>(i) / w.wm_dx_loc(1));
+  c.wr = w0 * std::tanh(kWindRamp * static_cast<real>(i) / w.wm_dx_loc(1));
   real kappa = o.akap;
   if (i <= ncol && o.akap >= 1.0f) kappa = 1.0f;
   if (w.wm_col_vary2(i) != 1) kappa = std::min(1.0f, kappa);
-  const real kp = kDiffractionScale * kappa;
-  const real gfac = w.wm_fast == 2 ? std::pow(static_cast<real>(w.wm_nd + 1) / static_cast<real>(jd2 + 1), kFastModeGrowthExp) : 1.0f;
-  const real sqrt_gfac = std::sqrt(gfac);
-  real lambda = kNonlinRatioSea, psat = 0.0f;
+  c.kp = kDiffractionScale * kappa;
+  c.gfac = w.wm_fast == 2 ? std::pow(static_cast<real>(w.wm_nd + 1) / static_cast<real>(c.jd2 + 1), kFastModeGrowthExp)
+                          : 1.0f;
+  c.sqrt_gfac = std::sqrt(c.gfac);
+  c.lambda = kNonlinRatioSea;
+  c.psat = 0.0f;
   if (w0 >= kCalmWind) {
     const real ff = std::min(kSatOmegaFactor * w.wm_wsea_omega, kSatOmegaMax);
     const real q = ff / omega;
-    psat = std::pow(omega, 5.0f) * std::exp(kPmShape * std::min(q * q * q * q, kHyperbolicCap)) / (kSaturationRange * dth);
-    lambda = w.wm_hs0 >= kSeaHeight ? kNonlinRatioSea : kNonlinRatioSwell;
+    c.psat = std::pow(omega, 5.0f) * std::exp(kPmShape * std::min(q * q * q * q, kHyperbolicCap)) / (kSaturationRange * dth);
+    c.lambda = w.wm_hs0 >= kSeaHeight ? kNonlinRatioSea : kNonlinRatioSwell;
   }
-  int ngr = 0;
+  c.ngr = 0;
   if (o.igrav == 1)
-    for (int j = j1; j <= j2; ++j) ngr += (w.wm_celltype(i, j) == 4 || w.wm_celltype(i, j) == 5) ? 1 : 0;
-  const real tp = w.wm_tp;
-  // Sines and cosines of the bin faces, the same for every cell of the row.
-  constexpr int kFaceTab = 128;
-  // The tables are padded with zeros to a multiple of four bins.
-  real face_sin[2][kFaceTab] = {}, face_cos[2][kFaceTab] = {}, cos_t[kFaceTab] = {}, sin_t[kFaceTab] = {};
-  const bool face_tab = nd <= kFaceTab;
-  const int nd4 = (nd + 3) / 4 * 4;
-  if (face_tab)
-    for (int k = jd1; k <= jd2; ++k) {
+    for (int j = j1; j <= j2; ++j) c.ngr += (w.wm_celltype(i, j) == 4 || w.wm_celltype(i, j) == 5) ? 1 : 0;
+  c.tp = w.wm_tp;
+  c.face_tab = c.nd <= kFaceTab;
+  c.nd4 = (c.nd + 3) / 4 * 4;
+  if (c.face_tab)
+    for (int k = c.jd1; k <= c.jd2; ++k) {
       for (int side = 0; side < 2; ++side) {
         const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
         const real st = std::sin(th), ct = std::cos(th);
-        face_sin[side][k - jd1] = st;
-        face_cos[side][k - jd1] = ct;
+        c.face_sin[side][k - c.jd1] = st;
+        c.face_cos[side][k - c.jd1] = ct;
       }
-      cos_t[k - jd1] = w.wm_cosd(k);
-      sin_t[k - jd1] = w.wm_sind(k);
+      c.cos_t[k - c.jd1] = w.wm_cosd(k);
+      c.sin_t[k - c.jd1] = w.wm_sind(k);
     }
-  real b_row[kFaceTab] = {};  // transverse speed at the upper face of the previous cell, per bin
-  // A cell's transport and refraction speeds per bin (cells with one kinematics for all bins).
-  real aup_t[kFaceTab], adn_t[kFaceTab], bj_t[kFaceTab], cth_t[2][kFaceTab];
-  bool nodes_same_lo = false;  // the lower node column of the cell: one kinematics for all bins
+}
 
-  for (int c = 1; c <= nc; ++c) {
-    const int j = j1 + c - 1;
-    const int T = w.wm_celltype(i, j);
-    const real d = w.wm_hloc(i, j);
-    // Per cell.
-    real tper = i >= 2 ? w.wm_period(i - 1, j) : (w.wm_dmax_boundary < kDryDepth ? kDryBoundaryPeriod : tp);
-    real rt = w.twopi / (tper * omega);
-    if (w.wind_file_open) {
-      // A wind field: the cell's own wind, which the next cell and call start from.
-      const real wx = w.wm_wxloc(i, j), wy = w.wm_wyloc(i, j);
-      w.wm_wind_speed = std::sqrt(wx * wx + wy * wy);
-      w.wm_wind_dir = std::atan2(wy, wx);
+// One cell of the call: its wind, breaking, currents and depth gradients, the node averages
+// and face kinematics the bins read, and the per-cell parts of the bins' terms.
+struct SourceCell {
+  SourceCell(const SourceCall& c, WaveModelRecord& r) : call(c), w(r) {}
+  const SourceCall& call;
+  WaveModelRecord& w;
+  int c = 0, j = 0, T = 0, nb = 0;
+  real d = 0, h = 0, ws = 0, thw = 0, qnl = 0, mu = 0, beta_br = 0, dyj = 0, dyj2 = 0;
+  bool nl_on = false, still_cell = false, interior = false, zero_rhs = false, share_b = false;
+  bool nodes_same = false, by4 = false;
+  // Current and depth gradients of the cell, the same for every bin.
+  real uup = 0, udn = 0, vj = 0, vj1 = 0, dux = 0, dvy = 0, dvx = 0, duy = 0, dhx = 0, dhy = 0;
+  real fdt = 0, yy = 0, dfr_num = 0;
+  // Pure functions of their inputs are evaluated again only when an input changes (exact
+  // comparison, so the values are those of a fresh call).
+  bool have_shk = false, have_ch2 = false, have_nr = false;
+  real shk_in = 0, shk_val = 0, ch2_in = 0, ch2_val = 0, nr_in = 0, nr4_val = 0, nr5_val = 0;
+  // Node averages (line 1 upstream i - 1/2, line 2 downstream i + 1/2) and what follows
+  // from them alone.
+  real cgup = 0, cgdn = 0, cgj = 0, cgj1 = 0, cj = 0, cup = 0, cdn = 0, pbar = 0;
+  real ypbar = 0, a1b = 0, a2b = 0, dxx = 0, dmud = 0;
+  real* act = nullptr;
+  const real *cg_b0 = nullptr, *cg_b1 = nullptr, *c_b0 = nullptr, *c_b1 = nullptr;
+  // Face kinematics (at the bin faces; a still cell has one for every face) and what
+  // follows from them alone.
+  Kin face{};
+  real face_rk = 0;
+  real kf[2] = {}, cgf[2] = {}, cf[2] = {};
+  real kbar = 0, khbar = 0, cgbar = 0, dtheta_diff = 0, two_dtd = 0, dfr = 0;
+
+  // Refraction speed at a bin face with sine st and cosine ct, for the face kinematics'
+  // factor rk: for one bin or four at a time (the same operations lane by lane).
+  template <class V>
+  V refraction(V st, V ct, real rk) const {
+    const real dx = call.dx;
+    return fdt * ((st * ct * dux + st * st * dvx) / dx - (st * ct * dvy + ct * ct * duy) / dyj +
+                  rk * (st * dhx / dx - ct * dhy / dyj));
+  }
+
+  [[gnu::always_inline]] void node_terms(int k) {
+    const real omega = call.omega, dx = call.dx;
+    const real cgm_j = cg_b0[k - 1], cgm_j1 = cg_b1[k - 1], cgp_j = cg_b0[nb + k - 1], cgp_j1 = cg_b1[nb + k - 1];
+    const real cm_j = c_b0[k - 1], cm_j1 = c_b1[k - 1], cp_j = c_b0[nb + k - 1], cp_j1 = c_b1[nb + k - 1];
+    cgup = 0.5f * (cgm_j + cgm_j1);
+    cgdn = 0.5f * (cgp_j + cgp_j1);
+    cgj = 0.5f * (cgm_j + cgp_j);
+    cgj1 = 0.5f * (cgm_j1 + cgp_j1);
+    cj = 0.5f * (cm_j + cp_j);
+    const real cj1 = 0.5f * (cm_j1 + cp_j1);
+    cup = 0.5f * (cm_j + cm_j1);
+    cdn = 0.5f * (cp_j + cp_j1);
+    const real pj = cj * cgj, pj1 = cj1 * cgj1;
+    pbar = 0.5f * (pj + pj1);
+    ypbar = yy * pbar;
+    a1b = yy * (0.5f * pbar - pj);
+    a2b = yy * (0.5f * pbar - pj1);
+    // Diffraction.
+    dxx = interior ? call.kp / (2.0f * omega) * (0.5f * (cup * cgup + cdn * cgdn) / dyj2 + pbar / (dx * dx)) : 0.0f;
+    if (w.opt.imud >= 0) dmud = 4.0f * omega * omega / (cj * cj) * mu;
+  }
+
+  [[gnu::always_inline]] void face_at(real th) {
+    face = disp_kept(w, w.still_row, j, call.fidx, th, h, w.wm_uloc(call.i, j), w.wm_vloc(call.i, j), call.omega);
+    const real ch = std::cosh(std::min(face.k * h, kHyperbolicCap));
+    const real rr = call.g * face.k * face.k / (2.0f * face.sigma * ch * ch);
+    face_rk = rr / face.k;
+  }
+
+  [[gnu::always_inline]] void face_terms() {
+    const real dth = call.dth;
+    kbar = 0.5f * (kf[0] + kf[1]);
+    khbar = kbar * h;
+    cgbar = 0.5f * (cgf[0] + cgf[1]);
+    dtheta_diff = call.kp * kbar * cgbar / (dth * dth);
+    two_dtd = 2.0f * dtheta_diff;
+    if (!have_shk || khbar != shk_in) {
+      have_shk = true;
+      shk_in = khbar;
+      shk_val = std::sinh(std::min(khbar, kFrictionKhCap));
     }
-    const real ws = w.wm_wind_speed;
-    const real thw = w.wm_wind_dir;
-    if (ws > kCalmWind) {
-      rt = w.twopi / ((tper + kWindPeriodLag) * omega);
-      if (o.nonln == 1) s1 = kNonlinWindInputGain * s1_call;
+    dfr = dfr_num / (shk_val * shk_val);
+    if (w.opt.imud < 0) {
+      const real kk2 = (kf[0] + kf[1]) * h;
+      dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, kFrictionKhCap)));
     }
-    real qnl = 0.0f;
-    bool nl_on = false;
-    if (o.nonln == 1) {
-      const real a = std::min(lambda, rt);
-      const real b = std::min(std::tanh((d / kNonlinDepthScale) * (d / kNonlinDepthScale)),
-                              std::cosh(std::min(std::fabs(d) * omega * omega / g, kNonlinKdCap)) / kNonlinDeepNorm);
-      qnl = std::pow(a, kNonlinRatioExp) * b * b;
-      nl_on = rt < lambda;
+  }
+};
+
+// Per-cell kinematics of cell c of the call: the cell's wind (a wind field sets the
+// record's wind, which the next cell and call start from), the nonlinear strength,
+// breaking (written to the dissipation and breaking fields), the gradients, the node
+// averages and face kinematics shared by every bin, and the bins' speeds four at a time
+// where one kinematics serves them all.
+void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
+  WaveModelRecord& w = e.w;
+  const WaveOptions& o = w.opt;
+  const int i = call.i, j = call.j1 + c - 1;
+  const real g = call.g, omega = call.omega, dth = call.dth, dx = call.dx, tp = call.tp;
+  e.c = c;
+  e.j = j;
+  e.T = w.wm_celltype(i, j);
+  const real d = e.d = w.wm_hloc(i, j);
+  real tper = i >= 2 ? w.wm_period(i - 1, j) : (w.wm_dmax_boundary < kDryDepth ? kDryBoundaryPeriod : tp);
+  real rt = w.twopi / (tper * omega);
+  if (w.wind_file_open) {
+    const real wx = w.wm_wxloc(i, j), wy = w.wm_wyloc(i, j);
+    w.wm_wind_speed = std::sqrt(wx * wx + wy * wy);
+    w.wm_wind_dir = std::atan2(wy, wx);
+  }
+  const real ws = e.ws = w.wm_wind_speed;
+  e.thw = w.wm_wind_dir;
+  if (ws > kCalmWind) {
+    rt = w.twopi / ((tper + kWindPeriodLag) * omega);
+    if (o.nonln == 1) call.s1 = kNonlinWindInputGain * call.s1_call;
+  }
+  if (o.nonln == 1) {
+    const real a = std::min(call.lambda, rt);
+    const real b = std::min(std::tanh((d / kNonlinDepthScale) * (d / kNonlinDepthScale)),
+                            std::cosh(std::min(std::fabs(d) * omega * omega / g, kNonlinKdCap)) / kNonlinDeepNorm);
+    e.qnl = std::pow(a, kNonlinRatioExp) * b * b;
+    e.nl_on = rt < call.lambda;
+  }
+  const real hprev = i >= 2 ? w.wm_hpass(i - 1, j) : w.wm_hs0;
+  const real nu = w.wm_mud(i, j);
+  const real hr = std::min(1.0f, hprev / (std::fabs(d) + kMinDepth));
+  e.mu = o.imud >= 0 ? nu * hr : std::sqrt(2.0f * nu / omega) * hr;
+  // Breaking from the cell's mean-period kinematics.
+  {
+    const real kk = w.cell_len(c) > 0.0f ? w.twopi / w.cell_len(c) : 0.0f;
+    const real hrms = w.row_hs(j) / kSqrt2;
+    const real fr = w.cell_sig(c) / w.twopi;
+    real beta_br = 0.0f, dd = 0.0f;
+    int flag = 0;
+    if (o.iwvbk == 4)
+      wave_break_diss2(w.cell_h(c), kk, hrms, fr, e.T, w.wm_no_breaking == 1, beta_br, dd, flag);
+    else
+      wave_break_diss1(w.cell_h(c), kk, hrms, fr, e.T, w.wm_no_breaking == 1, beta_br, dd, flag);
+    e.beta_br = beta_br;
+    w.wm_dissip(i, j) = dd;
+    w.wm_ibr(i, j) = flag;
+  }
+  const real h = e.h = std::max(kMinDepth, d);
+  const real dyj = e.dyj = w.wm_dy_loc(j);
+  e.nb = w.node_c.size2() / 2;
+  e.still_cell = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
+  const int b0 = c;      // node column c - 1 (lower corner), stored at c
+  const int b1 = c + 1;  // node column c (upper corner)
+  // Current and depth gradients of the cell, the same for every bin.
+  const int ja = j, jb = j + 1;
+  const real um_j = w.wm_unode(i, ja), um_j1 = w.wm_unode(i, jb), up_j = w.wm_unode(i + 1, ja),
+             up_j1 = w.wm_unode(i + 1, jb);
+  const real vm_j = w.wm_vnode(i, ja), vm_j1 = w.wm_vnode(i, jb), vp_j = w.wm_vnode(i + 1, ja),
+             vp_j1 = w.wm_vnode(i + 1, jb);
+  e.uup = 0.5f * (um_j + um_j1);
+  e.udn = 0.5f * (up_j + up_j1);
+  e.vj = 0.5f * (vm_j + vp_j);
+  e.vj1 = 0.5f * (vm_j1 + vp_j1);
+  e.dux = e.udn - e.uup;
+  e.dvy = e.vj1 - e.vj;
+  e.dvx = 0.5f * (vp_j + vp_j1 - vm_j - vm_j1);
+  e.duy = 0.5f * (um_j1 + up_j1 - um_j - up_j);
+  const real hm_j = w.wm_depth_node(i, ja), hm_j1 = w.wm_depth_node(i, jb), hp_j = w.wm_depth_node(i + 1, ja),
+             hp_j1 = w.wm_depth_node(i + 1, jb);
+  e.dhx = 0.5f * (hp_j + hp_j1 - hm_j - hm_j1);
+  e.dhy = 0.5f * (hm_j1 + hp_j1 - hm_j - hp_j);
+  real ftheta = 1.0f;
+  if (o.igrav >= 2 || (o.igrav == 1 && call.ngr >= 2))
+    ftheta = std::tanh(kRefractionGravityScale * call.f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + kWindGuard));
+  e.fdt = ftheta / dth;
+  // Per-cell parts of the bins' terms.
+  e.yy = call.kp * 2.0f / (omega * dyj * dyj);
+  e.interior = j != call.j1 && j != call.j2;
+  e.dyj2 = dyj * dyj;
+  const real phi = i >= 2 ? hprev / std::sqrt(h) : kBoundaryFrictionRatio;
+  real fb = w.wm_fric(i, j);
+  if (fb > kFrictionKnee && phi > kFrictionRatioKnee)
+    fb = kFrictionKnee + (fb - kFrictionKnee) * (tp >= kLongSwell ? kFrictionExcessSwell : kFrictionExcessSea);
+  e.dfr_num = phi * call.bfric * fb;
+  e.zero_rhs = e.T >= 6 && e.T <= 9;
+  // The bin's row of the transverse speed at the face shared with the previous cell of
+  // the segment serves again when both cells are equally wide.
+  e.share_b = c > 1 && call.face_tab && bits(w.wm_dy_loc(j - 1)) == bits(dyj);
+  e.act = w.row_act.row(j);
+  e.cg_b0 = w.node_cg.row(b0);
+  e.cg_b1 = w.node_cg.row(b1);
+  e.c_b0 = w.node_c.row(b0);
+  e.c_b1 = w.node_c.row(b1);
+  if (c == 1) call.nodes_same_lo = same_for_all_bins(e.c_b0, e.cg_b0, e.nb, call.jd1, call.jd2);
+  const bool nodes_same_hi = same_for_all_bins(e.c_b1, e.cg_b1, e.nb, call.jd1, call.jd2);
+  e.nodes_same = call.nodes_same_lo && nodes_same_hi;
+  call.nodes_same_lo = nodes_same_hi;
+  if (e.nodes_same) e.node_terms(call.jd1);
+  if (e.still_cell) {
+    e.face_at(w.wm_theta(call.jd1) + -0.5f * dth);
+    e.kf[0] = e.kf[1] = e.face.k;
+    e.cgf[0] = e.cgf[1] = e.face.cg;
+    e.cf[0] = e.cf[1] = e.face.c;
+    e.face_terms();
+  }
+  // With one node average and one face kinematics for every bin, the bins' transport
+  // and refraction speeds are formed four bins at a time.
+  e.by4 = call.face_tab && e.still_cell && e.nodes_same;
+  if (e.by4)
+    for (int q = 0; q < call.nd4; q += 4) {
+      const v4 cs = load4(call.cos_t + q), sn = load4(call.sin_t + q);
+      store4(call.aup_t + q, (e.cgup * cs + e.uup) / dx);
+      store4(call.adn_t + q, (e.cgdn * cs + e.udn) / dx);
+      store4(call.bj_t + q, e.share_b ? load4(call.b_row + q) : (e.cgj * sn + e.vj) / dyj);
+      store4(call.b_row + q, (e.cgj1 * sn + e.vj1) / dyj);
+      store4(call.cth_t[0] + q, e.refraction(load4(call.face_sin[0] + q), load4(call.face_cos[0] + q), e.face_rk));
+      store4(call.cth_t[1] + q, e.refraction(load4(call.face_sin[1] + q), load4(call.face_cos[1] + q), e.face_rk));
     }
-    const real hprev = i >= 2 ? w.wm_hpass(i - 1, j) : w.wm_hs0;
-    const real nu = w.wm_mud(i, j);
-    const real hr = std::min(1.0f, hprev / (std::fabs(d) + kMinDepth));
-    const real mu = o.imud >= 0 ? nu * hr : std::sqrt(2.0f * nu / omega) * hr;
-    // Breaking from the cell's mean-period kinematics.
-    real beta_br = 0.0f;
-    {
-      const real kk = w.cell_len(c) > 0.0f ? w.twopi / w.cell_len(c) : 0.0f;
-      const real hrms = w.row_hs(j) / kSqrt2;
-      const real fr = w.cell_sig(c) / w.twopi;
-      real dd = 0.0f;
-      int flag = 0;
-      if (o.iwvbk == 4)
-        wave_break_diss2(w.cell_h(c), kk, hrms, fr, T, w.wm_no_breaking == 1, beta_br, dd, flag);
-      else
-        wave_break_diss1(w.cell_h(c), kk, hrms, fr, T, w.wm_no_breaking == 1, beta_br, dd, flag);
-      w.wm_dissip(i, j) = dd;
-      w.wm_ibr(i, j) = flag;
+}
+
+// Transport speeds of bin k across the cell's four faces and refraction speeds at the
+// bin's two faces.
+struct BinSpeeds {
+  real aup, adn, bj, bj1, cth[2];
+};
+
+BinSpeeds bin_speeds(SourceCall& call, SourceCell& e, int k) {
+  const WaveModelRecord& w = e.w;
+  BinSpeeds v;
+  if (e.by4) {
+    const int q = k - call.jd1;
+    v.aup = call.aup_t[q];
+    v.adn = call.adn_t[q];
+    v.bj = call.bj_t[q];
+    v.bj1 = call.b_row[q];
+    v.cth[0] = call.cth_t[0][q];
+    v.cth[1] = call.cth_t[1][q];
+    return v;
+  }
+  if (!e.nodes_same) e.node_terms(k);
+  const real cs = w.wm_cosd(k), sn = w.wm_sind(k);
+  const real dx = call.dx;
+  v.aup = (e.cgup * cs + e.uup) / dx;
+  v.adn = (e.cgdn * cs + e.udn) / dx;
+  v.bj = e.share_b ? call.b_row[k - call.jd1] : (e.cgj * sn + e.vj) / e.dyj;
+  v.bj1 = (e.cgj1 * sn + e.vj1) / e.dyj;
+  if (call.face_tab) call.b_row[k - call.jd1] = v.bj1;
+  for (int side = 0; side < 2; ++side) {
+    const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * call.dth;
+    if (!e.still_cell) {
+      e.face_at(th);
+      e.kf[side] = e.face.k;
+      e.cgf[side] = e.face.cg;
+      e.cf[side] = e.face.c;
     }
-    const real h = std::max(kMinDepth, d);
-    const real dyj = w.wm_dy_loc(j);
-    const int nb = w.node_c.size2() / 2;
-    const bool still_cell = w.wm_uloc(i, j) == 0.0f && w.wm_vloc(i, j) == 0.0f;
-    // Pure functions of their inputs are evaluated again only when an input changes (exact
-    // comparison, so the values are those of a fresh call); a still cell has one face
-    // kinematics for every bin, and still nodes give every bin the same node averages.
-    bool have_shk = false, have_ch2 = false, have_nr = false;
-    real shk_in = 0.0f, shk_val = 0.0f;
-    real ch2_in = 0.0f, ch2_val = 0.0f;
-    real nr_in = 0.0f, nr4_val = 0.0f, nr5_val = 0.0f;
-    const int b0 = c;      // node column c - 1 (lower corner), stored at c
-    const int b1 = c + 1;  // node column c (upper corner)
-    // Current and depth gradients of the cell, the same for every bin.
-    const int ja = j, jb = j + 1;
-    const real um_j = w.wm_unode(i, ja), um_j1 = w.wm_unode(i, jb), up_j = w.wm_unode(i + 1, ja),
-               up_j1 = w.wm_unode(i + 1, jb);
-    const real vm_j = w.wm_vnode(i, ja), vm_j1 = w.wm_vnode(i, jb), vp_j = w.wm_vnode(i + 1, ja),
-               vp_j1 = w.wm_vnode(i + 1, jb);
-    const real uup = 0.5f * (um_j + um_j1), udn = 0.5f * (up_j + up_j1);
-    const real vj = 0.5f * (vm_j + vp_j), vj1 = 0.5f * (vm_j1 + vp_j1);
-    const real dux = udn - uup, dvy = vj1 - vj;
-    const real dvx = 0.5f * (vp_j + vp_j1 - vm_j - vm_j1);
-    const real duy = 0.5f * (um_j1 + up_j1 - um_j - up_j);
-    const real hm_j = w.wm_depth_node(i, ja), hm_j1 = w.wm_depth_node(i, jb), hp_j = w.wm_depth_node(i + 1, ja),
-               hp_j1 = w.wm_depth_node(i + 1, jb);
-    const real dhx = 0.5f * (hp_j + hp_j1 - hm_j - hm_j1);
-    const real dhy = 0.5f * (hm_j1 + hp_j1 - hm_j - hp_j);
-    real ftheta = 1.0f;
-    if (o.igrav >= 2 || (o.igrav == 1 && ngr >= 2))
-      ftheta = std::tanh(kRefractionGravityScale * f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + kWindGuard));
-    const real fdt = ftheta / dth;
-    // Refraction speed at a bin face with sine st and cosine ct, for the face kinematics'
-    // factor rk: for one bin or four at a time (the same operations lane by lane).
-    auto refraction = [&](auto st, auto ct, real rk) {
-      return fdt * ((st * ct * dux + st * st * dvx) / dx - (st * ct * dvy + ct * ct * duy) / dyj +
-                    rk * (st * dhx / dx - ct * dhy / dyj));
-    };
-    // Per-cell parts of the bins' terms.
-    const real yy = kp * 2.0f / (omega * dyj * dyj);
-    const bool interior = j != j1 && j != j2;
-    const real dyj2 = dyj * dyj;
-    const real phi = i >= 2 ? hprev / std::sqrt(h) : kBoundaryFrictionRatio;
-    real fb = w.wm_fric(i, j);
-    if (fb > kFrictionKnee && phi > kFrictionRatioKnee)
-      fb = kFrictionKnee + (fb - kFrictionKnee) * (tp >= kLongSwell ? kFrictionExcessSwell : kFrictionExcessSea);
-    const real dfr_num = phi * bfric * fb;
-    const bool zero_rhs = T >= 6 && T <= 9;
-    // The bin's row of the transverse speed at the face shared with the previous cell of
-    // the segment serves again when both cells are equally wide.
-    const bool share_b = c > 1 && face_tab && bits(w.wm_dy_loc(j - 1)) == bits(dyj);
-    // Node averages (line 1 upstream i - 1/2, line 2 downstream i + 1/2) and what follows
-    // from them alone.
-    real cgup = 0, cgdn = 0, cgj = 0, cgj1 = 0, cj = 0, cup = 0, cdn = 0, pbar = 0;
-    real ypbar = 0, a1b = 0, a2b = 0, dxx = 0, dmud = 0;
-    real* act = w.row_act.row(j);
-    const real* cg_b0 = w.node_cg.row(b0);
-    const real* cg_b1 = w.node_cg.row(b1);
-    const real* c_b0 = w.node_c.row(b0);
-    const real* c_b1 = w.node_c.row(b1);
-    if (c == 1) nodes_same_lo = same_for_all_bins(c_b0, cg_b0, nb, jd1, jd2);
-    const bool nodes_same_hi = same_for_all_bins(c_b1, cg_b1, nb, jd1, jd2);
-    const bool nodes_same = nodes_same_lo && nodes_same_hi;
-    nodes_same_lo = nodes_same_hi;
-    auto node_terms = [&](int k) {
-      const real cgm_j = cg_b0[k - 1], cgm_j1 = cg_b1[k - 1], cgp_j = cg_b0[nb + k - 1], cgp_j1 = cg_b1[nb + k - 1];
-      const real cm_j = c_b0[k - 1], cm_j1 = c_b1[k - 1], cp_j = c_b0[nb + k - 1], cp_j1 = c_b1[nb + k - 1];
-      cgup = 0.5f * (cgm_j + cgm_j1);
-      cgdn = 0.5f * (cgp_j + cgp_j1);
-      cgj = 0.5f * (cgm_j + cgp_j);
-      cgj1 = 0.5f * (cgm_j1 + cgp_j1);
-      cj = 0.5f * (cm_j + cp_j);
-      const real cj1 = 0.5f * (cm_j1 + cp_j1);
-      cup = 0.5f * (cm_j + cm_j1);
-      cdn = 0.5f * (cp_j + cp_j1);
-      const real pj = cj * cgj, pj1 = cj1 * cgj1;
-      pbar = 0.5f * (pj + pj1);
-      ypbar = yy * pbar;
-      a1b = yy * (0.5f * pbar - pj);
-      a2b = yy * (0.5f * pbar - pj1);
-      // Diffraction.
-      dxx = interior ? kp / (2.0f * omega) * (0.5f * (cup * cgup + cdn * cgdn) / dyj2 + pbar / (dx * dx)) : 0.0f;
-      if (o.imud >= 0) dmud = 4.0f * omega * omega / (cj * cj) * mu;
-    };
-    // Face kinematics (at the bin faces; a still cell has one for every face) and what
-    // follows from them alone.
-    Kin face{};
-    real face_rk = 0.0f;
-    real kf[2] = {}, cgf[2] = {}, cf[2] = {};
-    real kbar = 0, khbar = 0, cgbar = 0, dtheta_diff = 0, two_dtd = 0, dfr = 0;
-    auto face_at = [&](real th) {
-      face = disp_kept(w, w.still_row, j, fidx, th, h, w.wm_uloc(i, j), w.wm_vloc(i, j), omega);
-      const real ch = std::cosh(std::min(face.k * h, kHyperbolicCap));
-      const real rr = g * face.k * face.k / (2.0f * face.sigma * ch * ch);
-      face_rk = rr / face.k;
-    };
-    auto face_terms = [&] {
-      kbar = 0.5f * (kf[0] + kf[1]);
-      khbar = kbar * h;
-      cgbar = 0.5f * (cgf[0] + cgf[1]);
-      dtheta_diff = kp * kbar * cgbar / (dth * dth);
-      two_dtd = 2.0f * dtheta_diff;
-      if (!have_shk || khbar != shk_in) {
-        have_shk = true;
-        shk_in = khbar;
-        shk_val = std::sinh(std::min(khbar, kFrictionKhCap));
-      }
-      dfr = dfr_num / (shk_val * shk_val);
-      if (o.imud < 0) {
-        const real kk2 = (kf[0] + kf[1]) * h;
-        dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, kFrictionKhCap)));
-      }
-    };
-    if (nodes_same) node_terms(jd1);
-    if (still_cell) {
-      face_at(w.wm_theta(jd1) + -0.5f * dth);
-      kf[0] = kf[1] = face.k;
-      cgf[0] = cgf[1] = face.cg;
-      cf[0] = cf[1] = face.c;
-      face_terms();
+    const real st = call.face_tab ? call.face_sin[side][k - call.jd1] : std::sin(th);
+    const real ct = call.face_tab ? call.face_cos[side][k - call.jd1] : std::cos(th);
+    v.cth[side] = e.refraction(st, ct, e.face_rk);
+  }
+  if (!e.still_cell) e.face_terms();
+  return v;
+}
+
+// Source and sink terms of bin k of the cell: whitecapping, wind input (which may raise
+// the cell's action to the saturation level), the nonlinear transfers in direction and
+// frequency, bottom friction, mud and breaking; returns the net sink on the diagonal.
+real bin_sources(const SourceCall& call, SourceCell& e, int k) {
+  const WaveModelRecord& w = e.w;
+  const WaveOptions& o = w.opt;
+  const int i = call.i, j = e.j, jd1 = call.jd1, jd2 = call.jd2, fidx = call.fidx;
+  const real omega = call.omega, ws = e.ws, thw = e.thw, d = e.d, cgj = e.cgj;
+  real* act = e.act;
+  real& nn = act[k - 1];
+  // Whitecapping; in the forward march it vanishes in calm air (and is not evaluated).
+  real dwc = 0.0f;
+  if (w.wm_backward_pass != 0 || ws >= kWhitecapWind) {
+    const real delta = thw - w.wm_theta(k);
+    const real aa = nn > 0.0f ? 2.0f * std::sqrt(omega * nn) / e.cj : 0.0f;
+    dwc = cgj * call.s2 *
+          std::min(kWhitecapWindCap, (1.0f + kWhitecapWindGain * ws) /
+                                         std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj +
+                                                   kWhitecapSpeedGuard)) /
+          std::tanh(e.khbar) * std::pow(aa, kWhitecapSteepExp);
+    if (w.wm_backward_pass == 0) dwc /= (1.0f + kWhitecapHeightDamp * std::tanh(w.wm_row_href(j)));
+  }
+  real betaw = 0.0f;
+  if (w.wm_backward_pass == 0 && ws >= kCalmWind) {
+    const real delta = thw - w.wm_theta(k);
+    real ww = call.wr * std::cos(delta) - cgj;
+    if (d < kShallowWind) ww *= (2.0f - std::tanh(d / kShallowWindScale));
+    ww = std::max(0.0f, ww);
+    if (o.nonln == 1) ww = std::max(kNonlinMinWindExcess, ww);
+    const real rho = ws > cgj ? ws / cgj : 1.0f;
+    betaw = call.s1 * ww * std::log10(rho) / rho;
+    if (i >= 2) {
+      const real q0 = std::cos(delta / 2.0f) * std::cos((w.row_peakdir(j) - thw) / 2.0f);
+      const real q = q0 * q0;
+      betaw *= std::pow(q, kWindDirExp) / (kWindDenomBase + kWindDenomShallow * (1.0f - std::tanh(d / kWindDenomDepth)) +
+                                           kWindDenomHeight * std::tanh(w.wm_row_href(j)));
     }
-    // With one node average and one face kinematics for every bin, the bins' transport
-    // and refraction speeds are formed four bins at a time.
-    const bool by4 = face_tab && still_cell && nodes_same;
-    if (by4)
-      for (int q = 0; q < nd4; q += 4) {
-        const v4 cs = load4(cos_t + q), sn = load4(sin_t + q);
-        store4(aup_t + q, (cgup * cs + uup) / dx);
-        store4(adn_t + q, (cgdn * cs + udn) / dx);
-        store4(bj_t + q, share_b ? load4(b_row + q) : (cgj * sn + vj) / dyj);
-        store4(b_row + q, (cgj1 * sn + vj1) / dyj);
-        store4(cth_t[0] + q, refraction(load4(face_sin[0] + q), load4(face_cos[0] + q), face_rk));
-        store4(cth_t[1] + q, refraction(load4(face_sin[1] + q), load4(face_cos[1] + q), face_rk));
+    // Without a wind-sea level (Psat = 0) the action stays as it is.
+    if (call.psat > 0.0f) {
+      real nsat = ww * w.wm_wsea_weight(k) / rho / call.psat * call.gfac;
+      if (i >= 2 && w.wm_hloc(i - 1, j) < kSaturationMinDepth) nsat = 0.0f;
+      nn = std::max(nsat, nn);
+    }
+  }
+  if (w.iprp_pass == 3 && e.T == 2) {
+    betaw = 0.0f;
+    dwc = 0.0f;
+  }
+  real tth = 0.0f, tf = 0.0f;
+  if (o.nonln == 1 && e.nl_on) {
+    // n from the face speeds: (Cg- + Cg+) / (C- + C+).
+    const real nr = (e.cgf[0] + e.cgf[1]) / (e.cf[0] + e.cf[1]);
+    if (!e.have_nr || nr != e.nr_in) {
+      e.have_nr = true;
+      e.nr_in = nr;
+      e.nr4_val = std::pow(nr, 4.0f);
+      e.nr5_val = std::pow(nr, 5.0f);
+    }
+    const real ndd = nn + kActionGuard;
+    const real kbar = e.kbar, khbar = e.khbar;
+    if (khbar < w.pi) {
+      if (!e.have_ch2 || khbar != e.ch2_in) {
+        e.have_ch2 = true;
+        e.ch2_in = khbar;
+        e.ch2_val = std::cosh(std::min(2.0f * khbar, kHyperbolicCap));
       }
-    for (int k = jd1; k <= jd2; ++k) {
-      const int u = (c - 1) * nd + (k - jd1) + 1;
-      real aup, adn, bj, bj1, cth[2];
-      if (by4) {
-        const int q = k - jd1;
-        aup = aup_t[q];
-        adn = adn_t[q];
-        bj = bj_t[q];
-        bj1 = b_row[q];
-        cth[0] = cth_t[0][q];
-        cth[1] = cth_t[1][q];
-      } else {
-        if (!nodes_same) node_terms(k);
-        const real cs = w.wm_cosd(k), sn = w.wm_sind(k);
-        // Transport speeds.
-        aup = (cgup * cs + uup) / dx;
-        adn = (cgdn * cs + udn) / dx;
-        bj = share_b ? b_row[k - jd1] : (cgj * sn + vj) / dyj;
-        bj1 = (cgj1 * sn + vj1) / dyj;
-        if (face_tab) b_row[k - jd1] = bj1;
-        // Refraction at the two faces of the bin.
-        for (int side = 0; side < 2; ++side) {
-          const real th = w.wm_theta(k) + (side == 0 ? -0.5f : 0.5f) * dth;
-          if (!still_cell) {
-            face_at(th);
-            kf[side] = face.k;
-            cgf[side] = face.cg;
-            cf[side] = face.c;
-          }
-          const real st = face_tab ? face_sin[side][k - jd1] : std::sin(th);
-          const real ct = face_tab ? face_cos[side][k - jd1] : std::cos(th);
-          cth[side] = refraction(st, ct, face_rk);
-        }
-        if (!still_cell) face_terms();
+      const real nmi = k == jd1 ? nn : act[k - 2];
+      const real npl = k == jd2 ? nn : act[k];
+      const real gam = ((((2.0f * nr - 1.0f) * (2.0f * nr - 1.0f) * e.ch2_val + 1.0f) / 2.0f) / (nr * nr) - 1.0f) /
+                       (nr * omega);
+      tth = call.a_theta * e.qnl * kbar * kbar * kbar * gam * e.nr4_val *
+            (nmi * nmi * nmi - 2.0f * nn * nn * nn + npl * npl * npl) / ndd;
+    }
+    const real em = fidx > 1 ? w.row_spec(j, fidx - 1, k) : 0.0f;
+    const real ep = fidx < w.wm_nfw ? w.row_spec(j, fidx + 1, k) : 0.0f;
+    const real e0 = w.row_spec(j, fidx, k);
+    tf = call.a_f * e.qnl * kbar * kbar * kbar * e.nr5_val * (3.0f * ep * ep * ep - em * em * em - 2.0f * e0 * e0 * e0) / ndd;
+  }
+  return e.dmud + e.dfr - betaw * call.sqrt_gfac + std::max(e.beta_br, dwc) - tth - tf;
+}
+
+// Writes the equation of bin k of the cell: diagonal with the sinks, the four couplings,
+// the right-hand side, the segment ends' boundary kinds, into the level layout or the
+// general form.
+[[gnu::always_inline]] inline void write_equation(WaveRowSystem& s, LevelWriter& lv, const SourceCall& call,
+                                                  const SourceCell& e, int k, const BinSpeeds& v, real ssrc) {
+  const int c = e.c, nc = call.nc, nd = call.nd, n = call.n, T = e.T;
+  const int jd1 = call.jd1, jd2 = call.jd2;
+  const int u = (c - 1) * nd + (k - jd1) + 1;
+  const real nn = e.act[k - 1];
+  // Coefficients of equation u: every slot is written (an empty one holds 0).
+  std::array<real, 5> a;
+  std::array<int, 5> cl;
+  a[0] = ssrc + std::max(v.adn, 0.0f) + e.ypbar + std::max(v.bj1, 0.0f) - std::min(v.bj, 0.0f) +
+         std::max(v.cth[1], 0.0f) - std::min(v.cth[0], 0.0f) + e.dxx + e.two_dtd;
+  cl[0] = u;
+  a[1] = e.a1b - std::max(v.bj, 0.0f);
+  cl[1] = u - nd;
+  a[2] = e.a2b + std::min(v.bj1, 0.0f);
+  cl[2] = u + nd;
+  if (k != jd1) {
+    a[3] = -std::max(v.cth[0], 0.0f) - e.dtheta_diff;
+    cl[3] = u - 1;
+  } else {
+    a[3] = 0.0f;
+    cl[3] = 0;
+  }
+  if (k != jd2) {
+    a[4] = std::min(v.cth[1], 0.0f) - e.dtheta_diff;
+    cl[4] = u + 1;
+  } else {
+    a[4] = 0.0f;
+    cl[4] = 0;
+  }
+  real rhs = e.zero_rhs ? 0.0f : std::max(v.aup, 0.0f) * nn + e.dxx * nn;
+  // Segment ends; only there can a slot name an unknown outside the segment.
+  if (c == 1 || c == nc) {
+    if (c == 1) {
+      if (T == 2) {
+        a[0] += a[1];
+        a[1] = 0.0f;
+        cl[1] = 0;
+      } else if (T == 3) {
+        a[1] = 0.0f;
+        cl[1] = 0;
+      } else if (T == 9) {
+        a[1] = 0.0f;
+        cl[1] = 0;
+        rhs = 0.0f;
+      } else if (T == 4 || T == 6) {
+        reflect_at_end(e.w, call.i, e.j, k, c, nd, true, a, cl);
       }
-      // Source and sink terms.
-      real& nn = act[k - 1];
-      // Whitecapping; in the forward march it vanishes in calm air (and is not evaluated).
-      real dwc = 0.0f;
-      if (w.wm_backward_pass != 0 || ws >= kWhitecapWind) {
-        const real delta = thw - w.wm_theta(k);
-        const real aa = nn > 0.0f ? 2.0f * std::sqrt(omega * nn) / cj : 0.0f;
-        dwc = cgj * s2 *
-              std::min(kWhitecapWindCap, (1.0f + kWhitecapWindGain * ws) /
-                                             std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj +
-                                                       kWhitecapSpeedGuard)) /
-              std::tanh(khbar) * std::pow(aa, kWhitecapSteepExp);
-        if (w.wm_backward_pass == 0) dwc /= (1.0f + kWhitecapHeightDamp * std::tanh(w.wm_row_href(j)));
+    }
+    if (c == nc) {
+      if (T == 2) {
+        a[0] += a[2];
+        a[2] = 0.0f;
+        cl[2] = 0;
+      } else if (T == 3) {
+        a[2] = 0.0f;
+        cl[2] = 0;
+      } else if (T == 9) {
+        a[2] = 0.0f;
+        cl[2] = 0;
+        rhs = 0.0f;
+      } else if (T == 5 || T == 7) {
+        reflect_at_end(e.w, call.i, e.j, k, c, nd, false, a, cl);
       }
-      real betaw = 0.0f;
-      if (w.wm_backward_pass == 0 && ws >= kCalmWind) {
-        const real delta = thw - w.wm_theta(k);
-        real ww = wr * std::cos(delta) - cgj;
-        if (d < kShallowWind) ww *= (2.0f - std::tanh(d / kShallowWindScale));
-        ww = std::max(0.0f, ww);
-        if (o.nonln == 1) ww = std::max(kNonlinMinWindExcess, ww);
-        const real rho = ws > cgj ? ws / cgj : 1.0f;
-        betaw = s1 * ww * std::log10(rho) / rho;
-        if (i >= 2) {
-          const real q0 = std::cos(delta / 2.0f) * std::cos((w.row_peakdir(j) - thw) / 2.0f);
-          const real q = q0 * q0;
-          betaw *= std::pow(q, kWindDirExp) / (kWindDenomBase + kWindDenomShallow * (1.0f - std::tanh(d / kWindDenomDepth)) +
-                                             kWindDenomHeight * std::tanh(w.wm_row_href(j)));
-        }
-        // Without a wind-sea level (Psat = 0) the action stays as it is.
-        if (psat > 0.0f) {
-          real nsat = ww * w.wm_wsea_weight(k) / rho / psat * gfac;
-          if (i >= 2 && w.wm_hloc(i - 1, j) < kSaturationMinDepth) nsat = 0.0f;
-          nn = std::max(nsat, nn);
-        }
+    }
+    // A slot whose unknown lies outside the segment couples nothing.
+    for (int l = 1; l < 5; ++l)
+      if (cl[l] < 1 || cl[l] > n) {
+        a[l] = 0.0f;
+        cl[l] = 0;
       }
-      if (w.iprp_pass == 3 && T == 2) {
-        betaw = 0.0f;
-        dwc = 0.0f;
-      }
-      real tth = 0.0f, tf = 0.0f;
-      if (o.nonln == 1 && nl_on) {
-        // n from the face speeds: (Cg- + Cg+) / (C- + C+).
-        const real nr = (cgf[0] + cgf[1]) / (cf[0] + cf[1]);
-        if (!have_nr || nr != nr_in) {
-          have_nr = true;
-          nr_in = nr;
-          nr4_val = std::pow(nr, 4.0f);
-          nr5_val = std::pow(nr, 5.0f);
-        }
-        const real ndd = nn + kActionGuard;
-        if (khbar < w.pi) {
-          if (!have_ch2 || khbar != ch2_in) {
-            have_ch2 = true;
-            ch2_in = khbar;
-            ch2_val = std::cosh(std::min(2.0f * khbar, kHyperbolicCap));
-          }
-          const real nmi = k == jd1 ? nn : act[k - 2];
-          const real npl = k == jd2 ? nn : act[k];
-          const real gam = ((((2.0f * nr - 1.0f) * (2.0f * nr - 1.0f) * ch2_val + 1.0f) / 2.0f) /
-                                (nr * nr) -
-                            1.0f) /
-                           (nr * omega);
-          tth = a_theta * qnl * kbar * kbar * kbar * gam * nr4_val *
-                (nmi * nmi * nmi - 2.0f * nn * nn * nn + npl * npl * npl) / ndd;
-        }
-        const real em = fidx > 1 ? w.row_spec(j, fidx - 1, k) : 0.0f;
-        const real ep = fidx < w.wm_nfw ? w.row_spec(j, fidx + 1, k) : 0.0f;
-        const real e0 = w.row_spec(j, fidx, k);
-        tf = a_f * qnl * kbar * kbar * kbar * nr5_val * (3.0f * ep * ep * ep - em * em * em - 2.0f * e0 * e0 * e0) / ndd;
-      }
-      const real ssrc = dmud + dfr - betaw * sqrt_gfac + std::max(beta_br, dwc) - tth - tf;
-      // Coefficients of equation u: every slot is written (an empty one holds 0).
-      std::array<real, 5> a;
-      std::array<int, 5> cl;
-      a[0] = ssrc + std::max(adn, 0.0f) + ypbar + std::max(bj1, 0.0f) - std::min(bj, 0.0f) + std::max(cth[1], 0.0f) -
-             std::min(cth[0], 0.0f) + dxx + two_dtd;
-      cl[0] = u;
-      a[1] = a1b - std::max(bj, 0.0f);
-      cl[1] = u - nd;
-      a[2] = a2b + std::min(bj1, 0.0f);
-      cl[2] = u + nd;
-      if (k != jd1) {
-        a[3] = -std::max(cth[0], 0.0f) - dtheta_diff;
-        cl[3] = u - 1;
-      } else {
-        a[3] = 0.0f;
-        cl[3] = 0;
-      }
-      if (k != jd2) {
-        a[4] = std::min(cth[1], 0.0f) - dtheta_diff;
-        cl[4] = u + 1;
-      } else {
-        a[4] = 0.0f;
-        cl[4] = 0;
-      }
-      real rhs = zero_rhs ? 0.0f : std::max(aup, 0.0f) * nn + dxx * nn;
-      // Segment ends; only there can a slot name an unknown outside the segment.
-      if (c == 1 || c == nc) {
-        if (c == 1) {
-          if (T == 2) {
-            a[0] += a[1];
-            a[1] = 0.0f;
-            cl[1] = 0;
-          } else if (T == 3) {
-            a[1] = 0.0f;
-            cl[1] = 0;
-          } else if (T == 9) {
-            a[1] = 0.0f;
-            cl[1] = 0;
-            rhs = 0.0f;
-          } else if (T == 4 || T == 6) {
-            reflect_at_end(w, i, j, k, c, nd, true, a, cl);
-          }
-        }
-        if (c == nc) {
-          if (T == 2) {
-            a[0] += a[2];
-            a[2] = 0.0f;
-            cl[2] = 0;
-          } else if (T == 3) {
-            a[2] = 0.0f;
-            cl[2] = 0;
-          } else if (T == 9) {
-            a[2] = 0.0f;
-            cl[2] = 0;
-            rhs = 0.0f;
-          } else if (T == 5 || T == 7) {
-            reflect_at_end(w, i, j, k, c, nd, false, a, cl);
-          }
-        }
-        // A slot whose unknown lies outside the segment couples nothing.
-        for (int l = 1; l < 5; ++l)
-          if (cl[l] < 1 || cl[l] > n) {
-            a[l] = 0.0f;
-            cl[l] = 0;
-          }
-      }
-      if (s.level) {
-        // Only a segment's end cells can name an unknown outside it or an unusual one.
-        if (c == 1 || c == nc)
-          lv.put<false>(c - 1, k - jd1, u, a, cl, rhs);
-        else
-          lv.put<true>(c - 1, k - jd1, u, a, cl, rhs);
-      } else {
-        s.coef[u] = a;
-        s.col[u] = cl;
-        s.rhs[u] = rhs;
-      }
+  }
+  if (s.level) {
+    // Only a segment's end cells can name an unknown outside it or an unusual one.
+    if (c == 1 || c == nc)
+      lv.put<false>(c - 1, k - jd1, u, a, cl, rhs);
+    else
+      lv.put<true>(c - 1, k - jd1, u, a, cl, rhs);
+  } else {
+    s.coef[u] = a;
+    s.col[u] = cl;
+    s.rhs[u] = rhs;
+  }
+}
+
+}  // namespace
+
+int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx, int ncol) {
+  WaveModelRecord& w = m.wavemodel;
+  const WaveOptions& o = w.opt;
+  WaveRowSystem& s = w.sys;
+  SourceCall call;
+  source_call_begin(call, w, i, j1, j2, f, df, fidx, ncol);
+  // The Gauss-Seidel solvers take the system in their level layout, written here directly;
+  // the other solvers take the general form.
+  s.level = (o.isolv == 0 || o.isolv == 2) && s.gs_direct && call.nd >= 1;
+  LevelWriter lv{};
+  if (s.level) {
+    lv = level_begin(s, call.nc, call.nd);
+  } else {
+    size_general_form(s, call.n);
+  }
+  for (int c = 1; c <= call.nc; ++c) {
+    SourceCell cell(call, w);
+    source_cell_begin(cell, call, c);
+    for (int k = call.jd1; k <= call.jd2; ++k) {
+      const BinSpeeds v = bin_speeds(call, cell, k);
+      const real ssrc = bin_sources(call, cell, k);
+      write_equation(s, lv, call, cell, k, v, ssrc);
     }
   }
   if (s.level) level_end(s, lv);
-  return n;
+  return call.n;
 }
 
 namespace {
@@ -1077,15 +1177,12 @@ constexpr real kGrowthDepthScale = 5.0f;
 // between land keeps a weight; weights summing below it leave the cell as it is.
 constexpr real kSmoothWeightGuard = 1e-4f;
 
-}  // namespace
-
-void wave_row_solve(Model& m, int i, int ncol) {
-  WaveModelRecord& w = m.wavemodel;
+// The cell types of column i, the same at every frequency: a cell entered from a lateral
+// boundary keeps that type, the lateral rows are boundaries, and the first water cell
+// beside land at either end becomes a reflecting end (types 4 and 5).
+void column_cell_types(WaveModelRecord& w, int i) {
   const int nj = w.wm_nj_loc;
-  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   Array2<int>& t = w.wm_celltype;
-  for (int j = 1; j <= nj; ++j) w.row_m0(j) = 0.0f;
-  // Cell types of column i (the same at every frequency).
   if (i >= 2)
     for (int j = 1; j <= nj; ++j)
       if (t(i, j) >= 8 && (t(i - 1, j) == 1 || t(i - 1, j) == 2)) t(i, j) = t(i - 1, j);
@@ -1103,32 +1200,315 @@ void wave_row_solve(Model& m, int i, int ncol) {
         t(i, j) = 5;
         break;
       }
-  // Row segments: from a cell of type >= 1 to the next cell of type >= 1 that is neither 1 nor 8.
-  std::vector<std::pair<int, int>> segs;
-  {
-    int j = 1;
-    while (j <= nj) {
-      while (j <= nj && t(i, j) < 1) ++j;
-      if (j > nj) break;
-      const int start = j;
-      int q = start + 1;
-      while (q <= nj && !(t(i, q) >= 1 && t(i, q) != 1 && t(i, q) != 8)) ++q;
-      if (q > nj) break;
-      segs.emplace_back(start, q);
-      j = q + 1;
+}
+
+// Row segments of column i: from a cell of type >= 1 to the next cell of type >= 1 that
+// is neither 1 nor 8. Column 1 keeps its first segment only.
+void row_segments(const WaveModelRecord& w, int i, std::vector<std::pair<int, int>>& segs) {
+  const int nj = w.wm_nj_loc;
+  const Array2<int>& t = w.wm_celltype;
+  int j = 1;
+  while (j <= nj) {
+    while (j <= nj && t(i, j) < 1) ++j;
+    if (j > nj) break;
+    const int start = j;
+    int q = start + 1;
+    while (q <= nj && !(t(i, q) >= 1 && t(i, q) != 1 && t(i, q) != 8)) ++q;
+    if (q > nj) break;
+    segs.emplace_back(start, q);
+    j = q + 1;
+  }
+  if (i == 1 && segs.size() > 1) segs.resize(1);
+}
+
+// The (cell, bin) work arrays of a column solve; they share one row length, cell j's bin m
+// sitting at (j - 1) * nr + m - 1. Per cell: the intrinsic frequency, upstream intrinsic
+// frequency and wave number where they are the same in every bin (-1: outside every segment).
+struct RowWork {
+  int nr;
+  real* act;   ///< action of the column
+  real* sig;   ///< intrinsic frequency per cell and bin
+  real* psig;  ///< upstream intrinsic frequency per cell and bin
+  real* copy;  ///< wave numbers, then the action before the solve and before smoothing
+  real* m0;    ///< zeroth moment per cell (1-based)
+  real* csig;
+  real* cps;
+  real* ck;
+  std::size_t at(int j, int mm) const {
+    return static_cast<std::size_t>(j - 1) * nr + static_cast<std::size_t>(mm - 1);
+  }
+};
+
+RowWork row_work(WaveModelRecord& w) {
+  return {w.row_act.size2(), w.row_act.data(),     w.row_sig.data(),     w.prev_sig.data(), w.act_copy.data(),
+          &w.row_m0(1) - 1,  &w.cell_sig0(1) - 1,  &w.cell_sig_up(1) - 1, &w.cell_k0(1) - 1};
+}
+
+// Cells outside every segment carry nothing at this frequency; the segments' cells are all
+// written before anything reads them.
+void clear_outside_segments(const WaveModelRecord& w, const RowWork& rw, const std::vector<std::pair<int, int>>& segs) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  int ja = 1;
+  auto clear_cells = [&](int jb) {
+    for (int j = ja; j <= jb; ++j) {
+      rw.csig[j] = -1.0f;
+      for (int mm = jd1; mm <= jd2; ++mm) {
+        rw.act[rw.at(j, mm)] = 0.0f;
+        rw.sig[rw.at(j, mm)] = -1.0f;
+        rw.psig[rw.at(j, mm)] = -1.0f;
+      }
+    }
+  };
+  for (const auto& sg : segs) {
+    clear_cells(sg.first - 1);
+    ja = sg.second + 1;
+  }
+  clear_cells(w.wm_nj_loc);
+}
+
+// Intrinsic frequencies of the cells of segment j1..j2 of column i and of their upstream
+// cells, and the cells' wave numbers, at frequency f (sigma0 rad/s). Without a current the
+// kinematics do not depend on the direction: one call serves every bin (the same
+// single-precision result each time), and a segment whose cells and upstream cells are all
+// still keeps them per cell; otherwise they are kept per cell and bin (the wave numbers in
+// `copy` until they are stored by frequency). Returns whether the segment is still.
+bool segment_kinematics(WaveModelRecord& w, const RowWork& rw, int i, int f, int j1, int j2, real sigma0) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  auto still_at = [&](int a, int j) { return w.wm_uloc(a, j) == 0.0f && w.wm_vloc(a, j) == 0.0f; };
+  bool seg_still = true;
+  for (int j = j1; j <= j2 && seg_still; ++j) seg_still = still_at(i, j) && (i == 1 || still_at(i - 1, j));
+  for (int j = j1; j <= j2; ++j) {
+    const bool still = still_at(i, j);
+    const bool still_prev = i == 1 || still_at(i - 1, j);
+    Kin k{}, kp{};
+    if (still && still_prev) {
+      // The upstream cell first: its solve is the one kept from the column before.
+      if (i >= 2)
+        kp = disp_kept(w, w.still_row, j, f, w.wm_theta(jd1), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j),
+                       w.wm_vloc(i - 1, j), sigma0);
+      k = disp_kept(w, w.still_row, j, f, w.wm_theta(jd1), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
+      const real ps = i == 1 ? k.sigma : kp.sigma;
+      rw.csig[j] = k.sigma;
+      rw.cps[j] = ps;
+      rw.ck[j] = k.k;
+      for (int mm = jd1; mm <= jd2; ++mm) rw.sig[rw.at(j, mm)] = k.sigma;
+      if (!seg_still)
+        for (int mm = jd1; mm <= jd2; ++mm) {
+          rw.psig[rw.at(j, mm)] = ps;
+          rw.copy[rw.at(j, mm)] = k.k;
+        }
+      continue;
+    }
+    for (int mm = jd1; mm <= jd2; ++mm) {
+      if (i >= 2 && (!still_prev || mm == jd1))
+        kp = disp_kept(w, w.still_row, j, f, w.wm_theta(mm), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j),
+                       w.wm_vloc(i - 1, j), sigma0);
+      if (!still || mm == jd1)
+        k = disp_kept(w, w.still_row, j, f, w.wm_theta(mm), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
+      rw.sig[rw.at(j, mm)] = k.sigma;
+      rw.psig[rw.at(j, mm)] = i == 1 ? k.sigma : kp.sigma;
+      rw.copy[rw.at(j, mm)] = k.k;
     }
   }
-  // Column 1 keeps its first segment and solves nothing.
-  if (i == 1 && segs.size() > 1) segs.resize(1);
+  return seg_still;
+}
+
+// Wave numbers of segment j1..j2 by frequency f and the upstream action (energy over the
+// upstream intrinsic frequency), bin by bin along the segment.
+void upstream_action(WaveModelRecord& w, const RowWork& rw, int f, int j1, int j2, bool seg_still) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nr = rw.nr;
+  if (seg_still) {
+    const int nc = j2 - j1 + 1;
+    const v4 tiny = {kMinUpstreamSigma, kMinUpstreamSigma, kMinUpstreamSigma, kMinUpstreamSigma},
+             floor = {kDefaultAction, kDefaultAction, kDefaultAction, kDefaultAction};
+    for (int mm = jd1; mm <= jd2; ++mm) {
+      const real* e = w.row_spec.cells(f, mm);
+      std::memcpy(w.row_k.cells(f, mm) + j1 - 1, rw.ck + j1, sizeof(real) * static_cast<std::size_t>(nc));
+      real* a = rw.act + rw.at(j1, mm);
+      int j = j1;
+      for (; j + 3 <= j2; j += 4, a += 4 * static_cast<std::size_t>(nr)) {
+        const v4 ps = load4(rw.cps + j);
+        const v4 q = ps >= tiny ? load4(e + j - 1) / ps : floor;
+        a[0] = q[0];
+        a[nr] = q[1];
+        a[2 * static_cast<std::size_t>(nr)] = q[2];
+        a[3 * static_cast<std::size_t>(nr)] = q[3];
+      }
+      for (; j <= j2; ++j, a += nr) *a = rw.cps[j] >= kMinUpstreamSigma ? e[j - 1] / rw.cps[j] : kDefaultAction;
+    }
+    return;
+  }
+  for (int mm = jd1; mm <= jd2; ++mm) {
+    const real* e = w.row_spec.cells(f, mm);
+    real* kk = w.row_k.cells(f, mm);
+    for (int j = j1; j <= j2; ++j) {
+      const std::size_t q = rw.at(j, mm);
+      kk[j - 1] = rw.copy[q];
+      const real ps = rw.psig[q];
+      rw.act[q] = ps >= kMinUpstreamSigma ? e[j - 1] / ps : kDefaultAction;
+    }
+  }
+}
+
+// Node kinematics of segment j1..j2 on the two node lines of column i (i - 1/2 and
+// i + 1/2) at frequency f: phase and group speeds per node and bin.
+void node_kinematics(WaveModelRecord& w, int i, int f, int j1, int j2, real sigma0) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   const int nb = w.node_c.size2() / 2;
-  // The (cell, bin) work arrays share one row length; cell j's bin m sits at (j - 1) * nr + m - 1.
-  const int nr = w.row_act.size2();
-  real* const act = w.row_act.data();
-  real* const sig = w.row_sig.data();
-  real* const psig = w.prev_sig.data();
-  real* const copy = w.act_copy.data();
-  real* const m0 = &w.row_m0(1) - 1;
-  auto at = [nr](int j, int mm) { return static_cast<std::size_t>(j - 1) * nr + static_cast<std::size_t>(mm - 1); };
+  for (int b = j1; b <= j2 + 1; ++b)
+    for (int line = 0; line < 2; ++line) {
+      const int a = i + line;
+      const bool still = w.wm_unode(a, b) == 0.0f && w.wm_vnode(a, b) == 0.0f;
+      real* nc = w.node_c.row(b - j1 + 1) + line * nb - 1;
+      real* ncg = w.node_cg.row(b - j1 + 1) + line * nb - 1;
+      if (still) {
+        const Kin k = disp_kept(w, w.still_node, b, f, w.wm_theta(jd1), w.wm_depth_node(a, b), w.wm_unode(a, b),
+                                w.wm_vnode(a, b), sigma0);
+        fill_bins(nc + jd1, jd2 - jd1 + 1, k.c);
+        fill_bins(ncg + jd1, jd2 - jd1 + 1, k.cg);
+        continue;
+      }
+      for (int mm = jd1; mm <= jd2; ++mm) {
+        const Kin k = disp_kept(w, w.still_node, b, f, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b),
+                                w.wm_vnode(a, b), sigma0);
+        nc[mm] = k.c;
+        ncg[mm] = k.cg;
+      }
+    }
+}
+
+// Kinematics of the cell period of segment j1..j2 of column i (the previous column's period
+// and the cell's mean direction over the mean node depth): phase speed, intrinsic frequency,
+// wave length and depth per segment cell, and the depth gradient along the mean direction.
+void cell_period_kinematics(WaveModelRecord& w, int i, int j1, int j2) {
+  const Array2<int>& t = w.wm_celltype;
+  for (int j = j1; j <= j2; ++j) {
+    const int p = j - j1 + 1;
+    const real tt = w.wm_period(i - 1, j);
+    const real sm = w.twopi / tt;
+    const real ha = std::max(kMinDepth, w.wm_depth_node(i, j)), hb = std::max(kMinDepth, w.wm_depth_node(i, j + 1)),
+               hc = std::max(kMinDepth, w.wm_depth_node(i + 1, j)), hd = std::max(kMinDepth, w.wm_depth_node(i + 1, j + 1));
+    real hm = 0.25f * (ha + hb + hc + hd);
+    if (w.wm_refl_fwd_on == 1 && t(i, j) > 3) hm = w.wm_hloc(i, j);
+    // The column ahead of the last one is the last one itself, as for the cell widths.
+    if (w.wm_refl_bwd_on == 1 && w.wm_hloc(i, j) > kDryDepth && w.wm_hloc(std::min(i + 1, w.wm_ni_loc), j) <= 0.0f)
+      hm = w.wm_hloc(i, j);
+    hm = std::max(kMinDepth, hm);
+    const real th = w.row_meandir(j);
+    const Kin k = disp_memo(w, w.cell_kin[j], th, hm, w.wm_uloc(i, j), w.wm_vloc(i, j), sm);
+    w.cell_c(p) = k.c;
+    w.cell_sig(p) = k.sigma;
+    w.cell_len(p) = w.twopi / k.k;
+    w.cell_h(p) = hm;
+    w.cell_refr(p) = t(i, j) > 5 ? 0.0f
+                                 : ((ha + hb) - (hc + hd)) / (w.wm_dx_loc(i) + w.wm_dx_loc(i + 1)) * w.cell_cos(j) +
+                                       ((ha + hc) - (hb + hd)) / (w.wm_dy_loc(j) + w.wm_dy_loc(j + 1)) * w.cell_sin(j);
+  }
+}
+
+// Growth limiter of segment j1..j2 after the solve: a cell's action grows by at most
+// 0.5 tanh(d / 5 m) of what it held before, and never turns negative in sum.
+void growth_limiter(WaveModelRecord& w, const RowWork& rw, int i, int j1, int j2) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  for (int j = j1; j <= j2; ++j) {
+    real sum = kGrowthSumGuard;
+    for (int mm = jd1; mm <= jd2; ++mm) sum += rw.copy[rw.at(j, mm)];
+    w.act_sum(j) = sum;
+    if (sum < kGrowthMinAction) continue;
+    real s = 0.0f;
+    for (int mm = jd1; mm <= jd2; ++mm) s += rw.act[rw.at(j, mm)];
+    const real r = s / sum;
+    const real lim = 1.0f + kGrowthDeepExtra * std::tanh(w.wm_hloc(i, j) / kGrowthDepthScale);
+    if (r > lim)
+      for (int mm = jd1; mm <= jd2; ++mm) rw.act[rw.at(j, mm)] = lim * rw.copy[rw.at(j, mm)];
+    else if (r < 0.0f)
+      for (int mm = jd1; mm <= jd2; ++mm) rw.act[rw.at(j, mm)] = rw.copy[rw.at(j, mm)];
+  }
+}
+
+// Smoothing of the action across segment j1..j2 (two cells or more) of column i with
+// depth weights, from the values before smoothing.
+void smooth_across(const WaveModelRecord& w, const RowWork& rw, int i, int j1, int j2) {
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  std::memcpy(rw.copy + rw.at(j1, 1), rw.act + rw.at(j1, 1), sizeof(real) * static_cast<std::size_t>(j2 - j1 + 1) * rw.nr);
+  // Cell j from itself and its neighbours jl (none: 0) and jr with weights wl, wc, wr.
+  auto smooth = [&](int j, int jl, real wl, real wc, int jr, real wr, real den) {
+    // Land depths inside a segment can cancel the weights: such a cell keeps its value.
+    if (!(den >= kSmoothWeightGuard)) return;
+    real* out = rw.act + rw.at(j, jd1);
+    const real* c0 = rw.copy + rw.at(j, jd1);
+    const real* cl = jl > 0 ? rw.copy + rw.at(jl, jd1) : nullptr;
+    const real* cr = rw.copy + rw.at(jr, jd1);
+    const int nd = jd2 - jd1 + 1;
+    const v4 vl = {wl, wl, wl, wl}, vc = {wc, wc, wc, wc}, vr = {wr, wr, wr, wr}, vd = {den, den, den, den};
+    int q = 0;
+    if (cl) {
+      for (; q + 4 <= nd; q += 4) store4(out + q, (load4(cl + q) * vl + load4(c0 + q) * vc + load4(cr + q) * vr) / vd);
+      for (; q < nd; ++q) out[q] = (cl[q] * wl + c0[q] * wc + cr[q] * wr) / den;
+    } else {
+      for (; q + 4 <= nd; q += 4) store4(out + q, (load4(c0 + q) * vc + load4(cr + q) * vr) / vd);
+      for (; q < nd; ++q) out[q] = (c0[q] * wc + cr[q] * wr) / den;
+    }
+  };
+  auto hh = [&](int j) { return w.wm_hloc(i, j); };
+  for (int j = j1 + 1; j <= j2 - 1; ++j)
+    smooth(j, j - 1, hh(j - 1), hh(j) + kSmoothWeightGuard, j + 1, hh(j + 1),
+           hh(j - 1) + hh(j) + kSmoothWeightGuard + hh(j + 1));
+  smooth(j1, 0, 0.0f, hh(j1), j1 + 1, hh(j1 + 1) + kSmoothWeightGuard, hh(j1) + hh(j1 + 1) + kSmoothWeightGuard);
+  smooth(j2, 0, 0.0f, hh(j2), j2 - 1, hh(j2 - 1) + kSmoothWeightGuard, hh(j2) + hh(j2 - 1) + kSmoothWeightGuard);
+}
+
+// Action back to energy at frequency f with the intrinsic frequency of column i, and the
+// energy added to the zeroth moments; col_still: every cell has one intrinsic frequency for
+// all bins (four cells at a time).
+void action_to_energy(WaveModelRecord& w, const RowWork& rw, int f, bool col_still) {
+  const int nj = w.wm_nj_loc, nr = rw.nr;
+  const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
+  real* const m0 = rw.m0;
+  if (col_still) {
+    const v4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int mm = jd1; mm <= jd2; ++mm) {
+      real* e = w.row_spec.cells(f, mm) - 1;
+      const real* a = rw.act + rw.at(1, mm);
+      int j = 1;
+      for (; j + 3 <= nj; j += 4, a += 4 * static_cast<std::size_t>(nr)) {
+        const v4 sg = load4(rw.csig + j);
+        const v4 av = {a[0], a[nr], a[2 * static_cast<std::size_t>(nr)], a[3 * static_cast<std::size_t>(nr)]};
+        const v4 v = sg < zero ? zero : av * sg;
+        const v4 out = zero < v ? v : zero;
+        store4(e + j, out);
+        store4(m0 + j, load4(m0 + j) + out);
+      }
+      for (; j <= nj; ++j, a += nr) {
+        const real sg = rw.csig[j];
+        const real v = sg < 0.0f ? 0.0f : *a * sg;
+        e[j] = std::max(0.0f, v);
+        m0[j] += e[j];
+      }
+    }
+    return;
+  }
+  for (int mm = jd1; mm <= jd2; ++mm) {
+    real* e = w.row_spec.cells(f, mm);
+    for (int j = 1; j <= nj; ++j) {
+      const real sg = rw.sig[rw.at(j, mm)];
+      const real v = sg < 0.0f ? 0.0f : rw.act[rw.at(j, mm)] * sg;
+      e[j - 1] = std::max(0.0f, v);
+      m0[j] += e[j - 1];
+    }
+  }
+}
+
+}  // namespace
+
+void wave_row_solve(Model& m, int i, int ncol) {
+  WaveModelRecord& w = m.wavemodel;
+  const int nj = w.wm_nj_loc;
+  for (int j = 1; j <= nj; ++j) w.row_m0(j) = 0.0f;
+  column_cell_types(w, i);
+  std::vector<std::pair<int, int>> segs;
+  row_segments(w, i, segs);
+  const RowWork rw = row_work(w);
   // The mean direction of a cell is the same at every frequency: its cosine and sine once.
   if (i >= 2)
     for (const auto& sg : segs)
@@ -1136,161 +1516,21 @@ void wave_row_solve(Model& m, int i, int ncol) {
         w.cell_cos(j) = std::cos(w.row_meandir(j));
         w.cell_sin(j) = std::sin(w.row_meandir(j));
       }
-  // A cell's intrinsic frequency, upstream intrinsic frequency and wave number where they
-  // are the same in every bin (-1: outside every segment).
-  real* const csig = &w.cell_sig0(1) - 1;
-  real* const cps = &w.cell_sig_up(1) - 1;
-  real* const ck = &w.cell_k0(1) - 1;
   for (int f = 1; f <= w.wm_nfw; ++f) {
     const real sigma0 = w.twopi * w.wm_freq(f);
     bool col_still = true;
-    // Cells outside every segment carry nothing at this frequency; the segments' cells are
-    // all written below before anything reads them.
-    {
-      int ja = 1;
-      auto clear_cells = [&](int jb) {
-        for (int j = ja; j <= jb; ++j) {
-          csig[j] = -1.0f;
-          for (int mm = jd1; mm <= jd2; ++mm) {
-            act[at(j, mm)] = 0.0f;
-            sig[at(j, mm)] = -1.0f;
-            psig[at(j, mm)] = -1.0f;
-          }
-        }
-      };
-      for (const auto& sg : segs) {
-        clear_cells(sg.first - 1);
-        ja = sg.second + 1;
-      }
-      clear_cells(nj);
-    }
-    for (std::size_t sg = 0; sg < segs.size(); ++sg) {
-      const int j1 = segs[sg].first, j2 = segs[sg].second;
-      // Intrinsic frequencies of the cell and of its upstream cell, and the cell's wave
-      // numbers. Without a current the kinematics do not depend on the direction: one call
-      // serves every bin (the same single-precision result each time), and a segment whose
-      // cells and upstream cells are all still keeps them per cell; otherwise they are
-      // kept per cell and bin (the wave numbers in act_copy until they are stored by
-      // frequency below).
-      auto still_at = [&](int a, int j) { return w.wm_uloc(a, j) == 0.0f && w.wm_vloc(a, j) == 0.0f; };
-      bool seg_still = true;
-      for (int j = j1; j <= j2 && seg_still; ++j) seg_still = still_at(i, j) && (i == 1 || still_at(i - 1, j));
+    clear_outside_segments(w, rw, segs);
+    for (const auto& [j1, j2] : segs) {
+      const bool seg_still = segment_kinematics(w, rw, i, f, j1, j2, sigma0);
       col_still = col_still && seg_still;
-      for (int j = j1; j <= j2; ++j) {
-        const bool still = still_at(i, j);
-        const bool still_prev = i == 1 || still_at(i - 1, j);
-        Kin k{}, kp{};
-        if (still && still_prev) {
-          // The upstream cell first: its solve is the one kept from the column before.
-          if (i >= 2)
-            kp = disp_kept(w, w.still_row, j, f, w.wm_theta(jd1), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j),
-                           w.wm_vloc(i - 1, j), sigma0);
-          k = disp_kept(w, w.still_row, j, f, w.wm_theta(jd1), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
-          const real ps = i == 1 ? k.sigma : kp.sigma;
-          csig[j] = k.sigma;
-          cps[j] = ps;
-          ck[j] = k.k;
-          for (int mm = jd1; mm <= jd2; ++mm) sig[at(j, mm)] = k.sigma;
-          if (!seg_still)
-            for (int mm = jd1; mm <= jd2; ++mm) {
-              psig[at(j, mm)] = ps;
-              copy[at(j, mm)] = k.k;
-            }
-          continue;
-        }
-        for (int mm = jd1; mm <= jd2; ++mm) {
-          if (i >= 2 && (!still_prev || mm == jd1))
-            kp = disp_kept(w, w.still_row, j, f, w.wm_theta(mm), w.wm_hloc(i - 1, j), w.wm_uloc(i - 1, j),
-                           w.wm_vloc(i - 1, j), sigma0);
-          if (!still || mm == jd1)
-            k = disp_kept(w, w.still_row, j, f, w.wm_theta(mm), w.wm_hloc(i, j), w.wm_uloc(i, j), w.wm_vloc(i, j), sigma0);
-          sig[at(j, mm)] = k.sigma;
-          psig[at(j, mm)] = i == 1 ? k.sigma : kp.sigma;
-          copy[at(j, mm)] = k.k;
-        }
-      }
-      // Wave numbers by frequency and the upstream action, bin by bin along the segment.
-      if (seg_still) {
-        const int nc = j2 - j1 + 1;
-        const v4 tiny = {kMinUpstreamSigma, kMinUpstreamSigma, kMinUpstreamSigma, kMinUpstreamSigma},
-                   floor = {kDefaultAction, kDefaultAction, kDefaultAction, kDefaultAction};
-        for (int mm = jd1; mm <= jd2; ++mm) {
-          const real* e = w.row_spec.cells(f, mm);
-          std::memcpy(w.row_k.cells(f, mm) + j1 - 1, ck + j1, sizeof(real) * static_cast<std::size_t>(nc));
-          real* a = act + at(j1, mm);
-          int j = j1;
-          for (; j + 3 <= j2; j += 4, a += 4 * static_cast<std::size_t>(nr)) {
-            const v4 ps = load4(cps + j);
-            const v4 q = ps >= tiny ? load4(e + j - 1) / ps : floor;
-            a[0] = q[0];
-            a[nr] = q[1];
-            a[2 * static_cast<std::size_t>(nr)] = q[2];
-            a[3 * static_cast<std::size_t>(nr)] = q[3];
-          }
-          for (; j <= j2; ++j, a += nr) *a = cps[j] >= kMinUpstreamSigma ? e[j - 1] / cps[j] : kDefaultAction;
-        }
-      } else {
-        for (int mm = jd1; mm <= jd2; ++mm) {
-          const real* e = w.row_spec.cells(f, mm);
-          real* kk = w.row_k.cells(f, mm);
-          for (int j = j1; j <= j2; ++j) {
-            const std::size_t q = at(j, mm);
-            kk[j - 1] = copy[q];
-            const real ps = psig[q];
-            act[q] = ps >= kMinUpstreamSigma ? e[j - 1] / ps : kDefaultAction;
-          }
-        }
-      }
+      upstream_action(w, rw, f, j1, j2, seg_still);
       if (i == 1) break;
       wave_spread_at_tips(m, i, j1, j2);
       // The action before the solve, for the growth limiter (whole rows: the segment's
       // cells lie side by side).
-      const std::size_t seg_len = static_cast<std::size_t>(j2 - j1 + 1) * nr;
-      std::memcpy(copy + at(j1, 1), act + at(j1, 1), sizeof(real) * seg_len);
-      // Node kinematics on the two node lines.
-      for (int b = j1; b <= j2 + 1; ++b)
-        for (int line = 0; line < 2; ++line) {
-          const int a = i + line;
-          const bool still = w.wm_unode(a, b) == 0.0f && w.wm_vnode(a, b) == 0.0f;
-          real* nc = w.node_c.row(b - j1 + 1) + line * nb - 1;
-          real* ncg = w.node_cg.row(b - j1 + 1) + line * nb - 1;
-          if (still) {
-            const Kin k = disp_kept(w, w.still_node, b, f, w.wm_theta(jd1), w.wm_depth_node(a, b), w.wm_unode(a, b),
-                                    w.wm_vnode(a, b), sigma0);
-            fill_bins(nc + jd1, jd2 - jd1 + 1, k.c);
-            fill_bins(ncg + jd1, jd2 - jd1 + 1, k.cg);
-            continue;
-          }
-          for (int mm = jd1; mm <= jd2; ++mm) {
-            const Kin k = disp_kept(w, w.still_node, b, f, w.wm_theta(mm), w.wm_depth_node(a, b), w.wm_unode(a, b),
-                                    w.wm_vnode(a, b), sigma0);
-            nc[mm] = k.c;
-            ncg[mm] = k.cg;
-          }
-        }
-      // Per-cell kinematics of the cell period.
-      for (int j = j1; j <= j2; ++j) {
-        const int p = j - j1 + 1;
-        const real tt = w.wm_period(i - 1, j);
-        const real sm = w.twopi / tt;
-        const real ha = std::max(0.01f, w.wm_depth_node(i, j)), hb = std::max(0.01f, w.wm_depth_node(i, j + 1)),
-                   hc = std::max(0.01f, w.wm_depth_node(i + 1, j)), hd = std::max(0.01f, w.wm_depth_node(i + 1, j + 1));
-        real hm = 0.25f * (ha + hb + hc + hd);
-        if (w.wm_refl_fwd_on == 1 && t(i, j) > 3) hm = w.wm_hloc(i, j);
-        // The column ahead of the last one is the last one itself, as for the cell widths.
-        if (w.wm_refl_bwd_on == 1 && w.wm_hloc(i, j) > 0.01f && w.wm_hloc(std::min(i + 1, w.wm_ni_loc), j) <= 0.0f)
-          hm = w.wm_hloc(i, j);
-        hm = std::max(0.01f, hm);
-        const real th = w.row_meandir(j);
-        const Kin k = disp_memo(w, w.cell_kin[j], th, hm, w.wm_uloc(i, j), w.wm_vloc(i, j), sm);
-        w.cell_c(p) = k.c;
-        w.cell_sig(p) = k.sigma;
-        w.cell_len(p) = w.twopi / k.k;
-        w.cell_h(p) = hm;
-        w.cell_refr(p) = t(i, j) > 5 ? 0.0f
-                                     : ((ha + hb) - (hc + hd)) / (w.wm_dx_loc(i) + w.wm_dx_loc(i + 1)) * w.cell_cos(j) +
-                                           ((ha + hc) - (hb + hd)) / (w.wm_dy_loc(j) + w.wm_dy_loc(j + 1)) * w.cell_sin(j);
-      }
+      std::memcpy(rw.copy + rw.at(j1, 1), rw.act + rw.at(j1, 1), sizeof(real) * static_cast<std::size_t>(j2 - j1 + 1) * rw.nr);
+      node_kinematics(w, i, f, j1, j2, sigma0);
+      cell_period_kinematics(w, i, j1, j2);
       const int n = wave_source_terms(m, i, j1, j2, w.wm_freq(f), w.wm_df(f), f, ncol);
       int fail = 0;
       if (w.opt.isolv == 0 || w.opt.isolv == 2) {
@@ -1300,87 +1540,10 @@ void wave_row_solve(Model& m, int i, int ncol) {
         ++w.solver_calls;
         fail = wave_adi_solve(m, i, j1, j2, n);
       }
-      // Growth limiter.
-      if (w.wm_wind_speed >= 0.1f || fail > 0)
-        for (int j = j1; j <= j2; ++j) {
-          real sum = kGrowthSumGuard;
-          for (int mm = jd1; mm <= jd2; ++mm) sum += copy[at(j, mm)];
-          w.act_sum(j) = sum;
-          if (sum < kGrowthMinAction) continue;
-          real s = 0.0f;
-          for (int mm = jd1; mm <= jd2; ++mm) s += act[at(j, mm)];
-          const real r = s / sum;
-          const real lim = 1.0f + kGrowthDeepExtra * std::tanh(w.wm_hloc(i, j) / kGrowthDepthScale);
-          if (r > lim)
-            for (int mm = jd1; mm <= jd2; ++mm) act[at(j, mm)] = lim * copy[at(j, mm)];
-          else if (r < 0.0f)
-            for (int mm = jd1; mm <= jd2; ++mm) act[at(j, mm)] = copy[at(j, mm)];
-        }
-      // Smoothing across the column with depth weights (values before smoothing).
-      if (j2 > j1) {
-        std::memcpy(copy + at(j1, 1), act + at(j1, 1), sizeof(real) * seg_len);
-        // Cell j from itself and its neighbours jl (none: 0) and jr with weights wl, wc, wr.
-        auto smooth = [&](int j, int jl, real wl, real wc, int jr, real wr, real den) {
-          // Land depths inside a segment can cancel the weights: such a cell keeps its value.
-          if (!(den >= kSmoothWeightGuard)) return;
-          real* out = act + at(j, jd1);
-          const real* c0 = copy + at(j, jd1);
-          const real* cl = jl > 0 ? copy + at(jl, jd1) : nullptr;
-          const real* cr = copy + at(jr, jd1);
-          const int nd = jd2 - jd1 + 1;
-          const v4 vl = {wl, wl, wl, wl}, vc = {wc, wc, wc, wc}, vr = {wr, wr, wr, wr}, vd = {den, den, den, den};
-          int q = 0;
-          if (cl) {
-            for (; q + 4 <= nd; q += 4)
-              store4(out + q, (load4(cl + q) * vl + load4(c0 + q) * vc + load4(cr + q) * vr) / vd);
-            for (; q < nd; ++q) out[q] = (cl[q] * wl + c0[q] * wc + cr[q] * wr) / den;
-          } else {
-            for (; q + 4 <= nd; q += 4) store4(out + q, (load4(c0 + q) * vc + load4(cr + q) * vr) / vd);
-            for (; q < nd; ++q) out[q] = (c0[q] * wc + cr[q] * wr) / den;
-          }
-        };
-        auto hh = [&](int j) { return w.wm_hloc(i, j); };
-        for (int j = j1 + 1; j <= j2 - 1; ++j)
-          smooth(j, j - 1, hh(j - 1), hh(j) + kSmoothWeightGuard, j + 1, hh(j + 1),
-                 hh(j - 1) + hh(j) + kSmoothWeightGuard + hh(j + 1));
-        smooth(j1, 0, 0.0f, hh(j1), j1 + 1, hh(j1 + 1) + kSmoothWeightGuard, hh(j1) + hh(j1 + 1) + kSmoothWeightGuard);
-        smooth(j2, 0, 0.0f, hh(j2), j2 - 1, hh(j2 - 1) + kSmoothWeightGuard, hh(j2) + hh(j2 - 1) + kSmoothWeightGuard);
-      }
+      if (w.wm_wind_speed >= kCalmWind || fail > 0) growth_limiter(w, rw, i, j1, j2);
+      if (j2 > j1) smooth_across(w, rw, i, j1, j2);
     }
-    // Action back to energy with the intrinsic frequency of column i.
-    if (col_still) {
-      // Every cell has one intrinsic frequency for all bins: four cells at a time.
-      const v4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-      for (int mm = jd1; mm <= jd2; ++mm) {
-        real* e = w.row_spec.cells(f, mm) - 1;
-        const real* a = act + at(1, mm);
-        int j = 1;
-        for (; j + 3 <= nj; j += 4, a += 4 * static_cast<std::size_t>(nr)) {
-          const v4 sg = load4(csig + j);
-          const v4 av = {a[0], a[nr], a[2 * static_cast<std::size_t>(nr)], a[3 * static_cast<std::size_t>(nr)]};
-          const v4 v = sg < zero ? zero : av * sg;
-          const v4 out = zero < v ? v : zero;
-          store4(e + j, out);
-          store4(m0 + j, load4(m0 + j) + out);
-        }
-        for (; j <= nj; ++j, a += nr) {
-          const real sg = csig[j];
-          const real v = sg < 0.0f ? 0.0f : *a * sg;
-          e[j] = std::max(0.0f, v);
-          m0[j] += e[j];
-        }
-      }
-    } else {
-      for (int mm = jd1; mm <= jd2; ++mm) {
-        real* e = w.row_spec.cells(f, mm);
-        for (int j = 1; j <= nj; ++j) {
-          const real sg = sig[at(j, mm)];
-          const real v = sg < 0.0f ? 0.0f : act[at(j, mm)] * sg;
-          e[j - 1] = std::max(0.0f, v);
-          m0[j] += e[j - 1];
-        }
-      }
-    }
+    action_to_energy(w, rw, f, col_still);
   }
 }
 
