@@ -61,8 +61,9 @@ std::string card_reference_markdown(const std::vector<CardRefSection>& sections)
       "A card is one line: its name, then its values. Any of a card's names may be used. Where a card\n"
       "has a unit, a unit word after the value (\"60 s\", \"2 hrs\") converts it; without one the\n"
       "value is taken in the unit shown. A range is checked when the card is read, in the unit\n"
-      "shown: \"[\" and \"]\" include the end, \"(\" and \")\" leave it out. Blocks open with their\n"
-      "card and end with their own end card; their inner cards are described with the block.\n";
+      "shown unless it names its own: \"[\" and \"]\" include the end, \"(\" and \")\" leave it out.\n"
+      "Blocks open with their card and end with their own end card; their inner cards are\n"
+      "described with the block.\n";
   for (const CardRefSection& s : sections) {
     md += "\n## " + std::string(s.title) + "\n\n";
     if (!s.text.empty()) md += std::string(s.text) + "\n\n";
@@ -73,10 +74,15 @@ std::string card_reference_markdown(const std::vector<CardRefSection>& sections)
       for (std::size_t i = 1; i < r.names.size(); ++i) others += (i > 1 ? ", " : "") + code(r.names[i]);
       std::string unit(r.doc.unit);
       if (unit.empty() && r.doc.range) unit = r.doc.range->unit;
+      std::string range;
+      if (r.doc.range) {
+        range = card_range_text(*r.doc.range);
+        // A range checked on the value as stored, in another unit than the card's own.
+        if (!r.doc.range->unit.empty() && r.doc.range->unit != unit) range += " " + std::string(r.doc.range->unit);
+      }
       md += "| " + code(r.names.empty() ? std::string_view() : r.names[0]) + " | " + others + " | " +
-            std::string(card_kind_name(r.doc.kind)) + " | " + cell(unit) + " | " +
-            (r.doc.range ? card_range_text(*r.doc.range) : std::string()) + " | " + code(r.doc.target) + " | " +
-            cell(r.doc.text) + " |\n";
+            std::string(card_kind_name(r.doc.kind)) + " | " + cell(unit) + " | " + cell(range) + " | " +
+            code(r.doc.target) + " | " + cell(r.doc.text) + " |\n";
     }
   }
   return md;

@@ -16,6 +16,7 @@ struct Taken {
 };
 
 constexpr CardRange kTestRange{0.0, 100.0, true, false, "m/s^2"};
+constexpr CardRange kHoursRange{0.0, 876600.0, false, false, "hrs"};
 
 using Entry = CardTableEntry<Taken, 2>;
 const std::array test_table = std::to_array<Entry>({
@@ -31,6 +32,8 @@ const std::array test_table = std::to_array<Entry>({
        t.row = 2;
      },
      {CardKind::on_off, "", nullptr, "", "A name longer than a card name | with a bar"}},
+    {{"DURATION_RAMP"}, [](Taken&, const std::string&) {},
+     {CardKind::number, "days", &kHoursRange, "hydro.time.ramp_duration", "Read in days, checked in hours"}},
 });
 
 TEST(CardTable, TakesAnyNameOfARowAndOnlyThose) {
@@ -57,15 +60,17 @@ TEST(CardTable, TakesAnyNameOfARowAndOnlyThose) {
 }
 
 TEST(CardTable, ReferenceMarkdownLayout) {
-  const std::string md = card_reference_markdown({{"Test", "Two cards.", card_table_rows(test_table)}});
+  const std::string md = card_reference_markdown({{"Test", "Three cards.", card_table_rows(test_table)}});
   const std::string tail =
-      "\n## Test\n\nTwo cards.\n\n"
+      "\n## Test\n\nThree cards.\n\n"
       "| Card | Other names | Value | Unit | Range | Sets | Description |\n"
       "|---|---|---|---|---|---|---|\n"
       "| `GRAVITY` | `GRAVITATIONAL_CONSTANT` | number | m/s^2 | (0, 100] | `hydro.set.grav` | "
       "Acceleration of gravity |\n"
       "| `PREDICTED_WATER_SURFACE_ELEVATION_OUTPUT` |  | ON/OFF |  |  |  | "
-      "A name longer than a card name \\| with a bar |\n";
+      "A name longer than a card name \\| with a bar |\n"
+      "| `DURATION_RAMP` |  | number | days | [0, 876600] hrs | `hydro.time.ramp_duration` | "
+      "Read in days, checked in hours |\n";
   ASSERT_GE(md.size(), tail.size());
   EXPECT_EQ(md.substr(md.size() - tail.size()), tail);
   EXPECT_EQ(md.rfind("# Card reference\n", 0), 0u);

@@ -186,3 +186,54 @@ TEST(FlowRun, BadInputsStopWithNonZeroStatusNamingTheirPlace) {
     for (const std::string& e : c.expect) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
   }
 }
+
+// Every module's card table through the card loop of a whole run: a card of each, most by
+// another name (the two names longer than the 37 characters the loop keeps among them),
+// each value landing in its setting, and only the unknown card reported.
+TEST(FlowRun, EveryModuleTakesItsCardsFromItsTable) {
+  ScopedTempDir tmp;
+  write_file("flat.cart", kFlatGrid);
+  write_file("flat.qlcards",
+             "QEL_VERSION 4.10\n"
+             "GRID_FILE flat.cart\n"
+             "HYDRO_TIMESTEP 60 s\n"
+             "DURATION_RUN 1 hrs\n"
+             "WAVE_BREAKING_SMOOTH_ITER 12\n"             // steering: skipped by the loop, clamped to 10
+             "GRAVITATIONAL_CONSTANT 9.79\n"              // hydro
+             "PREDICTOR_CORRECTOR ON\n"                   // hydro
+             "VELOCITY_DAMPING 150\n"                     // boundary, clamped to 100
+             "MANNINGS_N_VALUE 0.03\n"                    // friction
+             "INITIAL_STARTUP_FILE NONE\n"                // initial condition
+             "SEDIMENT_POROSITY 0.4\n"                    // sediment
+             "SALINITY_MAX_ITER 12\n"                     // salinity
+             "ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 300\n"  // met, clamped to 100
+             "ROLLER_COURANT_NUMBER 3\n"                  // roller, clamped to 1
+             "FLOW_OUTPUT_INTERVAL 0.25 hrs\n"            // save points
+             "PREDICTED_WATER_SURFACE_ELEVATION_OUTPUT ON\n"  // output switch
+             "TIME_LIST_3 1 0 1 0.5\n"                    // output time list
+             "DIAGNOSTIC_LEVEL 3\n"                       // diagnostics
+             "INVERSE_DISTANCE_POWER 5\n"                 // derivatives, clamped to 2
+             "BOGUS_CARD 1\n"
+             "END_PARAMETERS\n");
+  ConsoleModel cm("");
+  const char* argv[] = {"qel", "flat.qlcards"};
+  ASSERT_EQ(qel_main(cm.m, 2, argv), 0) << cm.out.str();
+  const std::string out = cm.out.str();
+  EXPECT_EQ(count(out, "not found"), 1) << out;
+  EXPECT_NE(out.find(" BOGUS_CARD not found\n"), std::string::npos);
+  const Model& m = cm.m;
+  EXPECT_EQ(m.steer.steer_smooth_iters.breaking, 10);
+  EXPECT_FLOAT_EQ(m.hydro.set.grav, 9.79f);
+  EXPECT_TRUE(m.hydro.set.predictor_corrector);
+  EXPECT_FLOAT_EQ(m.bnd.bnd_vel_damping, 100.0f);
+  EXPECT_FLOAT_EQ(m.fric.set.fric_value, 0.03f);
+  EXPECT_TRUE(m.out.coldstart);
+  EXPECT_FLOAT_EQ(m.sed.porosity, 0.4f);
+  EXPECT_EQ(m.sal.sal_max_iter, 12);
+  EXPECT_EQ(m.met.set.pres_smooth_iter, 100);
+  EXPECT_FLOAT_EQ(m.waves.roller_courant, 1.0f);
+  EXPECT_FLOAT_EQ(m.out.savept_groups[1].interval, 900.0f);
+  EXPECT_TRUE(m.out.pred_water_level_output);
+  EXPECT_EQ(m.out.time_lists[3].ntimes, 3);
+  EXPECT_EQ(m.der.idw_power, 2);
+}
