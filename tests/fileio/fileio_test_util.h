@@ -16,14 +16,13 @@
 #include "model/model.h"
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
+#include "console_model.h"
 
 namespace qel::fileiotest {
 
-class FileCase {
+class FileCase : public testsupport::ConsoleModel {
  public:
   FileCase() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     m.diag.diag_file = path("QEL_DIAG.txt");
   }
   FileCase(const FileCase&) = delete;
@@ -91,9 +90,6 @@ class FileCase {
   }
 
   testsupport::TestTempDir folder;  // first, so that it goes last
-  std::ostringstream out;
-  std::istringstream in;
-  Model m;
 
  private:
   // Geometry, weights and an all-wet flow state.

@@ -14,6 +14,7 @@
 #include "grid/mesh2dm.h"
 #include "model/model.h"
 #include "test_temp_dir.h"
+#include "console_model.h"
 
 namespace qel::meshtest {
 
@@ -56,11 +57,9 @@ inline const char* kTwoTriangles =
     "ND 4 0.0 1.0 1.0\n";
 
 /// A model with a private console and a private folder (see TestTempDir) for files and dumps.
-class MeshCase {
+class MeshCase : public testsupport::ConsoleModel {
  public:
   MeshCase() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     m.run.flow_path = dir_.path().string() + "/";
     m.run.project_name = "mesh";
   }
@@ -84,9 +83,6 @@ class MeshCase {
     return s.str();
   }
 
-  std::ostringstream out;
-  std::istringstream in;
-  Model m;
 
  private:
   // Last, so that it goes first: the folder is removed before the model.

@@ -19,20 +19,13 @@
 #include "core/ftext.h"
 #include "model/model.h"
 #include "spatial/transfer.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
 
 // A model whose console is a string stream.
-struct TestModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  TestModel() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
-};
+using TestModel = testsupport::ConsoleModel;
 
 // Rectilinear Cartesian grid through the Cartesian builder and geometry.
 void cart_grid(Model& m, int ncol, int nrow, double dx, double dy, double stretch) {

@@ -16,6 +16,7 @@
 #include "numerics/derivatives.h"
 #include "core/diag.h"
 #include "core/types.h"
+#include "test_console.h"
 
 namespace qel::testgrid {
 
@@ -27,14 +28,11 @@ struct TestGrid {
   GridRecord g;
   FaceField<real> fintp;
   CellField<int> iwet;
-  DiagRecord diag;
-  std::ostringstream out;
-  std::istringstream in;
+  testsupport::TestConsole console;
+  DiagRecord& diag = console.d;
+  std::ostringstream& out = console.out;
 
-  TestGrid() {
-    diag.con.out = &out;
-    diag.con.in = &in;
-  }
+  TestGrid() = default;
   TestGrid(const TestGrid&) = delete;
   GradInputs inputs() { return GradInputs{g, fintp, iwet, diag}; }
   /// phi = a x + b y + c at every cell centre, ghosts included.

@@ -15,6 +15,7 @@
 #include "numerics/solver.h"
 #include "core/diag.h"
 #include "core/types.h"
+#include "test_console.h"
 
 namespace qel::solvertest {
 
@@ -260,14 +261,8 @@ inline void default_iters(SolverRecord& s) {
 }
 
 /// A diagnostics record writing to string streams (no diagnostics file).
-struct QuietDiag {
-  std::ostringstream out;
-  std::istringstream in{"\n\n\n"};
-  DiagRecord d;
-  QuietDiag() {
-    d.con.out = &out;
-    d.con.in = &in;
-  }
+struct QuietDiag : testsupport::TestConsole {
+  QuietDiag() : TestConsole("\n\n\n") {}
 };
 
 }  // namespace qel::solvertest

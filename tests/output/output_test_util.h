@@ -20,6 +20,7 @@
 #include "run/flow_driver.h"
 #include "spatial/transfer.h"
 #include "steering/steering.h"
+#include "console_model.h"
 #include "test_files.h"
 #include "xmdf/xf.h"
 
@@ -67,16 +68,6 @@ inline std::vector<std::string> sp_rows(const std::string& file) {
   return {b + 1, e};
 }
 
-/// Console streams of a model under test.
-struct TestIo {
-  std::ostringstream out;
-  std::istringstream in;
-  void attach(Model& m) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
-};
-
 /// What h5dump prints for `args` on `file` (its errors included).
 inline std::string h5dump(const std::string& args, const std::string& file) {
   const std::string cmd = "h5dump " + args + " '" + file + "' 2>&1";
@@ -96,9 +87,8 @@ inline int run_cards(const std::string& cards, std::string& console, const std::
                      const std::string& grid_file = "basin.cart") {
   testing::write_file("basin.qlcards", "QEL_VERSION 4.10\nGRID_FILE " + grid_file + "\nHYDRO_TIMESTEP 60\n"
                                        "STARTING_DATE_TIME 2000-01-01 12:00:00\n" + cards + "END_PARAMETERS\n");
-  Model m;
-  TestIo io;
-  io.attach(m);
+  testsupport::ConsoleModel io;
+  Model& m = io.m;
   int status = 0;
   try {
     m.run.model_version = VersionRecord{};
@@ -135,9 +125,8 @@ inline constexpr double kAmplitude = 0.1;  // m, of the initial seiche level
 // Writes the seiche's start (level kAmplitude cos(pi x / 600 m), still) as an
 // initial-condition file in the current folder, through the hot-start writer.
 inline void write_seiche_start(const std::string& grid_text) {
-  Model m;
-  TestIo io;
-  io.attach(m);
+  testsupport::ConsoleModel io;
+  Model& m = io.m;
   testing::write_file("basin.cart", grid_text);
   m.grid.grid_file = (std::filesystem::current_path() / "basin.cart").string();
   grid_read(m);

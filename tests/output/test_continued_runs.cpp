@@ -61,9 +61,8 @@ double water_above_bed(const Model& m) {
 // The beach's start file "beach_start.h5" in the working folder: the hot-start writer's
 // datasets, or the level alone (a solution file's form: -999 where the level is at the bed).
 void write_beach_start(bool with_pressure) {
-  Model m;
-  TestIo io;
-  io.attach(m);
+  testsupport::ConsoleModel io;
+  Model& m = io.m;
   write_file("beach.cart", beach_grid());
   m.grid.grid_file = (fs::current_path() / "beach.cart").string();
   grid_read(m);

@@ -74,9 +74,8 @@ TEST(HotStart, DueTimes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Model m;
-    TestIo con;
-    con.attach(m);
+    testsupport::ConsoleModel con;
+    Model& m = con.m;
     OutRecord& o = m.out;
     o.hotstart_out = true;
     o.hotstart_recurring = c.interval >= 0;
@@ -109,13 +108,10 @@ TEST(HotStart, DueTimes) {
 namespace {
 
 // Two active cells in a row (cell 2 dry) and an inactive third, 10 m squares.
-struct HotCase {
+struct HotCase : testsupport::ConsoleModel {
   ScopedTempDir dir;
-  TestIo con;
-  Model m;
   std::vector<std::string> order;  // the datasets in the order written
   HotCase() {
-    con.attach(m);
     m.run.flow_path = dir.path().string() + "/";
     m.run.project_name = "hot";
     m.grid.grid_file = dir.path().string() + "/hot.cart";
@@ -256,7 +252,7 @@ TEST(HotStart, TooManyClassesOrLayersStop) {
     h.m.sed.nsed = ns;
     h.m.sed.nlay = nl;
     EXPECT_THROW(hotstart_init(h.m), RunStop);
-    EXPECT_NE(h.con.out.str().find("At most 99"), std::string::npos) << h.con.out.str();
+    EXPECT_NE(h.out.str().find("At most 99"), std::string::npos) << h.out.str();
   }
 }
 
@@ -270,7 +266,7 @@ TEST(HotStart, FailedWritingKeepsThePreviousFile) {
     if (n == 2) diag_print_error(h.m.diag, {"Could not create scalar dataset: ", "Datasets/Water_Elevation"});
   };
   EXPECT_THROW(hotstart_write_file(h.m, 2.0f), RunStop);
-  EXPECT_NE(h.con.out.str().find("ERROR: Could not create scalar dataset:\nDatasets/Water_Elevation\n"), std::string::npos) << h.con.out.str();
+  EXPECT_NE(h.out.str().find("ERROR: Could not create scalar dataset:\nDatasets/Water_Elevation\n"), std::string::npos) << h.out.str();
   EXPECT_FALSE(fs::exists(h.file() + ".tmp"));
   EXPECT_EQ(times_of(h.file(), "Datasets/Water_Pressure"), std::vector<double>{1.0});
   EXPECT_EQ(times_of(h.file(), "Datasets/Water_Elevation"), std::vector<double>{1.0});
@@ -346,9 +342,8 @@ TEST(HotStart, ColdStartRemovesTheOldFileButNeverAnInput) {
   EXPECT_FALSE(fs::exists("Hot_Start.h5"));
   // A hot-start file that the cards name as an input of the run is never deleted: the run
   // stops instead.
-  Model m;
-  TestIo io;
-  io.attach(m);
+  testsupport::ConsoleModel io;
+  Model& m = io.m;
   m.out.coldstart = m.out.hotstart_out = true;
   m.out.hotstart_file = (fs::current_path() / "basin.cart").string();
   m.run.input_files = {"basin.cart"};

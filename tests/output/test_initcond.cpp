@@ -26,6 +26,7 @@
 #include "xmdf/xf.h"
 #include "grid/grid.h"
 #include "dataset_times.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
@@ -40,14 +41,9 @@ const char* const kGrid =
     "GRID_ACTIVITY_BEGIN\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\nGRID_ACTIVITY_END\n";
 
 // A model started (up to the time loop) from the card text, in a folder of its own.
-struct StartCase {
+struct StartCase : testsupport::ConsoleModel {
   testsupport::TestTempDir dir;
-  std::ostringstream out;
-  std::istringstream in;
-  Model m;
   StartCase() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     std::ofstream(path("basin.cart")) << kGrid;
   }
   std::string path(const std::string& name) const { return (dir.path() / name).string(); }

@@ -347,9 +347,8 @@ TEST(SavePoints, NearestCellTieAndWarning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir tmp;
-    Model m;
-    TestIo io;
-    io.attach(m);
+    testsupport::ConsoleModel io;
+    Model& m = io.m;
     std::string grid = basin_grid(true);
     grid.erase(grid.find("GRID_ANGLE 0.0\n"), 15);
     setup_text_outputs(m, grid, std::string("SAVE_POINT_BEGIN\nNAME P\n") + c.place + "GROUPS HYDRO\nSAVE_POINT_END\n");
@@ -369,9 +368,8 @@ TEST(SavePoints, NearestCellTieAndWarning) {
 // axes: a current (1, 2) along the grid's own axes is (-2, 1) in the rows.
 TEST(SavePoints, VectorsRotatedByTheGridAngle) {
   ScopedTempDir tmp;
-  Model m;
-  TestIo io;
-  io.attach(m);
+  testsupport::ConsoleModel io;
+  Model& m = io.m;
   std::string grid = basin_grid(true);
   grid.replace(grid.find("GRID_ANGLE 0.0"), 14, "GRID_ANGLE 270.0");  // the card counts clockwise
   // Cell 9 (250, 150 on the grid) by its cell only, cell 7 (50, 150) by its global place;
@@ -406,9 +404,8 @@ TEST(SavePoints, VectorsRotatedByTheGridAngle) {
 // other 145 on a second; its scalar rows fit on one line.
 TEST(SavePoints, TwoHundredPointsOfAVector) {
   ScopedTempDir tmp;
-  Model m;
-  TestIo io;
-  io.attach(m);
+  testsupport::ConsoleModel io;
+  Model& m = io.m;
   std::string cards;
   std::vector<int> cells;
   for (int p = 0; p < 200; ++p) {
@@ -451,9 +448,8 @@ TEST(SavePoints, SedimentSalinityAndWaveFiles) {
   for (const Case& c : {Case{"all on", true, true, true}, Case{"sediment off", false, true, false}}) {
     SCOPED_TRACE(c.what);
     ScopedTempDir tmp;
-    Model m;
-    TestIo io;
-    io.attach(m);
+    testsupport::ConsoleModel io;
+    Model& m = io.m;
     // Full-grid cell 1 inactive: full id k is active cell k - 1.
     std::string grid = basin_grid(false);
     grid.replace(grid.find("GRID_ACTIVITY_BEGIN\n1\n"), 22, "GRID_ACTIVITY_BEGIN\n0\n");

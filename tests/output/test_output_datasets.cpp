@@ -20,19 +20,15 @@
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
 #include "xmdf/xmdf.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
 
 // Three active cells in a row (cell 2 dry), 10 m squares, one output time at 0 h.
-struct DatasetCase {
+struct DatasetCase : testsupport::ConsoleModel {
   testsupport::TestTempDir dir;
-  std::ostringstream out;
-  std::istringstream in;
-  Model m;
   DatasetCase() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     m.run.flow_path = dir.path().string() + "/";
     m.run.project_name = "set";
     m.run.input_version = 3.8f;

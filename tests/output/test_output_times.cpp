@@ -17,19 +17,15 @@
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
 
 // A model with its console on string streams, in a folder of its own.
-struct OutCase {
+struct OutCase : testsupport::ConsoleModel {
   testsupport::TestTempDir dir;
-  std::ostringstream out;
-  std::istringstream in;
-  Model m;
   OutCase() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     m.run.flow_path = dir.path().string() + "/";
     m.run.project_name = "lake";
     m.run.input_version = 3.8f;

@@ -26,6 +26,7 @@
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
@@ -34,15 +35,10 @@ constexpr float kNull = -999.0f;
 
 // A row of `ncol` 10 m cells, 1 h steps, a flow-only run; every field the statistics read
 // is allocated and zero, every cell dry until a test wets it.
-struct StatCase {
+struct StatCase : testsupport::ConsoleModel {
   testsupport::TestTempDir dir;
-  std::ostringstream out;
-  std::istringstream in;
-  Model m;
   int ncol;
   explicit StatCase(int ncol_ = 4) : ncol(ncol_) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     m.run.flow_path = dir.path().string() + "/";
     m.run.project_name = "st";
     m.grid.grid_file = dir.path().string() + "/st.cart";

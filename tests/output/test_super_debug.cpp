@@ -239,9 +239,8 @@ TEST(SuperFiles, GhostCellsAndOutputPath) {
 // A group due alone in the SEDFRAC list writes nothing but still snaps the clock.
 TEST(SuperFiles, SedfracAloneSnapsTheTime) {
   ScopedTempDir tmp;
-  Model m;
-  TestIo io;
-  io.attach(m);
+  testsupport::ConsoleModel io;
+  Model& m = io.m;
   out_default(m);
   m.run.flow_path = fs::current_path().string() + "/";
   m.run.project_name = "basin";
@@ -433,9 +432,8 @@ TEST(DebugDump, DatasetsByConditions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir tmp;
-    Model m;
-    TestIo io;
-    io.attach(m);
+    testsupport::ConsoleModel io;
+    Model& m = io.m;
     write_file("basin.cart", basin_grid(true));
     m.grid.grid_file = (fs::current_path() / "basin.cart").string();
     grid_read(m);

@@ -9,6 +9,7 @@
 
 #include "run/flow_driver.h"
 #include "model/model.h"
+#include "console_model.h"
 
 namespace fs = std::filesystem;
 using namespace qel;
@@ -27,14 +28,9 @@ struct TempDir {
 };
 
 // A model whose console goes to a string and whose card file holds `cards`.
-struct Fixture {
+struct Fixture : testsupport::ConsoleModel {
   TempDir dir;
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
   explicit Fixture(const std::string& cards) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     m.diag.diag_file = (dir.path / "QEL_DIAG.txt").string();
     m.run.card_file = (dir.path / "case.qlcards").string();
     m.run.flow_path = dir.path.string() + "/";

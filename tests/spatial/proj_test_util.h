@@ -5,6 +5,7 @@
 
 #include "grid/record.h"
 #include "model/model.h"
+#include "console_model.h"
 
 namespace qel::projtest {
 
@@ -22,14 +23,8 @@ inline constexpr int kGeo = 0, kUtm = 1, kSpcs = 2, kMercator = 5;
 inline constexpr int kRadians = 0, kFeet = 1, kMeters = 2, kSeconds = 3, kDegrees = 4;
 
 /// A model whose console writes to `out` and answers an error's key press.
-struct ConvModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n"};
-  ConvModel() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
+struct ConvModel : testsupport::ConsoleModel {
+  ConvModel() : ConsoleModel("\n") {}
 };
 
 }  // namespace qel::projtest

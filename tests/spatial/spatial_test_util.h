@@ -17,15 +17,13 @@
 #include "model/model.h"
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
+#include "console_model.h"
 
 namespace qel::spatialtest {
 
-class GridCase {
+class GridCase : public testsupport::ConsoleModel {
  public:
-  GridCase() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
+  GridCase() = default;
   GridCase(const GridCase&) = delete;
   GridCase& operator=(const GridCase&) = delete;
 
@@ -59,9 +57,6 @@ class GridCase {
     return *this;
   }
 
-  std::ostringstream out;
-  std::istringstream in;
-  Model m;
 
  private:
   // Last, so that it goes first: the folder is removed before the model.

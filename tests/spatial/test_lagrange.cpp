@@ -8,19 +8,12 @@
 
 #include "core/diag.h"
 #include "spatial/lagrange.h"
+#include "test_console.h"
 
 namespace qel {
 namespace {
 
-struct Fit {
-  std::ostringstream out;
-  std::istringstream in;
-  DiagRecord d;
-  Fit() {
-    d.con.out = &out;
-    d.con.in = &in;
-  }
-};
+using Fit = testsupport::TestConsole;
 
 TEST(Lagrange, LinearWindowFromAGuessAndFromBisection) {
   const std::vector<real> t = {0, 1, 2, 3};

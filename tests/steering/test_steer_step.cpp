@@ -8,19 +8,15 @@
 #include "model/model.h"
 #include "steering/coupling.h"
 #include "waves/waves.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
 
 // Two active cells and a ghost; waves from (1, 0) at 0 s to the next fields at 100 s.
-struct Step {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n"};
+struct Step : testsupport::ConsoleModel {
   int wave_runs = 0;
-  Step(int mode = 3) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
+  Step(int mode = 3) : ConsoleModel("\n") {
     m.grid.ncells = 2;
     m.grid.ncells_total = 3;
     m.grid.zb.assign(3, -5.0f);

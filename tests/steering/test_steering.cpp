@@ -7,18 +7,14 @@
 #include "core/cardvalues.h"
 #include "model/model.h"
 #include "steering/steering.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
 
 // A model with its console on string streams, fed card lines as the scan does.
-struct SteerModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
+struct SteerModel : testsupport::ConsoleModel {
   SteerModel() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
     steer_default(m);
   }
   // Offers every line to steer_read_card; returns which were taken.

@@ -12,6 +12,7 @@
 #include "wavemodel/propagation/dispersion.h"
 #include "waves/wavegrid.h"
 #include "waves/waves.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
@@ -21,14 +22,9 @@ constexpr real kTwoPi = 6.2831855f;
 // A wave grid of ni x nj cells of 10 m and one flow cell per wave cell, flow cell
 // (j - 1) ni + i taking wave cell (i, j) with weight 1; no smoothing. The wave model's
 // arrays are larger than the grid, as in the real model.
-struct W2F {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n"};
+struct W2F : testsupport::ConsoleModel {
   int ni, nj;
-  W2F(int ni_, int nj_, real depth = 5.0f) : ni(ni_), nj(nj_) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
+  W2F(int ni_, int nj_, real depth = 5.0f) : ConsoleModel("\n"), ni(ni_), nj(nj_) {
     GridRecord& g = m.grid;
     g.ncells = g.ncells_total = ni * nj;
     g.zb.assign(g.ncells_total, -depth);

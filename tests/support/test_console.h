@@ -15,7 +15,7 @@ struct TestConsole {
   std::ostringstream out;
   std::istringstream in;
   DiagRecord d;
-  TestConsole() {
+  explicit TestConsole(const std::string& input = "") : in(input) {
     d.con.out = &out;
     d.con.in = &in;
   }

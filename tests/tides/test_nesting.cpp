@@ -16,6 +16,7 @@
 #include "tides/nesting.h"
 #include "xmdf/xf.h"
 #include "test_files.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
@@ -24,14 +25,8 @@ using testing::read_file;
 using testing::ScopedTempDir;
 using testing::write_file;
 
-struct NestCase {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n\n\n"};
-  NestCase() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-  }
+struct NestCase : testsupport::ConsoleModel {
+  NestCase() : ConsoleModel("\n\n\n") {}
   bool stops(const std::function<void()>& f) {
     try {
       f();

@@ -11,6 +11,7 @@
 #include "model/model.h"
 #include "tides/tidaldb_setup.h"
 #include "test_files.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
@@ -18,13 +19,8 @@ namespace {
 using testing::ScopedTempDir;
 using testing::write_file;
 
-struct SetupCase {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n\n\n"};
-  SetupCase() {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
+struct SetupCase : testsupport::ConsoleModel {
+  SetupCase() : ConsoleModel("\n\n\n") {
     m.grid.grid_proj.hdatum = 1, m.grid.grid_proj.hsystem = 0, m.grid.grid_proj.hunits = 4;
     m.hydro.time.start_date = {2000, 1, 1, 0, 0, 0};
   }

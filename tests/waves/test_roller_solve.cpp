@@ -13,6 +13,7 @@
 #include "test_temp_dir.h"
 #include "waves/waves.h"
 #include "xmdf/xf.h"
+#include "console_model.h"
 
 #include <hdf5.h>
 
@@ -21,14 +22,9 @@ namespace {
 
 // A wave grid of ni x nj cells of dx m, depth h, waves along x with no current, and a
 // breaking source S on every cell from column 2 on.
-struct RollerGrid {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n"};
+struct RollerGrid : testsupport::ConsoleModel {
   int ni, nj;
-  RollerGrid(int ni_, int nj_, real dx, real h, real S) : ni(ni_), nj(nj_) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
+  RollerGrid(int ni_, int nj_, real dx, real h, real S) : ConsoleModel("\n"), ni(ni_), nj(nj_) {
     SteerRecord& st = m.steer;
     st.wg.wave_ni = ni, st.wg.wave_nj = nj;
     st.wg.wg_xc.assign(ni, 0.0f), st.wg.wg_yc.assign(nj, 0.0f);

@@ -14,6 +14,7 @@
 #include "wavemodel/propagation/dispersion.h"
 #include "waves/formulas/formulas.h"
 #include "waves/waves.h"
+#include "console_model.h"
 
 using namespace qel;
 
@@ -23,13 +24,8 @@ constexpr real kTwoPi = 6.2831855f;
 
 // A model with `n` active cells and `ng` ghost cells (no geometry: the wave operations read
 // counts, bed elevations and flow fields only), its console on string streams.
-struct WaveModel {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in{"\n"};
-  WaveModel(int n, int ng, real depth = 10.0f) {
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
+struct WaveModel : testsupport::ConsoleModel {
+  WaveModel(int n, int ng, real depth = 10.0f) : ConsoleModel("\n") {
     GridRecord& g = m.grid;
     g.ncells = n;
     g.ncells_total = n + ng;
