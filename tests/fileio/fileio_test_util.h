@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
+#include "cart_grid_text.h"
 #include "console_model.h"
 
 namespace qel::fileiotest {
@@ -66,14 +67,8 @@ class FileCase : public testsupport::ConsoleModel {
   /// A 3 x 2 Cartesian grid of 10 m cells whose last full-grid cell (column 3, row 2) is
   /// inactive: 5 active cells and ghost cells behind the open faces.
   void cart_grid() {
-    m.grid.grid_file = write("lake.cart",
-                             "GRID_TYPE RECTILINEAR\n"
-                             "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_ANGLE 0\n"
-                             "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\n"
-                             "GRID_RESOLUTION_X_BEGIN\n10\n10\n10\nGRID_RESOLUTION_X_END\n"
-                             "GRID_RESOLUTION_Y_BEGIN\n10\n10\nGRID_RESOLUTION_Y_END\n"
-                             "GRID_DEPTHS_BEGIN\n1\n2\n3\n4\n5\n-999\nGRID_DEPTHS_END\n"
-                             "GRID_ACTIVITY_BEGIN\n1\n1\n1\n1\n1\n0\nGRID_ACTIVITY_END\n");
+    m.grid.grid_file = write("lake.cart", testsupport::listed_grid_text({10, 10, 10}, {10, 10}, {1, 2, 3, 4, 5, -999},
+                                                                      {1, 1, 1, 1, 1, 0}));
     m.grid.igridtype = GridType::cartesian;
     finish_grid();
   }

@@ -23,13 +23,7 @@ constexpr real kNaN = std::numeric_limits<real>::quiet_NaN();
 
 // A row of three 10 m cells (centres x = 5, 15, 25 at y = 5) and its ghost cells.
 void three_cells(FileCase& c) {
-  c.m.grid.grid_file = c.write("row.cart",
-                               "GRID_TYPE RECTILINEAR\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_ANGLE 0\n"
-                               "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 1\n"
-                               "GRID_RESOLUTION_X_BEGIN\n10\n10\n10\nGRID_RESOLUTION_X_END\n"
-                               "GRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
-                               "GRID_DEPTHS_BEGIN\n1\n1\n1\nGRID_DEPTHS_END\n"
-                               "GRID_ACTIVITY_BEGIN\n1\n1\n1\nGRID_ACTIVITY_END\n");
+  c.m.grid.grid_file = c.write("row.cart", testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 1, 1}));
   grid_read(c.m);
   c.m.grid.grid_angle = 0.0f;  // the card's 0 is held as 360
   c.m.out.output_reftime = 2451545.0;

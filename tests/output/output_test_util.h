@@ -23,19 +23,19 @@
 #include "console_model.h"
 #include "test_files.h"
 #include "xmdf/xf.h"
+#include "cart_grid_text.h"
 
 namespace qel::outtest {
 
 /// A 6 x 4 basin of 100 m cells, 1 to 5 m deep; cell 24 inactive when asked.
 inline std::string basin_grid(bool corner_inactive) {
-  std::string depths, active;
-  for (int c = 1; c <= 24; ++c) {
-    depths += std::to_string(1 + c % 5) + "\n";
-    active += (corner_inactive && c == 24 ? "0\n" : "1\n");
-  }
-  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 6\nGRID_NUMBER_CELLS_Y 4\n"
-         "GRID_RESOLUTION_X 100.0 m\nGRID_RESOLUTION_Y 100.0 m\n"
-         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
+  testsupport::CartGridText g;
+  g.nx = 6;
+  g.ny = 4;
+  g.dx = 100.0;
+  g.depth = [](int i, int j) { return 1.0 + (i + 6 * (j - 1)) % 5; };
+  g.active = [corner_inactive](int i, int j) { return corner_inactive && i + 6 * (j - 1) == 24 ? 0 : 1; };
+  return g.text();
 }
 
 /// Step k of a scalar dataset over the first n cells of the full grid (empty when absent).

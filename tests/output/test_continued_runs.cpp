@@ -17,6 +17,7 @@
 #include "output_test_util.h"
 #include "run/flow_driver.h"
 #include "test_files.h"
+#include "cart_grid_text.h"
 
 #include <hdf5.h>
 
@@ -37,15 +38,8 @@ double beach_tilt(double x) { return 0.3 - 0.6 * x / 1000.0; }
 double beach_level(double x) { return std::max(beach_tilt(x), beach_bed(x)); }
 
 std::string beach_grid() {
-  std::string depths, active;
-  for (int j = 1; j <= kBeachNy; ++j)
-    for (int i = 1; i <= kBeachNx; ++i) {
-      depths += std::to_string(-beach_bed(kBeachDx * (i - 0.5))) + "\n";
-      active += "1\n";
-    }
-  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 40\nGRID_NUMBER_CELLS_Y 6\n"
-         "GRID_RESOLUTION_X 25.0 m\nGRID_RESOLUTION_Y 25.0 m\n"
-         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
+  return testsupport::cart_grid_text(kBeachNx, kBeachNy, kBeachDx, kBeachDx,
+                                     [](int i, int) { return -beach_bed(kBeachDx * (i - 0.5)); });
 }
 
 // Water above the bed over the active cells, m^3.

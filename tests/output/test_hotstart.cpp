@@ -25,6 +25,7 @@
 #include "output_test_util.h"
 #include "test_files.h"
 #include "xmdf/xf.h"
+#include "cart_grid_text.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -115,12 +116,7 @@ struct HotCase : testsupport::ConsoleModel {
     m.run.flow_path = dir.path().string() + "/";
     m.run.project_name = "hot";
     m.grid.grid_file = dir.path().string() + "/hot.cart";
-    std::ofstream(m.grid.grid_file) << "GRID_TYPE RECTILINEAR\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_ANGLE 0\n"
-                                       "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 1\n"
-                                       "GRID_RESOLUTION_X_BEGIN\n10\n10\n10\nGRID_RESOLUTION_X_END\n"
-                                       "GRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
-                                       "GRID_DEPTHS_BEGIN\n1\n2\n3\nGRID_DEPTHS_END\n"
-                                       "GRID_ACTIVITY_BEGIN\n1\n1\n0\nGRID_ACTIVITY_END\n";
+    std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 2, 3}, {1, 1, 0});
     grid_read(m);
     interp_coef_init(m);
     out_default(m);

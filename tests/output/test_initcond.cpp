@@ -27,6 +27,7 @@
 #include "grid/grid.h"
 #include "dataset_times.h"
 #include "console_model.h"
+#include "cart_grid_text.h"
 
 namespace qel {
 namespace {
@@ -564,14 +565,7 @@ constexpr double kSeicheL = 10000.0;  // m, closed basin 10 m deep
 constexpr double kSeicheA = 0.01;     // m
 
 // A 100 x 3 Cartesian grid of 100 m cells, 10 m deep.
-std::string seiche_grid() {
-  std::string text = "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 100\n"
-                     "GRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X 100.0 m\nGRID_RESOLUTION_Y 100.0 m\nGRID_DEPTHS_BEGIN\n";
-  for (int i = 0; i < 300; ++i) text += "10\n";
-  text += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int i = 0; i < 300; ++i) text += "1\n";
-  return text + "GRID_ACTIVITY_END\n";
-}
+std::string seiche_grid() { return testsupport::cart_grid_text(100, 3, 100.0, 10.0); }
 
 // Writes "seiche_ic.h5" in `dir`: level A cos(pi x / L), no current, one step at `t` hours.
 void write_seiche_ic(const std::string& dir, real t) {

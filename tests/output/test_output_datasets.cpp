@@ -21,6 +21,7 @@
 #include "xmdf/xf.h"
 #include "xmdf/xmdf.h"
 #include "console_model.h"
+#include "cart_grid_text.h"
 
 namespace qel {
 namespace {
@@ -33,12 +34,7 @@ struct DatasetCase : testsupport::ConsoleModel {
     m.run.project_name = "set";
     m.run.input_version = 3.8f;
     m.grid.grid_file = dir.path().string() + "/set.cart";
-    std::ofstream(m.grid.grid_file) << "GRID_TYPE RECTILINEAR\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_ANGLE 0\n"
-                                       "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 1\n"
-                                       "GRID_RESOLUTION_X_BEGIN\n10\n10\n10\nGRID_RESOLUTION_X_END\n"
-                                       "GRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
-                                       "GRID_DEPTHS_BEGIN\n1\n2\n3\nGRID_DEPTHS_END\n"
-                                       "GRID_ACTIVITY_BEGIN\n1\n1\n1\nGRID_ACTIVITY_END\n";
+    std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 2, 3});
     grid_read(m);
     interp_coef_init(m);
     out_default(m);
@@ -59,15 +55,8 @@ struct DatasetCase : testsupport::ConsoleModel {
   }
   // Reads the card lines into the output settings.
   void cards(const std::string& text) {
-    CardStream& cs = m.run.card_unit;
-    cs.open_text(text, "set.qlcards");
-    std::string line;
-    while (cs.next(line)) {
-      const std::string name = card_name_of(line);
-      if (!name.empty()) {
-        EXPECT_TRUE(out_cards(m, name)) << name;
-      }
-    }
+    for (const std::string& name : feed(text, [&](const std::string& n) { return out_cards(m, n); }, "set.qlcards"))
+      ADD_FAILURE() << name;
   }
   std::string file(const char* suffix) const { return dir.path().string() + "/set" + suffix; }
 };

@@ -16,6 +16,7 @@
 #include "run/entry.h"
 #include "test_files.h"
 #include "xmdf/xf.h"
+#include "cart_grid_text.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -25,14 +26,16 @@ namespace {
 // A 6 x 4 basin of 100 m cells, 1 to 5 m deep, with an island (cell 10, its bed 2 m
 // above the water) and one inactive corner cell (24).
 std::string lake_grid() {
-  std::string depths, active;
-  for (int c = 1; c <= 24; ++c) {
-    depths += (c == 10 ? std::string("-2") : std::to_string(1 + c % 5)) + "\n";
-    active += (c == 24 ? "0\n" : "1\n");
-  }
-  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 6\nGRID_NUMBER_CELLS_Y 4\n"
-         "GRID_RESOLUTION_X 100.0 m\nGRID_RESOLUTION_Y 100.0 m\n"
-         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
+  testsupport::CartGridText g;
+  g.nx = 6;
+  g.ny = 4;
+  g.dx = 100.0;
+  g.depth = [](int i, int j) {
+    const int c = i + 6 * (j - 1);
+    return c == 10 ? -2.0 : 1.0 + c % 5;
+  };
+  g.active = [](int i, int j) { return i + 6 * (j - 1) == 24 ? 0 : 1; };
+  return g.text();
 }
 
 const char* const kLakeCards =

@@ -17,6 +17,7 @@
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
+#include "cart_grid_text.h"
 #include "console_model.h"
 
 namespace qel {
@@ -33,16 +34,7 @@ struct OutCase : testsupport::ConsoleModel {
   }
   // Offers every line of `text` to the output card reader; returns the names not taken.
   std::vector<std::string> cards(const std::string& text) {
-    std::vector<std::string> not_taken;
-    CardStream& cs = m.run.card_unit;
-    cs.open_text(text, "lake.qlcards");
-    std::string line;
-    while (cs.next(line)) {
-      const std::string name = card_name_of(line);
-      if (name.empty()) continue;
-      if (!out_cards(m, name)) not_taken.push_back(name);
-    }
-    return not_taken;
+    return feed(text, [&](const std::string& name) { return out_cards(m, name); }, "lake.qlcards");
   }
   std::vector<double> list(int n) const { return m.out.time_lists[static_cast<std::size_t>(n)].times; }
   std::string stop(const std::string& text) {
@@ -317,12 +309,7 @@ TEST(OutputWrite, LakeGroupsAtTheirTimes) {
   OutCase c;
   Model& m = c.m;
   m.grid.grid_file = c.dir.path().string() + "/lake.cart";
-  std::ofstream(m.grid.grid_file) << "GRID_TYPE RECTILINEAR\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_ANGLE 0\n"
-                                     "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 1\n"
-                                     "GRID_RESOLUTION_X_BEGIN\n10\n10\n10\nGRID_RESOLUTION_X_END\n"
-                                     "GRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
-                                     "GRID_DEPTHS_BEGIN\n1\n1\n1\nGRID_DEPTHS_END\n"
-                                     "GRID_ACTIVITY_BEGIN\n1\n1\n1\nGRID_ACTIVITY_END\n";
+  std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 1, 1});
   grid_read(m);
   interp_coef_init(m);
   m.steer.run_mode = 2;

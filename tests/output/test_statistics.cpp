@@ -27,6 +27,7 @@
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
 #include "console_model.h"
+#include "cart_grid_text.h"
 
 namespace qel {
 namespace {
@@ -42,18 +43,9 @@ struct StatCase : testsupport::ConsoleModel {
     m.run.flow_path = dir.path().string() + "/";
     m.run.project_name = "st";
     m.grid.grid_file = dir.path().string() + "/st.cart";
-    std::string dx, depth, act;
-    for (int i = 0; i < ncol; ++i) {
-      dx += "10\n";
-      depth += "5\n";
-      act += "1\n";
-    }
-    std::ofstream(m.grid.grid_file) << "GRID_TYPE RECTILINEAR\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_ANGLE 0\n"
-                                       "GRID_NUMBER_CELLS_X " << ncol << "\nGRID_NUMBER_CELLS_Y 1\n"
-                                       "GRID_RESOLUTION_X_BEGIN\n" << dx << "GRID_RESOLUTION_X_END\n"
-                                       "GRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
-                                       "GRID_DEPTHS_BEGIN\n" << depth << "GRID_DEPTHS_END\n"
-                                       "GRID_ACTIVITY_BEGIN\n" << act << "GRID_ACTIVITY_END\n";
+    const std::size_t nc = static_cast<std::size_t>(ncol);
+    std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text(std::vector<double>(nc, 10.0), {10.0},
+                                                                     std::vector<double>(nc, 5.0));
     grid_read(m);
     interp_coef_init(m);
     out_default(m);
@@ -70,15 +62,8 @@ struct StatCase : testsupport::ConsoleModel {
     m.hydro.time.dt = 3600.0f;
   }
   void cards(const std::string& text) {
-    CardStream& cs = m.run.card_unit;
-    cs.open_text(text, "st.qlcards");
-    std::string line;
-    while (cs.next(line)) {
-      const std::string name = card_name_of(line);
-      if (!name.empty()) {
-        EXPECT_TRUE(stat_cards(m, name)) << name;
-      }
-    }
+    for (const std::string& name : feed(text, [&](const std::string& n) { return stat_cards(m, n); }, "st.qlcards"))
+      ADD_FAILURE() << name;
   }
   // One call of the statistics at `hours`, as the flow driver makes it.
   void at(double hours) {

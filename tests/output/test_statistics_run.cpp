@@ -16,6 +16,7 @@
 #include "test_files.h"
 #include "tri_mesh.h"
 #include "xmdf/xf.h"
+#include "cart_grid_text.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -25,16 +26,7 @@ namespace {
 constexpr int kNx = 40, kNy = 4;
 constexpr float kLength = 10000.0f, kAmp = 0.1f;
 
-std::string basin_grid() {
-  std::string depths, active;
-  for (int c = 1; c <= kNx * kNy; ++c) {
-    depths += "10\n";
-    active += "1\n";
-  }
-  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X " + std::to_string(kNx) +
-         "\nGRID_NUMBER_CELLS_Y " + std::to_string(kNy) + "\nGRID_RESOLUTION_X 250.0 m\nGRID_RESOLUTION_Y 250.0 m\n"
-         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
-}
+std::string basin_grid() { return testsupport::cart_grid_text(kNx, kNy, 250.0, 10.0); }
 
 const char* const kSeicheCards =
     "QEL_VERSION 4.10\n"

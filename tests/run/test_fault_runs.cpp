@@ -16,6 +16,7 @@
 #include "run/entry.h"
 #include "xmdf/xf.h"
 #include "test_entry_support.h"
+#include "cart_grid_text.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -23,16 +24,7 @@ using namespace qel::testing;
 namespace {
 
 // A 10 x 3 basin of 20 m cells, 2 m deep.
-std::string basin_grid() {
-  std::string depths, active;
-  for (int c = 1; c <= 30; ++c) {
-    depths += "2.0\n";
-    active += "1\n";
-  }
-  return "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 10\nGRID_NUMBER_CELLS_Y 3\n"
-         "GRID_RESOLUTION_X 20.0 m\nGRID_RESOLUTION_Y 20.0 m\n"
-         "GRID_DEPTHS_BEGIN\n" + depths + "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + active + "GRID_ACTIVITY_END\n";
-}
+std::string basin_grid() { return testsupport::cart_grid_text(10, 3, 20.0, 2.0); }
 
 // Strings of the basin: 1 the west column, 2 the south row, 3 the north row.
 const char* const kBasinStrings =

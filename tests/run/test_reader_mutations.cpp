@@ -22,6 +22,7 @@
 #include "run/entry.h"
 #include "test_entry_support.h"
 #include "xmdf/xf.h"
+#include "cart_grid_text.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -30,15 +31,7 @@ namespace {
 
 // A 10 x 4 channel of 10 m cells, 2 m deep, with an inflow curve at its west end and a
 // water-level series at its east end.
-std::string channel_grid() {
-  std::string grid =
-      "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 10\n"
-      "GRID_NUMBER_CELLS_Y 4\nGRID_RESOLUTION_X 10.0 m\nGRID_RESOLUTION_Y 10.0 m\nGRID_DEPTHS_BEGIN\n";
-  for (int c = 0; c < 40; ++c) grid += "2\n";
-  grid += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int c = 0; c < 40; ++c) grid += "1\n";
-  return grid + "GRID_ACTIVITY_END\n";
-}
+std::string channel_grid() { return testsupport::cart_grid_text(10, 4, 10.0, 2.0); }
 
 const char* const kChannelCards =
     "GRID_FILE chan.cart\n"

@@ -9,6 +9,7 @@
 
 #include "run/entry.h"
 #include "sed_test_util.h"
+#include "cart_grid_text.h"
 
 using namespace qel;
 using namespace qel::sedtest;
@@ -16,17 +17,7 @@ using namespace qel::sedtest;
 namespace {
 
 // 8 x 3 cells of 10 m; the depth grows by 1 m a column eastwards (1 m to 8 m).
-std::string sloping_grid() {
-  std::ostringstream s;
-  s << "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 8\nGRID_NUMBER_CELLS_Y 3\n"
-       "GRID_RESOLUTION_X 10.0 m\nGRID_RESOLUTION_Y 10.0 m\nGRID_DEPTHS_BEGIN\n";
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 8; ++i) s << 1 + i << "\n";
-  s << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int i = 0; i < 24; ++i) s << "1\n";
-  s << "GRID_ACTIVITY_END\n";
-  return s.str();
-}
+std::string sloping_grid() { return cart_grid_text(8, 3, 10.0, 10.0, [](int i, int) { return i; }); }
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "steering/steering.h"
 #include "test_temp_dir.h"
 #include "waves/waves.h"
+#include "cart_grid_text.h"
 
 namespace qel {
 namespace {
@@ -64,15 +65,7 @@ struct FakeWaveModel {
 };
 
 // 8 x 4 cells of 25 m, 5 m deep.
-std::string basin_grid() {
-  std::string s =
-      "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 8\nGRID_NUMBER_CELLS_Y 4\n"
-      "GRID_RESOLUTION_X 25.0 m\nGRID_RESOLUTION_Y 25.0 m\nGRID_DEPTHS_BEGIN\n";
-  for (int k = 0; k < 32; ++k) s += "5\n";
-  s += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int k = 0; k < 32; ++k) s += "1\n";
-  return s + "GRID_ACTIVITY_END\n";
-}
+std::string basin_grid() { return testsupport::cart_grid_text(8, 4, 25.0, 5.0); }
 
 struct CoupledStart {
   testsupport::TestTempDir dir;

@@ -34,10 +34,13 @@ struct CartGridText {
       const auto r = std::to_chars(buf, buf + sizeof buf, v);
       s.append(buf, r.ptr);
     };
+    // Header values keep a decimal point ("GRID_ANGLE 0.0"), as grid files are written by hand.
     auto card = [&](const char* name, double v, const char* unit = "") {
       s += name;
       s += ' ';
+      const std::size_t at = s.size();
       num(v);
+      if (s.find_first_of(".en", at) == std::string::npos) s += ".0";
       s += unit;
       s += '\n';
     };
@@ -56,8 +59,7 @@ struct CartGridText {
     card("GRID_ANGLE", angle);
     card("GRID_ORIGIN_X", x0);
     card("GRID_ORIGIN_Y", y0);
-    card("GRID_NUMBER_CELLS_X", nx);
-    card("GRID_NUMBER_CELLS_Y", ny);
+    s += "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " + std::to_string(ny) + "\n";
     if (rectilinear) {
       list("GRID_RESOLUTION_X_BEGIN", widths.empty() ? std::vector<double>(nx, dx) : widths,
            "GRID_RESOLUTION_X_END");
@@ -100,6 +102,23 @@ inline std::string cart_grid_text(int nx, int ny, double dx, double dy, std::fun
   g.dx = dx;
   g.dy = dy;
   g.depth = std::move(depth);
+  return g.text();
+}
+
+/// Text of a grid file of listed column widths and row heights (m) whose cells, in file
+/// order, have the given depths (m) and activity codes (empty: all active).
+inline std::string listed_grid_text(const std::vector<double>& widths, const std::vector<double>& heights,
+                                    const std::vector<double>& depths, const std::vector<int>& active = {}) {
+  CartGridText g;
+  g.nx = static_cast<int>(widths.size());
+  g.ny = static_cast<int>(heights.size());
+  g.widths = widths;
+  g.heights = heights;
+  const int nx = g.nx;
+  g.depth = [&depths, nx](int i, int j) { return depths[static_cast<std::size_t>(i - 1 + nx * (j - 1))]; };
+  g.active = [&active, nx](int i, int j) {
+    return active.empty() ? 1 : active[static_cast<std::size_t>(i - 1 + nx * (j - 1))];
+  };
   return g.text();
 }
 

@@ -24,6 +24,7 @@
 #include "steering/steering.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
+#include "cart_grid_text.h"
 
 #include <hdf5.h>
 
@@ -345,12 +346,7 @@ TEST(DatasetWaves, MissingDatasetAndUnreadableGridFileStop) {
   {
     // A text grid file cannot hold datasets: the reader stops on it.
     CoupledRun r;
-    std::string cart = "GRID_ANGLE 0.0\nGRID_ORIGIN_X 0.0\nGRID_ORIGIN_Y 0.0\nGRID_NUMBER_CELLS_X 4\n"
-                       "GRID_NUMBER_CELLS_Y 2\nGRID_RESOLUTION_X 20.0 m\nGRID_RESOLUTION_Y 20.0 m\nGRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < 8; ++k) cart += "2\n";
-    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < 8; ++k) cart += "1\n";
-    std::ofstream(r.dir.path() / "basin.cart") << cart << "GRID_ACTIVITY_END\n";
+    std::ofstream(r.dir.path() / "basin.cart") << testsupport::cart_grid_text(4, 2, 20.0, 2.0);
     EXPECT_EQ(r.run(std::string("GRID_FILE basin.cart\n") + kDatasetCards + kFlatRun), 1);
     EXPECT_NE(r.out.str().find("ERROR: Could not open file:\n" + (r.dir.path() / "basin.cart").string() + "\n"),
               std::string::npos)
