@@ -118,7 +118,7 @@ void hydro_dealloc(Model& m) {
               &f.time_src_p, &f.pp, &f.dppx, &f.dppy, &f.dcoef, &f.nbsum_ratio, &f.uhat,
               &f.vhat, &f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy,
               &f.rsu, &f.rsv, &f.rsp, &f.u2, &f.v2, &f.p2, &f.h2, &f.detax, &f.detay,
-              &f.dry_distance});
+              &f.dry_distance, &f.u_iter, &f.v_iter});
   for (FaceField<real>* a : {&f.flux, &f.flux1, &f.pk, &f.hk, &f.visk, &f.visk_transport, &f.acoef})
     a->clear();
   m.hydro.wd = WetDryWork{};

@@ -235,6 +235,9 @@ struct FlowState {
   bool fronts_open = true;   ///< false: no face of front is 1 (the pass over the fronts is skipped)
   CellField<real> rsu, rsv, rsp;
   CellField<real> u2, v2, p2, h2;  ///< two levels back (three-level scheme)
+  /// Velocities of the last completed outer iteration of the step (fixed step with the
+  /// snapshot of a failed solve installed only; sized at the first step).
+  CellField<real> u_iter, v_iter;
 
   // Explicit and semi-implicit schemes (settings only in this model).
   CellField<real> detax, detay;

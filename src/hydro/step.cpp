@@ -112,6 +112,27 @@ bool velocity_gradients_in_iterations(const Model& m) {
   return advection || strain || b.nbnd_wse > 0 || b.nbnd_flux > 0 || b.nbnd_xshore > 0;
 }
 
+// The velocities of the attempt's last completed outer iteration, kept on a fixed step
+// for the snapshot of a failed solve (the solve overwrites the velocities it starts from).
+void keep_iterate_velocities(Model& m) {
+  FlowState& f = m.hydro.flow;
+  const int nt = m.grid.ncells_total;
+  if (f.u_iter.size() != nt) f.u_iter.assign(nt, 0.0f);
+  if (f.v_iter.size() != nt) f.v_iter.assign(nt, 0.0f);
+  std::copy(f.u.data(), f.u.data() + nt, f.u_iter.data());
+  std::copy(f.v.data(), f.v.data() + nt, f.v_iter.data());
+}
+
+// The velocity gradients of the kept velocities, the velocities themselves left as they are.
+void iterate_velocity_gradients(Model& m) {
+  FlowState& f = m.hydro.flow;
+  f.u.vec().swap(f.u_iter.vec());
+  f.v.vec().swap(f.v_iter.vec());
+  hydro_velocity_gradients(m);
+  f.u.vec().swap(f.u_iter.vec());
+  f.v.vec().swap(f.v_iter.vec());
+}
+
 // Solves equation eq into phi; false when the solver failed.
 bool solve(Model& m, CellField<real>& su, CellField<real>& sp, CellField<real>& res,
            CellField<real>& phi, int eq) {
@@ -156,12 +177,22 @@ Attempt step_attempt(Model& m) {
   h.iter.hydro_iter = 1;
   const int max_iter = s.hydro_max_iter;
   // On a fixed step a failed solve stops the run after the snapshot, which must hold the
-  // gradients of the last iteration done: there they are formed in every iteration.
-  const bool grad_in_iter = velocity_gradients_in_iterations(m) || !h.time.variable_timestep;
+  // gradients of the last iteration done. Debug mode checks and reports cells between the
+  // iterations too: there they are formed in every iteration. Otherwise the velocities of
+  // each iteration are kept, and the gradients formed from them only when a solve fails.
+  const bool fixed = !h.time.variable_timestep;
+  const bool grad_in_iter = velocity_gradients_in_iterations(m) || (fixed && debug);
+  const bool keep_iterate = fixed && !grad_in_iter && h.debug_dump != nullptr;
   const bool fric_idle = !debug && fric_iteration_idle(m);
   // Gradients of the current velocities before a failed step's report reads them.
   auto gradients_now = [&]() {
     if (!grad_in_iter) hydro_velocity_gradients(m);
+  };
+  // A failed solve: the snapshot takes the gradients of the last completed iteration (in
+  // the first iteration those of the step before stay).
+  auto fail_solve = [&](int it) {
+    if (keep_iterate && it >= 2) iterate_velocity_gradients(m);
+    fail_step(m, true);
   };
   while (h.iter.hydro_iter <= max_iter) {
     const int it = h.iter.hydro_iter;
@@ -173,7 +204,7 @@ Attempt step_attempt(Model& m) {
     if (debug) hydro_debug_checks(m);
 
     if (!solve_uv(m)) {
-      fail_step(m, true);
+      fail_solve(it);
       return Attempt::recompute;
     }
 
@@ -181,11 +212,12 @@ Attempt step_attempt(Model& m) {
     bnd_pressure(m);
     if (debug) coef_nan_check(m, kEqPressure);
     if (!solve(m, f.su, f.sp, f.rsp, f.pp, kEqPressure)) {
-      fail_step(m, true);
+      fail_solve(it);
       return Attempt::recompute;
     }
     hydro_pcorr_update(m);
     hydro_refresh_gradients(m, true, grad_in_iter);
+    if (keep_iterate) keep_iterate_velocities(m);
 
     bnd_flux_distribute(m);
     bnd_flux_faces(m);

@@ -308,6 +308,21 @@ TEST(DebugDump, FailedSolveLeavesTheSnapshot) {
   EXPECT_EQ(dat_files(), (std::set<std::string>{"eta", "vel"}));
 }
 
+namespace {
+
+// The seiche of the basin on a fixed step with the extra `cards`, the eddy viscosity
+// spoilt (NaN) from the end of the first iteration of the third step on: the run's status.
+int run_viscosity_spoilt_in_step_3(const std::string& cards, std::string& console) {
+  write_seiche_start(basin_grid(true));
+  return run_cards(std::string(kSuperCards) + "VARIABLE_TIMESTEP OFF\nTURBULENCE_MODEL CONSTANT\n" + cards +
+                       "INITIAL_CONDITION_FILE seiche_start.h5\n",
+                   console, [](Model& m) {
+                     if (m.hydro.time.ntime == 3) m.hydro.set.visc_constant = std::numeric_limits<real>::quiet_NaN();
+                   });
+}
+
+}  // namespace
+
 // A solve that fails in a later iteration of a fixed step (the eddy viscosity spoilt from
 // the end of the first iteration on) leaves the velocity gradients of the last iteration
 // done, not the previous step's. The checks of the assembled system leave a snapshot of
@@ -315,16 +330,8 @@ TEST(DebugDump, FailedSolveLeavesTheSnapshot) {
 // both snapshots hold the central differences of its currents.
 TEST(DebugDump, FailedSolveInALaterIterationDumpsTheGradientsOfItsIteration) {
   ScopedTempDir tmp;
-  write_seiche_start(basin_grid(true));
   std::string console;
-  ASSERT_NE(run_cards(std::string(kSuperCards) +
-                          "VARIABLE_TIMESTEP OFF\nDEBUG_MODE ON\nTURBULENCE_MODEL CONSTANT\n"
-                          "INITIAL_CONDITION_FILE seiche_start.h5\n",
-                      console,
-                      [](Model& m) {
-                        if (m.hydro.time.ntime == 3) m.hydro.set.visc_constant = std::numeric_limits<real>::quiet_NaN();
-                      }),
-            0);
+  ASSERT_NE(run_viscosity_spoilt_in_step_3("DEBUG_MODE ON\n", console), 0);
   EXPECT_NE(console.find("Model is divergent"), std::string::npos) << console;
   EXPECT_NE(console.find("ERROR in solving the U-momentum equation\nFlow Iteration: 2\n"), std::string::npos);
   const auto vels = testsupport::steps_of("basin_diag.h5", "Simulation_diag/Current_Velocity_Debug", 24, true);
@@ -346,6 +353,50 @@ TEST(DebugDump, FailedSolveInALaterIterationDumpsTheGradientsOfItsIteration) {
         EXPECT_NEAR(duxs[k][c], du, 1e-4 * std::fabs(du) + 1e-9);
         EXPECT_NEAR(dvys[k][c], dv, 1e-4 * std::fabs(dv) + 1e-9);
       }
+}
+
+// The same without debug mode, where the velocities of each iteration are kept and the
+// gradients formed from them only when a solve fails: a solver that reports divergence in
+// the second iteration of a fixed step (the eddy viscosity spoilt from the end of the first
+// on) leaves the gradients of the first iteration's velocities. The failed U solve spoils
+// the U velocities of the snapshot; its V velocities are still the first iteration's, and
+// on this Cartesian grid without a limiter their gradients are their central differences.
+TEST(DebugDump, FailedSolveWithoutDebugModeDumpsTheGradientsOfTheIterationBefore) {
+  ScopedTempDir tmp;
+  std::string console;
+  ASSERT_NE(run_viscosity_spoilt_in_step_3("MATRIX_SOLVER SIP\n", console), 0);
+  EXPECT_NE(console.find("Model is divergent"), std::string::npos) << console;
+  EXPECT_EQ(console.find("GMRES is used instead"), std::string::npos) << console;
+  // The failing iteration's progress line, the first of the third step.
+  EXPECT_NE(console.find("time= 1.80000E+02\n Flow: iter    p_res          U_res          V_res\n        2  "),
+            std::string::npos)
+      << console;
+  const auto vels = testsupport::steps_of("basin_diag.h5", "Simulation_diag/Current_Velocity_Debug", 24, true);
+  const auto duxs = testsupport::steps_of("basin_diag.h5", "Simulation_diag/dux_Debug", 24, false);
+  const auto duys = testsupport::steps_of("basin_diag.h5", "Simulation_diag/duy_Debug", 24, false);
+  const auto dvxs = testsupport::steps_of("basin_diag.h5", "Simulation_diag/dvx_Debug", 24, false);
+  const auto dvys = testsupport::steps_of("basin_diag.h5", "Simulation_diag/dvy_Debug", 24, false);
+  ASSERT_EQ(vels.size(), 1u);
+  ASSERT_EQ(duxs.size(), 1u);
+  ASSERT_EQ(duys.size(), 1u);
+  ASSERT_EQ(dvxs.size(), 1u);
+  ASSERT_EQ(dvys.size(), 1u);
+  const std::vector<float>& vel = vels.front();
+  bool u_spoilt = false;
+  for (int row = 1; row <= 2; ++row)
+    for (int col = 1; col <= 4; ++col) {
+      const int c = row * 6 + col;
+      SCOPED_TRACE(::testing::Message() << "cell " << c + 1);
+      u_spoilt = u_spoilt || !std::isfinite(vel[2 * c]);
+      const double dx = (static_cast<double>(vel[2 * (c + 1) + 1]) - vel[2 * (c - 1) + 1]) / 200.0;
+      const double dy = (static_cast<double>(vel[2 * (c + 6) + 1]) - vel[2 * (c - 6) + 1]) / 200.0;
+      ASSERT_TRUE(std::isfinite(dx) && std::isfinite(dy));
+      EXPECT_NEAR(dvxs[0][c], dx, 1e-4 * std::fabs(dx) + 1e-9);
+      EXPECT_NEAR(dvys[0][c], dy, 1e-4 * std::fabs(dy) + 1e-9);
+      EXPECT_TRUE(std::isfinite(duxs[0][c]) && std::isfinite(duys[0][c]));
+    }
+  // The gradients did not come from the velocities the snapshot shows.
+  EXPECT_TRUE(u_spoilt);
 }
 
 // On a triangle mesh with super files the snapshot also goes into ASCII datasets, the
