@@ -297,6 +297,25 @@ void bnd_mom_wsevel(const GridRecord& g, FlowState& f, int n, const Array1<int>&
 
 namespace {
 
+// Implicit wall shear of face k of the wet cell i towards a dry cell, taken from spu, spv.
+template <class Drag>
+inline void wall_shear(const GridRecord& g, FlowState& f, int i, int k, real z, Drag& wall_drag) {
+  const real area = g.ds(i, k) * f.hk(i, k);
+  const real fnx = g.fnx(i, k), fny = g.fny(i, k);
+  if (std::fabs(fny) > 0.999f) {
+    f.spu[i] -= wall_drag(std::fabs(g.ry(i, k)), z) * std::fabs(f.u[i]) * area;
+  } else if (std::fabs(fnx) > 0.999f) {
+    f.spv[i] -= wall_drag(std::fabs(g.rx(i, k)), z) * std::fabs(f.v[i]) * area;
+  } else {
+    const real un = fnx * f.u[i] + fny * f.v[i];
+    const real tx = f.u[i] - fnx * un, ty = f.v[i] - fny * un;
+    const real d = std::sqrt(g.rx(i, k) * g.rx(i, k) + g.ry(i, k) * g.ry(i, k));
+    const real t = wall_drag(d, z) * std::sqrt(tx * tx + ty * ty) * area;
+    f.spu[i] -= t;
+    f.spv[i] -= t;
+  }
+}
+
 // Dry cells give u = v = 0; the shared diagonal source splits into U and V, with the
 // implicit wall shear of faces towards dry cells.
 void dry_and_split(Model& m) {
@@ -329,6 +348,24 @@ void dry_and_split(Model& m) {
     }
     return;
   }
+  // With only the ghosts behind walls dry (a closed basin under water) the shear acts on
+  // the wall faces alone: every row splits, then each wall face in cell and face order,
+  // which is the order of the pass over all faces below.
+  const BndWallFaces& walls = m.bnd.bnd_wall_faces;
+  if (bnd_dry_only_behind_walls(g, f.iwet, walls)) {
+    for (int i = 1; i <= n; ++i) {
+      f.spu[i] = f.sp[i];
+      f.spv[i] = f.sp[i];
+    }
+    if (!wall) return;
+    for (int j = 1; j <= walls.nfaces; ++j) {
+      const int i = walls.cells[j], k = walls.faces[j];
+      const int gh = g.cell2cell(i, k);
+      if (gh < 1 || f.iwet[gh] != 0) continue;
+      wall_shear(g, f, i, k, wfac * fr.z0[i], wall_drag);
+    }
+    return;
+  }
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] != 1) {
       f.u[i] = 0.0f;
@@ -352,20 +389,7 @@ void dry_and_split(Model& m) {
     for (int k = 1; k <= nfc; ++k) {
       const int nb = nbs[k - 1];
       if (nb < 1 || f.iwet[nb] != 0) continue;
-      const real area = g.ds(i, k) * f.hk(i, k);
-      const real fnx = g.fnx(i, k), fny = g.fny(i, k);
-      if (std::fabs(fny) > 0.999f) {
-        f.spu[i] -= wall_drag(std::fabs(g.ry(i, k)), z) * std::fabs(f.u[i]) * area;
-      } else if (std::fabs(fnx) > 0.999f) {
-        f.spv[i] -= wall_drag(std::fabs(g.rx(i, k)), z) * std::fabs(f.v[i]) * area;
-      } else {
-        const real un = fnx * f.u[i] + fny * f.v[i];
-        const real tx = f.u[i] - fnx * un, ty = f.v[i] - fny * un;
-        const real d = std::sqrt(g.rx(i, k) * g.rx(i, k) + g.ry(i, k) * g.ry(i, k));
-        const real t = wall_drag(d, z) * std::sqrt(tx * tx + ty * ty) * area;
-        f.spu[i] -= t;
-        f.spv[i] -= t;
-      }
+      wall_shear(g, f, i, k, z, wall_drag);
     }
   }
 }
@@ -410,6 +434,28 @@ void xshore_momentum(Model& m) {
 }
 
 }  // namespace
+
+bool bnd_dry_only_behind_walls(const GridRecord& g, const CellField<int>& iwet, const BndWallFaces& wall) {
+  const int n = g.ncells, nt = g.ncells_total;
+  if (iwet.size() < nt) return false;
+  const int* w = iwet.data() - 1;  // w[i]
+  int dry_active = 0;
+  for (int i = 1; i <= n; ++i) dry_active += w[i] != 1;
+  if (dry_active != 0) return false;
+  int dry_ghosts = 0;
+  for (int i = n + 1; i <= nt; ++i) dry_ghosts += w[i] != 1;
+  // Each ghost closes one face, so the dry ghosts of distinct wall faces are distinct.
+  int dry_walls = 0, last = 0;
+  for (int j = 1; j <= wall.nfaces; ++j) {
+    const int i = wall.cells[j], k = wall.faces[j];
+    const int key = i * (g.nmaxfaces + 1) + k;
+    if (key <= last || i < 1 || i > n) return false;
+    last = key;
+    const int gh = g.cell2cell(i, k);
+    if (gh > n && gh <= nt && w[gh] != 1) ++dry_walls;
+  }
+  return dry_walls == dry_ghosts;
+}
 
 void bnd_momentum(Model& m) {
   const GridRecord& g = m.grid;

@@ -46,6 +46,12 @@ void bnd_ghost_unit_flux(const GridRecord& g, FlowState& f, int n, const Array1<
 /// phi(ghost) = phi(cell) behind every cell of every string (walls untouched).
 void bnd_ghost_copy(const GridRecord& g, const BndRecord& b, CellField<real>& phi);
 
+/// True when every active cell is wet and every dry cell is a ghost behind a wall (the
+/// wall faces listed in cell and face order): then the faces with a dry side are exactly
+/// the wall faces whose ghost is dry, and a pass over them does what a pass over every
+/// face would.
+bool bnd_dry_only_behind_walls(const GridRecord& g, const CellField<int>& iwet, const BndWallFaces& wall);
+
 /// Boundary rows of the U and V equations (acoef, su, sv, sp, spu, spv; ghost u, v), the dry
 /// cells (u = v = 0, a row giving exactly 0), wall friction at wet-dry faces and the
 /// cross-shore currents.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "boundary/solver_terms.h"
 #include "model/model.h"
 #include "structures/structures.h"
 
@@ -133,10 +134,26 @@ void wetdry_sequence(Model& m) {
   // With no dry cell, ghosts included, no cell has a dry neighbour and no face a dry side.
   bool all_wet = true;
   for (int i = 1; i <= nt && all_wet; ++i) all_wet = iwet[i] == 1;
+  // With only the ghosts behind walls dry, the dry neighbours and the faces with a dry
+  // side are those of the wall faces (listed in cell and face order).
+  const BndWallFaces& walls = m.bnd.bnd_wall_faces;
+  const bool walls_only = !all_wet && bnd_dry_only_behind_walls(g, iwet, walls);
+  // The dry ghost behind wall face j, 0 when it is not dry.
+  auto dry_wall_ghost = [&](int j) {
+    const int nb = g.cell2cell(walls.cells[j], walls.faces[j]);
+    return nb > n && nb <= nt && iwet[nb] == 0 ? nb : 0;
+  };
 
   // 6. Wet cells with two or more dry neighbours.
   if (g.ncells_poly == 0 && all_wet) {
     for (int i = 1; i <= n; ++i) f.dry_nb_flag[i] = 0;
+  } else if (g.ncells_poly == 0 && walls_only) {
+    for (int i = 1; i <= n; ++i) f.dry_nb_flag[i] = 0;
+    for (int j = 1, ndry = 0; j <= walls.nfaces; ++j) {
+      const int i = walls.cells[j];
+      if (j == 1 || walls.cells[j - 1] != i) ndry = 0;
+      if (dry_wall_ghost(j) > 0 && ++ndry >= 2) f.dry_nb_flag[i] = 1;
+    }
   } else if (g.ncells_poly == 0) {
     for (int i = 1; i <= n; ++i) {
       int ndry = 0;
@@ -182,20 +199,27 @@ void wetdry_sequence(Model& m) {
   }
 
   // 9. No flux and no viscosity across faces of dry cells, on both sides.
-  for (int i = 1; i <= n && !all_wet; ++i) {
+  auto close_face = [&](int i, int k, int nb) {
+    f.flux(i, k) = 0.0f;
+    f.visk(i, k) = 0.0f;
+    const int kb = g.kback(i, k);
+    if (kb >= 1) {
+      f.flux(nb, kb) = 0.0f;
+      f.visk(nb, kb) = 0.0f;
+    }
+  };
+  if (walls_only) {
+    for (int j = 1; j <= walls.nfaces; ++j)
+      if (const int nb = dry_wall_ghost(j); nb > 0) close_face(walls.cells[j], walls.faces[j], nb);
+  }
+  for (int i = 1; i <= n && !all_wet && !walls_only; ++i) {
     const int nown = g.nxyface[i];
     for (int j = 1; j <= nown; ++j) {
       const int k = g.kxyface(i, j);
       const int nb = g.cell2cell(i, k);
       if (nb < 1 || nb > nt) continue;
       if (iwet[i] * iwet[nb] != 0) continue;
-      f.flux(i, k) = 0.0f;
-      f.visk(i, k) = 0.0f;
-      const int kb = g.kback(i, k);
-      if (kb >= 1) {
-        f.flux(nb, kb) = 0.0f;
-        f.visk(nb, kb) = 0.0f;
-      }
+      close_face(i, k, nb);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,50 @@ TEST(BoundaryMomentumRows, WallFrictionAtFacesTowardsDryCells) {
   bnd_momentum(q.m);
   EXPECT_TRUE(std::isfinite(q.m.hydro.flow.spu[q.cell(2, 2)]));
   EXPECT_NEAR(q.m.hydro.flow.spu[q.cell(2, 2)], -0.16f * 0.4f * 20.0f, 1e-5f);
+}
+
+// A closed basin under water: every active cell wet, the ghosts behind the walls dry. The
+// wall drag then comes from the list of wall faces; the rows are those of the pass over
+// every face (taken when the list is missing), and each wall face adds its drag.
+TEST(BoundaryMomentumRows, WallFrictionOfAClosedBasinUnderWater) {
+  auto basin = [](bool listed) {
+    auto r = std::make_unique<Rows>(4, 3);
+    GridRecord& g = r->m.grid;
+    FlowState& f = r->m.hydro.flow;
+    if (listed) bnd_init(r->m);
+    for (int i = g.ncells + 1; i <= g.ncells_total; ++i) f.iwet[i] = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      f.u[i] = 0.1f * static_cast<real>(i) - 0.35f;
+      f.v[i] = 0.05f * static_cast<real>(i % 5) - 0.1f;
+      f.sp[i] = -1.0f - 0.01f * static_cast<real>(i);
+    }
+    r->m.fric.set.wall_friction = true;
+    r->m.fric.set.wall_fric_factor = 1.0f;
+    return r;
+  };
+  auto listed = basin(true), unlisted = basin(false);
+  const GridRecord& g = listed->m.grid;
+  ASSERT_EQ(listed->m.bnd.bnd_wall_faces.nfaces, 2 * 4 + 2 * 3);
+  EXPECT_TRUE(bnd_dry_only_behind_walls(g, listed->m.hydro.flow.iwet, listed->m.bnd.bnd_wall_faces));
+  EXPECT_FALSE(bnd_dry_only_behind_walls(g, unlisted->m.hydro.flow.iwet, unlisted->m.bnd.bnd_wall_faces));
+  bnd_momentum(listed->m);
+  bnd_momentum(unlisted->m);
+  const FlowState& a = listed->m.hydro.flow;
+  const FlowState& b = unlisted->m.hydro.flow;
+  const real cd = std::pow(0.4f / std::log(5.0f / 0.001f), 2.0f);
+  for (int i = 1; i <= g.ncells; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.spu[i], b.spu[i]);
+    EXPECT_EQ(a.spv[i], b.spv[i]);
+    // A north or south wall drags on u, an east or west wall on v, each 10 m x 2 m at 5 m.
+    int ns = 0, ew = 0;
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      if (g.cell2cell(i, k) <= g.ncells) continue;
+      (g.idirface(i, k) % 2 == 1 ? ns : ew) += 1;
+    }
+    EXPECT_NEAR(a.spu[i], a.sp[i] - ns * cd * std::fabs(a.u[i]) * 20.0f, 1e-6f);
+    EXPECT_NEAR(a.spv[i], a.sp[i] - ew * cd * std::fabs(a.v[i]) * 20.0f, 1e-6f);
+  }
 }
 
 TEST(BoundaryPressureRows, FluxStringsImposedLevelsAndDryCells) {

@@ -201,6 +201,40 @@ TEST(WetDry, DryNeighbourFlag) {
   EXPECT_EQ(flag[q.at(3, 1)], 0);  // one wall ghost
 }
 
+// A closed basin under water: only the ghosts behind the walls are dry. The corners have
+// two dry neighbours, the other edge cells one; exactly the wall faces carry nothing.
+TEST(WetDry, ClosedBasinUnderWaterFlagsCornersAndClosesWallFaces) {
+  const std::vector<std::string> rows = {"####", "####", "####"};
+  WetDryModel q(4, 3, bed(rows), "WATER_PONDING ON\n");
+  const GridRecord& g = q.m.grid;
+  FlowState& f = q.m.hydro.flow;
+  f.flux.fill(1.0f);
+  f.visk.fill(2.0f);
+  wetdry_update(q.m);
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 4; ++i) {
+      SCOPED_TRACE(std::to_string(i) + "," + std::to_string(j));
+      EXPECT_EQ(q.wet(i, j), 1);
+      const bool corner = (i == 1 || i == 4) && (j == 1 || j == 3);
+      EXPECT_EQ(f.dry_nb_flag[q.at(i, j)], corner ? 1 : 0);
+    }
+  int closed = 0;
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      SCOPED_TRACE(std::to_string(i) + "/" + std::to_string(k));
+      const bool wall = nb > g.ncells;
+      EXPECT_EQ(f.iwet[nb], wall ? 0 : 1);
+      EXPECT_EQ(f.flux(i, k), wall ? 0.0f : 1.0f);
+      EXPECT_EQ(f.visk(i, k), wall ? 0.0f : 2.0f);
+      if (wall) {
+        ++closed;
+        EXPECT_EQ(f.flux(nb, g.kback(i, k)), 0.0f);
+      }
+    }
+  EXPECT_EQ(closed, 2 * 4 + 2 * 3);
+}
+
 TEST(WetDry, NewlyWettedCells) {
   {
     SCOPED_TRACE("mean of all neighbours over the wet ones, slowed down");
