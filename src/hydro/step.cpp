@@ -480,6 +480,8 @@ void hydro_reduce_dt(Model& m) {
     const int ns = sd.Ctk.size2();
     for (int i = 1; i <= std::min(nt, sd.Ctk1.size1()); ++i)
       for (int k = 1; k <= ns; ++k) sd.Ctk(i, k) = sd.Ctk1(i, k);
+    for (int i = 1; i <= std::min(sd.Ctk_rem.size1(), sd.Ctk_rem1.size1()); ++i)
+      for (int k = 1; k <= std::min(sd.Ctk_rem.size2(), sd.Ctk_rem1.size2()); ++k) sd.Ctk_rem(i, k) = sd.Ctk_rem1(i, k);
     if (sd.btk_method > 0)
       for (int i = 1; i <= std::min(nt, sd.btk1.size1()); ++i)
         for (int k = 1; k <= sd.btk.size2(); ++k) sd.btk(i, k) = sd.btk1(i, k);
@@ -496,6 +498,8 @@ void hydro_reduce_dt(Model& m) {
   if (sl.calc_salinity) {
     const int ns = std::min({nt, sl.sal.size(), sl.sal1.size()});
     for (int i = 1; i <= ns; ++i) sl.sal[i] = sl.sal1[i];
+    const int nr = std::min(sl.sal_rem.size(), sl.sal_rem1.size());
+    for (int i = 1; i <= nr; ++i) sl.sal_rem[i] = sl.sal_rem1[i];
   }
 
   wetdry_update(m);

@@ -214,6 +214,11 @@ void store_sediment_levels(Model& m, bool three_level) {
     for (int ks = 1; ks <= sd.nsed; ++ks) {
       if (three_level && fits(sd.Ctk2, i, ks) && fits(sd.Ctk1, i, ks)) sd.Ctk2(i, ks) = sd.Ctk1(i, ks);
       if (fits(sd.Ctk1, i, ks) && fits(sd.Ctk, i, ks)) sd.Ctk1(i, ks) = sd.Ctk(i, ks);
+      if (i <= sd.Ctk_rem1.size1() && ks <= sd.Ctk_rem1.size2()) {
+        if (three_level && i <= sd.Ctk_rem2.size1() && ks <= sd.Ctk_rem2.size2())
+          sd.Ctk_rem2(i, ks) = sd.Ctk_rem1(i, ks);
+        sd.Ctk_rem1(i, ks) = sd.Ctk_rem(i, ks);
+      }
       if (sd.btk_method > 0) {
         if (three_level && fits(sd.btk2, i, ks) && fits(sd.btk1, i, ks)) sd.btk2(i, ks) = sd.btk1(i, ks);
         if (fits(sd.btk1, i, ks) && fits(sd.btk, i, ks)) sd.btk1(i, ks) = sd.btk(i, ks);
@@ -371,6 +376,9 @@ void flow_store_levels(Model& m) {
     const int ns = std::min({n, s.sal.size(), s.sal1.size()});
     if (three_level && s.sal2.size() >= ns) std::copy_n(s.sal1.data(), ns, s.sal2.data());
     std::copy_n(s.sal.data(), ns, s.sal1.data());
+    const int nr = std::min({n, s.sal_rem.size(), s.sal_rem1.size()});
+    if (three_level && s.sal_rem2.size() >= nr) std::copy_n(s.sal_rem1.data(), nr, s.sal_rem2.data());
+    std::copy_n(s.sal_rem.data(), nr, s.sal_rem1.data());
   }
 }
 

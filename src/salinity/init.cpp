@@ -194,8 +194,12 @@ void sal_init(Model& m) {
   s.sal1.assign(nt, 0.0f);
   s.dsalx.assign(nt, 0.0f);
   s.dsaly.assign(nt, 0.0f);
-  s.sal_source.assign(nt, 0.0f);
+  s.sal_source.assign(nt, 0.0);
   s.sal_res.assign(nt, 0.0f);
+  s.sal_rem.assign(nt, 0.0);
+  s.sal_rem1.assign(nt, 0.0);
+  s.sal_rem2.assign(nt, 0.0);
+  s.sal_delta.assign(nt, 0.0f);
   s.sal_scatter.clear();
 
   if (s.sal_ic_kind == kSalIcConstant) {

@@ -57,8 +57,15 @@ struct SalRecord {
   CellField<real> sal2;        ///< two levels back (three-level scheme)
   CellField<real> dsalx;       ///< gradients of sal, ppt/m
   CellField<real> dsaly;
-  CellField<real> sal_source;  ///< explicit source of the equation (temporal, inflow, structures)
-  CellField<real> sal_res;     ///< residual per cell of the last solve
+  CellField<dreal> sal_source;  ///< explicit source of the equation (temporal, inflow, structures)
+  CellField<real> sal_res;      ///< residual per cell of the last solve
+  // The salinity of a cell is sal + sal_rem: the double remainder keeps what the 32-bit
+  // field rounds away at every step, which would otherwise walk the salt content by a few
+  // parts in 1e7 over a thousand steps. Ghost entries stay 0.
+  CellField<dreal> sal_rem;     ///< ppt, new time level
+  CellField<dreal> sal_rem1;    ///< one level back
+  CellField<dreal> sal_rem2;    ///< two levels back
+  CellField<real> sal_delta;    ///< correction solved for in one iteration, ppt (ghosts 0)
 };
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 // depth-averaged advection and diffusion of salt, assembled once per step, corrected for
 // higher-order advection in every iteration and solved as equation 5.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/diag.h"
@@ -25,6 +26,10 @@ std::string iteration_line(int n, real r) { return "    " + ftext::I(n, 10) + " 
 
 // Storage and face coefficients. The storage term uses the depths of the previous levels
 // (h1, h2): with the face fluxes of the continuity equation this keeps the total salt.
+// The source holds the previous levels' salinities with their remainders, in double, and
+// is formed from the diagonal (-sp sal1 plus the three-level difference), so that a
+// uniform field meets its own diagonal exactly and the storage terms cancel to round-off
+// of double in the residual of each iteration.
 void assemble(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
@@ -36,7 +41,7 @@ void assemble(Model& m) {
     for (int i = 1; i <= n; ++i) {
       const real c = g.areap[i] / dt;
       f.sp[i] = -c * f.h1[i];
-      s.sal_source[i] = c * f.h1[i] * s.sal1[i];
+      s.sal_source[i] = -static_cast<dreal>(f.sp[i]) * (s.sal1[i] + s.sal_rem1[i]);
     }
   } else {
     const real th = m.hydro.set.implicit_weight;
@@ -45,11 +50,9 @@ void assemble(Model& m) {
       const real c = g.areap[i] / dt;
       const real sp = c * (w2 * f.h2[i] - w1 * f.h1[i]);
       f.sp[i] = sp;
-      // w1 h1 sal1 - w2 h2 sal2 written as (w1 h1 - w2 h2) sal1 + w2 h2 (sal1 - sal2): a
-      // uniform field then meets its own diagonal exactly, as in the two-level scheme.
-      // Formed term by term the two round apart, and the difference walks the salt
-      // content away by a few parts in 1e7 over a thousand steps.
-      s.sal_source[i] = -sp * s.sal1[i] + c * w2 * f.h2[i] * (s.sal1[i] - s.sal2[i]);
+      // w1 h1 sal1 - w2 h2 sal2 written as (w1 h1 - w2 h2) sal1 + w2 h2 (sal1 - sal2).
+      const dreal s1 = s.sal1[i] + s.sal_rem1[i], s2 = s.sal2[i] + s.sal_rem2[i];
+      s.sal_source[i] = -static_cast<dreal>(sp) * s1 + static_cast<dreal>(c * w2 * f.h2[i]) * (s1 - s2);
     }
   }
   const real rschmidt = 1.0f / s.sal_schmidt;
@@ -92,6 +95,55 @@ void range_report(Model& m) {
                               ")=" + ftext::F(smin, 6, 3)});
 }
 
+// Residual of the salinity equation at the iterate sal + sal_rem, in double, into su
+// (the higher-order correction already there is added): su + sp s + sum a (s_nb - s).
+// Formed from differences, it is as accurate as the change it measures, where the 32-bit
+// form su - ap s cancels two numbers of the size of the content and keeps its round-off.
+// Returns the salt imbalance of the wet cells, sum of the residuals, and the size of their
+// sources, sum |sal_source| (ppt m^3/s both).
+struct SalImbalance {
+  dreal sum = 0.0;
+  dreal scale = 0.0;
+};
+SalImbalance iterate_residual(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const SalRecord& s = m.sal;
+  const int n = g.ncells;
+  SalImbalance b;
+  for (int i = 1; i <= n; ++i) {
+    const dreal si = s.sal[i] + s.sal_rem[i];
+    dreal r = s.sal_source[i] + static_cast<dreal>(f.su[i]) + static_cast<dreal>(f.sp[i]) * si;
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      r += static_cast<dreal>(f.acoef(i, k)) * (s.sal[nb] + s.sal_rem[nb] - si);
+    }
+    f.su[i] = static_cast<real>(r);
+    if (f.iwet[i] == 1) {
+      b.sum += r;
+      b.scale += std::fabs(s.sal_source[i]);
+    }
+  }
+  return b;
+}
+
+// Adds the solved correction to the salinity, the 32-bit field taking the rounded sum and
+// the remainder the rest.
+void apply_correction(Model& m) {
+  SalRecord& s = m.sal;
+  const int n = m.grid.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const dreal x = s.sal[i] + s.sal_rem[i] + static_cast<dreal>(s.sal_delta[i]);
+    s.sal[i] = static_cast<real>(x);
+    s.sal_rem[i] = x - static_cast<dreal>(s.sal[i]);
+  }
+}
+
+// Salt imbalance of an iterate, as a fraction of the sources, below which the iterations
+// may stop: even a thousand steps that all left it with the same sign would move the
+// content by less than 1e-7.
+constexpr dreal kContentTolerance = 1e-10;
+
 }  // namespace
 
 void sal_wet_mask(Model& m) {
@@ -107,7 +159,7 @@ void sal_wet_mask(Model& m) {
     }
     // A dry cell follows its neighbours: the plain mean of the wet ones, or without any,
     // the dsxy-weighted mean of the active ones.
-    s.sal_source[i] = 0.0f;
+    s.sal_source[i] = 0.0;
     f.sp[i] = 0.0f;
     int nwet = 0;
     for (int k = 1; k <= nf; ++k) {
@@ -127,7 +179,7 @@ void sal_wet_mask(Model& m) {
     // Without an active neighbour the cell keeps its value (a zero row has no solution).
     if (asum == 0.0f) {
       f.sp[i] = -1.0f;
-      s.sal_source[i] = s.sal[i];
+      s.sal_source[i] = s.sal[i] + s.sal_rem[i];
     }
   }
   // Boundary strings: zero gradient at outflow and still faces; inflow carries the string's
@@ -142,9 +194,15 @@ void sal_wet_mask(Model& m) {
         s.sal[gc] = s.sal[i];
       } else {
         const real sin = b.sal_bc;
+        const real a = f.acoef(i, k);
         s.sal[gc] = sin;
-        s.sal_source[i] += sin * f.acoef(i, k);
-        f.sp[i] -= f.acoef(i, k);
+        const dreal sp0 = f.sp[i];
+        f.sp[i] -= a;
+        // What the 32-bit diagonal rounded away is taken off the storage source at the
+        // previous salinity, so that source and diagonal stay a pair (a uniform field at
+        // the inflow's salinity meets its row exactly).
+        const dreal rounded = static_cast<dreal>(f.sp[i]) - (sp0 - static_cast<dreal>(a));
+        s.sal_source[i] += static_cast<dreal>(sin) * a - rounded * (s.sal1[i] + s.sal_rem1[i]);
       }
       f.acoef(i, k) = 0.0f;
     }
@@ -169,18 +227,25 @@ void sal_solve(Model& m) {
   const bool skew = m.hydro.set.skewness_correction;
   const bool gradient = hoadv_scalar_needs_gradient(g, scheme, skew);
   const AdvCorrInputs in{g, f.flux, f.acoef, f.iwet, m.interp.fintp};
-  const int nsu = std::min(f.su.size(), s.sal_source.size());
   int last = 0;
   real r = m.solver.solver_rms[kEqSalinity];
+  // Each iteration solves for the correction of the current salinity, the equation's
+  // relaxed solve in the form of its residual: the same iterates as solving for sal itself,
+  // without the round-off of a source the size of the content.
   for (int it = 1; it <= s.sal_max_iter; ++it) {
-    std::copy_n(s.sal_source.data(), nsu, f.su.data());
+    f.su.fill(0.0f);
     if (gradient) der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, s.sal, s.dsalx, s.dsaly);
     hoadv_scalar(in, scheme, skew, s.sal, s.dsalx, s.dsaly, f.su);
-    solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sal_res, s.sal, kEqSalinity);
+    const SalImbalance b = iterate_residual(m);
+    s.sal_delta.fill(0.0f);
+    solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sal_res, s.sal_delta, kEqSalinity);
+    apply_correction(m);
     r = m.solver.solver_rms[kEqSalinity];
     last = it;
     if (it == 1 || it % 10 == 0) con << iteration_line(it, r) << '\n';
-    if (r < s.sal_tolerance && it > 5) break;
+    // The residual norm alone stops while the salt content may still be off by a part
+    // in 1e7 per step: the imbalance must be within its tolerance too.
+    if (r < s.sal_tolerance && it > 5 && std::fabs(b.sum) <= kContentTolerance * b.scale) break;
   }
   if (last >= 1) {
     if (last % 10 != 0) con << iteration_line(last, r) << '\n';

@@ -81,6 +81,7 @@ void face_coefs(Model& m, int ks, CellField<real>& phi, Coef coef) {
       }
       f.su[i] = 0.0f;
       f.sp[i] = 0.0f;
+      s.c_time[i] = 0.0;
     }
   }
 }
@@ -109,6 +110,21 @@ double string_efflux(const Model& m, const CellField<real>& phi) {
   return e;
 }
 
+// A link of cell i to a known concentration `value` (kg/m^3) with coefficient a: the
+// diagonal takes -a, the source a value.
+void sed_conc_add_link(Model& m, int ks, int i, real a, real value) {
+  SedRecord& s = m.sed;
+  FlowState& f = m.hydro.flow;
+  const dreal sp0 = f.sp[i];
+  f.sp[i] -= a;
+  // What the 32-bit diagonal rounded away is taken off the storage source at the previous
+  // concentration, so that source and diagonal stay a pair (a uniform field at the link's
+  // value meets its row exactly).
+  const dreal rounded = static_cast<dreal>(f.sp[i]) - (sp0 - static_cast<dreal>(a));
+  const dreal c1 = (s.Ctk1(i, ks) + s.Ctk_rem1(i, ks)) / static_cast<dreal>(s.btk1(i, ks));
+  s.c_time[i] += static_cast<dreal>(a) * value - rounded * c1;
+}
+
 }  // namespace
 
 void sed_conc_coefs(Model& m, int ks, CellField<real>& phi) {
@@ -119,20 +135,37 @@ void sed_conc_coefs(Model& m, int ks, CellField<real>& phi) {
   const int n = g.ncells;
   const real dt = t.dt;
 
-  // 1. Temporal terms (replacing su and sp). The correction factor turns the depth-mean
-  // concentration into the total load that the flux carries.
+  // 1. Temporal terms (replacing sp; su starts empty). The source of the equation is held in
+  // double in c_time: the storage terms here, the links to known concentrations of the bed
+  // exchange and the inflow faces below; su keeps the rest (higher-order correction,
+  // structures) until it becomes the residual of the iterate. The
+  // correction factor turns the depth-mean concentration into the total load that the flux
+  // carries. The source is formed in double from the previous levels with their remainders
+  // and from the 32-bit diagonal itself: the storage terms of a uniform field then cancel
+  // exactly in the residual of the iterate, as they do in the balance of the content.
+  CellField<dreal>& src = s.c_time;
+  const bool rem2 = s.Ctk_rem2.size1() >= n;
   if (t.time_levels == 1) {
     for (int i = 1; i <= n; ++i) {
       const real tc = static_cast<real>(f.iwet[i]) * g.areap[i] / dt;
-      f.su[i] = tc * f.h1[i] * s.Ctk1(i, ks) / s.btk1(i, ks);
-      f.sp[i] = -tc * ((1.0f / s.btk(i, ks) - 1.0f) * f.h[i] + f.h1[i]);
+      const real x = (1.0f / s.btk(i, ks) - 1.0f) * f.h[i];  // new level's part of the diagonal
+      f.su[i] = 0.0f;
+      f.sp[i] = -tc * (x + f.h1[i]);
+      const dreal c1 = (s.Ctk1(i, ks) + s.Ctk_rem1(i, ks)) / static_cast<dreal>(s.btk1(i, ks));
+      src[i] = -(static_cast<dreal>(f.sp[i]) + static_cast<dreal>(tc) * x) * c1;
     }
   } else {
     const real a = t.tcoef_new, b = t.tcoef_old, c = t.tcoef_older;
     for (int i = 1; i <= n; ++i) {
       const real tc = static_cast<real>(f.iwet[i]) * g.areap[i] / dt;
-      f.su[i] = tc * (b * f.h1[i] * s.Ctk1(i, ks) / s.btk1(i, ks) - c * f.h2[i] * s.Ctk2(i, ks) / s.btk2(i, ks));
-      f.sp[i] = -tc * (a * f.h[i] * (1.0f / s.btk(i, ks) - 1.0f) + b * f.h1[i] - c * f.h2[i]);
+      const real y = a * f.h[i] * (1.0f / s.btk(i, ks) - 1.0f);
+      f.su[i] = 0.0f;
+      f.sp[i] = -tc * (y + b * f.h1[i] - c * f.h2[i]);
+      // b h1 C1 - c h2 C2 written as (b h1 - c h2) C1 + c h2 (C1 - C2).
+      const dreal c1 = (s.Ctk1(i, ks) + s.Ctk_rem1(i, ks)) / static_cast<dreal>(s.btk1(i, ks));
+      const dreal c2 = (s.Ctk2(i, ks) + (rem2 ? s.Ctk_rem2(i, ks) : 0.0)) / static_cast<dreal>(s.btk2(i, ks));
+      src[i] = -(static_cast<dreal>(f.sp[i]) + static_cast<dreal>(tc) * y) * c1 +
+               static_cast<dreal>(tc) * c * f.h2[i] * (c1 - c2);
     }
   }
 
@@ -155,8 +188,7 @@ void sed_conc_coefs(Model& m, int ks, CellField<real>& phi) {
   for (int i = 1; i <= n; ++i) {
     s.Ctkstar(i, ks) = s.CtstarP(i, ks) * s.pbk(i, ks, 1);
     const real e = g.areap[i] * s.alphat[i] * ws;
-    f.su[i] += e * s.Ctkstar(i, ks);
-    f.sp[i] -= e;
+    sed_conc_add_link(m, ks, i, e, s.Ctkstar(i, ks));
   }
   const AdvectFace ff = scalar_face_function(static_cast<int>(m.hydro.set.advection_scheme));
   with_advect_face(ff, [&](auto coef) { face_coefs(m, ks, phi, coef); });
@@ -201,8 +233,7 @@ void sed_conc_solve(Model& m, int ks) {
       if (budget) s.bnd_af[nf] = f.acoef(ic, k);
       if (f.flux(ic, k) < 0.0f) {
         phi[gc] = s.pbk(ic, ks, 1) * s.CtstarP(gc, ks);
-        f.sp[ic] -= f.acoef(ic, k);
-        f.su[ic] += phi[gc] * f.acoef(ic, k);
+        sed_conc_add_link(m, ks, ic, f.acoef(ic, k), phi[gc]);
       } else {
         phi[gc] = phi[ic];
         s.pbk(gc, ks, 1) = s.pbk(ic, ks, 1);
@@ -214,21 +245,40 @@ void sed_conc_solve(Model& m, int ks) {
   // 6. Structures.
   struct_sed_terms(m, ks);
 
+  // The equation is solved for the correction of the concentrations, the relaxed solve in
+  // the form of its residual: the same iterates as solving for the concentrations
+  // themselves, without the round-off of a source the size of the suspended mass. su
+  // becomes the residual of the iterate, formed in double from differences.
+  for (int i = 1; i <= n; ++i) {
+    const dreal ci = phi[i] + s.Ctk_rem(i, ks);
+    dreal r = s.c_time[i] + static_cast<dreal>(f.su[i]) + static_cast<dreal>(f.sp[i]) * ci;
+    for (int k = 1; k <= g.ncface[i]; ++k) {
+      const int nb = g.cell2cell(i, k);
+      if (nb > 0) r += static_cast<dreal>(f.acoef(i, k)) * (phi[nb] + s.Ctk_rem(nb, ks) - ci);
+    }
+    f.su[i] = static_cast<real>(r);
+  }
+
   // 7. In debug mode a coefficient that is not a number dumps its cell before the solve.
   if (m.diag.debug_mode) coef_nan_check(m, kEqSed);
 
   // 8. Solve; a failure leaves the diagnostic datasets and stops.
-  solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sed_res, phi, kEqSed);
+  CellField<real>& delta = s.c_delta;
+  delta.fill(0.0f);
+  solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sed_res, delta, kEqSed);
   if (m.solver.solve_status == 0) {
     if (s.debug_dump) s.debug_dump(m);
     throw RunStop{1};
   }
   s.sed_res_max = std::max(s.sed_res_max, m.solver.solver_rms[kEqSed]);
 
-  // 10-11. Clip, residuals.
-  const real cmax = s.capacity_max;
+  // 10-11. Correction, clip (the 32-bit field takes the rounded concentration and the
+  // remainder the rest), residuals.
+  const dreal cmax = s.capacity_max;
   for (int i = 1; i <= n; ++i) {
-    phi[i] = std::min(std::max(phi[i], 0.0f), cmax);
+    const dreal c = std::min(std::max(phi[i] + s.Ctk_rem(i, ks) + static_cast<dreal>(delta[i]), 0.0), cmax);
+    phi[i] = static_cast<real>(c);
+    s.Ctk_rem(i, ks) = c - static_cast<dreal>(phi[i]);
     s.conc_res[i] = std::min(s.conc_res[i], s.sed_res[i]);
   }
 

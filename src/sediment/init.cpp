@@ -234,6 +234,9 @@ void sed_init(Model& m) {
   s.Ctk.assign(nt, ns, 0.0f);
   s.Ctk1.assign(nt, ns, 0.0f);
   if (three_level) s.Ctk2.assign(nt, ns, 0.0f);
+  s.Ctk_rem.assign(nt, ns, 0.0);
+  s.Ctk_rem1.assign(nt, ns, 0.0);
+  if (three_level) s.Ctk_rem2.assign(nt, ns, 0.0);
   s.Ct.assign(nt, 0.0f);
   s.Ctkstar.assign(nt, ns, 0.0f);
   s.CtstarP.assign(nt, ns, 0.0f);
@@ -308,6 +311,8 @@ void sed_init(Model& m) {
   // Work space of the step.
   s.visk_sed.assign(nt, g.nmaxfaces, 0.0f);
   s.c_work.assign(nt, 0.0f);
+  s.c_delta.assign(nt, 0.0f);
+  s.c_time.assign(nt, 0.0);
   s.gx_work.assign(nt, 0.0f);
   s.gy_work.assign(nt, 0.0f);
   s.wfall_cell.assign(nt, 0.0f);

@@ -270,6 +270,11 @@ struct SedRecord {
   CellField<real> vLtot, vLbed, vLsus;
   CellField<int> hardbottom_cells;
   Array2<real> varsigma, Sb, btk, btk1, btk2, bsk, CtstarP, Ctkstar, Ctk, Ctk1, Ctk2, dzbk, rsk, pbk1, pbk_exch;
+  /// Part of each concentration (i, ks) that the single-precision Ctk cannot hold, kg/m^3,
+  /// now and one and two levels back: the concentration is Ctk + Ctk_rem. Rounded away at
+  /// every step, it would walk the suspended mass by a few parts in 1e7 over a thousand
+  /// steps. Ghost cells hold 0.
+  Array2<dreal> Ctk_rem, Ctk_rem1, Ctk_rem2;
   Array2<real> cref_ik, eps_ik, dCtkx, dCtky, bslope_k, Qws, qwpot_ik;
   Array3<real> pbk;      ///< bed fraction (i, ks, layer)
   Array2<real> db, db1;  ///< layer thickness (i, layer), m
@@ -289,6 +294,8 @@ struct SedRecord {
   // ---- work space of the step, sized by sed_init (a step never allocates)
   FaceField<real> visk_sed;  ///< face diffusivity of the concentration equation, m^2/s
   CellField<real> c_work;    ///< one class's concentrations, as the solver takes them
+  CellField<real> c_delta;   ///< correction of one class's concentrations solved for, kg/m^3
+  CellField<dreal> c_time;   ///< time source of one class's equation, kg/s
   CellField<real> gx_work, gy_work;  ///< one class's gradients, previous values on entry
   CellField<real> wfall_cell;        ///< fall velocity per cell of the adaptation, m/s
   Array1<real> lay_t, lay_o, lay_q;  ///< per class or layer, scratch of the layered bed

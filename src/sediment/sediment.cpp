@@ -97,7 +97,12 @@ void apply_bed_change(Model& m) {
     f.h[i] = std::max(hdry, f.p[i] * gravinv - g.zb[i]);
     if (f.h[i] > 2.0f * hdry && h_old > 2.0f * hdry) {
       const real r = h_old / f.h[i];
-      for (int k = 1; k <= ns; ++k) s.Ctk(i, k) *= r;
+      const bool rem = i <= s.Ctk_rem.size1();
+      for (int k = 1; k <= ns; ++k) {
+        const dreal c = (s.Ctk(i, k) + (rem ? s.Ctk_rem(i, k) : 0.0)) * static_cast<dreal>(r);
+        s.Ctk(i, k) = static_cast<real>(c);
+        if (rem) s.Ctk_rem(i, k) = c - static_cast<dreal>(s.Ctk(i, k));
+      }
     }
   }
 }
