@@ -113,6 +113,8 @@ struct Case {
   FlowSteps steps = flow_steps_default();
   double hydro_cpu = 0.0, sed_cpu = 0.0;  ///< CPU seconds in the hydrodynamic and sediment steps
   long sed_iters = 0;                     ///< sediment iterations over all steps
+  double sal_cpu = 0.0;                   ///< CPU seconds in the salinity steps of the run
+  long sal_solves = 0, sal_iters = 0;     ///< salinity iterations and solver iterations of the run
 
   Case(int nx, int ny, double dx, double dy, double depth, const std::string& cards,
        std::function<double(const Model&, int)> eta) {
@@ -146,7 +148,14 @@ struct Case {
       sed_cpu += cpu_seconds() - t1;
       sed_iters += m.sed.sed_iter;
     }
-    if (m.sal.calc_salinity) steps.sal_solve(m);
+    if (m.sal.calc_salinity) {
+      const double t2 = cpu_seconds();
+      const long s0 = m.solver.eq_solve_total[5], i0 = m.solver.eq_iter_total[5];
+      steps.sal_solve(m);
+      sal_cpu += cpu_seconds() - t2;
+      sal_solves += m.solver.eq_solve_total[5] - s0;
+      sal_iters += m.solver.eq_iter_total[5] - i0;
+    }
     flow_store_levels(m);
     sink.str("");
   }
@@ -268,6 +277,11 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
                 static_cast<double>(c.sed_iters) / kSteps);
   }
   if (salinity) {
+    std::printf("          salinity steps of the run: %.3g s/cell per step (%.2g %% of a step), %.1f iterations and "
+                "%.1f solver it/step\n",
+                c.sal_cpu / kSteps / cells, 100.0 * c.sal_cpu / cpu, static_cast<double>(c.sal_solves) / kSteps,
+                static_cast<double>(c.sal_iters) / kSteps);
+    // The same step solved again from its own result: a salinity already converged.
     const long it0 = m.solver.iter_total;
     const double s0 = cpu_seconds();
     for (int s = 0; s < kSteps; ++s) {

@@ -132,8 +132,9 @@ TEST(SalRun, BasinFilledThroughAFluxString) {
       hi = std::max(hi, m.sal.sal[i]);
     }
     if (c.inflow_sal == 30.0f) {
-      EXPECT_NEAR(lo, 30.0f, 1e-4f);
-      EXPECT_NEAR(hi, 30.0f, 1e-4f);
+      // Inflow at the basin's own salinity meets every row exactly.
+      EXPECT_EQ(lo, 30.0f);
+      EXPECT_EQ(hi, 30.0f);
     } else {
       EXPECT_GE(lo, 10.0f - 1e-4f);
       EXPECT_LE(hi, 30.0f + 1e-4f);

@@ -193,19 +193,28 @@ TEST(SalStep, TimeLevelsShiftAndARepeatedStepRestores) {
   Model& m = sm.m;
   SalRecord& s = m.sal;
   set_salinity(m, [](int i) { return static_cast<real>(i); });
+  // The double remainders move with their fields.
   s.sal[1] = 100.0f;
+  s.sal_rem[1] = 1e-6;
   flow_store_levels(m);
   EXPECT_FLOAT_EQ(s.sal1[1], 100.0f);
   EXPECT_FLOAT_EQ(s.sal2[1], 1.0f);
+  EXPECT_EQ(s.sal_rem1[1], 1e-6);
+  EXPECT_EQ(s.sal_rem2[1], 0.0);
   s.sal[1] = 200.0f;
+  s.sal_rem[1] = 2e-6;
   flow_store_levels(m);
   EXPECT_FLOAT_EQ(s.sal1[1], 200.0f);
   EXPECT_FLOAT_EQ(s.sal2[1], 100.0f);
+  EXPECT_EQ(s.sal_rem1[1], 2e-6);
+  EXPECT_EQ(s.sal_rem2[1], 1e-6);
   // A time-step reduction takes the field back to the previous level.
   s.sal[1] = -5.0f;
+  s.sal_rem[1] = 3e-6;
   s.sal[m.grid.ncells_total] = -5.0f;
   hydro_reduce_dt(m);
   EXPECT_FLOAT_EQ(s.sal[1], 200.0f);
+  EXPECT_EQ(s.sal_rem[1], 2e-6);
   EXPECT_FLOAT_EQ(s.sal[m.grid.ncells_total], static_cast<real>(m.grid.ncells_total));
 }
 
