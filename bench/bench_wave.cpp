@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "steering/wave_context.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
 #include "wavemodel/run.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     m->steer.steer_sim_file = "b.sim";
     m->wavemodel.work_dir = dir.string() + "/";
     const double t0 = now();
-    wave_model_run(*m);
+    wave_model_run(wave_context(*m));
     const double t_run = now() - t0;
     WaveModelRecord& w = m->wavemodel;
     const double updates = double(w.wm_ni_loc) * w.wm_nj_loc * w.wm_nfw * (w.wm_dir_last - w.wm_dir_first + 1);
@@ -134,9 +135,9 @@ int main(int argc, char** argv) {
       w.wm_hs0 = 1.0f;
       w.wm_theta_peak = w.wm_theta(20);
       w.wm_bnd_factor.fill(1.0f);
-      wm::propagation_setup(*m);
+      wm::propagation_setup(wave_context(*m));
       const double t = now();
-      wm::wave_propagate(*m);
+      wm::wave_propagate(wave_context(*m));
       return now() - t;
     };
     // The boundary energies were consumed by the run; rebuild them from the file.

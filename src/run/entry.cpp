@@ -13,8 +13,8 @@
 #include "model/model.h"
 #include "core/strutil.h"
 #include "core/timeutil.h"
+#include "steering/coupling.h"
 #include "steering/steering.h"
-#include "wavemodel/run.h"
 
 namespace qel {
 
@@ -245,7 +245,7 @@ void run_wave_alone(Model& m) {
   m.steer.steer_interval = 3.0f;
   m.hydro.time.time = 0.0f;
   m.out.coldstart = true;
-  wave_model_run(m);
+  steer_wave_model_run(m);
   m.diag.held_open = false;
   if (m.diag.file.is_open()) m.diag.file.close();
   run_end_summary(m, 0.0);

@@ -25,7 +25,8 @@ void wave_to_flow_interp(Model& m);
 /// The full stamp of the last wave run's spectrum: wm_spec_lead * 100000 + wm_spec_index.
 long long steer_wave_stamp(const WaveModelRecord& wm);
 
-/// One run of the wave model: the steering record's wave_run when set, else wave_model_run.
+/// One run of the wave model: the steering record's wave_run when set, else wave_model_run on
+/// the model's wave context (the one place the wave model is run from).
 void steer_wave_model_run(Model& m);
 
 /// After the first wave run: the coefficient file names, the flow-grid wave fields

@@ -13,6 +13,7 @@
 #include "fileio/coeffile.h"
 #include "model/model.h"
 #include "steering/coupling.h"
+#include "steering/wave_context.h"
 #include "wavemodel/run.h"
 #include "waves/waves.h"
 
@@ -92,7 +93,7 @@ void steer_wave_model_run(Model& m) {
   if (m.steer.wave_run)
     m.steer.wave_run(m);
   else
-    wave_model_run(m);
+    wave_model_run(wave_context(m));
 }
 
 void steer_init_interp(Model& m) {

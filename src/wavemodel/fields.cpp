@@ -72,7 +72,7 @@ bool read_field(WaveModelRecord& w, ftext::TextInFile& f, Array2<real>& first, A
   return true;
 }
 
-[[noreturn]] void field_error(Model& m, const std::string& file, int line, const std::string& text,
+[[noreturn]] void field_error(const WaveContext& m, const std::string& file, int line, const std::string& text,
                               const std::string& what) {
   if (text.empty()) end_error(m, file, line, what);
   read_error(m, file, line, text, what);
@@ -99,7 +99,7 @@ bool index_of(const std::string& line, double& idx) {
   return r.read(idx) == ftext::kReadOk;
 }
 
-void cycle_block(Model& m, int cycle, const std::string& modify) {
+void cycle_block(const WaveContext& m, int cycle, const std::string& modify) {
   say(m, " ");
   say(m, " *** Please check Cycle Number ***");
   say(m, free_record({"     You are in Cycle", cycle}));
@@ -110,7 +110,7 @@ void cycle_block(Model& m, int cycle, const std::string& modify) {
 
 }  // namespace
 
-void write_cycle_file(Model& m, const std::string& name, int next, const std::string& modify) {
+void write_cycle_file(const WaveContext& m, const std::string& name, int next, const std::string& modify) {
   {
     std::ofstream f(name, std::ios::trunc);
     if (!f) diag_print_error(m.diag, {"Could not write the steering cycle file " + name});
@@ -119,7 +119,7 @@ void write_cycle_file(Model& m, const std::string& name, int next, const std::st
   cycle_block(m, next, modify);
 }
 
-int read_cycle_file(Model& m, const std::string& name, const std::string& what) {
+int read_cycle_file(const WaveContext& m, const std::string& name, const std::string& what) {
   ftext::TextInFile f;
   if (!f.open(name)) diag_print_error(m.diag, {"Could not open the steering cycle file " + name});
   ftext::FreeRecord r(f);
@@ -134,7 +134,7 @@ bool first_cycle_name(const std::string& sim_name) {
   return cycle_digits(sim_name, d) && d == "1";
 }
 
-void open_wind_file(Model& m) {
+void open_wind_file(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   w.wind_file_open = false;
   w.in_units.erase(27);
@@ -178,7 +178,7 @@ void open_wind_file(Model& m) {
   if (file_exists(looked_at)) write_cycle_file(m, cycle_file, w.wm_wind_cycle + 1, modify);
 }
 
-void check_field_files(Model& m) {
+void check_field_files(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   // Reflection coefficient fields, read whole; without its file an option 2 falls back to
@@ -265,7 +265,7 @@ void check_field_files(Model& m) {
   }
 }
 
-void friction_field(Model& m) {
+void friction_field(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   bool from_file = false;
@@ -305,7 +305,7 @@ void friction_field(Model& m) {
     }
 }
 
-void mud_and_current(Model& m) {
+void mud_and_current(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   const int NI = w.grid_ni, NJ = w.grid_nj;
@@ -335,7 +335,7 @@ void mud_and_current(Model& m) {
   }
   Array2<real>& u = w.wm_uloc;
   Array2<real>& v = w.wm_vloc;
-  if (m.steer.run_mode == 3) {
+  if (m.run_mode == 3) {
     // The steering layer's current, placed and turned as a file current is.
     for (int I = 1; I <= NI; ++I)
       for (int J = 1; J <= NJ; ++J) {
@@ -408,7 +408,7 @@ void mud_and_current(Model& m) {
         if (std::fabs(v(i, j)) > std::fabs(u(i, j))) u(i, j) = -std::fabs(v(i, j));
 }
 
-void current_rule2(Model& m) {
+void current_rule2(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   if (!(w.wm_hs0 >= 0.001f && w.imod == 0 && w.opt.icur > 0 && w.fric_max < 0.005f)) return;
   const real K = w.fp * w.fp * w.wm_hs0;
@@ -424,11 +424,11 @@ void current_rule2(Model& m) {
     }
 }
 
-void node_currents(Model& m) {
+void node_currents(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   // Coupled runs always build them from the steering currents; otherwise only with a
   // current field.
-  if (m.steer.run_mode != 3 && w.opt.icur <= 0) return;
+  if (m.run_mode != 3 && w.opt.icur <= 0) return;
   const int ni = w.wm_ni, nj = w.wm_nj;
   auto nodes = [&](const Array2<real>& c, Array2<real>& n) {
     n(1, 1) = c(1, 1);
@@ -447,7 +447,7 @@ void node_currents(Model& m) {
   nodes(w.wm_vloc, w.wm_vnode);
 }
 
-void wind_field(Model& m) {
+void wind_field(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   if (!w.wind_file_open) return;
   const int ni = w.wm_ni, nj = w.wm_nj;

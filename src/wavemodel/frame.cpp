@@ -12,13 +12,13 @@ namespace qel::wm {
 
 // The grid's own counts again; `imod` keeps the frame of the last pass, which the
 // steering layer reads after a call.
-void swap_back(Model& m) {
+void swap_back(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   w.wm_ni = w.grid_ni;
   w.wm_nj = w.grid_nj;
 }
 
-bool choose_frame(Model& m) {
+bool choose_frame(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   real& ws = w.wm_wind_speed;
@@ -140,7 +140,7 @@ bool choose_frame(Model& m) {
   return true;
 }
 
-void local_depths(Model& m) {
+void local_depths(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   transform_frame(m);
   // Land, the wind direction as peak direction for a wind-only sea, the incident column.
@@ -172,7 +172,7 @@ void local_depths(Model& m) {
       if (d(i, j) >= 0.01f && d(i, j - 1) <= 0.0f && d(i, j + 1) <= 0.0f) d(i, j) = 0.0f;
 }
 
-void transform_frame(Model& m) {
+void transform_frame(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int NI = w.grid_ni, NJ = w.grid_nj;
   for (int I = 1; I <= NI; ++I)
@@ -218,7 +218,7 @@ void transform_frame(Model& m) {
   w.wm_nj_loc = w.wm_nj;
 }
 
-void grid_preparation(Model& m) {
+void grid_preparation(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni, nj = w.wm_nj;
   Array2<real>& d = w.wm_hloc;
@@ -286,7 +286,7 @@ void grid_preparation(Model& m) {
   for (int j = 2; j <= nj; ++j) nd(ni + 1, j) = std::max(0.01f, (d(ni, j - 1) + d(ni, j)) / 2.0f);
 }
 
-void cell_types(Model& m) {
+void cell_types(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni, nj = w.wm_nj;
   Array2<real>& d = w.wm_hloc;
@@ -370,7 +370,7 @@ void cell_types(Model& m) {
 // Forward reflection cells (wet cells beside land across the row) and backward
 // reflection cells (wet cells with land straight ahead), with their angles and
 // coefficients; built for every pass, reported only when the reflection is on.
-void reflection_lists(Model& m) {
+void reflection_lists(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int ni = w.wm_ni, nj = w.wm_nj;
@@ -451,7 +451,7 @@ void reflection_lists(Model& m) {
   if (w.wm_bref_spec.size() < need) w.wm_bref_spec.resize(need);
 }
 
-void propagation_setup(Model& m) {
+void propagation_setup(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   // Peak index: the frequency nearest the working peak frequency (ties keep the lower).
   w.wm_kpeak = 1;

@@ -19,7 +19,7 @@ bool positive_width(real d) { return d > 0.0f && std::isfinite(d); }
 // Reads the n widths of one list (a record of its own) into a(1..n); false when the file
 // ends or a value is no number (the caller falls back to square cells). A width that is
 // not positive and finite stops the run, naming the file, the list, the line and the value.
-bool read_widths(Model& m, ftext::TextInFile& f, Array1<real>& a, int n, const char* list) {
+bool read_widths(const WaveContext& m, ftext::TextInFile& f, Array1<real>& a, int n, const char* list) {
   ftext::FreeRecord r(f);
   for (int k = 1; k <= n; ++k) {
     if (r.read(a(k)) != ftext::kReadOk) return false;
@@ -54,7 +54,7 @@ void finish_levels(WaveModelRecord& w) {
 
 }  // namespace
 
-void allocate_fields(Model& m) {
+void allocate_fields(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int n = std::max(w.wm_ni, w.wm_nj) + 1;
   w.nalloc = n;
@@ -87,7 +87,7 @@ void allocate_fields(Model& m) {
   w.wm_col_vary3.assign(n + 1, 0);
 }
 
-void check_grid_size(Model& m, const std::string& file, int ni, int nj) {
+void check_grid_size(const WaveContext& m, const std::string& file, int ni, int nj) {
   if (ni > kMaxGrid || nj > kMaxGrid)
     stop(m, {"****************************************************",
              "This version of QEL-Wave is statically dimensioned",
@@ -100,7 +100,7 @@ void check_grid_size(Model& m, const std::string& file, int ni, int nj) {
                               "  Line 1: " + std::to_string(ni) + " x " + std::to_string(nj) + " cells"});
 }
 
-void read_depths(Model& m) {
+void read_depths(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const std::string& file = w.files.dep;
   ftext::TextInFile f;
@@ -162,7 +162,7 @@ void read_depths(Model& m) {
   // First water level (not in a coupled run, where the steering layer delivers it).
   w.eta_file_open.clear();
   w.in_units.erase(21);
-  if (m.steer.run_mode != 3 && file_exists(w.files.eta)) {
+  if (m.run_mode != 3 && file_exists(w.files.eta)) {
     ftext::TextInFile& e = w.in_units[21];
     e.open(w.files.eta);
     w.eta_file_open = w.files.eta;
@@ -211,10 +211,10 @@ void read_depths(Model& m) {
   for (int j = 1; j <= nj; ++j) w.grid_len_y += w.wm_dy(j);
 }
 
-void water_level_per_spectrum(Model& m) {
+void water_level_per_spectrum(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.grid_ni, nj = w.grid_nj;
-  if (m.steer.run_mode == 3) {
+  if (m.run_mode == 3) {
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
         w.wm_etaw(i, j) = w.wm_eta(i, j) < -900.0f ? 0.0f : w.wm_eta(i, j);

@@ -6,8 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/diag.h"
 #include "core/ftext_file.h"
-#include "model/model.h"
+#include "wavemodel/context.h"
 #include "wavemodel/record.h"
 
 namespace qel::wm {
@@ -22,21 +23,21 @@ std::string free_record(std::initializer_list<FreeItem> items);
 std::string free_real(double v, bool single = true);
 
 /// Writes a line to the console (trailing blanks removed).
-void say(Model& m, const std::string& line);
+void say(const WaveContext& m, const std::string& line);
 /// The same, and in run mode 3 also to the diagnostics file the caller holds open.
-void say_echo(Model& m, const std::string& line);
+void say_echo(const WaveContext& m, const std::string& line);
 /// A line to the diagnostics file only, in run mode 3.
-void echo_only(Model& m, const std::string& line);
+void echo_only(const WaveContext& m, const std::string& line);
 /// Reads one line from the console (end of input counts as the key).
-void wait_key(Model& m);
+void wait_key(const WaveContext& m);
 
 /// Stops the run: writes `lines` to the console and throws RunStop.
-[[noreturn]] void stop(Model& m, const std::vector<std::string>& lines);
+[[noreturn]] void stop(const WaveContext& m, const std::vector<std::string>& lines);
 /// A value of a text file that cannot be used: names file, line and text, stops.
-[[noreturn]] void read_error(Model& m, const std::string& file, int line, const std::string& text,
+[[noreturn]] void read_error(const WaveContext& m, const std::string& file, int line, const std::string& text,
                              const std::string& what);
 /// A file that ended where values were still needed: names file and line, stops.
-[[noreturn]] void end_error(Model& m, const std::string& file, int line, const std::string& what);
+[[noreturn]] void end_error(const WaveContext& m, const std::string& file, int line, const std::string& what);
 
 /// Path of a file in the working folder.
 std::string work_path(const WaveModelRecord& w, const std::string& name);
@@ -45,7 +46,7 @@ bool file_exists(const std::string& name);
 /// Output unit `unit` (opened by open_out); nullptr when not connected.
 std::ofstream* out_unit(WaveModelRecord& w, int unit);
 /// Opens `name` on `unit` ("unknown": created or emptied; append: kept and appended to).
-std::ofstream& open_out(Model& m, int unit, const std::string& name, bool append = false);
+std::ofstream& open_out(const WaveContext& m, int unit, const std::string& name, bool append = false);
 void close_unit(WaveModelRecord& w, int unit);
 /// Writes lines to an output unit (trailing blanks removed).
 void put(std::ofstream& f, const std::string& line);
@@ -53,60 +54,60 @@ void put(std::ofstream& f, const std::vector<std::string>& lines);
 
 /// Reads one item of a free-format record or stops with file, line and text.
 template <class T>
-void need(Model& m, ftext::FreeRecord& r, ftext::TextInFile& f, T& v, const std::string& what) {
+void need(const WaveContext& m, ftext::FreeRecord& r, ftext::TextInFile& f, T& v, const std::string& what) {
   const int st = r.read(v);
   if (st > 0) read_error(m, f.name(), r.line(), r.bad_text(), what);
   if (st == ftext::kReadMissing) end_error(m, f.name(), f.line(), what);
 }
 
 // ---- steps of the start-up and of one spectrum
-void read_sim(Model& m, const std::string& sim_name);
-void read_options(Model& m);
-void check_options(Model& m);
-void read_output_cells(Model& m);
-void print_option_table(Model& m);
-void read_depths(Model& m);
+void read_sim(const WaveContext& m, const std::string& sim_name);
+void read_options(const WaveContext& m);
+void check_options(const WaveContext& m);
+void read_output_cells(const WaveContext& m);
+void print_option_table(const WaveContext& m);
+void read_depths(const WaveContext& m);
 /// Stops on a grid above 2500 cells along a side, or below 3.
-void check_grid_size(Model& m, const std::string& file, int ni, int nj);
-void water_level_per_spectrum(Model& m);
+void check_grid_size(const WaveContext& m, const std::string& file, int ni, int nj);
+void water_level_per_spectrum(const WaveContext& m);
 /// Reads the structures file: depth edits, structure lists, run-up cells and the summary.
-void read_structures(Model& m);
+void read_structures(const WaveContext& m);
 /// Makes the structure depth edits again on a rebuilt `wm_dep`, with the water level in force.
-void reapply_structures(Model& m);
+void reapply_structures(const WaveContext& m);
 /// Local cells of the structure lists, the depths over mound crests and `wm_col_struct`.
-void structure_cells(Model& m);
-void allocate_fields(Model& m);
-void read_spectrum_header_start(Model& m);
-void clear_pass(Model& m);
-void clear_pass_results(Model& m);
+void structure_cells(const WaveContext& m);
+void allocate_fields(const WaveContext& m);
+void read_spectrum_header_start(const WaveContext& m);
+void clear_pass(const WaveContext& m);
+void clear_pass_results(const WaveContext& m);
 /// Splits a stamp into `wm_spec_lead` and `wm_spec_index` (an index below 100000000).
 void split_stamp(WaveModelRecord& w, double stamp);
 /// Reads the header and energies of the next spectrum; false at the end of the file.
-bool read_spectrum(Model& m);
+bool read_spectrum(const WaveContext& m);
 /// Direction bins, fast mode, nesting and the height cap; false at the end of the spectra.
-bool prepare_directions(Model& m);
+bool prepare_directions(const WaveContext& m);
 /// The local frame; false when the sea is calm and the pass goes straight to output.
-bool choose_frame(Model& m);
-void transform_frame(Model& m);
+bool choose_frame(const WaveContext& m);
+void transform_frame(const WaveContext& m);
 /// The depths of the local frame (the frame in force), land marked, the incident column
 /// made water and thin water cleaned up; a wind-only sea takes the wind as its peak direction.
-void local_depths(Model& m);
-void friction_field(Model& m);
+void local_depths(const WaveContext& m);
+void friction_field(const WaveContext& m);
 /// Reads the cycle number of a continuation file or stops naming it.
-int read_cycle_file(Model& m, const std::string& name, const std::string& what);
+int read_cycle_file(const WaveContext& m, const std::string& name, const std::string& what);
 /// Writes a continuation file with `next` and the cycle notice with its modify line.
-void write_cycle_file(Model& m, const std::string& name, int next, const std::string& modify);
+void write_cycle_file(const WaveContext& m, const std::string& name, int next, const std::string& modify);
 /// Parses up to eight values of a text-form spectrum header (its first 150 characters)
 /// into v; returns how many were read (`bad`: a value that is no number ended the parse).
 int parse_text_header(const std::string& line, double v[8], bool* bad = nullptr);
 /// The parent's grid orientation brought next to the child's (degrees).
 real nest_azimuth_near(real azimuth, real nest_azimuth);
 /// Start-up with nested input: "nest.dat" in place of the spectrum file, the nesting cycle.
-void open_nested_input(Model& m);
+void open_nested_input(const WaveContext& m);
 /// Checks the point count of a nested file's header and turns its orientation.
-void check_nested_header(Model& m, const std::string& file, int line);
+void check_nested_header(const WaveContext& m, const std::string& file, int line);
 /// The header of a nested spectrum (text form, after the cycles done); false at the end.
-bool read_nested_header(Model& m);
+bool read_nested_header(const WaveContext& m);
 /// Moves the energies e[first..last] by d bins (whole bins piling up at the window's
 /// edge, the fraction shifted past it dropped).
 void shift_bins(std::vector<real>& e, int first, int last, real d);
@@ -114,46 +115,46 @@ void shift_bins(std::vector<real>& e, int first, int last, real d);
 void boundary_cell_weights(const std::vector<NestPoint>& pts, real px, real py, real& factor, real& offset);
 /// The spectra of the further points of a time step, the boundary factors and offsets
 /// and the rotation onto the child's axes; false at the end of the spectra.
-bool nested_boundary(Model& m);
+bool nested_boundary(const WaveContext& m);
 /// The cycle number of an externally steered simulation name ("<folder>/<n>swsteer.sim",
 /// "\\" or "/" or the start of the name before it); false for other names.
 bool cycle_digits(const std::string& name, std::string& digits);
 /// `isteer` and `iidate` from the simulation file's name.
 void steering_name(WaveModelRecord& w);
 /// Start-up: the second wave file of full-plane runs and its cycle in "wave1.dat".
-void open_second_wave_file(Model& m);
+void open_second_wave_file(const WaveContext& m);
 /// Stops when the second wave file's counts differ from the spectrum file's.
-void check_second_wave_file(Model& m);
+void check_second_wave_file(const WaveContext& m);
 /// Start-up: the headers of nest.out, wav.spc and nst.dat.
-void open_nesting_outputs(Model& m);
+void open_nesting_outputs(const WaveContext& m);
 /// View pass 2 from the second wave file: its header and energies; false at its end.
-bool read_second_wave_spectrum(Model& m);
+bool read_second_wave_spectrum(const WaveContext& m);
 /// The energy block of a spectrum from `f`, the bin width, frequency widths and incident
 /// height; false (with the message) when the file ends inside it.
-bool read_energy_block(Model& m, ftext::TextInFile& f);
+bool read_energy_block(const WaveContext& m, ftext::TextInFile& f);
 /// True for a simulation name of the first cycle of an externally steered run.
 bool first_cycle_name(const std::string& sim_name);
 /// Start-up: the wind file (working folder's wind.dat first) and the wind steering cycle.
-void open_wind_file(Model& m);
+void open_wind_file(const WaveContext& m);
 /// Start-up: the headers of the mud and friction files against the grid.
-void check_field_files(Model& m);
+void check_field_files(const WaveContext& m);
 /// Per pass: the mud field, and the current of the steering layer or of the current file
 /// with the lateral-row rule and current rule 1.
-void mud_and_current(Model& m);
+void mud_and_current(const WaveContext& m);
 /// Per pass: the wind field, its largest and mean wind, and the wind-only boundary.
-void wind_field(Model& m);
+void wind_field(const WaveContext& m);
 /// Current rule 2, once the incident spectrum of the pass is final.
-void current_rule2(Model& m);
-void final_spectrum(Model& m);
-void grid_preparation(Model& m);
-void cell_types(Model& m);
+void current_rule2(const WaveContext& m);
+void final_spectrum(const WaveContext& m);
+void grid_preparation(const WaveContext& m);
+void cell_types(const WaveContext& m);
 /// The forward and backward reflection lists of the pass (called by cell_types).
-void reflection_lists(Model& m);
-void node_currents(Model& m);
-void propagation_setup(Model& m);
-void write_step(Model& m);
+void reflection_lists(const WaveContext& m);
+void node_currents(const WaveContext& m);
+void propagation_setup(const WaveContext& m);
+void write_step(const WaveContext& m);
 /// Keeps the spectra of the output cells that lie in results column r of the march.
-void keep_output_spectra(Model& m, int r);
+void keep_output_spectra(const WaveContext& m, int r);
 /// df(i) of the frequencies f(1..n): centred inside, copied at both ends; with two
 /// frequencies both widths are their spacing (Hz).
 void frequency_widths(const Array1<real>& f, Array1<real>& df, int n);
@@ -174,14 +175,14 @@ bool read_point_grid(const std::string& name, PointGrid& g);
 /// The first pair (i, i+1) of increasing centres c(1..n) with c(i) <= u <= c(i+1); 0: none.
 int bracket(const std::vector<real>& c, int n, real u);
 /// wave.pts: the results of a spectrum in the grid's own frame at the points of simgrid.dat.
-void write_point_grid(Model& m);
+void write_point_grid(const WaveContext& m);
 /// The nesting records of the pass (nest.out, nst.dat, wav.spc).
-void write_nesting_records(Model& m);
+void write_nesting_records(const WaveContext& m);
 /// The spec.out record groups and selhts.out lines of the observation cells.
-void write_observations(Model& m);
+void write_observations(const WaveContext& m);
 /// One step of the wave model-data file (after the last view pass of a spectrum).
-void write_xmdf(Model& m);
-void swap_back(Model& m);
+void write_xmdf(const WaveContext& m);
+void swap_back(const WaveContext& m);
 
 /// Local cell (a, b) of user cell (i, j) for the frame in force.
 inline void user_to_local(const WaveModelRecord& w, int i, int j, int& a, int& b) {

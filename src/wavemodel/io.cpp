@@ -51,20 +51,20 @@ std::string free_record(std::initializer_list<FreeItem> items) {
   return out;
 }
 
-void say(Model& m, const std::string& line) {
+void say(const WaveContext& m, const std::string& line) {
   *m.diag.con.out << ftext::trim_right(line) << '\n';
 }
 
-void echo_only(Model& m, const std::string& line) {
-  if (m.steer.run_mode == 3 && m.diag.file.is_open()) m.diag.file << ftext::trim_right(line) << '\n';
+void echo_only(const WaveContext& m, const std::string& line) {
+  if (m.run_mode == 3 && m.diag.file.is_open()) m.diag.file << ftext::trim_right(line) << '\n';
 }
 
-void say_echo(Model& m, const std::string& line) {
+void say_echo(const WaveContext& m, const std::string& line) {
   say(m, line);
   echo_only(m, line);
 }
 
-void wait_key(Model& m) {
+void wait_key(const WaveContext& m) {
   m.diag.con.out->flush();
   if (m.diag.con.in && m.diag.con.in->good()) {
     std::string answer;
@@ -72,7 +72,7 @@ void wait_key(Model& m) {
   }
 }
 
-void stop(Model& m, const std::vector<std::string>& lines) {
+void stop(const WaveContext& m, const std::vector<std::string>& lines) {
   bool named = false;
   for (const std::string& l : lines) {
     say_echo(m, l.empty() || l[0] == ' ' ? l : " " + l);
@@ -86,13 +86,13 @@ void stop(Model& m, const std::vector<std::string>& lines) {
   throw RunStop{1};
 }
 
-void read_error(Model& m, const std::string& file, int line, const std::string& text,
+void read_error(const WaveContext& m, const std::string& file, int line, const std::string& text,
                 const std::string& what) {
   diag_print_error(m.diag, {"Could not read " + what + " from " + file,
                             "  Line " + std::to_string(line) + ": \"" + text + "\" is not a valid value"});
 }
 
-void end_error(Model& m, const std::string& file, int line, const std::string& what) {
+void end_error(const WaveContext& m, const std::string& file, int line, const std::string& what) {
   diag_print_error(m.diag, {"Could not read " + what + " from " + file,
                             "  The file ends at line " + std::to_string(line) + " before the values needed"});
 }
@@ -109,7 +109,7 @@ std::ofstream* out_unit(WaveModelRecord& w, int unit) {
   return it == w.out_units.end() ? nullptr : it->second.get();
 }
 
-std::ofstream& open_out(Model& m, int unit, const std::string& name, bool append) {
+std::ofstream& open_out(const WaveContext& m, int unit, const std::string& name, bool append) {
   WaveModelRecord& w = m.wavemodel;
   close_unit(w, unit);
   auto f = std::make_unique<std::ofstream>(name, append ? std::ios::app : std::ios::trunc);

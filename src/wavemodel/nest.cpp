@@ -17,7 +17,7 @@ constexpr int kMaxNestPoints = 3998;
 
 // One record of a nested file (header line and energy block) read past; false at the end
 // of the file or on a value that is not a number (`in_block` tells where it ended).
-bool pass_record(Model& m, ftext::TextInFile& f, bool& in_block) {
+bool pass_record(const WaveContext& m, ftext::TextInFile& f, bool& in_block) {
   const WaveModelRecord& w = m.wavemodel;
   std::string line;
   in_block = false;
@@ -33,7 +33,7 @@ bool pass_record(Model& m, ftext::TextInFile& f, bool& in_block) {
 }
 
 // Energy block of nf x nd values into e(f, m); false at the end of the file.
-bool read_block(Model& m, ftext::TextInFile& f, Array2<real>& e) {
+bool read_block(const WaveContext& m, ftext::TextInFile& f, Array2<real>& e) {
   const WaveModelRecord& w = m.wavemodel;
   ftext::FreeRecord r(f);
   for (int i = 1; i <= w.wm_nf; ++i)
@@ -69,7 +69,7 @@ real nest_azimuth_near(real azimuth, real nest_azimuth) {
   return nest_azimuth;
 }
 
-void open_nested_input(Model& m) {
+void open_nested_input(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   w.nest_input = false;
   const std::string local = work_path(w, "nest.dat");
@@ -93,7 +93,7 @@ void open_nested_input(Model& m) {
   if (w.nest_input) write_cycle_file(m, cycle_file, w.wm_ncycle + 1, " *** Modify nest1.dat for correct cycle?");
 }
 
-void check_nested_header(Model& m, const std::string& file, int line) {
+void check_nested_header(const WaveContext& m, const std::string& file, int line) {
   WaveModelRecord& w = m.wavemodel;
   if (w.wm_npts > kMaxNestPoints || w.wm_npts < 1)
     diag_print_error(m.diag, {"Too many boundary points per time step in " + file,
@@ -103,7 +103,7 @@ void check_nested_header(Model& m, const std::string& file, int line) {
   w.nest_points.assign(static_cast<std::size_t>(w.wm_npts) + 2, NestPoint{});
 }
 
-bool read_nested_header(Model& m) {
+bool read_nested_header(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   ftext::TextInFile& f = w.in_units[8];
   const int npts = w.wm_npts;
@@ -217,7 +217,7 @@ void boundary_cell_weights(const std::vector<NestPoint>& pts, real px, real py, 
   offset = sd / sw;
 }
 
-bool nested_boundary(Model& m) {
+bool nested_boundary(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const bool second = w.ipass == 2 && w.wave2_open;
   ftext::TextInFile& f = w.in_units[second ? 24 : 8];

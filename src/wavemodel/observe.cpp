@@ -98,7 +98,7 @@ real flow_per_width(const WaveModelRecord& w, const WaveCell& cell, int a, int b
   return n > 0 ? sum / static_cast<real>(n) : 0.0f;
 }
 
-void keep_output_spectra(Model& m, int r) {
+void keep_output_spectra(const WaveContext& m, int r) {
   WaveModelRecord& w = m.wavemodel;
   if (w.wm_cellspec.empty()) return;
   const int nobs = std::abs(w.opt.kout);
@@ -162,7 +162,7 @@ bool regrid_row(const WaveModelRecord& w, int c, int p, std::vector<real>& out) 
   return false;
 }
 
-void write_nesting_records(Model& m) {
+void write_nesting_records(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   if (w.opt.inest <= 0) return;
   std::vector<std::ofstream*> units;
@@ -196,7 +196,7 @@ void write_nesting_records(Model& m) {
   }
 }
 
-void write_observations(Model& m) {
+void write_observations(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   if (o.kout == 0 || o.ixmdf == 2) return;

@@ -13,7 +13,7 @@ constexpr int kMaxCells = 4000;
 
 // Reads one option value from the start of `line` (the value stands before its keyword).
 template <class T>
-void option_value(Model& m, const std::string& file, int line_no, const std::string& line, T& v,
+void option_value(const WaveContext& m, const std::string& file, int line_no, const std::string& line, T& v,
                   const std::string& name) {
   ftext::FreeReader r(line);
   const std::size_t at = r.position();
@@ -23,7 +23,7 @@ void option_value(Model& m, const std::string& file, int line_no, const std::str
 }
 
 // Reads `count` cell pairs (free format, over as many lines as they need).
-void read_cell_pairs(Model& m, ftext::TextInFile& f, int count, std::vector<WaveCell>& cells,
+void read_cell_pairs(const WaveContext& m, ftext::TextInFile& f, int count, std::vector<WaveCell>& cells,
                      const std::string& what) {
   if (count > kMaxCells)
     diag_print_error(m.diag, {"Too many " + what + " in " + f.name() + " near line " + std::to_string(f.line()),
@@ -39,7 +39,8 @@ void read_cell_pairs(Model& m, ftext::TextInFile& f, int count, std::vector<Wave
 }
 
 // Cells of the positional form: one pair i, j per line.
-void read_cells_by_line(Model& m, ftext::TextInFile& f, int count, std::vector<WaveCell>& cells, const std::string& what) {
+void read_cells_by_line(const WaveContext& m, ftext::TextInFile& f, int count, std::vector<WaveCell>& cells,
+                        const std::string& what) {
   cells.clear();
   for (int k = 0; k < count; ++k) {
     ftext::FreeRecord r(f);
@@ -70,7 +71,7 @@ bool skip_to_next_keyword(ftext::TextInFile& f) {
 
 }  // namespace
 
-void read_options(Model& m) {
+void read_options(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   o = WaveOptions{};
@@ -205,7 +206,7 @@ void read_options(Model& m) {
   }
 }
 
-void check_options(Model& m) {
+void check_options(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   if (o.iproc == 0) o.iproc = 1;
@@ -233,7 +234,7 @@ void check_options(Model& m) {
   }
 }
 
-void read_output_cells(Model& m) {
+void read_output_cells(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   ftext::TextInFile& f = w.in_units[11];
   WaveOptions& o = w.opt;
@@ -260,7 +261,7 @@ void read_output_cells(Model& m) {
   read_cells_by_line(m, f, o.inest, w.nest_cells, "a nesting-output cell");
 }
 
-void print_option_table(Model& m) {
+void print_option_table(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   using ftext::FormatValue;

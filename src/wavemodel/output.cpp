@@ -59,7 +59,7 @@ bool read_fixed(ftext::TextInFile& f, int width, int n, std::vector<real>& v) {
 
 // The level field: the water level plus half the wave height; with set-up output also
 // the run-up rules at the wet edge, and the file that carries view pass 1 over to pass 2.
-void level_field(Model& m) {
+void level_field(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
@@ -190,7 +190,7 @@ std::string wav_stamp_line(const WaveModelRecord& w) {
   return ftext::format_record("(1X,I8)", {ftext::FormatValue(w.wm_spec_index)})[0];
 }
 
-void write_step(Model& m) {
+void write_step(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;

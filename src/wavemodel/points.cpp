@@ -32,7 +32,7 @@ int bracket(const std::vector<real>& c, int n, real u) {
   return (u - c[k]) * (u - c[k + 1]) <= 0.0f ? i : 0;
 }
 
-void write_point_grid(Model& m) {
+void write_point_grid(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   if (w.imod != 0) return;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;

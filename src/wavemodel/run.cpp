@@ -14,7 +14,7 @@ namespace qel {
 namespace wm {
 namespace {
 
-void open_structure_file(Model& m) {
+void open_structure_file(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const std::string work_struct = work_path(w, "struct.dat");
   const bool found = file_exists(work_struct);
@@ -33,7 +33,7 @@ void open_structure_file(Model& m) {
   f.open(use);
 }
 
-void open_output_files(Model& m) {
+void open_output_files(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   const std::string header = free_record({w.wm_ni, w.wm_nj, w.wm_dx0});
@@ -73,11 +73,11 @@ void open_output_files(Model& m) {
 
 // Reads `n` spectra (header and energy block each) without computing them; false when
 // the spectrum file ends first.
-bool skip_spectra(Model& m) {
+bool skip_spectra(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   // With a zero interval (a wave run at every flow step) there are no intervals to count.
-  const real interval = m.steer.steer_interval;
-  const int n = interval > 0.0f ? static_cast<int>(m.hydro.time.time / interval) : 0;
+  const real interval = m.steer_interval;
+  const int n = interval > 0.0f ? static_cast<int>(m.flow_time / interval) : 0;
   say(m, " ");
   echo_only(m, " ");
   say_echo(m, free_record({"Skipping ", n, " spectra"}));
@@ -109,9 +109,9 @@ bool skip_spectra(Model& m) {
 
 }  // namespace
 
-bool start_up(Model& m) {
+bool start_up(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  const int mode = m.steer.run_mode;
+  const int mode = m.run_mode;
   // 1. Constants.
   w.g = 9.806f;
   w.pi = 3.1415927f;
@@ -126,7 +126,7 @@ bool start_up(Model& m) {
   w.spec_ended = false;
   w.xmdf_reftime = 0.0;
   // 2. The simulation file.
-  std::string name = m.steer.steer_sim_path + m.steer.steer_sim_file;
+  std::string name = m.steer_sim_path + m.steer_sim_file;
   if (mode != 3) {
     say(m, " ********************************************");
     say(m, " *                                          *");
@@ -204,7 +204,7 @@ bool start_up(Model& m) {
     }
   // 15. A hot-started flow run skips the spectra of the intervals already simulated.
   bool ok = true;
-  if (mode == 3 && m.steer.steer_count <= 1 && !m.out.coldstart) ok = skip_spectra(m);
+  if (mode == 3 && m.steer_count <= 1 && !m.coldstart) ok = skip_spectra(m);
   // 16. Nesting outputs.
   open_nesting_outputs(m);
   // 17.
@@ -220,12 +220,12 @@ bool start_up(Model& m) {
 }
 
 // One spectrum (both view passes of a full-plane run). False at the end of the spectra.
-bool one_spectrum(Model& m) {
+bool one_spectrum(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   // L1.
   if (o.iwvbk != 2 && o.iwvbk != 4) o.iwvbk = 2;
-  if (m.steer.run_mode == 3 && o.irs == 0) o.irs = 1;
+  if (m.run_mode == 3 && o.irs == 0) o.irs = 1;
   print_option_table(m);
   // L2.
   ++w.itms;
@@ -324,9 +324,9 @@ bool one_spectrum(Model& m) {
 
 }  // namespace wm
 
-void wave_model_run(Model& m) {
+void wave_model_run(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (m.steer.run_mode != 3 || m.steer.steer_count <= 1 || !w.started) {
+  if (m.run_mode != 3 || m.steer_count <= 1 || !w.started) {
     if (!wm::start_up(m)) {
       // The spectrum file ended while spectra were skipped: no results this call.
       w.spec_ended = true;
@@ -336,7 +336,7 @@ void wave_model_run(Model& m) {
       return;
     }
   }
-  if (m.steer.run_mode == 3) {
+  if (m.run_mode == 3) {
     wm::one_spectrum(m);
     w.in_units.erase(11);
     wm::swap_back(m);

@@ -31,7 +31,7 @@ std::string directory(const std::string& s) {
 
 }  // namespace
 
-void read_sim(Model& m, const std::string& sim_name) {
+void read_sim(const WaveContext& m, const std::string& sim_name) {
   WaveModelRecord& w = m.wavemodel;
   w.files = WaveFileNames{};
   if (sim_name.rfind("none", 0) == 0) return;

@@ -50,7 +50,7 @@ int bin_of(real x) {
 
 }  // namespace
 
-void read_spectrum_header_start(Model& m) {
+void read_spectrum_header_start(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   if (w.opt.ibnd != 0) open_nested_input(m);
   ftext::TextInFile& f = w.in_units[8];
@@ -123,7 +123,7 @@ void read_spectrum_header_start(Model& m) {
   w.sys.work.assign(unknowns + 1, 0.0f);
 }
 
-void clear_pass(Model& m) {
+void clear_pass(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   w.wm_ein.fill(0.0f);
   w.wm_freq.fill(0.0f);
@@ -146,7 +146,7 @@ void clear_pass(Model& m) {
 
 // The result fields of the pass are cleared once its spectrum is known to exist, so
 // that the record keeps the last spectrum's results after the end of the file.
-void clear_pass_results(Model& m) {
+void clear_pass_results(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   w.wm_celltype.fill(1);
   w.wm_colmin.fill(999.0f);
@@ -177,7 +177,7 @@ void split_stamp(WaveModelRecord& w, double stamp) {
   }
 }
 
-bool read_spectrum(Model& m) {
+bool read_spectrum(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   ftext::TextInFile& f = w.in_units[8];
   // Plain header: stamp, wind speed, wind direction, peak frequency, water level.
@@ -203,7 +203,7 @@ bool read_spectrum(Model& m) {
     if (!read_nested_header(m)) return false;
   } else if (header()) {
     split_stamp(w, w.stamp);
-  } else if (m.steer.run_mode == 3) {
+  } else if (m.run_mode == 3) {
     // Inside a flow run the spectrum file starts over; the index keeps counting.
     say(m, " ");
     say(m, " *** Reset Input Spectrum ***");
@@ -242,7 +242,7 @@ bool read_spectrum(Model& m) {
   return read_energy_block(m, f);
 }
 
-bool read_energy_block(Model& m, ftext::TextInFile& f) {
+bool read_energy_block(const WaveContext& m, ftext::TextInFile& f) {
   WaveModelRecord& w = m.wavemodel;
   // Energy block: all bins of frequency 1, then of frequency 2, ...
   {
@@ -271,7 +271,7 @@ bool read_energy_block(Model& m, ftext::TextInFile& f) {
   return true;
 }
 
-bool prepare_directions(Model& m) {
+bool prepare_directions(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   real& ws = w.wm_wind_speed;
@@ -527,7 +527,7 @@ real seed_spectrum(WaveModelRecord& w, real thw) {
 }
 
 // B. The one-dimensional spectrum, its peak, and its summary on the console.
-SpectrumPeak spectrum_peak(Model& m, real fp) {
+SpectrumPeak spectrum_peak(const WaveContext& m, real fp) {
   WaveModelRecord& w = m.wavemodel;
   one_dimensional_spectrum(w);
   SpectrumPeak p;
@@ -543,7 +543,7 @@ SpectrumPeak spectrum_peak(Model& m, real fp) {
                                           free_record({"Peak Index=", p.kp, p.fp, w.wm_freq(p.kp)})};
   for (const std::string& l : lines) {
     say(m, l);
-    if (m.steer.steer_count == 1) echo_only(m, l);
+    if (m.steer_count == 1) echo_only(m, l);
   }
   return p;
 }
@@ -575,7 +575,7 @@ void wind_sea(WaveModelRecord& w, real thw, real thw2) {
 
 // The console summary of a new frequency set (count, frequencies, normalized spectrum and
 // peak); with boundary spectra the peak frequency follows the new peak.
-void say_new_frequencies(Model& m, SpectrumPeak& p, const char* count_label, const char* freq_label) {
+void say_new_frequencies(const WaveContext& m, SpectrumPeak& p, const char* count_label, const char* freq_label) {
   WaveModelRecord& w = m.wavemodel;
   const int n = w.wm_nfw;
   say(m, " ");
@@ -587,7 +587,7 @@ void say_new_frequencies(Model& m, SpectrumPeak& p, const char* count_label, con
 }
 
 // E. Narrow frequencies regrouped in threes around the peak (weighted by their widths).
-void regroup_in_threes(Model& m, SpectrumPeak& p) {
+void regroup_in_threes(const WaveContext& m, SpectrumPeak& p) {
   WaveModelRecord& w = m.wavemodel;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   Array2<real>& e = w.wm_ein;
@@ -642,7 +642,7 @@ void regroup_in_threes(Model& m, SpectrumPeak& p) {
 
 // F. Wind tail bins: a frequency above the last with half its energy, and under a very
 // strong wind one below the first.
-void wind_tail_bins(Model& m, SpectrumPeak& p) {
+void wind_tail_bins(const WaveContext& m, SpectrumPeak& p) {
   WaveModelRecord& w = m.wavemodel;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   Array2<real>& e = w.wm_ein;
@@ -671,7 +671,7 @@ void wind_tail_bins(Model& m, SpectrumPeak& p) {
 
 // Without wind: the weak tails on both sides of the peak are folded into the peak and the
 // frequencies kept are moved to the front.
-void truncate_tails(Model& m, SpectrumPeak& p) {
+void truncate_tails(const WaveContext& m, SpectrumPeak& p) {
   WaveModelRecord& w = m.wavemodel;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   Array2<real>& e = w.wm_ein;
@@ -739,7 +739,7 @@ void truncate_tails(Model& m, SpectrumPeak& p) {
 
 // G. Bin energies (densities times bin and frequency widths), the incident height and the
 // sums of their direction cosines and sines.
-void bin_energies(Model& m, real& sc, real& ss) {
+void bin_energies(const WaveContext& m, real& sc, real& ss) {
   WaveModelRecord& w = m.wavemodel;
   Array2<real>& e = w.wm_ein;
   widths(w.wm_freq, w.wm_df, w.wm_nfw);
@@ -757,7 +757,7 @@ void bin_energies(Model& m, real& sc, real& ss) {
 }
 
 // H. Inflation of the incident wave under a strong wind (mean direction atan2(ss, sc)).
-void inflate_under_strong_wind(Model& m, real thw, real fp, real sc, real ss) {
+void inflate_under_strong_wind(const WaveContext& m, real thw, real fp, real sc, real ss) {
   WaveModelRecord& w = m.wavemodel;
   const real ws = w.wm_wind_speed;
   Array2<real>& e = w.wm_ein;
@@ -781,7 +781,7 @@ void inflate_under_strong_wind(Model& m, real thw, real fp, real sc, real ss) {
 
 // I. Closing values: reference heights, set-up cleared, peak and significant periods, the
 // deep-water length.
-void closing_values(Model& m, real fp) {
+void closing_values(const WaveContext& m, real fp) {
   WaveModelRecord& w = m.wavemodel;
   w.hfactor = kHm0PerRootM0;
   w.wm_row_href.fill(w.wm_hs0);
@@ -801,7 +801,7 @@ void closing_values(Model& m, real fp) {
 
 }  // namespace
 
-void final_spectrum(Model& m) {
+void final_spectrum(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const real ws = w.wm_wind_speed;
   const real thw = w.wm_wind_dir * w.deg2rad;

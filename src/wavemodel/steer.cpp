@@ -33,7 +33,7 @@ void steering_name(WaveModelRecord& w) {
   if (ftext::parse_int(digits, v)) w.iidate = static_cast<int>(v);
 }
 
-void open_second_wave_file(Model& m) {
+void open_second_wave_file(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   w.wave2_open = false;
@@ -62,7 +62,7 @@ void open_second_wave_file(Model& m) {
   // The second wave file's cycle: the spectra of the cycles done already are passed over.
   w.wm_wave2_cycle = 0;
   const std::string cycle_file = work_path(w, "wave1.dat");
-  if (m.steer.run_mode != 3 && file_exists(cycle_file)) {
+  if (m.run_mode != 3 && file_exists(cycle_file)) {
     w.wm_wave2_cycle = read_cycle_file(m, cycle_file, "the second wave steering cycle");
     if (first_cycle_name(w.sim_name)) {
       w.wm_wave2_cycle = 0;
@@ -103,7 +103,7 @@ void open_second_wave_file(Model& m) {
   write_cycle_file(m, cycle_file, w.wm_wave2_cycle + 1, " *** Modify wave1.dat for correct cycle?");
 }
 
-void check_second_wave_file(Model& m) {
+void check_second_wave_file(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   if (!w.wave2_open) return;
   // Its energy blocks are read with the spectrum file's counts.
@@ -114,7 +114,7 @@ void check_second_wave_file(Model& m) {
                                   std::to_string(w.wm_nd)});
 }
 
-void open_nesting_outputs(Model& m) {
+void open_nesting_outputs(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   w.nst_open = false;
@@ -144,7 +144,7 @@ void open_nesting_outputs(Model& m) {
   }
 }
 
-bool read_second_wave_spectrum(Model& m) {
+bool read_second_wave_spectrum(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   ftext::TextInFile& f = w.in_units[24];
   std::string line;

@@ -21,7 +21,7 @@ struct Line {
 
 // Reads the count line of the file; 0 for a file without any item. A count that cannot
 // be read stops, naming the file and the line: every structure would be dropped unseen.
-int read_count(Model& m, ftext::TextInFile& f) {
+int read_count(const WaveContext& m, ftext::TextInFile& f) {
   ftext::FreeRecord r(f);
   int n = 0;
   const int st = r.read(n);
@@ -55,7 +55,7 @@ LineRead read_line(ftext::TextInFile& f, Line& l, std::string& text) {
 
 // The first pass takes every line of the count: a line that cannot be read, or a file
 // that ends before the count, would otherwise end the list with part of it built.
-bool read_line_checked(Model& m, ftext::TextInFile& f, Line& l, int k, int n) {
+bool read_line_checked(const WaveContext& m, ftext::TextInFile& f, Line& l, int k, int n) {
   std::string text;
   const LineRead st = read_line(f, l, text);
   if (st == LineRead::bad) read_error(m, f.name(), f.line(), std::string(ftext::trim_right(text)), "a structure line");
@@ -70,7 +70,7 @@ std::string cell_text(const Line& l) {
   return "(" + std::to_string(l.i) + ", " + std::to_string(l.j) + ")";
 }
 
-void check_cell(Model& m, const ftext::TextInFile& f, const Line& l) {
+void check_cell(const WaveContext& m, const ftext::TextInFile& f, const Line& l) {
   const WaveModelRecord& w = m.wavemodel;
   if (l.i < 1 || l.i > w.grid_ni || l.j < 1 || l.j > w.grid_nj)
     diag_print_error(m.diag, {"Structure cell outside the wave grid in " + f.name(),
@@ -78,7 +78,7 @@ void check_cell(Model& m, const ftext::TextInFile& f, const Line& l) {
                                   std::to_string(w.grid_ni) + " x " + std::to_string(w.grid_nj) + " cells"});
 }
 
-void push_limited(Model& m, const ftext::TextInFile& f, const Line& l, std::vector<WaveStructCell>& list,
+void push_limited(const WaveContext& m, const ftext::TextInFile& f, const Line& l, std::vector<WaveStructCell>& list,
                   const WaveStructCell& c, const char* kind) {
   if (list.size() >= kMaxStructCells)
     diag_print_error(m.diag, {std::string("More than 4000 ") + kind + " cells in " + f.name(),
@@ -86,13 +86,13 @@ void push_limited(Model& m, const ftext::TextInFile& f, const Line& l, std::vect
   list.push_back(c);
 }
 
-void summary(Model& m, const std::vector<std::string>& lines) {
+void summary(const WaveContext& m, const std::vector<std::string>& lines) {
   for (const std::string& l : lines) say_echo(m, l);
 }
 
 }  // namespace
 
-void read_structures(Model& m) {
+void read_structures(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   w.wm_land.clear();
   w.wm_breakwater.clear();
@@ -218,7 +218,7 @@ void read_structures(Model& m) {
                 "      can be submerged < 0 m)", free_record({"Total Struc 4/5 Cell(s)=", count(w.wm_mound.size())})});
 }
 
-void reapply_structures(Model& m) {
+void reapply_structures(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   Array2<real>& dep = w.wm_dep;
   const Array2<real>& eta = w.wm_etaw;
@@ -231,7 +231,7 @@ void reapply_structures(Model& m) {
     if (c.set_depth) dep(c.i, c.j) = -c.h;
 }
 
-void structure_cells(Model& m) {
+void structure_cells(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   int c = 10000;
   auto local = [&](auto& s) {

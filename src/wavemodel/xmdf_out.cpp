@@ -51,7 +51,7 @@ bool is_input(const WaveModelRecord& w, const std::string& name) {
 
 }  // namespace
 
-void write_xmdf(Model& m) {
+void write_xmdf(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int NI = w.grid_ni, NJ = w.grid_nj;
@@ -59,7 +59,7 @@ void write_xmdf(Model& m) {
   const real c = std::cos(w.wm_azimuth * w.pi / 180.0f), s = std::sin(w.wm_azimuth * w.pi / 180.0f);
   const real alpha = (w.wm_azimuth + 90.0f * static_cast<real>(w.imod)) * w.pi / 180.0f;
   const real ca = std::cos(alpha), sa = std::sin(alpha);
-  const bool coupled = m.steer.run_mode == 3;
+  const bool coupled = m.run_mode == 3;
   std::vector<float> wave(2 * n), rad(2 * n), height(n), period(n), direction(n), brk(n);
   std::vector<float> depth, level, currents;
   if (coupled) {
@@ -99,12 +99,12 @@ void write_xmdf(Model& m) {
   // Time of the step: hours since the first spectrum's date for date stamps, the index otherwise.
   double time = static_cast<double>(static_cast<float>(w.wm_spec_index));
   bool reftime = false;
-  if (m.steer.run_mode == 3) {
+  if (m.run_mode == 3) {
     // Each run at its steering time; with a zero interval (a run at every flow step) at the
     // flow time of the run.
-    const real hrs = m.steer.steer_interval == 0.0f
-                         ? m.hydro.time.time / 3600.0f
-                         : static_cast<float>(m.steer.steer_count - 1) * m.steer.steer_interval / 3600.0f;
+    const real hrs = m.steer_interval == 0.0f
+                         ? m.flow_time / 3600.0f
+                         : static_cast<float>(m.steer_count - 1) * m.steer_interval / 3600.0f;
     time = static_cast<double>(hrs);
   } else if (w.wm_spec_lead >= 1) {
     const double jd = stamp_julian(w.stamp);
@@ -149,7 +149,7 @@ void write_xmdf(Model& m) {
   sets.push_back({"Direction", false, &direction});
   if (o.ibk > 0) sets.push_back({"Breaking_Dissipation", false, &brk});
   if (coupled) {
-    if (m.steer.steer_bed_method > 0) sets.push_back({"Depth", false, &depth});
+    if (m.steer_bed_method > 0) sets.push_back({"Depth", false, &depth});
     sets.push_back({"Water_Level", false, &level});
     sets.push_back({"Currents", true, &currents, 4});
   }
@@ -176,7 +176,7 @@ void write_xmdf(Model& m) {
     if (coupled) {
       // The flow run's reference time, rewritten at every step.
       xid rst = 0;
-      xf_write_reftime(id, m.out.output_reftime, rst);
+      xf_write_reftime(id, m.output_reftime, rst);
     } else if (reftime) {
       // The reference time is that of the first date: the model-data library creates the
       // attribute once and does not rewrite it, so it is written where it is missing.

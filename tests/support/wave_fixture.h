@@ -13,6 +13,7 @@
 
 #include "core/diag.h"
 #include "model/model.h"
+#include "steering/wave_context.h"
 #include "test_temp_dir.h"
 #include "run/entry.h"
 #include "wavemodel/run.h"
@@ -51,7 +52,7 @@ struct WaveRun {
     m->wavemodel.work_dir = dir.path().string() + "/";
     if (prepare) prepare(*m);
     try {
-      wave_model_run(*m);
+      wave_model_run(wave_context(*m));
       status = 0;
     } catch (const RunStop& s) {
       status = s.status;

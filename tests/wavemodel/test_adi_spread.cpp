@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
@@ -50,8 +51,8 @@ struct Grid {
         w.sys.rhs[k(c, l)] = b;
       }
   }
-  int adi() { return wm::wave_adi_solve(*r.m, 7, 1, nc, n); }
-  int gsr() { return wm::wave_gauss_seidel(*r.m, 7, 1, nc, n, false); }
+  int adi() { return wm::wave_adi_solve(wave_context(*r.m), 7, 1, nc, n); }
+  int gsr() { return wm::wave_gauss_seidel(wave_context(*r.m), 7, 1, nc, n, false); }
 };
 
 TEST(WaveAdi, SolvesTheRowSystemLikeGaussSeidel) {
@@ -151,7 +152,7 @@ struct Tip {
     w.wm_celltype.assign(4, 6, 1);
     w.row_act.assign(6, 13, 0.0f);
   }
-  void spread(int i = 2) { wm::wave_spread_at_tips(*r.m, i, 1, 5); }
+  void spread(int i = 2) { wm::wave_spread_at_tips(wave_context(*r.m), i, 1, 5); }
 };
 
 TEST(WaveSpreading, RampsAwayFromThePeakBesideStructureTips) {

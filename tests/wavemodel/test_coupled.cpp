@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
 
@@ -80,11 +81,39 @@ struct Coupled {
   std::string cycle() {
     out.str("");
     ++m->steer.steer_count;
-    wave_model_run(*m);
+    wave_model_run(wave_context(*m));
     m->diag.file.flush();
     return out.str();
   }
 };
+
+// The context refers into the model it was taken from: the steering, output and flow values
+// it hands the wave model are the model's as they stand at the call, and what the wave model
+// writes lands in the model's own record and diagnostics.
+TEST(WaveCoupled, TheWaveContextFollowsTheModelItWasTakenFrom) {
+  auto m = std::make_unique<Model>();
+  const WaveContext c = wave_context(*m);
+  m->steer.run_mode = 3;
+  m->steer.steer_count = 7;
+  m->steer.steer_interval = 600.0f;
+  m->steer.steer_sim_path = "waves/";
+  m->steer.steer_sim_file = "beach.sim";
+  m->steer.steer_bed_method = 2;
+  m->out.output_reftime = 2459000.5;
+  m->out.coldstart = false;
+  m->hydro.time.time = 1800.0f;
+  EXPECT_EQ(c.run_mode, 3);
+  EXPECT_EQ(c.steer_count, 7);
+  EXPECT_EQ(c.steer_interval, 600.0f);
+  EXPECT_EQ(c.steer_sim_path + c.steer_sim_file, "waves/beach.sim");
+  EXPECT_EQ(c.steer_bed_method, 2);
+  EXPECT_EQ(c.output_reftime, 2459000.5);
+  EXPECT_FALSE(c.coldstart);
+  EXPECT_EQ(c.flow_time, 1800.0f);
+  c.wavemodel.wm_hs0 = 1.25f;
+  EXPECT_EQ(m->wavemodel.wm_hs0, 1.25f);
+  EXPECT_EQ(&c.diag, &m->diag);
+}
 
 TEST(WaveCoupled, OneSpectrumPerCycleIntoTheFlowRunsModelDataFile) {
   for (int bed : {1, 0}) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
 
@@ -148,11 +149,11 @@ struct FieldRecord {
     w.wm_ni = w.grid_ni = ni;
     w.wm_nj = w.grid_nj = nj;
     w.wm_dx0 = 10.0f;
-    wm::allocate_fields(m);
+    wm::allocate_fields(wave_context(m));
     w.wm_dx.fill(10.0f);
     w.wm_dy.fill(10.0f);
     w.imod = imod;
-    wm::transform_frame(m);
+    wm::transform_frame(wave_context(m));
   }
   std::string path(const std::string& name) const { return (dir.path() / name).string(); }
 };
@@ -169,7 +170,7 @@ TEST(WaveFields, FieldFilesAreTurnedIntoTheLocalFrame) {
     w.files.curr = f.path("c.cur");
     std::ofstream(w.files.curr) << field_file("4 3", 4, 3, {1}, [](int, int, int) { return pair(1.0, 0.0); });
     w.opt.icur = 1;
-    wm::mud_and_current(f.m);
+    wm::mud_and_current(wave_context(f.m));
     EXPECT_FLOAT_EQ(w.wm_uloc(2, 2), c.u);
     EXPECT_FLOAT_EQ(w.wm_vloc(2, 2), c.v);
     // The wind of a cell lands where the frame puts it: grid cell (4, 1) holds (3, 4).
@@ -177,10 +178,10 @@ TEST(WaveFields, FieldFilesAreTurnedIntoTheLocalFrame) {
     std::ofstream(w.files.wind) << field_file("4 3", 4, 3, {1}, [](int, int i, int j) {
       return i == 4 && j == 1 ? pair(3, 4) : pair(0, 0);
     });
-    wm::open_wind_file(f.m);
+    wm::open_wind_file(wave_context(f.m));
     ASSERT_TRUE(w.wind_file_open);
     w.wm_hs0 = 1.0f;
-    wm::wind_field(f.m);
+    wm::wind_field(wave_context(f.m));
     int a, b;
     wm::user_to_local(w, 4, 1, a, b);
     const double wx[] = {3, 4, -3, -4}, wy[] = {4, -3, -4, 3};
@@ -201,15 +202,15 @@ TEST(WaveFields, FrictionFileCellsGoToTheirLocalCells) {
   }
   std::ofstream(w.files.fric) << s.str();
   w.opt.ibf = 2;
-  wm::check_field_files(f.m);
+  wm::check_field_files(wave_context(f.m));
   ASSERT_TRUE(w.fric_file);
-  wm::friction_field(f.m);
+  wm::friction_field(wave_context(f.m));
   for (int i = 1; i <= 10; ++i)
     for (int j = 1; j <= 5; ++j) ASSERT_FLOAT_EQ(w.wm_fric(j, 11 - i), 0.01f * i + 0.1f * j) << i << " " << j;
   // A short file: the constant, with the message.
   std::ofstream(w.files.fric) << "10 5\n 1 2 3\n";
   w.opt.bf = 0.02f;
-  wm::friction_field(f.m);
+  wm::friction_field(wave_context(f.m));
   EXPECT_NE(f.out.str().find(" *** Error reading friction field data ***\n Use friction coef= 0.02\n"), std::string::npos)
       << f.out.str();
   EXPECT_FLOAT_EQ(w.wm_fric(3, 3), 0.02f);
@@ -330,11 +331,11 @@ TEST(WaveFields, MeanWindIsHalfTheGridMeanAndACalmFieldKeepsTheDirection) {
     WaveModelRecord& w = f.m.wavemodel;
     w.files.wind = f.path("w.wnd");
     std::ofstream(w.files.wind) << field_file("5 4", 5, 4, {1}, [&](int, int, int) { return pair(c.speed, 0); });
-    wm::open_wind_file(f.m);
+    wm::open_wind_file(wave_context(f.m));
     w.wm_hs0 = static_cast<real>(c.hs0);
     w.wm_wind_dir = 33.0f;
     w.wm_hloc.fill(5.0f);
-    wm::wind_field(f.m);
+    wm::wind_field(wave_context(f.m));
     EXPECT_FLOAT_EQ(w.wm_wind_speed, c.wind_speed);
     EXPECT_FLOAT_EQ(w.wm_wind_dir, c.dir);
     EXPECT_EQ(w.wm_hloc(1, 2) == -100.0f, c.closed);
@@ -354,7 +355,7 @@ TEST(WaveFields, LateralRowsAndTheCurrentRules) {
     w.opt.icur = 1;
     w.wm_hloc.fill(5.0f);
     for (int i = 1; i <= 4; ++i) w.wm_hloc(i, 1) = 5.0f + static_cast<real>(dd);
-    wm::mud_and_current(f.m);
+    wm::mud_and_current(wave_context(f.m));
     EXPECT_FLOAT_EQ(w.wm_vloc(2, 1), dd < 0.01 ? 0.0f : 0.02f);
   }
   // Rule 1 (friction of at least 0.01) and the 1.2 factor under igrav.
@@ -369,15 +370,15 @@ TEST(WaveFields, LateralRowsAndTheCurrentRules) {
     w.wm_hs0 = 0.5f;
     w.fric_max = rule1 ? 0.01f : 0.009f;
     w.wm_hloc.fill(5.0f);
-    wm::mud_and_current(f.m);
+    wm::mud_and_current(wave_context(f.m));
     EXPECT_FLOAT_EQ(w.wm_uloc(2, 3), rule1 ? -0.6f : 0.12f);
     EXPECT_FLOAT_EQ(w.wm_vloc(2, 3), 0.6f);
     // Rule 2 on a flat bed of small waves: the node current turns as the cell's.
     w.fric_max = 0.001f;
     w.fp = 0.1f;
     w.wm_uloc(2, 3) = 0.12f;
-    wm::node_currents(f.m);
-    wm::current_rule2(f.m);
+    wm::node_currents(wave_context(f.m));
+    wm::current_rule2(wave_context(f.m));
     EXPECT_FLOAT_EQ(w.wm_uloc(2, 3), -0.6f);
     EXPECT_FLOAT_EQ(w.wm_unode(2, 3), -0.6f);
   }

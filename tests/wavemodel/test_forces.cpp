@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
@@ -21,7 +22,7 @@ struct Grid {
     w.wm_nj = w.wm_nj_loc = nj;
     w.grid_ni = ni;
     w.grid_nj = nj;
-    wm::allocate_fields(*r.m);
+    wm::allocate_fields(wave_context(*r.m));
     w.wm_hloc.fill(5.0f);
     w.wm_dx_loc.fill(10.0f);
     w.wm_dy_loc.fill(10.0f);
@@ -33,7 +34,7 @@ TEST(WaveForces, UniformStressesGiveNoForce) {
   g.w.wm_sxx.fill(2.0f);
   g.w.wm_syy.fill(1.0f);
   g.w.wm_sxy.fill(0.3f);
-  wm::wave_forces(*g.r.m);
+  wm::wave_forces(wave_context(*g.r.m));
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 5; ++j) {
       EXPECT_EQ(g.w.wm_forcex(i, j), 0.0f);
@@ -47,7 +48,7 @@ TEST(WaveForces, GradientsDryNeighboursAndShallowCells) {
     for (int j = 1; j <= 5; ++j) g.w.wm_sxx(i, j) = 0.1f * static_cast<real>(i);  // dSxx/dx = 0.01
   g.w.wm_hloc(4, 4) = -1.0f;  // a dry side neighbour of (3, 4), (5, 4), (4, 3)
   g.w.wm_hloc(2, 2) = 0.005f; // too shallow for a force
-  wm::wave_forces(*g.r.m);
+  wm::wave_forces(wave_context(*g.r.m));
   EXPECT_NEAR(g.w.wm_forcex(3, 2), -0.01f, 1e-6f);
   EXPECT_NEAR(g.w.wm_forcex(1, 3), -0.01f, 1e-6f);  // one-sided at i = 1
   EXPECT_NEAR(g.w.wm_forcex(6, 3), -0.01f, 1e-6f);  // and at i = ni
@@ -62,10 +63,10 @@ TEST(WaveForces, FirstViewPassIsTurnedForTheSecond) {
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 5; ++j) g.w.wm_sxx(i, j) = 0.1f * static_cast<real>(i * i);
   g.w.ipass = 1;
-  wm::wave_forces(*g.r.m);
+  wm::wave_forces(wave_context(*g.r.m));
   Grid h(6, 5);
   h.w.wm_sxx = g.w.wm_sxx;
-  wm::wave_forces(*h.r.m);
+  wm::wave_forces(wave_context(*h.r.m));
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 5; ++j) EXPECT_EQ(g.w.wm_forcex(i, j), -h.w.wm_forcex(7 - i, 6 - j));
 }

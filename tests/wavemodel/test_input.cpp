@@ -2,6 +2,7 @@
 // depth file, and the stamp reports.
 #include <gtest/gtest.h>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
 
@@ -47,17 +48,17 @@ TEST(WaveSim, NamesTakeTheSimulationFilesFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     f.r.write("bay.sim", c.text);
-    wm::read_sim(f.m(), dir + "bay.sim");
+    wm::read_sim(wave_context(f.m()), dir + "bay.sim");
     EXPECT_EQ(f.w().files.dep, c.dep);
     EXPECT_EQ(f.w().files.spec, c.spec);
     EXPECT_EQ(f.w().files.spec2, c.spec2);
     EXPECT_EQ(f.w().files.xmdf, c.xmdf);
   }
-  wm::read_sim(f.m(), "none");
+  wm::read_sim(wave_context(f.m()), "none");
   EXPECT_EQ(f.w().files.opts, "options.std");
   EXPECT_EQ(f.w().files.xmdf, "qel-wave_out.h5");
   f.r.write("bay.sim", "QEL       10 20 30\n");
-  wm::read_sim(f.m(), dir + "bay.sim");
+  wm::read_sim(wave_context(f.m()), dir + "bay.sim");
   EXPECT_FLOAT_EQ(f.w().wm_azimuth, 30.0f);
   EXPECT_NEAR(f.w().wm_sin_azimuth, 0.5f, 1e-6f);
 }
@@ -67,8 +68,8 @@ TEST(WaveOptions, KeywordAndPositionalFormsWithStdDat) {
   auto read = [&](const std::string& text) {
     f.r.write("o.opt", text);
     f.w().files.opts = f.r.path("o.opt");
-    wm::read_options(f.m());
-    wm::check_options(f.m());
+    wm::read_options(wave_context(f.m()));
+    wm::check_options(wave_context(f.m()));
   };
   read("1 0 0 0 0\n");
   EXPECT_EQ(f.w().opt.iprp, 1);
@@ -94,7 +95,7 @@ TEST(WaveOptions, KeywordAndPositionalFormsWithStdDat) {
   read("1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 3\n");
   f.r.out.str("");
   f.w().opt.iwvbk = 2;  // the loop normalises 3 to 2 before the table
-  wm::print_option_table(f.m());
+  wm::print_option_table(wave_context(f.m()));
   EXPECT_NE(f.r.out.str().find(" 1.0000  0.0000  0.5000  0.3000   2       0"), std::string::npos) << f.r.out.str();
   // std.dat: field 3 bounds ibk, field 5 only with all 25 fields, 7.. replace.
   f.r.write("std.dat", "9 9 2 9 7 9 -1 1\n");
@@ -118,7 +119,7 @@ TEST(WaveOptions, KeywordAndPositionalFormsWithStdDat) {
   std::filesystem::remove(f.r.path("std.dat"));
   f.r.write("o.opt", "1 0 x 0\n");
   f.w().files.opts = f.r.path("o.opt");
-  EXPECT_THROW(wm::read_options(f.m()), RunStop);
+  EXPECT_THROW(wm::read_options(wave_context(f.m())), RunStop);
   EXPECT_NE(f.r.out.str().find("\"x\""), std::string::npos);
 }
 
@@ -140,7 +141,7 @@ TEST(WaveDepths, ClippingLandAndTheLimits) {
     f.w().files.dep = f.r.path("d.dep");
     f.w().files.eta = f.r.path("none.eta");
     f.w().opt.iwet = c.iwet;
-    wm::read_depths(f.m());
+    wm::read_depths(wave_context(f.m()));
     EXPECT_FLOAT_EQ(f.w().wm_dep(2, 2), c.want);
     EXPECT_FLOAT_EQ(f.w().wm_depth(2, 2), c.want);
   }
@@ -148,7 +149,7 @@ TEST(WaveDepths, ClippingLandAndTheLimits) {
   Files f;
   f.r.write("d.dep", "3 3 5.0 999\n1 1 1\n1 1 1\n1 1 1\n");
   f.w().files.dep = f.r.path("d.dep");
-  wm::read_depths(f.m());
+  wm::read_depths(wave_context(f.m()));
   EXPECT_NE(f.r.out.str().find(" *** Incomplete dx dy arrays ***\n   So switch to square cell grid\n"), std::string::npos);
   EXPECT_FLOAT_EQ(f.w().wm_dy(3), 5.0f);
   EXPECT_FLOAT_EQ(f.w().wm_hs_calm, 0.001f);
@@ -158,15 +159,15 @@ TEST(WaveDepths, ClippingLandAndTheLimits) {
   g.r.write("e.eta", "levels\n1\n0.3 0.3 0.3\n0.1 999 0.1\n0.2 0.2 0.2\n");
   g.w().files.dep = g.r.path("d.dep");
   g.w().files.eta = g.r.path("e.eta");
-  wm::read_depths(g.m());
+  wm::read_depths(wave_context(g.m()));
   EXPECT_FLOAT_EQ(g.w().wm_etaw(2, 2), 0.25f);
   EXPECT_FLOAT_EQ(g.w().wm_dep(2, 2), 4.25f);
   // 2500 cells pass the limit check; 2501 and 2 stop.
   Files big;
-  EXPECT_NO_THROW(wm::check_grid_size(big.m(), "d.dep", 2500, 2500));
-  EXPECT_THROW(wm::check_grid_size(big.m(), "d.dep", 3, 2501), RunStop);
+  EXPECT_NO_THROW(wm::check_grid_size(wave_context(big.m()), "d.dep", 2500, 2500));
+  EXPECT_THROW(wm::check_grid_size(wave_context(big.m()), "d.dep", 3, 2501), RunStop);
   EXPECT_NE(big.r.out.str().find(" This version of QEL-Wave is statically dimensioned\n"), std::string::npos);
-  EXPECT_THROW(wm::check_grid_size(big.m(), "d.dep", 2, 5), RunStop);
+  EXPECT_THROW(wm::check_grid_size(wave_context(big.m()), "d.dep", 2, 5), RunStop);
   EXPECT_NE(big.r.out.str().find("at least 3 cells"), std::string::npos);
 }
 

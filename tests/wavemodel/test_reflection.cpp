@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "core/ftext_file.h"
 #include "wavemodel/internal.h"
@@ -165,11 +166,11 @@ struct ListRecord {
     WaveModelRecord& w = m.wavemodel;
     w.wm_ni = w.grid_ni = ni;
     w.wm_nj = w.grid_nj = nj;
-    wm::allocate_fields(m);
+    wm::allocate_fields(wave_context(m));
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) w.wm_hloc(i, j) = w.wm_depth(i, j) = static_cast<real>(d(i, j));
   }
-  void build() { wm::cell_types(m); }
+  void build() { wm::cell_types(wave_context(m)); }
 };
 
 TEST(WaveReflection, ListsTakeTheirAnglesFromTheNeighbouringTypes) {
@@ -340,7 +341,7 @@ struct StepRecord {
   StepRecord(int ni, int nj) {
     w.wm_ni = w.grid_ni = w.wm_ni_loc = ni;
     w.wm_nj = w.grid_nj = w.wm_nj_loc = nj;
-    wm::allocate_fields(m);
+    wm::allocate_fields(wave_context(m));
     for (int i = 1; i <= ni; ++i) w.wm_dx_loc(i) = 10.0f;
     for (int j = 1; j <= nj; ++j) w.wm_dy_loc(j) = 10.0f;
   }
@@ -369,7 +370,7 @@ TEST(WaveBackwardPass, CellTypesOfTheMirroredGridFollowTheRemapTable) {
       w.type_march(2, j) = c.t;
       w.type_march(3, j) = c.t2;
       if (c.f == 1) w.wm_bref_at(2, j) = 1;
-      wm::wave_backward_types(r.m);
+      wm::wave_backward_types(wave_context(r.m));
       EXPECT_EQ(w.wm_celltype(3, j), j == 3 ? c.interior : c.lateral);
     }
 }
@@ -402,9 +403,9 @@ TEST(WaveBackwardPass, InjectionTurnsTheSavedBinsAboutTheFace) {
     for (int f = 1; f <= 2; ++f)
       for (int mm = 1; mm <= 35; ++mm) saved(k, f, mm) = static_cast<real>(100 * f + mm);
   w.row_spec.fill(7.0f);
-  EXPECT_FALSE(wm::wave_inject_reflected(r.m, 6));
+  EXPECT_FALSE(wm::wave_inject_reflected(wave_context(r.m), 6));
   EXPECT_EQ(w.row_spec(3, 1, 20), 7.0f);
-  ASSERT_TRUE(wm::wave_inject_reflected(r.m, 7));
+  ASSERT_TRUE(wm::wave_inject_reflected(wave_context(r.m), 7));
   for (std::size_t k = 0; k < 3; ++k) {
     const Cell& c = cells[k];
     for (int f = 1; f <= 2; ++f)
@@ -514,7 +515,7 @@ TEST(WaveRunup, TheRunupWetsTheShelfOfEqualDepthAheadAtMostThirtyCells) {
   WaveModelRecord& w = r.w;
   shore(r, [&](int i, int j) { return j == 2 || (j == 4 && i != 14) ? shelf : j == 4 ? off : -2.0002f; });
   add_runup(w, {{11, 2}, {11, 3}, {11, 4}}, 0.005f);
-  wm::wave_setup_column(r.m, 10);
+  wm::wave_setup_column(wave_context(r.m), 10);
 
   // Row 2: the cell ahead and the next 30 take the new depth; the 31st keeps the shelf.
   const real dn = w.wm_hloc(12, 2);
@@ -563,7 +564,7 @@ TEST(WaveRunup, TheSlopeFactorIsTakenOnceAtTheShoreline) {
     w.runup_p(row.j) = static_cast<real>(row.p0);
     add_runup(w, {{11, row.j}}, 0.005f);
   }
-  wm::wave_setup_column(r.m, 10);
+  wm::wave_setup_column(wave_context(r.m), 10);
   for (const Row& row : rows) EXPECT_NEAR(w.runup_p(row.j), row.want, 1e-5) << "row " << row.j;
   EXPECT_GT(p02, 0.6);
 }

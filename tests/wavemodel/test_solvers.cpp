@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
@@ -39,7 +40,7 @@ struct System {
     w.sys.coef[k][slot - 1] = a;
     w.sys.col[k][slot - 1] = other;
   }
-  int solve(bool gsm) { return wm::wave_gauss_seidel(*r.m, 7, 1, n, n, gsm); }
+  int solve(bool gsm) { return wm::wave_gauss_seidel(wave_context(*r.m), 7, 1, n, n, gsm); }
   real x(int k) const { return w.row_act(k, 1); }
 };
 
@@ -221,7 +222,7 @@ TEST(WaveSolvers, SweepOrderGivesTheNumberedOrderBitForBit) {
       const int sweeps = numbered_order(w, n, gsm, ref);
       ASSERT_GT(sweeps, 1);
       w.solver_sweeps = 0;
-      EXPECT_EQ(wm::wave_gauss_seidel(*r.m, 7, 1, cs.nc, n, gsm), 0);
+      EXPECT_EQ(wm::wave_gauss_seidel(wave_context(*r.m), 7, 1, cs.nc, n, gsm), 0);
       EXPECT_EQ(w.solver_sweeps, sweeps);
       for (int c = 0; c < cs.nc; ++c)
         for (int b = 0; b < nd; ++b) {

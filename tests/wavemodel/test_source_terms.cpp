@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/dispersion.h"
@@ -37,7 +38,7 @@ struct Flat {
   template <class F>
   double diagonal(F set) {
     WaveModelRecord& m = w();
-    wm::wave_row_solve(*r.m, i, m.wm_ncol_open);
+    wm::wave_row_solve(wave_context(*r.m), i, m.wm_ncol_open);
     m.wm_backward_pass = m.wm_no_breaking = 0;
     m.wm_hpass(i - 1, j) = 0.4f;  // Hprev
     m.row_hs(j) = 0.05f;          // no breaking
@@ -47,7 +48,7 @@ struct Flat {
     for (int b = m.wm_dir_first; b <= m.wm_dir_last; ++b) m.row_act(j, b) = 0.0f;
     set(m);
     const int nf = m.wm_nfw;
-    wm::wave_source_terms(*r.m, i, 1, 5, m.wm_freq(nf), m.wm_df(nf), nf, m.wm_ncol_open);
+    wm::wave_source_terms(wave_context(*r.m), i, 1, 5, m.wm_freq(nf), m.wm_df(nf), nf, m.wm_ncol_open);
     const int nd = m.wm_dir_last - m.wm_dir_first + 1;
     return m.sys.coef[(j - 1) * nd + (bin - m.wm_dir_first) + 1][0];
   }

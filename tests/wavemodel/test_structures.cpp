@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "steering/wave_context.h"
 #include "wave_fixture.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
@@ -23,7 +24,7 @@ struct StructFile {
     r.m->steer.run_mode = 1;
     w.wm_ni = w.grid_ni = ni;
     w.wm_nj = w.grid_nj = nj;
-    wm::allocate_fields(*r.m);
+    wm::allocate_fields(wave_context(*r.m));
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) w.wm_dep(i, j) = 10.0f - 0.2f * static_cast<real>(i - 1);
     w.wm_dmin = 10.0f - 0.2f * static_cast<real>(ni - 1);
@@ -36,7 +37,7 @@ struct StructFile {
     r.write("s.str", text);
     w.in_units[23].open(r.path("s.str"));
     try {
-      wm::read_structures(*r.m);
+      wm::read_structures(wave_context(*r.m));
     } catch (const RunStop& s) {
       return s.status;
     }
@@ -183,7 +184,7 @@ struct Column {
   explicit Column(int ni = 12) : w(r.m->wavemodel) {
     w.wm_ni = w.wm_ni_loc = ni;
     w.wm_nj = w.wm_nj_loc = 5;
-    wm::allocate_fields(*r.m);
+    wm::allocate_fields(wave_context(*r.m));
     w.wm_nfw = 1;
     w.wm_freq.assign(2, 0.1f);
     w.wm_dir_first = w.wm_dir_last = 1;
@@ -215,7 +216,7 @@ TEST(WaveStructures, BreakwaterTransmission) {
   f.w.row_k(2, 1, 1) = 0.2f;
   f.energy(2, 1.0f);
   f.breakwater(3, 2, 3, 1.0f);
-  wm::wave_breakwater_transmission(*f.r.m, 3);
+  wm::wave_breakwater_transmission(wave_context(*f.r.m), 3);
   const double x = std::sinh(1.0) * 2.0 / std::cosh(0.8);
   EXPECT_NEAR(f.w.row_spec(2, 1, 1), 1.0 / (1.0 + x * x), 1e-5);
   EXPECT_NEAR(1.0 + x * x, 4.089, 1e-3);
@@ -236,7 +237,7 @@ TEST(WaveStructures, BreakwaterTransmission) {
     const real e = std::pow(c.q * (hp + 0.01f) / 4.0f, 2.0f);
     p.energy(3, e);
     p.breakwater(3, 3, c.type, 2.0f, 0.0f);
-    wm::wave_breakwater_transmission(*p.r.m, 3);
+    wm::wave_breakwater_transmission(wave_context(*p.r.m), 3);
     EXPECT_NEAR(p.w.row_spec(3, 1, 1), e / c.divisor, 2e-3f * e);
     EXPECT_EQ(p.w.wm_struct_met, 0);
   }
@@ -259,7 +260,7 @@ TEST(WaveStructures, BottomMoundsShapeTheColumnsAhead) {
   a.w.wm_hloc(4, 3) = 0.01f;
   a.w.wm_hloc(5, 3) = 3.0f;
   mound(a, 4, -1.0f);
-  wm::wave_bottom_mounds(*a.r.m, 3);
+  wm::wave_bottom_mounds(wave_context(*a.r.m), 3);
   EXPECT_NEAR(a.w.wm_hloc(4, 3), 0.5f / (5.0f * (1.0f / 0.51f)), 1e-5f);
   EXPECT_NEAR(a.w.wm_hloc(4, 3), 0.051f, 5e-4f);
   EXPECT_EQ(a.w.wm_hloc(5, 3), 3.0f);
@@ -274,7 +275,7 @@ TEST(WaveStructures, BottomMoundsShapeTheColumnsAhead) {
     b.w.wm_hloc(4, 3) = 2.0f;
     b.w.wm_hloc(5, 3) = 2.0f;
     mound(b, 5, 2.0f, overflow);
-    wm::wave_bottom_mounds(*b.r.m, 3);
+    wm::wave_bottom_mounds(wave_context(*b.r.m), 3);
     EXPECT_FLOAT_EQ(b.w.wm_hloc(4, 3), 2.125f);
     EXPECT_FLOAT_EQ(b.w.wm_hloc(5, 3), overflow ? 2.0f : 2.125f) << overflow;
   }
@@ -284,7 +285,7 @@ TEST(WaveStructures, BottomMoundsShapeTheColumnsAhead) {
     c.w.wm_hpass(3, 3) = 0.5f;
     for (int i = 4; i <= 40; ++i) c.w.wm_hloc(i, 3) = 0.01f;
     mound(c, type, 0.0f);
-    wm::wave_bottom_mounds(*c.r.m, 3);
+    wm::wave_bottom_mounds(wave_context(*c.r.m), 3);
     const real crest = (type == 4 ? 0.89f : 0.73f) * 0.5f, cap = (type == 4 ? 0.38f : 0.27f) * 0.5f;
     EXPECT_FLOAT_EQ(c.w.wm_hloc(4, 3), crest) << type;
     for (int i = 5; i <= 34; ++i) EXPECT_FLOAT_EQ(c.w.wm_hloc(i, 3), cap) << type << " " << i;
@@ -318,7 +319,7 @@ TEST(WaveStructures, StructureCellsOfTheGridPreparation) {
     if (c.breakwater) w.wm_breakwater.push_back(WaveStructCell{7, 2, 3, 1.0f});
     if (c.mound_depth != 0.0f || c.runup) w.wm_mound.push_back(WaveStructCell{9, 3, 4, 0.5f});
     if (c.runup) w.wm_runup_cells.push_back(WaveRunupCell{9, 3, 0.5f});
-    wm::grid_preparation(*s.r.m);
+    wm::grid_preparation(wave_context(*s.r.m));
     EXPECT_EQ(w.wm_col_struct, c.col_struct);
     if (c.mound_depth != 0.0f) {
       EXPECT_FLOAT_EQ(w.wm_hloc(9, 3), c.mound_depth);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
 #include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
@@ -37,7 +36,7 @@ inline real pivot(real den) {
 
 }  // namespace
 
-int wave_adi_solve(Model& m, int i, int j1, int j2, int n) {
+int wave_adi_solve(const WaveContext& m, int i, int j1, int j2, int n) {
   WaveModelRecord& w = m.wavemodel;
   WaveAdiWork& a = w.adi;
   const WaveRowSystem& s = w.sys;

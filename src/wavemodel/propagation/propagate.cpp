@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "core/ftext.h"
-#include "model/model.h"
 #include "waves/formulas/formulas.h"
 #include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
@@ -433,7 +432,7 @@ void reference_heights(WaveModelRecord& w, int r) {
 }
 
 // Wave parameters of results column r; returns the cell of the largest height.
-int wave_parameters(Model& m, int r) {
+int wave_parameters(const WaveContext& m, int r) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int nj = w.wm_nj_loc;
@@ -660,7 +659,7 @@ void mirror_forward_list(WaveModelRecord& w) {
 // Waves reflected from land ahead, carried back over the mirrored grid towards the
 // boundary; their height, period and direction go into the companion fields. Every field
 // it mirrors is put back in its forward state when the pass ends.
-void backward_pass(Model& m) {
+void backward_pass(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
@@ -737,7 +736,7 @@ void setup_last_column(WaveModelRecord& w) {
 
 }  // namespace
 
-void wave_backward_types(Model& m) {
+void wave_backward_types(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
   const Array2<int>& t0 = w.type_march;
@@ -768,7 +767,7 @@ void wave_backward_types(Model& m) {
       if (w.wm_celltype(i, j) == 3) w.wm_celltype(i, j) = 2;
 }
 
-bool wave_inject_reflected(Model& m, int fi) {
+bool wave_inject_reflected(const WaveContext& m, int fi) {
   WaveModelRecord& w = m.wavemodel;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
   ColumnSpectrum& e = w.row_spec;
@@ -789,7 +788,7 @@ bool wave_inject_reflected(Model& m, int fi) {
 // In-line set-up of results column r (1 < r < ni) from the radiation-stress gradient, then
 // the run-up on the shore: a rising level wets the dry cells ahead, changing the depths,
 // types and node depths of columns not yet marched.
-void wave_setup_column(Model& m, int r) {
+void wave_setup_column(const WaveContext& m, int r) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
   Array2<real>& et = w.wm_etaw;
@@ -918,7 +917,7 @@ void wave_setup_column(Model& m, int r) {
   }
 }
 
-void wave_breakwater_transmission(Model& m, int r) {
+void wave_breakwater_transmission(const WaveContext& m, int r) {
   WaveModelRecord& w = m.wavemodel;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
   for (const WaveStructCell& s : w.wm_breakwater) {
@@ -954,7 +953,7 @@ void wave_breakwater_transmission(Model& m, int r) {
   }
 }
 
-void wave_bottom_mounds(Model& m, int r) {
+void wave_bottom_mounds(const WaveContext& m, int r) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni_loc;
   Array2<real>& d = w.wm_hloc;
@@ -995,7 +994,7 @@ void wave_bottom_mounds(Model& m, int r) {
   }
 }
 
-void wave_radstress_row(Model& m, int i) {
+void wave_radstress_row(const WaveContext& m, int i) {
   WaveModelRecord& w = m.wavemodel;
   const int nj = w.wm_nj_loc;
   // In the backward pass the depths are mirrored: the forward column i lies at column
@@ -1140,7 +1139,7 @@ void step_back(WaveModelRecord& w, int s) {
 // The results of columns i - s + 1 .. i (each column of a multi-column step one increment
 // further): transmission, output spectra, wave parameters, reflected spectra, radiation
 // stresses, set-up and mounds. Returns the cell of the largest height of column i.
-int step_results(Model& m, int i, int s) {
+int step_results(const WaveContext& m, int i, int s) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
@@ -1230,7 +1229,7 @@ int next_step(WaveModelRecord& w, int i, real ws) {
 
 }  // namespace
 
-void wave_propagate(Model& m) {
+void wave_propagate(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni_loc;
   march_begin(w);
@@ -1254,7 +1253,7 @@ void wave_propagate(Model& m) {
   if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) backward_pass(m);
 }
 
-void wave_forces(Model& m) {
+void wave_forces(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;

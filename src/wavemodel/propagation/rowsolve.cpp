@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model/model.h"
 #include "waves/formulas/formulas.h"
 #include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
@@ -853,7 +852,7 @@ real bin_sources(const SourceCall& call, SourceCell& e, int k) {
 
 }  // namespace
 
-int wave_source_terms(Model& m, int i, int j1, int j2, real f, real df, int fidx, int ncol) {
+int wave_source_terms(const WaveContext& m, int i, int j1, int j2, real f, real df, int fidx, int ncol) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   WaveRowSystem& s = w.sys;
@@ -1085,7 +1084,7 @@ real gs_list_sweep(WaveRowSystem& s, int ne, real floor) {
 
 }  // namespace
 
-int wave_gauss_seidel(Model& m, int i, int j1, int j2, int n, bool gsm) {
+int wave_gauss_seidel(const WaveContext& m, int i, int j1, int j2, int n, bool gsm) {
   WaveModelRecord& w = m.wavemodel;
   WaveRowSystem& s = w.sys;
   const real tol = w.wm_dx0 <= kFineGrid ? kFineTolerance : kCoarseTolerance;
@@ -1501,7 +1500,7 @@ void action_to_energy(WaveModelRecord& w, const RowWork& rw, int f, bool col_sti
 
 }  // namespace
 
-void wave_row_solve(Model& m, int i, int ncol) {
+void wave_row_solve(const WaveContext& m, int i, int ncol) {
   WaveModelRecord& w = m.wavemodel;
   const int nj = w.wm_nj_loc;
   for (int j = 1; j <= nj; ++j) w.row_m0(j) = 0.0f;

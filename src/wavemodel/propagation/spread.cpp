@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
 
 namespace qel::wm {
@@ -29,7 +29,7 @@ inline real ramp_sum(int n) {
 
 }  // namespace
 
-void wave_spread_at_tips(Model& m, int i, int j1, int j2) {
+void wave_spread_at_tips(const WaveContext& m, int i, int j1, int j2) {
   WaveModelRecord& w = m.wavemodel;
   if (w.wm_backward_pass == 1 || w.opt.akap == 0.0f || i < 2) return;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nj = w.wm_nj_loc;
