@@ -9,7 +9,7 @@
 
 #include "bnd_test_util.h"
 #include "boundary/setup.h"
-#include "../grid/test_mesh2dm_util.h"
+#include "mesh_case.h"
 #include "core/timeutil.h"
 #include "tides/adcirc.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../xmdf/xmdf_test_util.h"
+#include "xmdf_files.h"
 #include "fileio/datasets.h"
 #include "fileio_test_util.h"
 #include "xmdf/xf.h"

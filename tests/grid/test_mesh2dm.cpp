@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/diag.h"
-#include "test_mesh2dm_util.h"
+#include "mesh_case.h"
 
 namespace qel {
 namespace {

@@ -11,7 +11,7 @@
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
 #include "core/diag.h"
-#include "test_mesh2dm_util.h"
+#include "mesh_case.h"
 
 namespace qel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../numerics/test_grad_grids.h"
+#include "grad_grids.h"
 #include "hydro_test_util.h"
 
 namespace qel::test {

@@ -13,7 +13,7 @@
 #include "numerics/advection_corr.h"
 #include "numerics/record.h"
 #include "numerics/solver.h"
-#include "test_grad_grids.h"
+#include "grad_grids.h"
 
 namespace qel {
 namespace {

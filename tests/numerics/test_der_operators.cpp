@@ -11,7 +11,7 @@
 #include "numerics/gradient.h"
 #include "numerics/gradient_coef.h"
 #include "core/ftext.h"
-#include "test_grad_grids.h"
+#include "grad_grids.h"
 
 namespace qel {
 namespace {

@@ -9,7 +9,7 @@
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
 #include "numerics/limiters.h"
-#include "test_grad_grids.h"
+#include "grad_grids.h"
 
 namespace qel {
 namespace {

@@ -15,7 +15,7 @@
 #include "numerics/gradient.h"
 #include "numerics/limiters.h"
 #include "numerics/solver.h"
-#include "test_grad_grids.h"
+#include "grad_grids.h"
 #include "test_solver_support.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -8,7 +8,7 @@
 #include "xmdf/private.h"
 #include "xmdf/xf.h"
 #include "xmdf/xsec.h"
-#include "xmdf_test_util.h"
+#include "xmdf_files.h"
 
 namespace qel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "xmdf/private.h"
-#include "xmdf_test_util.h"
+#include "xmdf_files.h"
 
 namespace qel {
 namespace {

@@ -3,7 +3,7 @@
 #include <hdf5.h>
 
 #include "xmdf/private.h"
-#include "xmdf_test_util.h"
+#include "xmdf_files.h"
 
 namespace qel {
 namespace {

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "xmdf/private.h"
-#include "xmdf_test_util.h"
+#include "xmdf_files.h"
 
 namespace qel {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "xmdf/paths.h"
-#include "xmdf_test_util.h"
+#include "xmdf_files.h"
 
 namespace qel {
 namespace {

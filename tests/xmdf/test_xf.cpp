@@ -5,7 +5,7 @@
 #include "core/types.h"
 #include "xmdf/xf.h"
 #include "xmdf/xmdf.h"
-#include "xmdf_test_util.h"
+#include "xmdf_files.h"
 
 namespace qel {
 namespace {

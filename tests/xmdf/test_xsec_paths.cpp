@@ -5,7 +5,7 @@
 #include "xmdf/paths.h"
 #include "xmdf/private.h"
 #include "xmdf/xsec.h"
-#include "xmdf_test_util.h"
+#include "xmdf_files.h"
 
 namespace qel {
 namespace {
