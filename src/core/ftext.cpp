@@ -1,5 +1,4 @@
-// Fortran-style text layer: edit-descriptor writers matching gfortran's output, and the
-// free-layout (list-directed) reader of one line.
+// The text layer: fixed-width field writers and the free-layout reader of one line.
 #include "core/ftext.h"
 
 #include <cctype>
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 namespace qel::ftext {
 
@@ -36,7 +36,7 @@ std::string sprint(const char* fmt, Args... args) {
   return s;
 }
 
-/// Infinity and NaN as gfortran writes them under F, E and ES editing.
+/// Infinity and NaN in an F, E or ES field: the word that fits, else asterisks.
 std::string non_finite(double v, int w) {
   if (std::isnan(v)) {
     if (w == 0) return "NaN";
@@ -58,7 +58,7 @@ void sig_digits(double av, int n, std::string& digits, int& x) {
     x = 0;
     return;
   }
-  // "%.*e" rounds the exact binary value, as libgfortran does (it uses the same call).
+  // "%.*e" rounds the exact binary value to nearest, ties to even.
   std::string s = sprint("%.*e", n - 1, av);
   const std::size_t epos = s.find('e');
   digits.clear();
@@ -178,8 +178,8 @@ std::string X(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0
 
 namespace {
 
-/// gfortran's list-directed form of a real with `prec` significant digits: F form for
-/// 0.1 <= |v| < 10^prec (after rounding), otherwise 1P E form with exp_digits digits.
+/// A real with `prec` significant digits: F form for 0.1 <= |v| < 10^prec (after
+/// rounding), otherwise d.ddd E form with exp_digits exponent digits.
 std::string list_real(double v, int prec, int exp_digits) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return std::signbit(v) ? "-Infinity" : "Infinity";
@@ -348,14 +348,14 @@ bool parse_int(std::string_view s, long long& v) {
 
 namespace {
 
-/// Checks a Fortran real constant and rewrites it for strtod/strtof ("1.5D+02" ->
-/// "1.5e+02", "1.5+3" -> "1.5e+3"). Returns false when it is not a real.
+/// Checks a real item and rewrites it for strtod/strtof ("1.5D+02" -> "1.5e+02", "1.5+3"
+/// -> "1.5e+3"). Returns false when it is not a real.
 bool normalize_real(std::string_view s, std::string& out) {
   out.clear();
   const std::size_t n = s.size();
   std::size_t i = 0;
   if (i < n && (s[i] == '+' || s[i] == '-')) out.push_back(s[i++]);
-  // Inf / Infinity / NaN, any case (gfortran accepts them on input).
+  // Inf / Infinity / NaN, any case: the model's own writers put them in files.
   {
     std::string rest;
     for (std::size_t k = i; k < n; ++k) rest.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(s[k]))));
@@ -404,27 +404,47 @@ bool normalize_real(std::string_view s, std::string& out) {
 
 }  // namespace
 
-bool parse_real(std::string_view s, double& v) {
-  std::string t;
-  if (!normalize_real(s, t)) return false;
+namespace {
+
+// The plain forms ("12", "-3.5", "1e3", ".5", "1.", "inf", "nan") in one from_chars call:
+// tidal databases and wind fields hold millions of numbers. A leading "+" is dropped
+// (from_chars takes none) but a second sign is refused. Everything else (exponents with
+// D or Q or without their letter, underflow to zero) goes through the whole check of
+// normalize_real and strtod / strtof, which round the decimal text as from_chars does.
+template <class F>
+bool parse_real_any(std::string_view s, F& v) {
+  std::string_view t = s;
+  if (!t.empty() && t.front() == '+') {
+    t.remove_prefix(1);
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) return false;
+  }
+  F r{};
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
+  if (ec == std::errc() && end == t.data() + t.size()) {
+    v = r;
+    return true;
+  }
+  std::string n;
+  if (!normalize_real(s, n)) return false;
   errno = 0;
-  char* end = nullptr;
-  const double r = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return false;
-  if (errno == ERANGE && std::isinf(r)) return false;  // overflow is a read error
-  v = r;
+  char* stop = nullptr;
+  const F x = std::is_same_v<F, float> ? static_cast<F>(std::strtof(n.c_str(), &stop))
+                                       : static_cast<F>(std::strtod(n.c_str(), &stop));
+  if (stop != n.c_str() + n.size()) return false;
+  if (errno == ERANGE && std::isinf(x)) return false;  // overflow is a read error
+  v = x;
   return true;
 }
 
-bool parse_real(std::string_view s, float& v) {
-  std::string t;
-  if (!normalize_real(s, t)) return false;
-  errno = 0;
-  char* end = nullptr;
-  const float r = std::strtof(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return false;
-  if (errno == ERANGE && std::isinf(r)) return false;
-  v = r;
+}  // namespace
+
+bool parse_real(std::string_view s, double& v) { return parse_real_any(s, v); }
+bool parse_real(std::string_view s, float& v) { return parse_real_any(s, v); }
+
+bool parse_int(std::string_view s, int& v) {
+  long long r = 0;
+  if (!parse_int(s, r) || r < INT_MIN || r > INT_MAX) return false;
+  v = static_cast<int>(r);
   return true;
 }
 

@@ -1,5 +1,8 @@
 // The "Hydrodynamics" block of the model summary: water properties, timing, wetting and
-// drying, Coriolis, turbulence and the numerical methods, in fixed Fortran layouts.
+// drying, Coriolis, turbulence and the numerical methods. Each line is a label padded to a
+// fixed column and its value in a field of fixed width (the text layer's F, ES and I
+// fields), so that the values of every run stand in the same columns: users compare
+// summaries of runs side by side and tools read them by column.
 #include <string>
 #include <vector>
 

@@ -1,12 +1,13 @@
 // Snapshot readers of the met files. Snapshots are parsed in place from each line with
-// std::from_chars: no allocation per value, the arrays sized once by the caller.
+// the text layer's number reader: no allocation per value, the arrays sized once by the
+// caller.
 #include "met/readers.h"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
 #include "core/diag.h"
+#include "core/ftext.h"
 #include "core/timeutil.h"
 #include "model/model.h"
 
@@ -23,13 +24,11 @@ Num next_real(const std::string& line, std::size_t& pos, real& v) {
   if (pos >= n) return Num::none;
   std::size_t end = pos;
   while (end < n && line[end] != ' ' && line[end] != ',' && line[end] != '\t' && line[end] != '\r') ++end;
-  const char* b = line.data() + pos;
-  if (*b == '+') ++b;
   float x = 0.0f;
-  const auto r = std::from_chars(b, line.data() + end, x);
+  const bool read = ftext::parse_real(std::string_view(line).substr(pos, end - pos), x);
   pos = end;
-  // from_chars reads "nan" and "inf" too: no wind or pressure can take them.
-  if (r.ec != std::errc() || r.ptr != line.data() + end || !std::isfinite(x)) return Num::bad;
+  // The reader takes "nan" and "inf" too: no wind or pressure can take them.
+  if (!read || !std::isfinite(x)) return Num::bad;
   v = x;
   return Num::ok;
 }
@@ -66,9 +65,7 @@ bool fixed_int(const std::string& line, int c1, int c2, int& v) {
   std::string_view s(line.data() + c1 - 1, static_cast<std::size_t>(c2 - c1 + 1));
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  if (s.empty()) return false;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  return !s.empty() && ftext::parse_int(s, v);
 }
 
 // Hours since the start of the run of a date, the difference taken in days first.
@@ -137,11 +134,8 @@ bool met_fixed_real(const std::string& line, int c1, int c2, real& v) {
     v = 0.0f;
     return true;
   }
-  const char* b = s.data();
-  if (*b == '+') ++b;
   float x = 0.0f;
-  const auto r = std::from_chars(b, s.data() + s.size(), x);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(x)) return false;
+  if (!ftext::parse_real(s, x) || !std::isfinite(x)) return false;
   // A field without a decimal point carries four implied decimals.
   v = s.find('.') == std::string_view::npos ? x / 10000.0f : x;
   return true;

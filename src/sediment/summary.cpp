@@ -1,5 +1,8 @@
 // The "Sediment Transport" block of the model summary: the resolved settings, grain sizes,
-// adaptation, bed slope, hiding and the numerical methods, in fixed Fortran layouts.
+// adaptation, bed slope, hiding and the numerical methods. Each line is a label padded to a
+// fixed column and its value in a field of fixed width (the text layer's fields), so that
+// the values of every run stand in the same columns: users compare summaries of runs side
+// by side and tools read them by column.
 #include <algorithm>
 #include <cmath>
 #include <string>

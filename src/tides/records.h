@@ -1,17 +1,18 @@
 // Reading numbers record by record from the text files of grids and tidal databases: a
 // record starts on a new line, takes further lines while it holds too few numbers and
 // ignores what is left of its last line. Numbers are separated by blanks or commas and
-// parsed with from_chars (a global database holds millions of them). A short or
-// unreadable record stops the run naming the file, the line and its text.
+// read by the text layer's number reader, without a copy of the line (a global database
+// holds millions of them); a real must be finite. A short or unreadable record stops the
+// run naming the file, the line and its text.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #include "core/diag.h"
+#include "core/ftext.h"
 #include "core/types.h"
 
 namespace qel {
@@ -93,7 +94,7 @@ class NumberLines {
       if (i == std::string_view::npos) continue;
       const std::string_view tok = t.substr(i, t.find_first_of(" \t\r,", i) - i);
       double v = 0.0;
-      number = parse_real(tok, v);
+      number = ftext::parse_real(tok, v);
       break;
     }
     in_.clear();
@@ -130,24 +131,9 @@ class NumberLines {
     ++line_no_;
     return true;
   }
-  static bool parse(std::string_view t, int& v) {
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
-  }
-  template <class F>
-  static bool parse_real(std::string_view t, F& v) {
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return true;
-    // Fortran writes "1.5D+02" for double precision.
-    std::string s(t);
-    for (char& c : s)
-      if (c == 'd' || c == 'D') c = 'e';
-    r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-  }
-  static bool parse(std::string_view t, float& v) { return parse_real(t, v) && std::isfinite(v); }
-  static bool parse(std::string_view t, double& v) { return parse_real(t, v) && std::isfinite(v); }
+  static bool parse(std::string_view t, int& v) { return ftext::parse_int(t, v); }
+  static bool parse(std::string_view t, float& v) { return ftext::parse_real(t, v) && std::isfinite(v); }
+  static bool parse(std::string_view t, double& v) { return ftext::parse_real(t, v) && std::isfinite(v); }
 
   DiagRecord& d_;
   std::string file_, what_;

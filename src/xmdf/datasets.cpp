@@ -2,6 +2,7 @@
 // maxima, activity flags, the number of valid steps and the small dataset attributes.
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -699,7 +700,22 @@ xid xmdf_dataset_num_times(xid group, int& count) {
     if (xmdf_p_dataset_dims(group, "Times", rank, cur, max) < 0 || rank != 1)
       return XMDF_ERR_DATASET;
   }
-  count = nt >= 0 ? nt : static_cast<int>(cur[0]);
+  // A count beyond the stored times or the stored values belongs to a damaged file (its
+  // extents or "NumTimes" changed): reading that many times would allocate for steps
+  // that are not there, billions of them for one changed bit.
+  if (cur[0] > static_cast<hsize_t>(INT_MAX)) return XMDF_ERR_DATASET;
+  if (nt > static_cast<int>(cur[0])) return XMDF_ERR_DATASET;
+  const int n = nt >= 0 ? nt : static_cast<int>(cur[0]);
+  std::vector<hsize_t> vcur;
+  {
+    H5Silence quiet;
+    int vrank = 0;
+    std::vector<hsize_t> vmax;
+    if (xmdf_p_dataset_dims(group, "Values", vrank, vcur, vmax) >= 0 && vrank >= 1 &&
+        static_cast<hsize_t>(n) > vcur[0])
+      return XMDF_ERR_DATASET;
+  }
+  count = n;
   return 1;
 }
 

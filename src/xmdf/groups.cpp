@@ -533,7 +533,7 @@ xid xmdf_read_property_strings(xid loc, const std::string& name, int n, int leng
   H5Handle mt = h5_type(xmdf_p_string_type(size + 1));
   if (!mt.ok()) return mt.get();
   std::vector<char> buf(static_cast<std::size_t>(n) * (size + 1), '\0');
-  herr_t st = n > 0 ? H5Dread(d.get(), mt.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()) : 0;
+  herr_t st = n > 0 ? xmdf_p_dread(d.get(), mt.get(), H5S_ALL, H5S_ALL, buf.data()) : 0;
   if (st >= 0) {
     strings.clear();
     for (int i = 0; i < n; ++i)

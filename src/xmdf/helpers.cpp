@@ -149,7 +149,7 @@ xid xmdf_p_create_write_dataset(xid loc, const std::string& name, const DatasetC
   if (st < 0) return st;
   H5Handle dset = h5_dataset(id);
   if (honour_skip && xmdf_p_skipping()) return 0;
-  return H5Dwrite(dset.get(), memory_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+  return xmdf_p_dwrite(dset.get(), memory_type, H5S_ALL, H5S_ALL, values);
 }
 
 xid xmdf_p_create_write_float(xid loc, const std::string& name, const DatasetCreationDesc& d,
@@ -179,6 +179,57 @@ xid xmdf_p_create_write_uint(xid loc, const std::string& name, const DatasetCrea
 xid xmdf_p_create_write_uchar(xid loc, const std::string& name, const DatasetCreationDesc& d,
                               hid_t storage_type, const unsigned char* values) {
   return xmdf_p_create_write_dataset(loc, name, d, storage_type, H5T_NATIVE_UCHAR, values, false);
+}
+
+// ---- Checked reads and writes ---------------------------------------------------------
+
+namespace {
+
+// Whether `stored` is a type the library writes and HDF5 converts without surprises.
+bool standard_stored_type(hid_t stored) {
+  if (stored < 0) return false;
+  switch (H5Tget_class(stored)) {
+    case H5T_FLOAT:
+      for (hid_t t : {H5T_IEEE_F32LE, H5T_IEEE_F32BE, H5T_IEEE_F64LE, H5T_IEEE_F64BE})
+        if (H5Tequal(stored, t) > 0) return true;
+      return false;
+    case H5T_INTEGER:
+      for (hid_t t : {H5T_STD_I8LE, H5T_STD_I8BE, H5T_STD_U8LE, H5T_STD_U8BE, H5T_STD_I16LE, H5T_STD_I16BE,
+                      H5T_STD_U16LE, H5T_STD_U16BE, H5T_STD_I32LE, H5T_STD_I32BE, H5T_STD_U32LE, H5T_STD_U32BE,
+                      H5T_STD_I64LE, H5T_STD_I64BE, H5T_STD_U64LE, H5T_STD_U64BE})
+        if (H5Tequal(stored, t) > 0) return true;
+      return false;
+    case H5T_STRING:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+herr_t xmdf_p_dread(hid_t dset, hid_t memory_type, hid_t memory_space, hid_t file_space, void* values) {
+  H5Handle t = h5_type(H5Dget_type(dset));
+  if (!standard_stored_type(t.get())) return -1;
+  return H5Dread(dset, memory_type, memory_space, file_space, H5P_DEFAULT, values);
+}
+
+herr_t xmdf_p_dwrite(hid_t dset, hid_t memory_type, hid_t memory_space, hid_t file_space, const void* values) {
+  H5Handle t = h5_type(H5Dget_type(dset));
+  if (!standard_stored_type(t.get())) return -1;
+  return H5Dwrite(dset, memory_type, memory_space, file_space, H5P_DEFAULT, values);
+}
+
+herr_t xmdf_p_aread(hid_t attr, hid_t memory_type, void* values) {
+  H5Handle t = h5_type(H5Aget_type(attr));
+  if (!standard_stored_type(t.get())) return -1;
+  return H5Aread(attr, memory_type, values);
+}
+
+herr_t xmdf_p_awrite(hid_t attr, hid_t memory_type, const void* values) {
+  H5Handle t = h5_type(H5Aget_type(attr));
+  if (!standard_stored_type(t.get())) return -1;
+  return H5Awrite(attr, memory_type, values);
 }
 
 // ---- Extents --------------------------------------------------------------------------
@@ -218,7 +269,7 @@ xid xmdf_p_read_whole_1d(xid loc, const std::string& name, hsize_t count, H5T_cl
   hsize_t dim = 0;
   if (H5Sget_simple_extent_dims(s.get(), &dim, nullptr) < 0 || dim != count)
     return XMDF_ERR_DATASET;
-  return H5Dread(d.get(), memory_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+  return xmdf_p_dread(d.get(), memory_type, H5S_ALL, H5S_ALL, values);
 }
 
 namespace {
@@ -232,7 +283,7 @@ xid read_whole_any(xid loc, const std::string& name, hsize_t count, hid_t memory
   hsize_t dim = 0;
   if (H5Sget_simple_extent_dims(s.get(), &dim, nullptr) < 0 || dim != count)
     return XMDF_ERR_DATASET;
-  if (H5Dread(d.get(), memory_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values) < 0)
+  if (xmdf_p_dread(d.get(), memory_type, H5S_ALL, H5S_ALL, values) < 0)
     return XMDF_ERR_DATASET;
   return 1;
 }
@@ -265,7 +316,7 @@ xid xmdf_p_read_portion(xid loc, const std::string& name, int rank, H5T_class_t 
   hsize_t n = static_cast<hsize_t>(H5Sget_select_npoints(s.get()));
   H5Handle m = h5_space(H5Screate_simple(1, &n, nullptr));
   if (!m.ok()) return m.get();
-  return H5Dread(d.get(), memory_type, m.get(), s.get(), H5P_DEFAULT, values);
+  return xmdf_p_dread(d.get(), memory_type, m.get(), s.get(), values);
 }
 
 xid xmdf_p_read_portion_1d_int(xid loc, const std::string& name, hsize_t start, hsize_t count,
@@ -340,7 +391,7 @@ xid xfpReadDset2DDoublePortion(xid loc, const std::string& name, const hsize_t s
     std::printf("%s:%d: ERROR in %s: %lld %lld\n", src, 1891, fn, (long long)m.get(), (long long)n);
     return m.get();
   }
-  herr_t rd = H5Dread(d.get(), H5T_NATIVE_DOUBLE, m.get(), s.get(), H5P_DEFAULT, values);
+  herr_t rd = xmdf_p_dread(d.get(), H5T_NATIVE_DOUBLE, m.get(), s.get(), values);
   if (rd < 0) std::printf("%s:%d: ERROR in %s: %d\n", src, 1903, fn, rd);
   return rd;
 }
@@ -395,7 +446,7 @@ xid xmdf_p_write_portion(xid loc, const std::string& name, int rank, const hsize
     return XMDF_ERR_DATASET;
   H5Handle m = h5_space(H5Screate_simple(rank, count, nullptr));
   if (!m.ok()) return XMDF_ERR_DATASET;
-  herr_t st = H5Dwrite(d.get(), memory_type, m.get(), s.get(), H5P_DEFAULT, values);
+  herr_t st = xmdf_p_dwrite(d.get(), memory_type, m.get(), s.get(), values);
   return st < 0 ? XMDF_ERR_DATASET : st;
 }
 
@@ -461,7 +512,7 @@ xid xmdf_p_append(xid loc, const std::string& name, int rank, int dim, const hsi
   H5Handle m = h5_space(H5Screate_simple(rank, cnt.data(), nullptr));
   if (!m.ok()) return m.get();
   if (honour_skip && xmdf_p_skipping()) return 0;
-  return H5Dwrite(d.get(), memory_type, m.get(), s.get(), H5P_DEFAULT, values);
+  return xmdf_p_dwrite(d.get(), memory_type, m.get(), s.get(), values);
 }
 
 xid xmdf_p_append_1d_double(xid loc, const std::string& name, hsize_t count, const double* v) {
@@ -526,7 +577,7 @@ xid xmdf_p_read_string_dataset(xid loc, const std::string& name, std::string& te
   H5Handle mt = h5_type(xmdf_p_string_type(size + 1));
   if (!mt.ok()) return mt.get();
   std::vector<char> buf(size + 1, '\0');
-  herr_t st = H5Dread(d.get(), mt.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data());
+  herr_t st = xmdf_p_dread(d.get(), mt.get(), H5S_ALL, H5S_ALL, buf.data());
   if (st >= 0) text.assign(buf.data());
   return st;
 }
@@ -541,7 +592,7 @@ xid xmdf_p_write_string_dataset(xid loc, const std::string& name, const std::str
   H5Handle d = h5_dataset(
       H5Dcreate2(loc, name.c_str(), t.get(), sp.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
   if (!d.ok()) return d.get();
-  return H5Dwrite(d.get(), t.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, s.c_str());
+  return xmdf_p_dwrite(d.get(), t.get(), H5S_ALL, H5S_ALL, s.c_str());
 }
 
 xid xmdf_p_write_string_array(xid loc, const std::string& name, int n, int length,
@@ -596,7 +647,7 @@ xid xmdf_p_read_string_attr(xid loc, const std::string& name, int count,
   H5Handle mt = h5_type(xmdf_p_string_type(size + 1));
   if (!mt.ok()) return mt.get();
   std::vector<char> buf(static_cast<std::size_t>(count) * (size + 1), '\0');
-  herr_t st = H5Aread(a.get(), mt.get(), buf.data());
+  herr_t st = xmdf_p_aread(a.get(), mt.get(), buf.data());
   if (st >= 0) {
     texts.clear();
     for (int i = 0; i < count; ++i)
@@ -617,7 +668,7 @@ xid read_numeric_attr(hid_t a, H5T_class_t cls, hid_t memory_type, int count, vo
   hsize_t dim = 0;
   if (H5Sget_simple_extent_dims(s.get(), &dim, nullptr) < 0) return XMDF_ERR_DATASPACE;
   if (count < 0 || dim != static_cast<hsize_t>(count)) return XMDF_ERR_SIZE;
-  return H5Aread(a, memory_type, values);
+  return xmdf_p_aread(a, memory_type, values);
 }
 
 xid create_write_attr(xid loc, const std::string& name, hid_t storage_type, hid_t memory_type,
@@ -629,7 +680,7 @@ xid create_write_attr(xid loc, const std::string& name, hid_t storage_type, hid_
   H5Handle a =
       h5_attr(H5Acreate2(loc, name.c_str(), storage_type, s.get(), H5P_DEFAULT, H5P_DEFAULT));
   if (!a.ok()) return a.get();
-  return H5Awrite(a.get(), memory_type, values);
+  return xmdf_p_awrite(a.get(), memory_type, values);
 }
 
 }  // namespace
@@ -674,7 +725,7 @@ xid xmdf_p_write_int_attr(xid loc, const std::string& name, int count, const int
   H5Handle s = h5_space(H5Aget_space(a.get()));
   if (!s.ok()) return s.get();
   if (H5Sget_simple_extent_npoints(s.get()) != count) return XMDF_ERR_SIZE;
-  return H5Awrite(a.get(), H5T_NATIVE_INT, values);
+  return xmdf_p_awrite(a.get(), H5T_NATIVE_INT, values);
 }
 
 xid xmdf_p_write_float_attr(xid loc, const std::string& name, int count, const float* values) {
@@ -716,7 +767,7 @@ xid xmdf_p_read_whole_int_dims(xid loc, const std::string& name, int rank, const
   H5Handle d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
   H5Handle t = h5_type(H5Dget_type(d.get()));
   if (!t.ok() || H5Tget_class(t.get()) != H5T_INTEGER) return XMDF_ERR_TYPE_CLASS;
-  return H5Dread(d.get(), H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
+  return xmdf_p_dread(d.get(), H5T_NATIVE_INT, H5S_ALL, H5S_ALL, values.data());
 }
 
 xid xmdf_p_read_indexed_double(xid loc, const std::string& name, int rank, const hsize_t* extents,
@@ -728,10 +779,10 @@ xid xmdf_p_read_indexed_double(xid loc, const std::string& name, int rank, const
   if (!t.ok() || H5Tget_class(t.get()) != H5T_FLOAT) return XMDF_ERR_TYPE_CLASS;
   if (!xmdf_p_dataset_exists(loc, "Indices")) {
     if (total > values.size()) return XMDF_ERR_SIZE;
-    return H5Dread(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
+    return xmdf_p_dread(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, values.data());
   }
   std::vector<double> raw(total);
-  herr_t st = H5Dread(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, raw.data());
+  herr_t st = xmdf_p_dread(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, raw.data());
   if (st < 0) return st;
   int ir = 0;
   std::vector<hsize_t> icur, imax;
@@ -740,7 +791,7 @@ xid xmdf_p_read_indexed_double(xid loc, const std::string& name, int rank, const
   for (hsize_t e : icur) itotal *= e;
   std::vector<double> idx(itotal);
   H5Handle di = h5_dataset(H5Dopen2(loc, "Indices", H5P_DEFAULT));
-  st = H5Dread(di.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, idx.data());
+  st = xmdf_p_dread(di.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, idx.data());
   if (st < 0) return st;
   // Positions outside the caller's output are skipped rather than written past its end;
   // an "Indices" with an empty later extent holds no entries at all.

@@ -16,8 +16,17 @@ XmdfState& xmdf_state() {
 
 // ---- Initialisation and settings ------------------------------------------------------
 
-xid xmdf_p_init_endian(bool big_endian) {
+void xmdf_p_open_library() {
+  // HDF5's own shutdown at exit is left out: every file is closed by the code that opened
+  // it, and a damaged input can leave records of a failed open inside the library that
+  // its shutdown cannot close (it then loops, prints "infinite loop closing library" and
+  // may crash after the run has ended). Refused once the library is up: then nothing.
+  H5dont_atexit();
   H5open();
+}
+
+xid xmdf_p_init_endian(bool big_endian) {
+  xmdf_p_open_library();
   XmdfState& s = xmdf_state();
   s.float_type = big_endian ? H5T_IEEE_F32BE : H5T_IEEE_F32LE;
   s.double_type = big_endian ? H5T_IEEE_F64BE : H5T_IEEE_F64LE;

@@ -58,8 +58,8 @@ xid node_column(xid mesh, int column, hsize_t n, double* values, bool write) {
   if (H5Sselect_valid(s.get()) <= 0) return XMDF_ERR_SIZE;
   H5Handle m = h5_space(H5Screate_simple(1, &n, nullptr));
   if (!m.ok()) return m.get();
-  return write ? H5Dwrite(d.get(), H5T_NATIVE_DOUBLE, m.get(), s.get(), H5P_DEFAULT, values)
-               : H5Dread(d.get(), H5T_NATIVE_DOUBLE, m.get(), s.get(), H5P_DEFAULT, values);
+  return write ? xmdf_p_dwrite(d.get(), H5T_NATIVE_DOUBLE, m.get(), s.get(), values)
+               : xmdf_p_dread(d.get(), H5T_NATIVE_DOUBLE, m.get(), s.get(), values);
 }
 
 }  // namespace
@@ -234,7 +234,7 @@ xid xmdf_read_element_nodes(xid mesh, int count, int nodes_per_element, std::spa
     return XMDF_ERR_MESH_DATASET;
   H5Handle d = h5_dataset(H5Dopen2(mesh, "Elements/Nodeids", H5P_DEFAULT));
   if (!d.ok()) return XMDF_ERR_MESH_DATASET;
-  return H5Dread(d.get(), H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, ids.data());
+  return xmdf_p_dread(d.get(), H5T_NATIVE_INT, H5S_ALL, H5S_ALL, ids.data());
 }
 
 namespace {

@@ -44,7 +44,7 @@ xid put_double_attr(xid loc, const char* name, int count, const double* values) 
   if (!a.ok()) return a.get();
   H5Handle s = h5_space(H5Aget_space(a.get()));
   if (!s.ok() || H5Sget_simple_extent_npoints(s.get()) != count) return XMDF_FAILURE;
-  return H5Awrite(a.get(), H5T_NATIVE_DOUBLE, values);
+  return xmdf_p_awrite(a.get(), H5T_NATIVE_DOUBLE, values);
 }
 
 xid fail(const char* message) {
@@ -242,7 +242,7 @@ xid xmdf_read_path_locations_for_paths(xid group, int m, std::span<const int> pa
   hsize_t npts = static_cast<hsize_t>(H5Sget_select_npoints(s.get()));
   H5Handle mem = h5_space(H5Screate_simple(1, &npts, nullptr));
   if (!mem.ok()) return mem.get();
-  return H5Dread(ds.get(), H5T_NATIVE_DOUBLE, mem.get(), s.get(), H5P_DEFAULT, values.data());
+  return xmdf_p_dread(ds.get(), H5T_NATIVE_DOUBLE, mem.get(), s.get(), values.data());
 }
 
 // ---- Metadata text --------------------------------------------------------------------

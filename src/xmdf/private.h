@@ -27,6 +27,8 @@ struct XmdfState {
 inline constexpr int kMaxErrors = 256;
 XmdfState& xmdf_state();
 
+/// Starts HDF5 (without its shutdown at exit).
+void xmdf_p_open_library();
 /// Initialises the library when it is not yet initialised and installs the error handler.
 void xmdf_p_ensure_init();
 void xmdf_p_install_error_handler();
@@ -97,6 +99,16 @@ inline H5Handle h5_space(hid_t id) { return H5Handle(id, H5Sclose); }
 inline H5Handle h5_type(hid_t id) { return H5Handle(id, H5Tclose); }
 inline H5Handle h5_attr(hid_t id) { return H5Handle(id, H5Aclose); }
 inline H5Handle h5_plist(hid_t id) { return H5Handle(id, H5Pclose); }
+
+// Every read and write of values goes through these: H5Dread / H5Dwrite (H5Aread /
+// H5Awrite) when the stored type of the dataset (attribute) is one the library writes (an
+// IEEE float of 4 or 8 bytes, a standard integer of 1 to 8 bytes, or text), else -1
+// without calling HDF5. A damaged file can hold a type description of any bits, and
+// HDF5's conversion from such a type writes outside its buffers.
+herr_t xmdf_p_dread(hid_t dset, hid_t memory_type, hid_t memory_space, hid_t file_space, void* values);
+herr_t xmdf_p_dwrite(hid_t dset, hid_t memory_type, hid_t memory_space, hid_t file_space, const void* values);
+herr_t xmdf_p_aread(hid_t attr, hid_t memory_type, void* values);
+herr_t xmdf_p_awrite(hid_t attr, hid_t memory_type, const void* values);
 
 // A null-terminated fixed-length string type of `size` bytes (a new type to close).
 hid_t xmdf_p_string_type(std::size_t size);

@@ -67,7 +67,7 @@ xid read_1d(xid g, const std::string& name, hsize_t n, hid_t memory_type, void* 
     return XMDF_ERR_SIZE;
   H5Handle m = h5_space(H5Screate_simple(1, &n, nullptr));
   if (!m.ok()) return m.get();
-  return H5Dread(d.get(), memory_type, m.get(), s.get(), H5P_DEFAULT, values);
+  return xmdf_p_dread(d.get(), memory_type, m.get(), s.get(), values);
 }
 
 enum class MemShape { Block, Flat };
@@ -132,7 +132,7 @@ xid read_portion(xid g, const std::string& name, int rank, H5T_class_t cls, hid_
     say(944, "H5Screate_simple %lld < 0", m.get(), 0);
     return m.get();
   }
-  herr_t rd = H5Dread(d.get(), memory_type, m.get(), s.get(), H5P_DEFAULT, values);
+  herr_t rd = xmdf_p_dread(d.get(), memory_type, m.get(), s.get(), values);
   if (rd < 0) say(956, "H5Dread %lld < 0", rd, 0);
   return rd;
 }
@@ -220,8 +220,8 @@ xid xftReadWriteDset2DFloatBlocks(xid g, const std::string& name, bool write, in
   hsize_t n = static_cast<hsize_t>(H5Sget_select_npoints(s.get()));
   H5Handle mem = h5_space(H5Screate_simple(1, &n, nullptr));
   if (!mem.ok()) return mem.get();
-  return write ? H5Dwrite(d.get(), H5T_NATIVE_FLOAT, mem.get(), s.get(), H5P_DEFAULT, values)
-               : H5Dread(d.get(), H5T_NATIVE_FLOAT, mem.get(), s.get(), H5P_DEFAULT, values);
+  return write ? xmdf_p_dwrite(d.get(), H5T_NATIVE_FLOAT, mem.get(), s.get(), values)
+               : xmdf_p_dread(d.get(), H5T_NATIVE_FLOAT, mem.get(), s.get(), values);
 }
 
 xid xftSelectPoints(hid_t dataset, int rank, hsize_t p, const hsize_t* coords, hid_t& space) {
@@ -263,8 +263,8 @@ xid xftReadWriteDsetFloatPoints(xid g, const std::string& name, bool write, hsiz
   if (st < 0) return st;
   H5Handle mem = h5_space(H5Screate_simple(1, &p, nullptr));
   if (!mem.ok()) return mem.get();
-  return write ? H5Dwrite(d.get(), H5T_NATIVE_FLOAT, mem.get(), s.get(), H5P_DEFAULT, values)
-               : H5Dread(d.get(), H5T_NATIVE_FLOAT, mem.get(), s.get(), H5P_DEFAULT, values);
+  return write ? xmdf_p_dwrite(d.get(), H5T_NATIVE_FLOAT, mem.get(), s.get(), values)
+               : xmdf_p_dread(d.get(), H5T_NATIVE_FLOAT, mem.get(), s.get(), values);
 }
 
 // ---- Appends and extensions along the time dimension ----------------------------------
@@ -313,7 +313,7 @@ xid extend_rows(xid g, const std::string& name, int rank, const hsize_t* fixed, 
   H5Handle m = h5_space(H5Screate_simple(rank, count.data(), nullptr));
   if (!m.ok()) return m.get();
   if (honour_skip && xmdf_p_skipping()) return 0;
-  return H5Dwrite(d.get(), memory_type, m.get(), s.get(), H5P_DEFAULT, values);
+  return xmdf_p_dwrite(d.get(), memory_type, m.get(), s.get(), values);
 }
 
 }  // namespace
@@ -400,7 +400,7 @@ xid xftWriteDset2DFloatPortion(xid g, const std::string& name, int start0, int c
     return XMDF_ERR_DATASET;
   H5Handle m = h5_space(H5Screate_simple(2, count, nullptr));
   if (!m.ok()) return XMDF_ERR_DATASET;
-  herr_t st = H5Dwrite(d.get(), H5T_NATIVE_FLOAT, m.get(), s.get(), H5P_DEFAULT, values);
+  herr_t st = xmdf_p_dwrite(d.get(), H5T_NATIVE_FLOAT, m.get(), s.get(), values);
   return st < 0 ? XMDF_ERR_DATASET : st;
 }
 

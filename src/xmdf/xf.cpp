@@ -45,7 +45,7 @@ std::vector<char> text_block(int count, const std::vector<std::string>& texts, i
 // ---- Library and files ----------------------------------------------------------------
 
 xid xf_init(xid& status) {
-  H5open();
+  xmdf_p_open_library();
   xmdf_p_init();
   return put(status, 0);
 }

@@ -2,8 +2,17 @@
 // gfortran writes for the same descriptor and value.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/ftext.h"
 
@@ -164,7 +173,9 @@ TEST(Ftext, ParseNumbers) {
       {"2d-3", true, 0.002},  {"1.E3", true, 1000.0},   {"1q2", true, 100.0},  {"", false, 0},
       {".", false, 0},        {"e3", false, 0},         {"1e", false, 0},      {"abc", false, 0},
       {"1.5.2", false, 0},    {"1,5", false, 0},        {"6O", false, 0},      {"1e400", false, 0},
-      {"- 1", false, 0},      {"1e+", false, 0},
+      {"- 1", false, 0},      {"1e+", false, 0},        {"+-1", false, 0},     {"++1", false, 0},
+      {"-+1", false, 0},      {"0x10", false, 0},       {"1e-400", true, 0.0}, {"-1.25e-3", true, -0.00125},
+      {"1E+05", true, 1e5},   {"infinityx", false, 0},  {"1_0", false, 0},     {" 1", false, 0},
   };
   for (const auto& c : reals) {
     SCOPED_TRACE(c.s);
@@ -201,6 +212,63 @@ TEST(Ftext, ParseNumbers) {
     EXPECT_EQ(parse_int(c.s, iv), c.ok);
     if (c.ok) {
       EXPECT_EQ(iv, c.v);
+    }
+  }
+  // The int reading refuses what an int cannot hold and leaves its target unchanged.
+  for (const auto& [text, ok, value] : {std::tuple{"2147483647", true, 2147483647}, std::tuple{"-2147483648", true, INT_MIN},
+                                        std::tuple{"2147483648", false, -99}, std::tuple{"+7", true, 7}}) {
+    SCOPED_TRACE(text);
+    int iv = -99;
+    EXPECT_EQ(parse_int(text, iv), ok);
+    EXPECT_EQ(iv, value);
+  }
+}
+
+// Every number of every text input goes through parse_real: its quick reading of plain
+// numbers gives, bit for bit, the correctly rounded value of the decimal text, in 32 and in
+// 64 bits, as the C library's strtof and strtod do, whatever the form (exponent letters,
+// leading "+", denormals, values halfway between two floats).
+TEST(Ftext, ParseRealRoundsAsTheCLibrary) {
+  std::vector<std::string> texts = {"0.1", "3.4028235e38", "3.4028236e38", "1.17549435e-38", "1e-45", "7e-46",
+                                    "0.000000000000000000000000000000000000000000001", "16777217", "9007199254740993",
+                                    "2.2250738585072011e-308", "4.9e-324", "1.7976931348623157e308", "+0.5", "-0.0",
+                                    "123456789012345678901234567890", "0.30000000000000004", "1.00000005960464477539"};
+  unsigned s = 12345;
+  char buf[64];
+  for (int i = 0; i < 20000; ++i) {
+    s = s * 1103515245u + 12345u;
+    const double mant = (s % 1000000007u) / 1000000007.0;
+    const int ex = static_cast<int>(s >> 8) % 90 - 45;
+    std::snprintf(buf, sizeof buf, i % 2 ? "%.*e" : "%.*f", static_cast<int>(s >> 20) % 18 + 1, mant * std::pow(10.0, ex));
+    texts.push_back(buf);
+  }
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    std::string c = t[0] == '+' ? t.substr(1) : t;
+    float f = 0;
+    double d = 0;
+    errno = 0;
+    const float cf = std::strtof(c.c_str(), nullptr);
+    const bool f_over = errno == ERANGE && std::isinf(cf);
+    errno = 0;
+    const double cd = std::strtod(c.c_str(), nullptr);
+    const bool d_over = errno == ERANGE && std::isinf(cd);
+    EXPECT_EQ(parse_real(t, f), !f_over);
+    EXPECT_EQ(parse_real(t, d), !d_over);
+    if (!f_over) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(f), std::bit_cast<std::uint32_t>(cf));
+    }
+    if (!d_over) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(cd));
+    }
+    // The same number with a D exponent (the long way) reads the same.
+    const std::size_t e = c.find('e');
+    if (e != std::string::npos) {
+      double dd = 0;
+      EXPECT_EQ(parse_real(c.substr(0, e) + "D" + c.substr(e + 1), dd), !d_over);
+      if (!d_over) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(dd), std::bit_cast<std::uint64_t>(cd));
+      }
     }
   }
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <hdf5.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -418,6 +420,102 @@ TEST(ReaderMutations, FullDiskStopsNamingTheFileAndKeepsWhatWasWritten) {
     EXPECT_GE(static_cast<int>(t.size()), c.min_steps);
     EXPECT_LT(t.size(), 61u);
     for (std::size_t k = 0; k < t.size(); ++k) EXPECT_NEAR(t[k], static_cast<double>(k) / 60.0, 1e-6) << k;
+  }
+}
+
+// Every single-precision type description in `file` changed by one byte (the high byte
+// of its bit offset): a value would be converted from bits far beyond its 4 bytes.
+void damage_float_types(const std::string& file) {
+  std::string d = read_file(file);
+  const std::string ieee32("\x11\x20\x1f\x00\x04\x00\x00\x00\x00\x00\x20\x00", 12);
+  int found = 0;
+  for (std::size_t i = d.find(ieee32); i != std::string::npos; i = d.find(ieee32, i + 1), ++found) d[i + 9] = '\x01';
+  ASSERT_GT(found, 0);
+  write_file(file, d);
+}
+
+// The "Times" of the dataset at `path` grown to `n` steps, its values left as they are.
+void grow_times(const std::string& file, const std::string& path, hsize_t n) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0);
+  const hid_t d = H5Dopen2(f, (path + "/Times").c_str(), H5P_DEFAULT);
+  EXPECT_GE(H5Dset_extent(d, &n), 0);
+  H5Dclose(d);
+  H5Fclose(f);
+}
+
+// Eight bytes of the root group's header overwritten (its address from the superblock).
+void damage_root_group(const std::string& file) {
+  std::string d = read_file(file);
+  ASSERT_GT(d.size(), 72u);
+  std::uint64_t root = 0;
+  for (int k = 7; k >= 0; --k) root = (root << 8) | static_cast<unsigned char>(d[64 + static_cast<std::size_t>(k)]);
+  ASSERT_LT(root + 18, d.size());
+  d.replace(root + 10, 8, "\xfb\x3b\xe8\xcf\xfd\x24\x35\xb6", 8);
+  write_file(file, d);
+}
+
+// Damaged copies of real model-data inputs, run by the built program: each stops with a
+// clear message naming the file, status 1; no word of HDF5 reaches the console, and the
+// process neither crashes nor hangs, and a continued file is left as it was (before, a
+// changed type description crashed the continued run inside HDF5, a changed extent of
+// "Times" made it allocate gigabytes, and a damaged root group left the library looping
+// at exit, after the error).
+TEST(ReaderMutations, DamagedModelDataInputsStopNamingTheFile) {
+  const std::string cards = "QEL_VERSION 4.10\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nTIME_LIST_1 1 0 2 0.25\n"
+                            "WSE_OUT_TIMES_LIST 1\n";
+  // The continued runs go on to 2 h: their levels from 1.25 h on are appended.
+  const std::string on = cards + "DURATION_RUN 2 hrs\n";
+  const std::string from_hot = on + "INITIAL_CONDITION_FILE Hot_Start.h5 Datasets\n";
+  const std::string from_own = on + "INITIAL_CONDITION_TIME 0.5\n";
+  struct Case {
+    std::string name;
+    std::string cards;  // of the continued run
+    std::string file;   // the damaged file
+    std::function<void()> damage;
+    std::vector<std::string> expect;
+  };
+  const std::vector<Case> cases = {
+      {"a hot-start file cut short", from_hot, "Hot_Start.h5",
+       [] {
+         const std::string whole = read_file("Hot_Start.h5");
+         write_file("Hot_Start.h5", whole.substr(0, whole.size() / 2));
+       },
+       {"ERROR: Could not open file:\nHot_Start.h5\n"}},
+      {"a hot-start file of damaged types", from_hot, "Hot_Start.h5", [] { damage_float_types("Hot_Start.h5"); },
+       {"ERROR: Could not read last time step scalar values from\n  File: Hot_Start.h5\n"}},
+      {"a continued level file of damaged types", from_hot, "chan_wse.h5", [] { damage_float_types("chan_wse.h5"); },
+       {"ERROR: Could not append to scalar dataset: Simulation/Water_Elevation\n  File: chan_wse.h5\n",
+        "Nothing was written to it"}},
+      {"a continued level file whose times claim 2^29 steps", from_hot, "chan_wse.h5",
+       [] { grow_times("chan_wse.h5", "Simulation/Water_Elevation", (hsize_t{1} << 29) + 5); },
+       {"ERROR: Could not append to scalar dataset: Simulation/Water_Elevation\n  File: chan_wse.h5\n",
+        "The dataset's times cannot be read", "Nothing was written to it"}},
+      {"own level file of damaged types", from_own, "chan_wse.h5", [] { damage_float_types("chan_wse.h5"); },
+       {"ERROR: Could not read last time step scalar values from\n  File: chan_wse.h5\n"}},
+      {"a level series whose root group is overwritten",
+       on + "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_CURVE level.h5 Series/Level\nWSE_END\nBOUNDARY_END\n",
+       "level.h5",
+       [] {
+         write_group("level.h5", "Series/Level", {{"Times", {0.0f, 1.0f}}, {"WaterLevel", {0.0f, 0.1f}}});
+         damage_root_group("level.h5");
+       },
+       {"ERROR: ", "level.h5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    const RunResult first = run_case(channel_files(), "DURATION_RUN 1 hrs\nHOT_START_TIME 0.5\n", cards);
+    ASSERT_EQ(first.status, 0) << first.out;
+    c.damage();
+    const std::string before = read_file(c.file);
+    write_file("chan.qlcards", c.cards + "END_PARAMETERS\n");
+    const RunResult r = run_exe_with_file_limit(RLIM_INFINITY);
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const std::string& e : c.expect) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+    EXPECT_EQ(r.out.find("HDF5"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("END OF SIMULATION"), std::string::npos);
+    EXPECT_TRUE(read_file(c.file) == before) << c.file << " was changed";
   }
 }
 
