@@ -120,16 +120,7 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
     }
   }
 
-  // 6. Straight distances between the centres.
-  g.dcc.assign(nt, nf, 0.0f);
-  for (int i = 1; i <= n; ++i) {
-    for (int k = 1; k <= g.ncface[i]; ++k) {
-      const int nb = g.cell2cell(i, k);
-      const real ddx = g.x[i] - g.x[nb];
-      const real ddy = g.y[i] - g.y[nb];
-      g.dcc(i, k) = std::sqrt(ddx * ddx + ddy * ddy);
-    }
-  }
+  // 6. Straight distances between the centres: grid_centre_distance forms them.
 
   // 7. Simple and joint cells: a pair of active neighbours whose sizes along the shared
   // face differ by more than 20 % makes both joint (each pair is met from both sides).
@@ -232,8 +223,6 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
   g.rny.assign(nt, nf, 0.0f);
   g.rpx.assign(nt, nf, 0.0f);
   g.rpy.assign(nt, nf, 0.0f);
-  g.dnx.assign(nt, nf, 0.0f);
-  g.dny.assign(nt, nf, 0.0f);
   g.dsx.assign(nt, nf, 0.0f);
   g.dsy.assign(nt, nf, 0.0f);
   g.dsxy.assign(nt, nf, 0.0f);
@@ -241,8 +230,6 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       g.rnx(i, k) = std::fabs(g.rx(i, k)) * g.fnx(i, k);
       g.rny(i, k) = std::fabs(g.ry(i, k)) * g.fny(i, k);
-      g.dnx(i, k) = g.fnx(i, k) * g.dn(i, k);
-      g.dny(i, k) = g.fny(i, k) * g.dn(i, k);
       g.dsx(i, k) = g.fnx(i, k) * g.ds(i, k);
       g.dsy(i, k) = g.fny(i, k) * g.ds(i, k);
       g.dsxy(i, k) = g.ds(i, k) / g.dn(i, k);

@@ -146,7 +146,7 @@ void grid_unstruct_geometry(Model& m) {
   g.areap_min = amin;
 
   // Normal distances between neighbouring centres.
-  for (FaceField<real>* a : {&g.dcc, &g.dsxy, &g.dn, &g.dnx, &g.dny}) a->assign(nt, nf, 0.0f);
+  for (FaceField<real>* a : {&g.dsxy, &g.dn}) a->assign(nt, nf, 0.0f);
   for (int i = 1; i <= nt; ++i) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       const int nb = g.cell2cell(i, k);
@@ -157,11 +157,7 @@ void grid_unstruct_geometry(Model& m) {
         diag_print_error(d, {"Face with zero distance between cell centres in unstructured grid",
                              "  Cell: " + num(i), "  Face: " + num(k), "  Neighbor: " + num(nb)});
       g.dn(i, k) = dn;
-      g.dnx(i, k) = g.fnx(i, k) * dn;
-      g.dny(i, k) = g.fny(i, k) * dn;
       g.dsxy(i, k) = g.ds(i, k) / dn;
-      const real ex = g.x[i] - g.x[nb], ey = g.y[i] - g.y[nb];
-      g.dcc(i, k) = std::sqrt(ex * ex + ey * ey);
     }
   }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -179,11 +180,8 @@ struct GridRecord {
   FaceField<real> fny;   ///< outward unit normal, y
   FaceField<real> ds;    ///< face length, m
   FaceField<real> dn;    ///< distance between the two centres along the normal, m
-  FaceField<real> dcc;   ///< straight distance between the two centres, m
   FaceField<real> dsx;   ///< ds * fnx, m
   FaceField<real> dsy;   ///< ds * fny, m
-  FaceField<real> dnx;   ///< dn * fnx, m
-  FaceField<real> dny;   ///< dn * fny, m
   FaceField<real> dsxy;  ///< ds / dn
   FaceField<real> rx;    ///< vector from the cell centre to the face, x, m
   FaceField<real> ry;    ///< vector from the cell centre to the face, y, m
@@ -208,5 +206,20 @@ struct GridRecord {
   Array2<int> stencil_ext;     ///< (i, j), j = 1..nmaxstencil_ext: cells sharing a node but no face with i
   CellField<int> nstencil_ext; ///< number of entries of stencil_ext per cell
 };
+
+// Face quantities that follow from the stored ones in one operation are formed where they
+// are read rather than held per face: the same single rounding gives the same value.
+
+/// Straight distance between the centre of cell i and that of its neighbour across face
+/// k, m (i, k 1-based).
+inline real grid_centre_distance(const GridRecord& g, int i, int k) {
+  const int nb = g.cell2cell(i, k);
+  const real ex = g.x[i] - g.x[nb], ey = g.y[i] - g.y[nb];
+  return std::sqrt(ex * ex + ey * ey);
+}
+/// dn * fnx of face k of cell i, m.
+inline real grid_dnx(const GridRecord& g, int i, int k) { return g.fnx(i, k) * g.dn(i, k); }
+/// dn * fny of face k of cell i, m.
+inline real grid_dny(const GridRecord& g, int i, int k) { return g.fny(i, k) * g.dn(i, k); }
 
 }  // namespace qel

@@ -70,7 +70,9 @@ void hydro_alloc(Model& m) {
   alloc_cells(n, {&f.u, &f.v, &f.u1, &f.v1, &f.uv, &f.p, &f.p1, &f.eta, &f.h, &f.h1, &f.dpx,
                   &f.dpy, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.vis, &f.us,
                   &f.vs});
-  alloc_faces(n, nf, {&f.flux, &f.flux1, &f.pk, &f.hk, &f.visk, &f.visk_transport});
+  alloc_faces(n, nf, {&f.flux, &f.flux1, &f.pk, &f.hk, &f.visk});
+  // The copy of the face viscosity that the transport steps diffuse with.
+  if (m.sal.calc_salinity || m.sed.sedtrans) alloc_faces(n, nf, {&f.visk_transport});
   if (s.water_balance_on) {
     f.h_start.assign(n, 0.0f);
     m.hydro.iter.wb_cum.fill(0.0);
@@ -96,15 +98,18 @@ void hydro_alloc(Model& m) {
     }
   }
 
-  // Scratch of the wet/dry update, sized once so that a step never allocates.
+  // Scratch of the wet/dry update, sized once so that a step never allocates; the
+  // dry-cell search serves the mixing-length model alone.
   WetDryWork& w = m.hydro.wd;
   w.mask.assign(n, 0);
   w.queue.reserve(static_cast<std::size_t>(n));
-  w.dry_cells.reserve(static_cast<std::size_t>(n));
-  w.bucket_of.reserve(static_cast<std::size_t>(n));
-  w.bucket_cells.reserve(static_cast<std::size_t>(n));
-  w.bucket_start.reserve(3 * static_cast<std::size_t>(n) + 2);  // at most 3 buckets per dry cell
-  w.block_count.reserve(3 * static_cast<std::size_t>(n) / 8 + 64);
+  if (s.turbulence_model == TurbulenceModel::mixing_length) {
+    w.dry_cells.reserve(static_cast<std::size_t>(n));
+    w.bucket_of.reserve(static_cast<std::size_t>(n));
+    w.bucket_cells.reserve(static_cast<std::size_t>(n));
+    w.bucket_start.reserve(3 * static_cast<std::size_t>(n) + 2);  // at most 3 buckets per dry cell
+    w.block_count.reserve(3 * static_cast<std::size_t>(n) / 8 + 64);
+  }
 }
 
 void hydro_dealloc(Model& m) {

@@ -170,9 +170,9 @@ inline void grad_face(const AdvCorrInputs& in, const HoScheme* part, const Field
     }
     if constexpr (!std::is_void_v<HoScheme>) {
       real gn;
-      if constexpr (K == FaceKind::ew) gn = gx[cc] * g.dnx(cc, kc);
-      else if constexpr (K == FaceKind::ns) gn = gy[cc] * g.dny(cc, kc);
-      else gn = gx[cc] * g.dnx(cc, kc) + gy[cc] * g.dny(cc, kc);
+      if constexpr (K == FaceKind::ew) gn = gx[cc] * grid_dnx(g, cc, kc);
+      else if constexpr (K == FaceKind::ns) gn = gy[cc] * grid_dny(g, cc, kc);
+      else gn = gx[cc] * grid_dnx(g, cc, kc) + gy[cc] * grid_dny(g, cc, kc);
       if (std::fabs(gn) > 1e-10f) {
         const real phic = c_is_i ? phii : phinb;
         const real phid = c_is_i ? phinb : phii;

@@ -300,6 +300,13 @@ void der_init(DerRecord& der, const GradInputs& in, bool skewness_correction) {
   }
 }
 
+void der_release_full(DerRecord& der) {
+  GradOperator& op = der.grad_op_full;
+  const DerScheme scheme = op.scheme;
+  op = GradOperator{};
+  op.scheme = scheme;
+}
+
 void der_refresh(DerRecord& der, const GradInputs& in) {
   const GridRecord& g = in.g;
   GradOperator& op = der.grad_op_wet;

@@ -69,6 +69,11 @@ void der_init(DerRecord& der, const GradInputs& in, bool skewness_correction);
 /// whose own flag or a neighbour's flag differs from the flags its column was built for.
 void der_refresh(DerRecord& der, const GradInputs& in);
 
+/// Frees grad_op_full once the start-up has taken the bed slopes from it, in a run whose
+/// steps never take a gradient over all cells (no bed change, no atmospheric pressure
+/// field); a gradient asked of the freed operator stops with a logic_error.
+void der_release_full(DerRecord& der);
+
 /// der_init on the model: grid, m.interp.fintp, m.hydro.flow.iwet and skewness_correction.
 void der_init(Model& m);
 /// der_refresh on the model, called by the hydrodynamic step after its wet/dry update.

@@ -2,6 +2,7 @@
 #include "numerics/gradient.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "numerics/limiters.h"
 
@@ -77,6 +78,8 @@ void der_grad_limited(DerRecord& der, const GridRecord& g, const GradOperator& o
                       SlopeLimiter lim, const CellField<real>& phi, CellField<real>& dphidx,
                       CellField<real>& dphidy) {
   const int n = g.ncells;
+  if (op.nstx.size() < n || op.istx.size1() < n)
+    throw std::logic_error("gradient asked of an operator that was never built or has been freed");
   const bool correct = op.scheme == DerScheme::cbggcr && !op.ncrx.empty();
   if (correct) {
     keep_old(der, 0, dphidx, g.ncells_total);

@@ -93,10 +93,6 @@ struct SolverRecord {
   Array1<int> csr_rowptr;    ///< 1..ncells+1 start of each row in csr_col / csr_val
   Array1<int> csr_col;       ///< column (cell) of each stored entry
   Array1<real> csr_val;      ///< value of each stored entry
-  Array1<int> csr_nlow;      ///< 1..ncells lower neighbours of a row
-  Array1<int> csr_nup;       ///< 1..ncells upper neighbours of a row
-  Array2<int> csr_lowface;   ///< (i, m) face of the m-th lower entry of row i
-  Array2<int> csr_upface;    ///< (i, m) face of the m-th upper entry of row i
   Array2<int> csr_facepos;   ///< (i, k) position of the entry of face k (0: ghost face)
   Array1<int> csr_diagpos;   ///< 1..ncells position of the diagonal of row i
 
@@ -113,7 +109,10 @@ struct SolverRecord {
   Array1<int> ilut_iperm;    ///< 1..2 ncells column permutation (1..n) and its inverse (n+1..2n)
   // The matrix the factors were made from: a solve of the same matrix (the V equation
   // after the U equation) uses them again instead of factorising anew.
-  Array1<real> ilut_src_val;  ///< csr_val of the last factorisation by the Krylov solvers
+  /// csr_val of the last factorisation by the Krylov solvers; sized at the first solve
+  /// that may use it again (one whose factor is not kept), so a run of the flow
+  /// equations alone never holds it.
+  Array1<real> ilut_src_val;
   int ilut_src_n = 0;         ///< its order; 0: the factors match no stored matrix
   int ilut_src_fill = 0;      ///< ilut_fill, ilut_droptol, ilut_permtol of that factorisation
   real ilut_src_droptol = 0.0f;
@@ -131,6 +130,9 @@ struct SolverRecord {
   long long step_count = 0;
   /// The Krylov solve in progress may use the factor in ilu_val as it stands.
   bool ilut_reuse = false;
+  /// The Krylov solve in progress keeps its factor for its group (krylov_kept): the
+  /// factor leaves the storage in hand afterwards, so its matrix is not copied.
+  bool ilut_kept_solve = false;
   /// Krylov steps (GMRES) or iterations (BiCGSTAB) of the last Krylov solve.
   int krylov_steps = 0;
   /// The GMRES solve in progress is preconditioned by the diagonal (diag_precond).

@@ -182,7 +182,19 @@ int krylov_kept(SolverRecord& s, int eq, int n, Solve solve) {
   s.ilut_src_n = 0;  // the factor in hand is not that of ilut_src_val
   s.ilut_reuse = k.n == n && !k.stale && k.fill == s.ilut_fill &&
                  k.droptol == s.ilut_droptol && k.permtol == s.ilut_permtol;
-  const int done = solve();
+  // Cleared on every way out, a stop by the error writer included.
+  struct KeptSolve {
+    SolverRecord& s;
+    explicit KeptSolve(SolverRecord& r) : s(r) { s.ilut_kept_solve = true; }
+    ~KeptSolve() { s.ilut_kept_solve = false; }
+    KeptSolve(const KeptSolve&) = delete;
+    KeptSolve& operator=(const KeptSolve&) = delete;
+  };
+  int done = 0;
+  {
+    const KeptSolve in_kept(s);
+    done = solve();
+  }
   if (s.ilut_reuse) {
     ++s.ilut_reuse_total;
     if (s.krylov_steps > k.fresh_steps) k.stale = true;
@@ -469,8 +481,6 @@ long long solver_storage_bytes(const SolverRecord& s) {
   add(s.csr_rowptr);
   add(s.csr_col);
   add(s.csr_val);
-  add(s.csr_nlow);
-  add(s.csr_nup);
   add(s.csr_diagpos);
   add(s.ilu_val);
   add(s.ilu_col);
@@ -485,8 +495,6 @@ long long solver_storage_bytes(const SolverRecord& s) {
   add(s.ilut_jw);
   add(s.ilut_jr);
   add(s.ilut_iperm);
-  b += static_cast<long long>(s.csr_lowface.size1()) * s.csr_lowface.size2() * sizeof(int);
-  b += static_cast<long long>(s.csr_upface.size1()) * s.csr_upface.size2() * sizeof(int);
   b += static_cast<long long>(s.csr_facepos.size1()) * s.csr_facepos.size2() * sizeof(int);
   return b;
 }

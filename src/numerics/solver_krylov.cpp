@@ -90,7 +90,8 @@ void ilut_refresh(SolverRecord& s, int n) {
       std::memcmp(s.ilut_src_val.data(), s.csr_val.data(), sizeof(real) * static_cast<std::size_t>(nnz)) == 0)
     return;
   ilut_factor(s, n);
-  if (s.ilut_src_val.size() < nnz) return;
+  if (s.ilut_kept_solve) return;
+  if (s.ilut_src_val.size() < nnz) s.ilut_src_val.assign(nnz, 0.0f);
   std::copy(s.csr_val.data(), s.csr_val.data() + nnz, s.ilut_src_val.data());
   s.ilut_src_n = n;
   s.ilut_src_fill = s.ilut_fill;
@@ -156,10 +157,6 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   const int n = g.ncells;
   const int nmf = std::max(g.nmaxfaces, 1);
   s.csr_rowptr.assign(n + 1, 0);
-  s.csr_nlow.assign(n, 0);
-  s.csr_nup.assign(n, 0);
-  s.csr_lowface.assign(n, nmf, 0);
-  s.csr_upface.assign(n, nmf, 0);
   s.csr_facepos.assign(n, nmf, 0);
   s.csr_diagpos.assign(n, 0);
 
@@ -195,40 +192,35 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
     }
     sort_faces(lowf.data(), nl, nb);
     sort_faces(upf.data(), nu, nb);
-    int m = 0;
     for (int j = 0; j < nl; ++j) {
       const int k = lowf[static_cast<std::size_t>(j)];
       if (j > 0 && nb[k - 1] == nb[lowf[static_cast<std::size_t>(j - 1)] - 1]) {
         s.csr_facepos(i, k) = pos - 1;
         continue;
       }
-      s.csr_lowface(i, ++m) = k;
       s.csr_facepos(i, k) = pos;
       cols.push_back(nb[k - 1]);
       ++pos;
     }
-    s.csr_nlow[i] = m;
     s.csr_diagpos[i] = pos;
     cols.push_back(i);
     ++pos;
-    m = 0;
     for (int j = 0; j < nu; ++j) {
       const int k = upf[static_cast<std::size_t>(j)];
       if (j > 0 && nb[k - 1] == nb[upf[static_cast<std::size_t>(j - 1)] - 1]) {
         s.csr_facepos(i, k) = pos - 1;
         continue;
       }
-      s.csr_upface(i, ++m) = k;
       s.csr_facepos(i, k) = pos;
       cols.push_back(nb[k - 1]);
       ++pos;
     }
-    s.csr_nup[i] = m;
   }
   s.csr_rowptr[n + 1] = pos;  // one past the last entry
   const int nnz = pos - 1;
   s.csr_col.assign(nnz, 0);
   for (int j = 1; j <= nnz; ++j) s.csr_col[j] = cols[static_cast<std::size_t>(j - 1)];
+  std::vector<int>().swap(cols);  // released before the factor storage is taken
   s.csr_val.assign(nnz, 0.0f);
 
   // Factor storage: the header (n+1 positions) plus what a row keeps at the fill limit
@@ -245,7 +237,7 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   s.ilut_jw.assign(n + 1, 0);
   s.ilut_jr.assign(n, 0);
   s.ilut_iperm.assign(2 * n, 0);
-  s.ilut_src_val.assign(nnz, 0.0f);
+  s.ilut_src_val.clear();
   s.ilut_src_n = 0;
   s.ilu_cap0 = static_cast<int>(cap);
   for (auto& k : s.ilut_kept) k = SolverRecord::KeptFactor{};

@@ -42,7 +42,7 @@ void bed_avalanche(Model& m) {
         const int j = g.kxyface(c, jj);
         const int nb = g.cell2cell(c, j);
         if (nb <= 0 || nb > n) continue;
-        const real slope = (z[nb] - z[c]) / g.dcc(c, j);
+        const real slope = (z[nb] - z[c]) / grid_centre_distance(g, c, j);
         real d;
         if (slope < -slim && z[c] > s.hardbottom[c])
           d = slope + t;
@@ -61,7 +61,7 @@ void bed_avalanche(Model& m) {
           e(nb, jb) = -wc * 0.5f * d;
         } else {
           // Area-weighted: the two increments keep the volume for any pair of cells.
-          const real b = g.dcc(c, j) * d / (g.areap[c] + g.areap[nb]);
+          const real b = grid_centre_distance(g, c, j) * d / (g.areap[c] + g.areap[nb]);
           e(c, j) = g.areap[nb] * b;
           e(nb, jb) = -g.areap[c] * b;
         }

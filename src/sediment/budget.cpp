@@ -159,7 +159,7 @@ void sed_dry_erosion(Model& m) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       const int j = g.cell2cell(i, k);
       if (j < 1 || j > n || f.iwet[j] != 0) continue;
-      const real slope = (g.zb[j] - g.zb[i]) / g.dcc(i, k);
+      const real slope = (g.zb[j] - g.zb[i]) / grid_centre_distance(g, i, k);
       if (slope > 0.05f) {
         sel.push_back(j);
         w.push_back(2.0f * std::min(std::max(slope - 0.05f, 0.0f), 0.5f));

@@ -221,7 +221,7 @@ TEST(CartGeometry, TwoCellsSideBySide) {
   EXPECT_EQ(g.kback(1, 2), 4);
   EXPECT_FLOAT_EQ(g.ds(1, 2), 20.0f);
   EXPECT_FLOAT_EQ(g.dn(1, 2), 10.0f);
-  EXPECT_FLOAT_EQ(g.dcc(1, 2), 10.0f);
+  EXPECT_FLOAT_EQ(grid_centre_distance(g, 1, 2), 10.0f);
   EXPECT_FLOAT_EQ(g.rx(1, 2), 5.0f);
   EXPECT_FLOAT_EQ(g.ry(1, 2), 0.0f);
   EXPECT_FLOAT_EQ(g.dsxy(1, 2), 2.0f);

@@ -97,7 +97,7 @@ TEST(Mesh2dmGeometry, TwoTrianglesHaveTheirKnownMetrics) {
   for (auto [i, k] : {std::pair{1, 3}, std::pair{2, 1}}) {
     SCOPED_TRACE("shared face seen from cell " + std::to_string(i));
     EXPECT_NEAR(g.dn(i, k), s2 / 3.0, kTol);
-    EXPECT_NEAR(g.dcc(i, k), s2 / 3.0, kTol);
+    EXPECT_NEAR(grid_centre_distance(g, i, k), s2 / 3.0, kTol);
     EXPECT_NEAR(g.dsxy(i, k), 3.0, 4 * kTol);
   }
   // The ghost behind face 1 of cell 1.

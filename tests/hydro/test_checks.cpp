@@ -16,9 +16,11 @@
 namespace qel::test {
 namespace {
 
-// A 3 x 3 flat basin of 100 m cells, 2 m deep, level 0.5 m, at rest.
-void basin3(HydroModel& hm) {
+// A 3 x 3 flat basin of 100 m cells, 2 m deep, level 0.5 m, at rest; with salinity
+// transport on when `salinity` (the run then holds the transport copy of the viscosity).
+void basin3(HydroModel& hm, bool salinity = false) {
   flow_defaults(hm, "HYDRO_TIMESTEP 60 s\n");
+  hm.m.sal.calc_salinity = salinity;  // as CALC_SALINITY ON would, before the arrays
   cart_grid(hm.m, 3, 3, 100.0f, 100.0f, std::vector<float>(9, -2.0f));
   flow_initialise(hm.m);
   set_level(hm.m, [](int) { return 0.5f; });
@@ -54,7 +56,7 @@ TEST(HydroChecks, FluxBoundaryWarningLines) {
 
 TEST(HydroChecks, FinishingClipsWetCellsAndClearsDryOnes) {
   HydroModel hm;
-  basin3(hm);
+  basin3(hm, true);
   Model& m = hm.m;
   FlowState& f = m.hydro.flow;
   // Cell 5 (centre): east face carries 0.2 m/s out, the others nothing; u = 0.5 is

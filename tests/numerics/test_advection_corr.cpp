@@ -377,8 +377,8 @@ TEST(AdvCorrSkewness, LinearFieldDiffusiveFluxExactOnJointAndPolygonCells) {
         if (nb > t.g.ncells) continue;
         lo += low_order_flux(t, f, s.u, i, k);
         lov += low_order_flux(t, f, s.v, i, k);
-        exact -= D * (0.3 * t.g.dnx(i, k) - 0.7 * t.g.dny(i, k));
-        exactv -= D * (-0.2 * t.g.dnx(i, k) + 0.5 * t.g.dny(i, k));
+        exact -= D * (0.3 * grid_dnx(t.g, i, k) - 0.7 * grid_dny(t.g, i, k));
+        exactv -= D * (-0.2 * grid_dnx(t.g, i, k) + 0.5 * grid_dny(t.g, i, k));
       }
       if (std::fabs(lo - exact) > 1e-3) ++skewed;
       // Corrected flux = low-order flux - change of the source.

@@ -291,7 +291,15 @@ TEST(Ilut, PatternHoldsActiveNeighboursInOrder) {
       EXPECT_EQ(f.s.csr_col[f.s.csr_facepos(i, k)], nb);
       EXPECT_EQ(f.s.csr_val[f.s.csr_facepos(i, k)], -f.sys.acoef(i, k));
     }
-    EXPECT_EQ(f.s.csr_nlow[i] + f.s.csr_nup[i], nact);
+    // Lower neighbours before the diagonal, upper ones after it.
+    for (int p = f.s.csr_rowptr[i]; p < f.s.csr_rowptr[i + 1]; ++p) {
+      if (p < f.s.csr_diagpos[i]) {
+        EXPECT_LT(f.s.csr_col[p], i);
+      }
+      if (p > f.s.csr_diagpos[i]) {
+        EXPECT_GT(f.s.csr_col[p], i);
+      }
+    }
     EXPECT_EQ(f.s.csr_rowptr[i + 1] - f.s.csr_rowptr[i], nact + 1);
   }
 }

@@ -214,7 +214,7 @@ TEST(SedAvalanche, ScarpInABasinAtRest) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       const int nb = g.cell2cell(i, k);
       if (nb <= 0 || nb > g.ncells) continue;
-      EXPECT_LE(std::fabs(g.zb[nb] - g.zb[i]) / g.dcc(i, k), 0.62497f);
+      EXPECT_LE(std::fabs(g.zb[nb] - g.zb[i]) / grid_centre_distance(g, i, k), 0.62497f);
     }
   }
   EXPECT_GT(moved, 0.1);
@@ -263,7 +263,7 @@ TEST(SedAvalanche, ScarpOnATelescopingGridKeepsItsVolume) {
       const int nb = g.cell2cell(i, k);
       if (nb <= 0 || nb > g.ncells) continue;
       if (g.areap[nb] != g.areap[i]) ++unequal;
-      EXPECT_LE(std::fabs(g.zb[nb] - g.zb[i]) / g.dcc(i, k), 0.62497f) << i << " " << nb;
+      EXPECT_LE(std::fabs(g.zb[nb] - g.zb[i]) / grid_centre_distance(g, i, k), 0.62497f) << i << " " << nb;
     }
   }
   EXPECT_GT(unequal, 0);

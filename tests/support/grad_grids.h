@@ -132,7 +132,7 @@ inline void build(TestGrid& t, const std::vector<Poly>& cells, Kind kind) {
   auto cellr = [&](CellField<real>& a) { a.assign(ntot, 0.0f); };
   auto facer = [&](FaceField<real>& a) { a.assign(ntot, nmaxfaces, 0.0f); };
   for (auto* a : {&g.x, &g.y, &g.dxcell, &g.dycell, &g.areap, &g.zb}) cellr(*a);
-  for (auto* a : {&g.fnx, &g.fny, &g.ds, &g.dn, &g.dcc, &g.dsx, &g.dsy, &g.dnx, &g.dny, &g.dsxy,
+  for (auto* a : {&g.fnx, &g.fny, &g.ds, &g.dn, &g.dsx, &g.dsy, &g.dsxy,
                   &g.rx, &g.ry, &g.rnx, &g.rny, &g.rpx, &g.rpy})
     facer(*a);
   t.fintp.assign(ntot, nmaxfaces, 0.0f);
@@ -209,11 +209,8 @@ inline void build(TestGrid& t, const std::vector<Poly>& cells, Kind kind) {
       g.fny(c, k) = static_cast<real>(ny);
       g.ds(c, k) = static_cast<real>(len);
       g.dn(c, k) = static_cast<real>(dn);
-      g.dcc(c, k) = static_cast<real>(std::hypot(qx, qy));
       g.dsx(c, k) = static_cast<real>(len * nx);
       g.dsy(c, k) = static_cast<real>(len * ny);
-      g.dnx(c, k) = static_cast<real>(dn * nx);
-      g.dny(c, k) = static_cast<real>(dn * ny);
       g.dsxy(c, k) = static_cast<real>(len / dn);
       g.rx(c, k) = static_cast<real>(rx);
       g.ry(c, k) = static_cast<real>(ry);
