@@ -73,7 +73,7 @@ FlowSteps flow_steps_default() {
       {"bnd_default", bnd_default, {}},
       {"struct_default", struct_default, {}},
       {"hotstart_default", hotstart_default, {}},
-      {"sed_default", sed_default, {}},
+      {"sed_default", [](Model& m) { sed_default(m.sed); }, {}},
       {"sal_default", sal_default, {}},
       {"met_default", met_default, {}},
       {"roller_default", roller_default, {}},
