@@ -976,7 +976,7 @@ void hotstart_finish(Model& m) {
   // capacities by the run's formulas, times the mixing layer's fractions.
   SedRecord& s = m.sed;
   if (o.ic_conc_equilibrium && s.sedtrans) {
-    sed_hiding(m);
+    sed_hiding(s, m.grid.ncells);
     sed_capacity(m);
     for (int i = 1; i <= n && s.CtstarP.size1() >= n; ++i)
       for (int k = 1; k <= s.nsed; ++k) {

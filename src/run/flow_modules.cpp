@@ -76,15 +76,15 @@ FlowSteps flow_steps_default() {
       {"bnd_default", bnd_default, {}},
       {"struct_default", struct_default, {}},
       {"hotstart_default", hotstart_default, {}},
-      {"sed_default", sed_default, {}},
+      {"sed_default", [](Model& m) { sed_default(m.sed); }, {}},
       {"sal_default", sal_default, {}},
       {"met_default", met_default, {}},
-      {"roller_default", roller_default, {}},
+      {"roller_default", [](Model& m) { roller_default(m.waves); }, {}},
       {"out_default", out_default, {}},
       {"stat_default", stat_default, {}},
       {"der_default", [](Model& m) { der_default(m.der); }, {}},
       {"diag_default", [](Model& m) { diag_default(m.diag); }, {}},
-      {"wave_const_default", wave_const_default, {}},
+      {"wave_const_default", [](Model& m) { wave_const_default(m.waves); }, {}},
   };
   s.card_readers = {
       {"grid_cards", card_op([](Model& m, const std::string& c) { return grid_cards(m, c); })},
@@ -139,7 +139,7 @@ FlowSteps flow_steps_default() {
       {"sal_print", sal_print, {}},
       {"out_print", out_print, {}},
       {"stat_print", stat_print, {}},
-      {"roller_print", roller_print, {}},
+      {"roller_print", [](Model& m) { roller_print(m.waves, m.diag); }, {}},
       {"hotstart_print", hotstart_print, {}},
   };
   s.initial_state = {

@@ -26,8 +26,7 @@ void bed_from_change(Model& m, int i) {
   s.zb_rem[i] = z - static_cast<dreal>(zb);
 }
 
-void hardbottom_damp(Model& m) {
-  SedRecord& s = m.sed;
+void hardbottom_damp(SedRecord& s) {
   const int ns = s.CtstarP.size2();
   for (int jj = 1; jj <= s.nhardbottom; ++jj) {
     const int j = s.hardbottom_cells[jj];

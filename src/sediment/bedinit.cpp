@@ -26,7 +26,7 @@ void read_diameters(Model& m, int j, int p, CellField<real>& out) {
   const SedPctSlot& ps = m.sed.bed_layer[j].pct(pct_index(p));
   out.assign(m.grid.ncells_total, 0.0f);
   if (ps.file.empty()) diag_print_error(m.diag, {"Missing D" + std::to_string(p) + " dataset for ", layer_line(j)});
-  if (sed_read_cell_dataset(m, ps.file, ps.path, out) < 0) percentile_dataset_error(m, ps.file, ps.path);
+  if (sed_read_cell_dataset(m.grid, m.diag, ps.file, ps.path, out) < 0) percentile_dataset_error(m.diag, ps.file, ps.path);
   for (int i = 1; i <= m.grid.ncells; ++i)
     if (!(out[i] > 0.0f))
       diag_print_error(m.diag, {"Invalid grain size in percentile dataset", "  File: " + ps.file, "  Path: " + ps.path,
@@ -41,8 +41,8 @@ int given_slots(const SedBedLayer& l) {
 }
 
 // The composition mode of a layer that has none, from its percentile datasets.
-void classify_layer(Model& m, int j) {
-  SedBedLayer& l = m.sed.bed_layer[j];
+void classify_layer(SedRecord& s, DiagRecord& d, int j) {
+  SedBedLayer& l = s.bed_layer[j];
   if (l.comp_mode != 0) return;
   auto has = [&](int p) { return l.pct(pct_index(p)).given; };
   const int n = given_slots(l);
@@ -50,10 +50,10 @@ void classify_layer(Model& m, int j) {
     if (!l.fractions.empty()) l.comp_mode = 4;
   } else if (n == 1) {
     if (!has(50) || l.sigma < 1.0f)
-      diag_print_error(m.diag, {"Could not determine bed layer composition mode for ", layer_line(j)});
+      diag_print_error(d, {"Could not determine bed layer composition mode for ", layer_line(j)});
     l.comp_mode = 1;
   } else if (n == 2) {
-    diag_print_error(m.diag, {"Invalid number of input percentile diameter datasets for ", layer_line(j)});
+    diag_print_error(d, {"Invalid number of input percentile diameter datasets for ", layer_line(j)});
   } else if (n == 3) {
     // The two distribution modes need their median too; any other three are percentiles.
     l.comp_mode = (has(16) && has(50) && has(84)) ? 2 : (has(35) && has(50) && has(90)) ? 3 : 6;
@@ -70,7 +70,7 @@ void mark_present(SedRecord& s, std::initializer_list<int> ps) {
 // given a diameter.
 void classes_from_layer_1(Model& m) {
   SedRecord& s = m.sed;
-  classify_layer(m, 1);
+  classify_layer(s, m.diag, 1);
   const SedBedLayer& l = s.bed_layer[1];
   const int n = m.grid.ncells;
   CellField<real> a, b, c;
@@ -107,8 +107,7 @@ void classes_from_layer_1(Model& m) {
 }
 
 // Diameters and limits (mm) of the classes as their records give them.
-void classes_from_records(Model& m) {
-  SedRecord& s = m.sed;
+void classes_from_records(SedRecord& s, DiagRecord& d) {
   const int ns = s.nsed;
   for (int k = 1; k <= ns; ++k) {
     const SedSizeClass& c = s.size_class[k];
@@ -117,7 +116,7 @@ void classes_from_records(Model& m) {
     else if (c.diam_mode == 2)
       s.diam[k] = std::sqrt(c.diam_lower * c.diam_upper);
     else
-      diag_print_error(m.diag, {"Missing grain size for ", "  Size class: " + std::to_string(k)});
+      diag_print_error(d, {"Missing grain size for ", "  Size class: " + std::to_string(k)});
   }
   for (int k = 2; k <= ns; ++k) {
     const SedSizeClass& c = s.size_class[k];
@@ -149,7 +148,7 @@ void layer_composition(Model& m, int j) {
   SedRecord& s = m.sed;
   SedBedLayer& l = s.bed_layer[j];
   const int n = m.grid.ncells, nt = m.grid.ncells_total, ns = s.nsed;
-  classify_layer(m, j);
+  classify_layer(s, m.diag, j);
   CellField<real> a, b, c;
   switch (l.comp_mode) {
     case 0:
@@ -246,7 +245,7 @@ void layer_thicknesses(Model& m) {
       case 2: fill(l.thickness >= 0.0f ? l.thickness : s.bedlay_max_thick); break;
       case 3:
         for (int i = 1; i <= nt; ++i) w[i] = 0.0f;
-        if (sed_read_cell_dataset(m, l.thick_file, l.thick_path, w) != 0)
+        if (sed_read_cell_dataset(m.grid, m.diag, l.thick_file, l.thick_path, w) != 0)
           diag_print_error(m.diag, {"Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
                                     "  Path: " + l.thick_path});
         for (int i = 1; i <= n; ++i)
@@ -331,7 +330,7 @@ void sed_init_multi_size(Model& m) {
   for (const SedSizeClass& c : s.size_class) any_diameter = any_diameter || c.diam_mode != 0;
   if (any_diameter) {
     sed_size_class_grow(s);
-    classes_from_records(m);
+    classes_from_records(s, m.diag);
   } else {
     classes_from_layer_1(m);
   }

@@ -1038,8 +1038,7 @@ const std::array sed_card_table = std::to_array<CardEntry>({
 
 }  // namespace
 
-void sed_default(Model& m) {
-  SedRecord& s = m.sed;
+void sed_default(SedRecord& s) {
   // Records already created, and the two values that have no default, stay as they are.
   Array1<SedSizeClass> classes = std::move(s.size_class);
   Array1<SedBedLayer> layers = std::move(s.bed_layer);

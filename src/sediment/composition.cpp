@@ -75,12 +75,12 @@ void fractions_from_d35_d50_d90(int ncells, int nsed, const Array1<real>& diam, 
       layer);
 }
 
-void percentile_dataset_error(Model& m, const std::string& file, const std::string& path) {
-  diag_write_block(m.diag, std::vector<std::string>{" ERROR: Could not find percentile dataset ",
+void percentile_dataset_error(DiagRecord& d, const std::string& file, const std::string& path) {
+  diag_write_block(d, std::vector<std::string>{" ERROR: Could not find percentile dataset ",
                                                     "        File: " + trim_trailing(file),
                                                     "        Path: " + trim_trailing(path),
                                                     " Check input files and restart"});
-  diag_console_stop(m.diag, {"Press <RETURN> to continue..."});
+  diag_console_stop(d, {"Press <RETURN> to continue..."});
 }
 
 int bed_from_percentiles(Model& m, int layer) {
@@ -93,9 +93,9 @@ int bed_from_percentiles(Model& m, int layer) {
     SedPctSlot& ps = rec.pct(slot);
     if (!ps.given) continue;
     ps.diam.assign(nt, 0.0f);
-    if (sed_read_cell_dataset(m, ps.file, ps.path, ps.diam) < 0) {
+    if (sed_read_cell_dataset(m.grid, m.diag, ps.file, ps.path, ps.diam) < 0) {
       ps.given = false;
-      percentile_dataset_error(m, ps.file, ps.path);
+      percentile_dataset_error(m.diag, ps.file, ps.path);
     }
     found[nfound++] = slot;
   }
@@ -158,7 +158,7 @@ void fractions_from_datasets(Model& m, int layer, const std::string& file, const
     real time = 0.0f;
     if (read_xmdf_scalar_timestep(m.grid, m.diag, file, name, 1, time, w) != 0) {
       const std::string bare = name.substr(0, name.rfind(' '));
-      if (sed_read_cell_dataset(m, file, bare, w) != 0)
+      if (sed_read_cell_dataset(m.grid, m.diag, file, bare, w) != 0)
         diag_print_error(m.diag, {"Could not read bed fraction dataset", "  File: " + trim_trailing(file),
                                   "  Path: " + name, "  Path: " + bare});
     }

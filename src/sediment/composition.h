@@ -8,6 +8,7 @@
 
 namespace qel {
 
+struct DiagRecord;
 struct Model;
 
 /// Class bounds dlim(1..nsed+1), mm, spaced evenly in ln d from the 0.1 % diameter of the
@@ -37,6 +38,6 @@ void fractions_from_datasets(Model& m, int layer, const std::string& file, const
 /// The dataset name of class k in layer L: path + "_kk" + " (L)".
 std::string fraction_dataset_name(const std::string& path, int k, int layer);
 /// The fatal report of a percentile-diameter dataset that could not be read.
-[[noreturn]] void percentile_dataset_error(Model& m, const std::string& file, const std::string& path);
+[[noreturn]] void percentile_dataset_error(DiagRecord& d, const std::string& file, const std::string& path);
 
 }  // namespace qel

@@ -2,12 +2,12 @@
 #include "sediment/datasets.h"
 
 #include "fileio/datasets.h"
-#include "model/model.h"
 
 namespace qel {
 
-int sed_read_cell_dataset(Model& m, const std::string& file, const std::string& path, CellField<real>& values) {
-  return read_xmdf_scalar_dataset(m.grid, m.diag, file, path, values);
+int sed_read_cell_dataset(const GridRecord& g, DiagRecord& d, const std::string& file, const std::string& path,
+                          CellField<real>& values) {
+  return read_xmdf_scalar_dataset(g, d, file, path, values);
 }
 
 }  // namespace qel

@@ -7,12 +7,14 @@
 
 namespace qel {
 
-struct Model;
+struct DiagRecord;
+struct GridRecord;
 
 /// Reads the first time step of the scalar dataset `path` of the model-data file `file`
 /// onto the active cells 1..ncells of `values` (sized ncells_total). Returns 0 on success,
 /// negative when the time step cannot be read (values then unchanged). A file or dataset
 /// that cannot be opened stops the run.
-int sed_read_cell_dataset(Model& m, const std::string& file, const std::string& path, CellField<real>& values);
+int sed_read_cell_dataset(const GridRecord& g, DiagRecord& d, const std::string& file, const std::string& path,
+                          CellField<real>& values);
 
 }  // namespace qel

@@ -20,7 +20,7 @@ void hardbottom_init(Model& m) {
   s.hardbottom.assign(g.ncells_total, -999.0f);
   s.nhardbottom = 0;
   if (s.hardbottom_on) {
-    if (sed_read_cell_dataset(m, s.hardbottom_file, s.hardbottom_path, s.hardbottom) != 0)
+    if (sed_read_cell_dataset(m.grid, m.diag, s.hardbottom_file, s.hardbottom_path, s.hardbottom) != 0)
       diag_print_error(m.diag, {"Could not open hardbottom dataset: ", "  File: " + s.hardbottom_file,
                                 "  Path: " + s.hardbottom_path});
     // A depth that is not finite would be taken for no hard bottom (NaN) or for the bed

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "sediment/record.h"
 #include "sediment/transport.h"
 
 namespace qel {
@@ -49,11 +49,10 @@ real hiding_hayashi(real dk, real dm) {
   return x * x;
 }
 
-void sed_hiding(Model& m) {
-  SedRecord& s = m.sed;
+void sed_hiding(SedRecord& s, int ncells) {
   const int f = s.hiding_formula;
   if (f < 1 || f > 5 || s.varsigma.empty()) return;
-  const int n = m.grid.ncells;
+  const int n = ncells;
   const int ns = s.nsed;
   const real lo = s.hiding_min, hi = s.hiding_max, coef = s.hiding_coef;
   // The class diameters 1-based; a cell's fractions are read in place, for every class.

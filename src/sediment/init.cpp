@@ -35,7 +35,7 @@ void derived_constants(Model& m) {
 // A D50 dataset of mm into d50 (m); every active cell must hold a positive diameter.
 void read_d50_dataset(Model& m, const SedPctSlot& slot) {
   SedRecord& s = m.sed;
-  const int st = sed_read_cell_dataset(m, slot.file, slot.path, s.d50);
+  const int st = sed_read_cell_dataset(m.grid, m.diag, slot.file, slot.path, s.d50);
   if (st < 0)
     diag_print_error(m.diag, {"Could not read the D50 dataset", "  File: " + slot.file, "  Path: " + slot.path,
                               "  Status: " + std::to_string(st)});
@@ -181,7 +181,7 @@ void adaptation_lengths(Model& m) {
   }
   if (method == 3 || method == 5 || method == 6) s.vLtot.assign(nt, s.adapt_len_total);
   if (method != 3) return;
-  const int st = sed_read_cell_dataset(m, s.adapt_len_file, s.adapt_len_path, s.vLtot);
+  const int st = sed_read_cell_dataset(m.grid, m.diag, s.adapt_len_file, s.adapt_len_path, s.vLtot);
   if (st < 0)
     diag_print_error(m.diag, {"Could not read the adaptation length dataset", "  File: " + s.adapt_len_file,
                               "  Path: " + s.adapt_len_path, "  Status: " + std::to_string(st)});

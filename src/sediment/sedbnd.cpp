@@ -105,9 +105,9 @@ void scan(Model& m, const Array1<Str>& strings, int count, std::vector<SedString
 
 // The file of a sediment string card: a blank name is the model-data file, a bare name
 // lies beside the card file.
-std::string card_file(const Model& m, const std::string& file) {
-  std::string f = trim_trailing(file).empty() ? m.run.mp_file : file;
-  if (path_directory(f).empty()) f = m.run.flow_path + f;
+std::string card_file(const RunRecord& r, const std::string& file) {
+  std::string f = trim_trailing(file).empty() ? r.mp_file : file;
+  if (path_directory(f).empty()) f = r.flow_path + f;
   return f;
 }
 
@@ -140,7 +140,7 @@ void card_strings(Model& m, const std::vector<std::string>& files, const std::ve
                   bool source, std::vector<SedString>& out) {
   const std::size_t n = std::min(files.size(), paths.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const GroupRef h{card_file(m, files[i]), paths[i], source};
+    const GroupRef h{card_file(m.run, files[i]), paths[i], source};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(h.file, ec))
       diag_print_error(m.diag, {std::string(source ? " Could not find sediment source file: "

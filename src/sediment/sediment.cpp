@@ -63,11 +63,10 @@ bool iterations_done(SedRecord& s) {
   return false;
 }
 
-void console_line(Model& m, const std::string& line) { *m.diag.con.out << line << '\n'; }
+void console_line(DiagRecord& d, const std::string& line) { *d.con.out << line << '\n'; }
 
 // The final iteration line in the diagnostics file, under its header.
-void diag_file_iteration_record(Model& m, const std::string& header, const std::string& line) {
-  DiagRecord& d = m.diag;
+void diag_file_iteration_record(DiagRecord& d, const std::string& header, const std::string& line) {
   const bool opened = diag_file_acquire(d);
   if (d.file.is_open()) d.file << header << '\n' << line << '\n';
   diag_file_release(d, opened);
@@ -114,7 +113,7 @@ void sed_step(Model& m) {
   const int n = m.grid.ncells;
   const real time_hrs = m.hydro.time.time_hrs;
 
-  sed_hiding(m);
+  sed_hiding(s, n);
   if (s.bedslope_formula == 1) sed_bedslope_dey(m);
   sed_capacity(m);
   if (s.transport_formula != 1) mixing_from_eddy_viscosity(m);
@@ -133,7 +132,7 @@ void sed_step(Model& m) {
   const bool two_values = s.nsed > 1 && s.sed_coupling;
   const std::string header =
       two_values ? " Sediment: iter     Ctk_res       pbk_err" : " Sediment: iter      Ctk_res";
-  console_line(m, header);
+  console_line(m.diag, header);
   s.sed_iter = 1;
   s.sed_res_max_prev = 0.0f;
   s.pbk_err_prev = 0.0f;
@@ -153,9 +152,9 @@ void sed_step(Model& m) {
     else
       bed_layer_update(m);
     struct_sed_bed_change(m);
-    hardbottom_damp(m);
+    hardbottom_damp(s);
     if (s.sed_iter == 1 || s.sed_iter % 10 == 0)
-      console_line(m, sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err));
+      console_line(m.diag, sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err));
     if (iterations_done(s)) break;
     ++s.sed_iter;
   }
@@ -172,8 +171,8 @@ void sed_step(Model& m) {
   if (!s.singlesize && s.bed_comp_active) bed_layers_adjust(m);
 
   const std::string last = sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err);
-  diag_file_iteration_record(m, header, last);
-  if (s.sed_iter % 10 != 0 && s.sed_iter < s.sed_max_iter - 1) console_line(m, last);
+  diag_file_iteration_record(m.diag, header, last);
+  if (s.sed_iter % 10 != 0 && s.sed_iter < s.sed_max_iter - 1) console_line(m.diag, last);
 
   if (!s.singlesize) {
     diameter_percentile(s, n, 50, s.d50);

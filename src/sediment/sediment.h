@@ -17,7 +17,7 @@ struct Model;
 struct CardRefRow;
 struct SedRecord;
 
-void sed_default(Model& m);
+void sed_default(SedRecord& s);
 /// Card reader of the sediment cards; true when the card was taken. `card` is the card
 /// name of the current line of m.run.card_unit.
 bool sed_cards(Model& m, const std::string& card);

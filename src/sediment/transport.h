@@ -22,8 +22,8 @@ real hiding_parker(real dk, real d50, real m);
 real hiding_wu(int n, const real* d, int k, const real* p, real m);
 real hiding_ashida_michiue(real dk, real dm);
 real hiding_hayashi(real dk, real dm);
-/// varsigma of every active cell and class by hiding_formula (1..5); other values do nothing.
-void sed_hiding(Model& m);
+/// varsigma of the active cells 1..ncells and every class by hiding_formula (1..5); other values do nothing.
+void sed_hiding(SedRecord& s, int ncells);
 
 // ---- LUND-VOKA capacity
 
@@ -85,7 +85,8 @@ void bed_change_single(Model& m);
 /// Bed of cell i (1-based) after the step's change: zb1 + zb_rem1 + dzb summed in double,
 /// zb its single-precision rounding and zb_rem the rest (m).
 void bed_from_change(Model& m, int i);
-void hardbottom_damp(Model& m);
+/// Capacities of the hard-bottom cells whose bed would fall below the hard bottom, times 0.7.
+void hardbottom_damp(SedRecord& s);
 
 // ---- hard bottom, bed slope and avalanching
 

@@ -37,8 +37,7 @@ void axis_spacings(const Array1<real>& c, Array1<real>& dc, Array1<real>& df) {
 
 }  // namespace
 
-void roller_default(Model& m) {
-  WaveRecord& w = m.waves;
+void roller_default(WaveRecord& w) {
   w.roller_on = false;
   w.roller_scheme = 1;
   w.roller_diss_coef = 0.1f;
@@ -88,20 +87,18 @@ bool roller_cards(Model& m, const std::string& card) {
 
 std::vector<CardRefRow> roller_card_rows() { return card_table_rows(roller_card_table); }
 
-void roller_print(Model& m) {
-  const WaveRecord& w = m.waves;
+void roller_print(const WaveRecord& w, DiagRecord& d) {
   if (!w.roller_on) {
-    diag_write_block(m.diag, {"", "Roller Model:                   OFF"});
+    diag_write_block(d, {"", "Roller Model:                   OFF"});
     return;
   }
   const char* scheme = w.roller_scheme == 1 ? "UPWIND1" : w.roller_scheme == 2 ? "LAX" : "UPWIND2";
-  diag_write_block(m.diag,
-                   {"", "Roller Model:                   ON",
-                    std::string("  Mass Flux:                    ") + (w.roller_flux_on ? "ON" : "OFF"),
-                    "  Dissipation Coefficient:     " + ftext::F(w.roller_diss_coef, 6, 2),
-                    "  Wave Breaking Efficiency:    " + ftext::F(w.roller_efficiency, 6, 2),
-                    "  Courant Number:              " + ftext::F(w.roller_courant, 6, 2),
-                    std::string("  Transport Scheme:             ") + scheme});
+  diag_write_block(d, {"", "Roller Model:                   ON",
+                       std::string("  Mass Flux:                    ") + (w.roller_flux_on ? "ON" : "OFF"),
+                       "  Dissipation Coefficient:     " + ftext::F(w.roller_diss_coef, 6, 2),
+                       "  Wave Breaking Efficiency:    " + ftext::F(w.roller_efficiency, 6, 2),
+                       "  Courant Number:              " + ftext::F(w.roller_courant, 6, 2),
+                       std::string("  Transport Scheme:             ") + scheme});
 }
 
 void roller_init(Model& m) {

@@ -139,11 +139,11 @@ void steer_wave2flow_vector(Model& m, const Array2<real>& vx, const Array2<real>
                                 kNull, 1);
 }
 
-void steer_check_nan(Model& m, int n1, int n2, Array2<real>& f, const std::string& label, int& status) {
+void steer_check_nan(DiagRecord& d, int n1, int n2, Array2<real>& f, const std::string& label, int& status) {
   for (int i = 1; i <= n1; ++i)
     for (int j = 1; j <= n2; ++j) {
       if (!std::isnan(f(i, j))) continue;
-      diag_print_message(m.diag, {label + " " + ftext::list_field(i) + ftext::list_field(j) + ftext::list_field(f(i, j))});
+      diag_print_message(d, {label + " " + ftext::list_field(i) + ftext::list_field(j) + ftext::list_field(f(i, j))});
       f(i, j) = 0.0f;
       status = -1;
     }

@@ -9,6 +9,7 @@
 
 namespace qel {
 
+struct DiagRecord;
 struct Model;
 
 /// One smoothing pass over the wave-grid field f(i, j) in place. Mode 0: every cell takes
@@ -37,6 +38,6 @@ void steer_wave2flow_vector(Model& m, const Array2<real>& vx, const Array2<real>
 
 /// Scans f(1..n1, 1..n2) for NaN: each is reported with `label`, its indices and value on
 /// the console and in the diagnostics file and set to 0; status becomes -1 then.
-void steer_check_nan(Model& m, int n1, int n2, Array2<real>& f, const std::string& label, int& status);
+void steer_check_nan(DiagRecord& d, int n1, int n2, Array2<real>& f, const std::string& label, int& status);
 
 }  // namespace qel

@@ -44,11 +44,11 @@ void steer_alloc_flow_arrays(Model& m) {
     if (-g.zb[i] > hdry) w.steer_wet_max[i] = 1.0f;
 }
 
-void wave_const_default(Model& m) {
-  m.waves.const_waves = false;
-  m.waves.const_height = 0.08f;
-  m.waves.const_period = 1.5f;
-  m.waves.const_direction = 0.0f;
+void wave_const_default(WaveRecord& w) {
+  w.const_waves = false;
+  w.const_height = 0.08f;
+  w.const_period = 1.5f;
+  w.const_direction = 0.0f;
 }
 
 namespace {
@@ -140,12 +140,11 @@ void wave_const_fields(Model& m) {
   }
 }
 
-void wave_const_print(Model& m) {
-  const WaveRecord& w = m.waves;
+void wave_const_print(const WaveRecord& w, DiagRecord& d) {
   if (!w.const_waves) return;
-  diag_print_message(m.diag, {"Constant Waves:", "  Significant wave height:   " + ftext::G(w.const_height) + " m",
-                              "  Peak wave period:          " + ftext::G(w.const_period) + " s",
-                              "  Mean wave direction:       " + ftext::G(w.const_direction) + " deg"});
+  diag_print_message(d, {"Constant Waves:", "  Significant wave height:   " + ftext::G(w.const_height) + " m",
+                         "  Peak wave period:          " + ftext::G(w.const_period) + " s",
+                         "  Mean wave direction:       " + ftext::G(w.const_direction) + " deg"});
 }
 
 }  // namespace qel

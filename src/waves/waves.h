@@ -9,10 +9,12 @@ namespace qel {
 
 struct Model;
 struct CardRefRow;
+struct DiagRecord;
+struct WaveRecord;
 
 /// Roller settings to their defaults: off, UPWIND1, dissipation 0.1, efficiency 1,
 /// tolerance 0.001, Courant number 0.5.
-void roller_default(Model& m);
+void roller_default(WaveRecord& w);
 /// Card reader of the roller cards; true when the card was taken. Numbers are plain reals
 /// (no unit word); the Courant number is limited to 0.01..1.
 bool roller_cards(Model& m, const std::string& card);
@@ -20,7 +22,7 @@ bool roller_cards(Model& m, const std::string& card);
 /// The rows of the roller card table, for the card reference.
 std::vector<CardRefRow> roller_card_rows();
 /// The "Roller Model:" block of the start-up summary.
-void roller_print(Model& m);
+void roller_print(const WaveRecord& w, DiagRecord& d);
 /// Builds the wave-grid spacings wg_dxc, wg_dyc, wg_dxf, wg_dyf from the centres of the
 /// steering's wave grid (at least two cells each way); with the roller on creates the
 /// roller fields (zero), with it off clears the roller mass flux.
@@ -42,7 +44,7 @@ void roller_write(Model& m);
 void steer_alloc_flow_arrays(Model& m);
 
 /// Constant waves off, height 0.08 m, period 1.5 s, direction 0 degrees.
-void wave_const_default(Model& m);
+void wave_const_default(WaveRecord& w);
 /// Card reader of the nine constant-wave cards (each switches constant waves on); true
 /// when the card was taken. A period of 0 or less stops the run naming the card line.
 bool wave_const_cards(Model& m, const std::string& card);
@@ -57,7 +59,7 @@ void wave_const_setup(Model& m);
 /// flow depth and velocity as they stand (length 10 m, velocities 0 without waves).
 void wave_const_fields(Model& m);
 /// The "Constant Waves:" summary, when constant waves are on.
-void wave_const_print(Model& m);
+void wave_const_print(const WaveRecord& w, DiagRecord& d);
 
 /// Adapts the wave fields to the flow state of the step on the active cells: height capped
 /// at 0.88 h, forcing and height removed from dry cells, wave length and orbital

@@ -35,7 +35,7 @@ struct SedModel : testsupport::ConsoleModel {
   SedModel() : ConsoleModel("") {
     m.steer.run_mode = 2;
     hydro_default(m);
-    sed_default(m);
+    sed_default(m.sed);
   }
 
   /// Offers every card line of `text` to the hydrodynamic, then the sediment reader, as

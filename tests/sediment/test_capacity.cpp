@@ -93,19 +93,19 @@ TEST(SedHiding, FactorsClampedToTheirLimits) {
   start_up(sm, "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\nHIDING_EXPOSURE_FORMULA EGIAZAROFF\n", 2, 1);
   SedRecord& s = sm.m.sed;
   // One class: the class is the mixture, a factor of about 1.
-  sed_hiding(sm.m);
+  sed_hiding(s, sm.m.grid.ncells);
   EXPECT_NEAR(s.varsigma(1, 1), 1.0f, 2e-6f);
   s.hiding_max = 0.5f;
-  sed_hiding(sm.m);
+  sed_hiding(s, sm.m.grid.ncells);
   EXPECT_EQ(s.varsigma(1, 1), 0.5f);
   s.hiding_max = 100.0f;
   s.hiding_min = 2.0f;
-  sed_hiding(sm.m);
+  sed_hiding(s, sm.m.grid.ncells);
   EXPECT_EQ(s.varsigma(2, 1), 2.0f);
   // An empty mixing layer: raw factor 0, the lower limit.
   s.hiding_min = 0.01f;
   s.pbk(1, 1, 1) = 0.0f;
-  sed_hiding(sm.m);
+  sed_hiding(s, sm.m.grid.ncells);
   EXPECT_EQ(s.varsigma(1, 1), 0.01f);
 }
 

@@ -212,7 +212,7 @@ TEST(SedCards, SedimentIterationsGoToTheSolverSettings) {
 TEST(SedCards, DefaultsTwiceKeepRecordsAndTheValuesWithoutDefault) {
   SedModel sm;
   sm.cards("SEDIMENT_GRAIN_SIZE 0.3 mm\nSEDIMENT_CONSTANT_MIX_COEFFICIENT 0.5\nSEDIMENT_POROSITY 0.35\n");
-  sed_default(sm.m);
+  sed_default(sm.m.sed);
   const SedRecord& s = sm.m.sed;
   EXPECT_FLOAT_EQ(s.porosity, 0.4f);
   EXPECT_FALSE(s.const_mixing);

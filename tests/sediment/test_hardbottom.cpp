@@ -90,14 +90,12 @@ TEST(SedHardBottom, DampingCompounds) {
   s.zb1.assign(1, -0.99f);
   s.dzb.assign(1, -0.02f);
   s.CtstarP.assign(1, 1, 1.0f);
-  Model m;
-  m.sed = std::move(s);
-  hardbottom_damp(m);
-  EXPECT_FLOAT_EQ(m.sed.CtstarP(1, 1), 0.7f);
-  hardbottom_damp(m);
-  EXPECT_FLOAT_EQ(m.sed.CtstarP(1, 1), 0.49f);
-  m.sed.dzb[1] = 0.0f;
-  hardbottom_damp(m);
-  EXPECT_FLOAT_EQ(m.sed.CtstarP(1, 1), 0.49f);
+  hardbottom_damp(s);
+  EXPECT_FLOAT_EQ(s.CtstarP(1, 1), 0.7f);
+  hardbottom_damp(s);
+  EXPECT_FLOAT_EQ(s.CtstarP(1, 1), 0.49f);
+  s.dzb[1] = 0.0f;
+  hardbottom_damp(s);
+  EXPECT_FLOAT_EQ(s.CtstarP(1, 1), 0.49f);
 }
 

@@ -309,7 +309,7 @@ TEST(WaveToFlow, WrappersLeaveCellsWithoutAWaveCellAlone) {
   EXPECT_EQ(out[4], 7.0f);
   int status = 0;
   f(2, 2) = std::nanf("");
-  steer_check_nan(t.m, 2, 2, f, "roller", status);
+  steer_check_nan(t.m.diag, 2, 2, f, "roller", status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(f(2, 2), 0.0f);
   EXPECT_NE(t.out.str().find("roller"), std::string::npos);

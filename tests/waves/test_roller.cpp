@@ -20,7 +20,7 @@ struct RollerModel {
   RollerModel() {
     m->diag.con.out = &out;
     m->diag.con.in = &in;
-    roller_default(*m);
+    roller_default(m->waves);
   }
   std::vector<std::string> cards(const std::string& text) {
     return testsupport::feed_card_lines(m->run.card_unit, text,
@@ -28,7 +28,7 @@ struct RollerModel {
   }
   std::string summary() {
     out.str("");
-    roller_print(*m);
+    roller_print(m->waves, m->diag);
     return out.str();
   }
 };

@@ -34,7 +34,7 @@ struct WaveModel : testsupport::ConsoleModel {
     f.h.assign(g.ncells_total, depth);
     f.iwet.assign(g.ncells_total, 1);
     for (CellField<real>* a : {&f.u, &f.v, &f.us, &f.vs}) a->assign(g.ncells_total, 0.0f);
-    wave_const_default(m);
+    wave_const_default(m.waves);
   }
   // Offers each card line to the constant-wave reader; returns the names it did not take.
   std::vector<std::string> cards(const std::string& text) {
@@ -244,10 +244,10 @@ TEST(ConstantWaves, NoWavesWithoutAPositiveHeightAndNothingWithoutTheCards) {
 
 TEST(ConstantWaves, SummaryListsTheThreeValues) {
   WaveModel w(1, 0);
-  wave_const_print(w.m);
+  wave_const_print(w.m.waves, w.m.diag);
   EXPECT_EQ(w.out.str(), "");
   w.cards("CONSTANT_WAVE_HEIGHT 1.25\nCONSTANT_WAVE_DIRECTION 30 deg\n");
-  wave_const_print(w.m);
+  wave_const_print(w.m.waves, w.m.diag);
   EXPECT_EQ(w.out.str(),
             "Constant Waves:\n"
             "  Significant wave height:   1.25000000 m\n"
