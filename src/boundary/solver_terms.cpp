@@ -338,9 +338,8 @@ void dry_and_split(Model& m) {
   };
   // With every cell wet (ghosts too) no row is dry and no face has a dry side, so no wall
   // drag applies: the diagonal only splits.
-  bool all_wet = true;
   const int nt = std::min(g.ncells_total, f.iwet.size());
-  for (int i = 1; i <= nt && all_wet; ++i) all_wet = f.iwet[i] == 1;
+  const bool all_wet = cells_all_wet(f.iwet, nt);
   if (all_wet && nt >= n) {
     for (int i = 1; i <= n; ++i) {
       f.spu[i] = f.sp[i];
@@ -435,13 +434,23 @@ void xshore_momentum(Model& m) {
 
 }  // namespace
 
+bool cells_all_wet(const CellField<int>& iwet, int n) {
+  if (iwet.size() < n) return false;
+  const int* w = iwet.data();
+  // Eight flags a round, without a branch, so that the rounds run as vector operations.
+  int other = 0;
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    other |= (w[i] ^ 1) | (w[i + 1] ^ 1) | (w[i + 2] ^ 1) | (w[i + 3] ^ 1) | (w[i + 4] ^ 1) | (w[i + 5] ^ 1) |
+             (w[i + 6] ^ 1) | (w[i + 7] ^ 1);
+  for (; i < n; ++i) other |= w[i] ^ 1;
+  return other == 0;
+}
+
 bool bnd_dry_only_behind_walls(const GridRecord& g, const CellField<int>& iwet, const BndWallFaces& wall) {
   const int n = g.ncells, nt = g.ncells_total;
-  if (iwet.size() < nt) return false;
+  if (iwet.size() < nt || !cells_all_wet(iwet, n)) return false;
   const int* w = iwet.data() - 1;  // w[i]
-  int dry_active = 0;
-  for (int i = 1; i <= n; ++i) dry_active += w[i] != 1;
-  if (dry_active != 0) return false;
   int dry_ghosts = 0;
   for (int i = n + 1; i <= nt; ++i) dry_ghosts += w[i] != 1;
   // Each ghost closes one face, so the dry ghosts of distinct wall faces are distinct.

@@ -46,6 +46,9 @@ void bnd_ghost_unit_flux(const GridRecord& g, FlowState& f, int n, const Array1<
 /// phi(ghost) = phi(cell) behind every cell of every string (walls untouched).
 void bnd_ghost_copy(const GridRecord& g, const BndRecord& b, CellField<real>& phi);
 
+/// True when cells 1..n are all wet (flag 1).
+bool cells_all_wet(const CellField<int>& iwet, int n);
+
 /// True when every active cell is wet and every dry cell is a ghost behind a wall (the
 /// wall faces listed in cell and face order): then the faces with a dry side are exactly
 /// the wall faces whose ghost is dry, and a pass over them does what a pass over every

@@ -285,12 +285,17 @@ void wetting_fronts_open(Model& m) {
   FlowState& f = m.hydro.flow;
   if (f.front.size1() < g.ncells || f.front.size2() < g.nmaxfaces) return;
   bool any = false;
-  for (int i = 1; i <= g.ncells; ++i) {
-    const int nf = g.ncface[i];
-    for (int k = 1; k <= nf; ++k) {
-      const bool open = wetting_front(g, f, i, g.cell2cell(i, k));
-      f.front(i, k) = open ? 1 : 0;
-      any = any || open;
+  // A front needs a dry active cell beside a wet one.
+  if (cells_all_wet(f.iwet, g.ncells)) {
+    for (int i = 1; i <= g.ncells; ++i) std::fill_n(f.front.row(i), g.ncface[i], 0);
+  } else {
+    for (int i = 1; i <= g.ncells; ++i) {
+      const int nf = g.ncface[i];
+      for (int k = 1; k <= nf; ++k) {
+        const bool open = wetting_front(g, f, i, g.cell2cell(i, k));
+        f.front(i, k) = open ? 1 : 0;
+        any = any || open;
+      }
     }
   }
   // The structures only close fronts.

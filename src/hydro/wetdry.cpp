@@ -132,8 +132,7 @@ void wetdry_sequence(Model& m) {
   if (!s.water_ponding) wetdry_faces(m);
 
   // With no dry cell, ghosts included, no cell has a dry neighbour and no face a dry side.
-  bool all_wet = true;
-  for (int i = 1; i <= nt && all_wet; ++i) all_wet = iwet[i] == 1;
+  const bool all_wet = cells_all_wet(iwet, nt);
   // With only the ghosts behind walls dry, the dry neighbours and the faces with a dry
   // side are those of the wall faces (listed in cell and face order).
   const BndWallFaces& walls = m.bnd.bnd_wall_faces;

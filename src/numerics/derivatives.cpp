@@ -316,6 +316,13 @@ void der_refresh(DerRecord& der, const GradInputs& in) {
   // The extended stencil enters the least-squares weights too; it is symmetric, so a cell
   // is rebuilt when any member of it changed.
   const bool ext = op.scheme == DerScheme::cbwlsfs && !g.nstencil_ext.empty() && !g.stencil_ext.empty();
+  // No cell changed its flag (the usual step): nothing to rebuild.
+  if (iwet.size() >= g.ncells_total &&
+      std::equal(iwet.data(), iwet.data() + g.ncells_total, built.data())) {
+    std::fill(der.rebuild_flag.data(), der.rebuild_flag.data() + g.ncells, char{0});
+    der.ngrad_cells = 0;
+    return;
+  }
   int n = 0;
   for (int i = 1; i <= g.ncells; ++i) {
     bool rebuild = iwet[i] != built[i];

@@ -350,26 +350,34 @@ void flow_store_levels(Model& m) {
   const bool three_level = m.hydro.set.implicit_weight > 1e-4f;
   const bool implicit = m.hydro.set.solution_scheme == SolutionScheme::implicit;
   const int nf = f.flux.size2();
-  for (int i = 1; i <= n; ++i) {
-    if (three_level && f.h2.size() >= i) {
-      f.h2[i] = f.h1[i];
-      f.p2[i] = f.p1[i];
-      f.v2[i] = f.v1[i];
-      f.u2[i] = f.u1[i];
-    }
-    if (implicit && f.pp.size() >= i) {
-      f.dppy[i] = 0.0f;
-      f.dppx[i] = 0.0f;
-      f.pp[i] = 0.0f;
-    }
-    f.h1[i] = f.h[i];
-    f.p1[i] = f.p[i];
-    f.v1[i] = f.v[i];
-    f.u1[i] = f.u[i];
-    if (f.flux1.size1() >= i)
-      for (int k = 1; k <= nf; ++k) f.flux1(i, k) = f.flux(i, k);
-    f.iwet1[i] = f.iwet[i];
+  // Field by field: each a plain copy (or clear) of its first cells.
+  auto copy = [](const auto& from, auto& to, int count) { std::copy_n(from.data(), count, to.data()); };
+  auto clear = [](CellField<real>& a, int count) { std::fill_n(a.data(), count, 0.0f); };
+  if (three_level) {
+    const int n2 = std::min(n, f.h2.size());
+    copy(f.h1, f.h2, n2);
+    copy(f.p1, f.p2, n2);
+    copy(f.v1, f.v2, n2);
+    copy(f.u1, f.u2, n2);
   }
+  if (implicit) {
+    const int np = std::min(n, f.pp.size());
+    clear(f.dppy, np);
+    clear(f.dppx, np);
+    clear(f.pp, np);
+  }
+  copy(f.h, f.h1, n);
+  copy(f.p, f.p1, n);
+  copy(f.v, f.v1, n);
+  copy(f.u, f.u1, n);
+  const int nf1 = std::min(n, f.flux1.size1());
+  if (f.flux1.size2() == nf) {
+    std::copy_n(f.flux.data(), static_cast<std::size_t>(nf1) * static_cast<std::size_t>(nf), f.flux1.data());
+  } else {
+    for (int i = 1; i <= nf1; ++i)
+      for (int k = 1; k <= nf; ++k) f.flux1(i, k) = f.flux(i, k);
+  }
+  copy(f.iwet, f.iwet1, n);
   if (m.sed.sedtrans) store_sediment_levels(m, three_level);
   if (m.sal.calc_salinity) {
     SalRecord& s = m.sal;
