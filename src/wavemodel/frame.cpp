@@ -10,6 +10,28 @@
 
 namespace qel::wm {
 
+namespace {
+
+// Coefficients of the frame and the local depths.
+// A calm pass goes straight to output with heights of kCalmSeaHeight (m) and periods of
+// kCalmSeaPeriod (s).
+constexpr real kCalmSeaHeight = 0.01f;
+constexpr real kCalmSeaPeriod = 1.0f;
+// Incident heights below this (m) are no sea; boundary spectra then start from
+// kBoundarySeaHeight (m).
+constexpr real kNoSeaHeight = 0.01f;
+constexpr real kBoundarySeaHeight = 0.02f;
+// Mean depth (m) of a grid edge without water, for the choice of the frame's origin.
+constexpr real kDryEdgeDepth = 10.0f;
+// Below this incident height (m) the sea is wind-only: the wind sets the peak direction.
+constexpr real kWindOnlyHeight = 0.005f;
+// Columns whose depth sums differ by more than this (m) vary along the march.
+constexpr real kSameDepthTolerance = 0.00001f;
+// Direction offsets of boundary cells below this (bins) are no offset.
+constexpr real kNoOffset = 0.01f;
+
+}  // namespace
+
 // The grid's own counts again; `imod` keeps the frame of the last pass, which the
 // steering layer reads after a call.
 void swap_back(const WaveContext& m) {
@@ -33,18 +55,18 @@ bool choose_frame(const WaveContext& m) {
   say_echo(m, free_record({"Original 4*sqrt(E) :", w.wm_hs0, "m"}));
   say(m, free_record({"isteer,iidate =", w.isteer, w.iidate}));
   if (w.wind_file_open) ws = 1.0f;
-  if (ws < 0.1f && w.isteer == 0 && w.wm_hs0 < w.wm_hs_calm) {
+  if (ws < kCalmWind && w.isteer == 0 && w.wm_hs0 < w.wm_hs_calm) {
     // Calm sea: no propagation.
     const int ni = w.wm_ni, nj = w.wm_nj;
     for (int i = 1; i <= w.nalloc; ++i)
       for (int j = 1; j <= w.nalloc; ++j) w.wm_hloc(i, j) = w.wm_dep(i, j) + w.wm_tide;
     w.wm_ni_loc = ni;
     w.wm_nj_loc = nj;
-    w.wm_hpass.fill(0.01f);
-    w.wm_period.fill(1.0f);
+    w.wm_hpass.fill(kCalmSeaHeight);
+    w.wm_period.fill(kCalmSeaPeriod);
     w.wm_dir.fill(0.0f);
     w.wm_hcomp.fill(0.0f);
-    w.wm_tcomp.fill(1.0f);
+    w.wm_tcomp.fill(kCalmSeaPeriod);
     w.wm_dcomp.fill(0.0f);
     for (int k = 1; k <= ni; ++k) {
       say(m, ftext::format_record("('Column ',I0)", {ftext::FormatValue((long long)k)})[0]);
@@ -54,9 +76,9 @@ bool choose_frame(const WaveContext& m) {
   }
   if (w.ipass == 0) {
     bool corner = true;
-    if (o.ibnd > 0 && w.wm_hs0 < 0.01f) w.wm_hs0 = 0.02f;
-    if (ws < 0.1f) corner = false;
-    if (corner && o.ibnd <= 0 && w.wm_hs0 < 0.01f) w.iprp_pass = 2;
+    if (o.ibnd > 0 && w.wm_hs0 < kNoSeaHeight) w.wm_hs0 = kBoundarySeaHeight;
+    if (ws < kCalmWind) corner = false;
+    if (corner && o.ibnd <= 0 && w.wm_hs0 < kNoSeaHeight) w.iprp_pass = 2;
     if (corner && w.iprp_pass == 2) {
       real wd = w.wm_wind_dir;
       if (wd > 180.0f) wd -= 360.0f;
@@ -69,7 +91,7 @@ bool choose_frame(const WaveContext& m) {
             s += get(k);
             ++c;
           }
-        return c > 0 ? s / static_cast<real>(c) : 10.0f;
+        return c > 0 ? s / static_cast<real>(c) : kDryEdgeDepth;
       };
       const int NI = w.grid_ni, NJ = w.grid_nj;
       const real dc = mean_pos([&](int j) { return w.wm_dep(1, j); }, NJ);
@@ -81,7 +103,7 @@ bool choose_frame(const WaveContext& m) {
         real sum = 0.0f;
         for (int mm = w.wm_dir_first; mm <= last; ++mm)
           for (int i = 1; i <= w.wm_nfw; ++i) sum += e(i, mm) * w.wm_df(i);
-        w.wm_hs0 = 4.0f * std::sqrt(w.wm_dtheta * sum);
+        w.wm_hs0 = kHm0PerRootM0 * std::sqrt(w.wm_dtheta * sum);
         say(m, free_record({"Original 4*sqrt(E) =", w.wm_hs0, "m"}));
       };
       if (std::fabs(wd) <= 45.0f) {
@@ -148,28 +170,28 @@ void local_depths(const WaveContext& m) {
   Array2<real>& d = w.wm_hloc;
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j)
-      if (d(i, j) <= -0.01f) d(i, j) = kLandMarker;
-  if (w.wm_hs0 < 0.005f && w.wm_wind_speed >= 0.1f) w.wm_theta_peak = w.wm_wind_dir * w.deg2rad;
+      if (d(i, j) <= -kDryDepth) d(i, j) = kLandMarker;
+  if (w.wm_hs0 < kWindOnlyHeight && w.wm_wind_speed >= kCalmWind) w.wm_theta_peak = w.wm_wind_dir * w.deg2rad;
   // The incident column is water. On the second pass it is the grid's far end, often the
   // shore: its land stays land, or the pass would put waves on dry ground.
   for (int j = 1; j <= nj; ++j)
-    if (w.ipass != 2 || d(1, j) > -0.01f) d(1, j) = std::max(d(1, j), 0.01f);
+    if (w.ipass != 2 || d(1, j) > -kDryDepth) d(1, j) = std::max(d(1, j), kMinDepth);
   // Clean-up of thin water.
   for (int j = 1; j <= nj - 2; ++j)
-    if (d(ni, j + 1) < 0.01f && d(ni, j + 2) >= 0.0f && d(ni, j) >= 0.0f)
-      d(ni, j + 1) = std::max(0.01f, (d(ni, j) + d(ni, j + 2)) / 2.0f);
+    if (d(ni, j + 1) < kDryDepth && d(ni, j + 2) >= 0.0f && d(ni, j) >= 0.0f)
+      d(ni, j + 1) = std::max(kMinDepth, (d(ni, j) + d(ni, j + 2)) / 2.0f);
   if (d(ni, nj) > 0.0f && d(ni, nj - 1) <= 0.0f) d(ni, nj) = 0.0f;
   if (d(ni, 1) > 0.0f && d(ni, 2) <= 0.0f) d(ni, 1) = 0.0f;
   for (int i = 2; i <= ni; ++i) {
-    if (d(i, 1) >= 0.01f && d(i, 2) < 0.01f) d(i, 1) = 0.0f;
-    if (d(i, nj) >= 0.01f && d(i, nj - 1) < 0.01f) d(i, nj) = 0.0f;
+    if (d(i, 1) >= kDryDepth && d(i, 2) < kDryDepth) d(i, 1) = 0.0f;
+    if (d(i, nj) >= kDryDepth && d(i, nj - 1) < kDryDepth) d(i, nj) = 0.0f;
   }
   for (int j = 2; j <= nj - 1; ++j)
     for (int i = 2; i <= ni; ++i)
-      if (d(i, j) >= 0.0f && d(i, j) < 0.01f) d(i, j) = 0.0f;
+      if (d(i, j) >= 0.0f && d(i, j) < kDryDepth) d(i, j) = 0.0f;
   for (int j = 2; j <= nj - 1; ++j)
     for (int i = 2; i <= ni; ++i)
-      if (d(i, j) >= 0.01f && d(i, j - 1) <= 0.0f && d(i, j + 1) <= 0.0f) d(i, j) = 0.0f;
+      if (d(i, j) >= kDryDepth && d(i, j - 1) <= 0.0f && d(i, j + 1) <= 0.0f) d(i, j) = 0.0f;
 }
 
 void transform_frame(const WaveContext& m) {
@@ -241,7 +263,7 @@ void grid_preparation(const WaveContext& m) {
         stop_scan = true;
         break;
       }
-      if (std::fabs(d(i, j) + d(i + 1, j) - m2) > 0.00001f) {
+      if (std::fabs(d(i, j) + d(i + 1, j) - m2) > kSameDepthTolerance) {
         w.wm_col_vary2(i) = 1;
         stop_scan = true;
         break;
@@ -249,7 +271,7 @@ void grid_preparation(const WaveContext& m) {
     }
     if (stop_scan) break;
     for (int j = 1; j <= nj; ++j)
-      if (i + 2 <= ni && std::fabs(d(i, j) + d(i + 1, j) + d(i + 2, j) - m3) > 0.00001f) {
+      if (i + 2 <= ni && std::fabs(d(i, j) + d(i + 1, j) + d(i + 2, j) - m3) > kSameDepthTolerance) {
         w.wm_col_vary3(i) = 1;
         break;
       }
@@ -264,14 +286,14 @@ void grid_preparation(const WaveContext& m) {
   nd(1, nj + 1) = d(1, nj);
   bool deep_node = false;
   for (int j = 2; j <= nj; ++j) {
-    nd(1, j) = std::max(0.01f, (d(1, j - 1) + d(1, j)) / 2.0f);
-    if (nd(1, j) > 0.01f) deep_node = true;
+    nd(1, j) = std::max(kMinDepth, (d(1, j - 1) + d(1, j)) / 2.0f);
+    if (nd(1, j) > kMinDepth) deep_node = true;
   }
   for (int i = 2; i <= ni; ++i) {
     nd(i, 1) = (d(i - 1, 1) + d(i, 1)) / 2.0f;
     nd(i, nj + 1) = (d(i - 1, nj) + d(i, nj)) / 2.0f;
     for (int j = 2; j <= nj; ++j)
-      nd(i, j) = std::max(0.01f, (d(i - 1, j - 1) + d(i, j - 1) + d(i - 1, j) + d(i, j)) / 4.0f);
+      nd(i, j) = std::max(kMinDepth, (d(i - 1, j - 1) + d(i, j - 1) + d(i - 1, j) + d(i, j)) / 4.0f);
   }
   for (int i = 2; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) w.wm_colmin(i) = std::min(w.wm_colmin(i), d(i, j));
@@ -279,11 +301,11 @@ void grid_preparation(const WaveContext& m) {
   if (!deep_node && ni >= 2) {
     nd(2, 1) = d(2, 1);
     nd(2, nj + 1) = d(2, nj);
-    for (int j = 2; j <= nj; ++j) nd(2, j) = std::max(0.01f, (d(2, j - 1) + d(2, j)) / 2.0f);
+    for (int j = 2; j <= nj; ++j) nd(2, j) = std::max(kMinDepth, (d(2, j - 1) + d(2, j)) / 2.0f);
   }
   nd(ni + 1, 1) = d(ni, 1);
   nd(ni + 1, nj + 1) = d(ni, nj);
-  for (int j = 2; j <= nj; ++j) nd(ni + 1, j) = std::max(0.01f, (d(ni, j - 1) + d(ni, j)) / 2.0f);
+  for (int j = 2; j <= nj; ++j) nd(ni + 1, j) = std::max(kMinDepth, (d(ni, j - 1) + d(ni, j)) / 2.0f);
 }
 
 void cell_types(const WaveContext& m) {
@@ -480,7 +502,7 @@ void propagation_setup(const WaveContext& m) {
     std::vector<real> row(static_cast<std::size_t>(jd2) + 1, 0.0f);
     for (int j = 1; j <= w.wm_nj_loc; ++j) {
       const real d = w.wm_bnd_offset(j);
-      if (std::fabs(d) < 0.01f) continue;
+      if (std::fabs(d) < kNoOffset) continue;
       for (int f = 1; f <= w.wm_nfw; ++f) {
         for (int mm = jd1; mm <= jd2; ++mm) row[static_cast<std::size_t>(mm)] = w.row_spec(j, f, mm);
         shift_bins(row, jd1, jd2, d);
@@ -490,7 +512,7 @@ void propagation_setup(const WaveContext& m) {
   }
   for (int j = 1; j <= w.wm_nj_loc; ++j) {
     w.row_hs(j) = w.wm_hs0;
-    w.row_m0_prev(j) = (w.wm_hs0 / 4.0f) * (w.wm_hs0 / 4.0f);
+    w.row_m0_prev(j) = (w.wm_hs0 / kHm0PerRootM0) * (w.wm_hs0 / kHm0PerRootM0);
     w.row_meandir(j) = w.wm_theta_peak;
   }
 }
