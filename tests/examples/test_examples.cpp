@@ -17,6 +17,7 @@
 #include "linear_waves.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
+#include "console_model.h"
 
 #include <hdf5.h>
 
@@ -50,14 +51,9 @@ struct ExampleRun {
     fs::current_path(old, ec);
   }
   int run(const std::string& input) {
-    Model m;
-    std::ostringstream out;
-    std::istringstream in;
-    m.diag.con.out = &out;
-    m.diag.con.in = &in;
-    const char* argv[] = {"qel", input.c_str()};
-    status = qel_main(m, 2, argv);
-    console = out.str();
+    testsupport::ConsoleModel run;
+    status = run.run_program({input});
+    console = run.out.str();
     return status;
   }
   /// The README states `text` (the number as the user reads it; line breaks count as blanks).

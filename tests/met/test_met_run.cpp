@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "run/entry.h"
 #include "test_files.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
@@ -33,15 +34,10 @@ struct ProgramRun {
 };
 
 ProgramRun run_program() {
-  Model m;
-  std::ostringstream out;
-  std::istringstream in("\n");
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const char* argv[] = {"qel", "flat.qlcards"};
+  testsupport::ConsoleModel run("\n");
   ProgramRun r;
-  r.status = qel_main(m, 2, argv);
-  r.out = out.str();
+  r.status = run.run_program({"flat.qlcards"});
+  r.out = run.out.str();
   return r;
 }
 

@@ -26,6 +26,7 @@
 #include "test_files.h"
 #include "xmdf/xf.h"
 #include "cart_grid_text.h"
+#include "console_model.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -285,15 +286,9 @@ namespace {
 std::pair<int, std::string> run_basin(const std::string& cards) {
   write_file("basin.cart", basin_grid(false));
   write_file("basin.qlcards", "QEL_VERSION 4.10\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\n" + cards + "END_PARAMETERS\n");
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const std::string card_file = (fs::current_path() / "basin.qlcards").string();
-  const char* argv[] = {"qel", card_file.c_str()};
-  const int status = qel_main(m, 2, argv);
-  return {status, out.str()};
+  testsupport::ConsoleModel run;
+  const int status = run.run_program({(fs::current_path() / "basin.qlcards").string()});
+  return {status, run.out.str()};
 }
 
 }  // namespace

@@ -594,15 +594,9 @@ std::string run_seiche(const std::string& dir, const std::string& end) {
       << "USE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
          "INITIAL_CONDITION_FILE seiche_ic.h5\nTIME_LIST_1 1 0 10 0.0166666667\nWSE_OUT_TIMES_LIST 1\n"
          "END_PARAMETERS\n";
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const std::string card = dir + "/seiche.qlcards";
-  const char* argv[] = {"qel", card.c_str()};
-  EXPECT_EQ(qel_main(m, 2, argv), 0) << out.str();
-  return out.str();
+  testsupport::ConsoleModel run;
+  EXPECT_EQ(run.run_program({dir + "/seiche.qlcards"}), 0) << run.out.str();
+  return run.out.str();
 }
 
 // The basin's first mode from the initial-condition file: its period and no growth.

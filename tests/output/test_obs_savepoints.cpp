@@ -175,15 +175,9 @@ std::string run_basin(const std::string& cards, int expect_status = 0) {
   write_file("basin.cart", basin_grid(true));
   write_file("basin.qlcards", "QEL_VERSION 4.10\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\n"
                               "STARTING_DATE_TIME 2000-01-01 12:00:00\n" + cards + "END_PARAMETERS\n");
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const std::string card_file = (fs::current_path() / "basin.qlcards").string();
-  const char* argv[] = {"qel", card_file.c_str()};
-  EXPECT_EQ(qel_main(m, 2, argv), expect_status) << out.str();
-  return out.str();
+  testsupport::ConsoleModel run;
+  EXPECT_EQ(run.run_program({(fs::current_path() / "basin.qlcards").string()}), expect_status) << run.out.str();
+  return run.out.str();
 }
 
 const char* const kObsCards =

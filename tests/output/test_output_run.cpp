@@ -17,6 +17,7 @@
 #include "test_files.h"
 #include "xmdf/xf.h"
 #include "cart_grid_text.h"
+#include "console_model.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -53,15 +54,9 @@ const char* const kLakeCards =
 std::string run(const std::string& cards) {
   write_file("lake.cart", lake_grid());
   write_file("lake.qlcards", cards + "END_PARAMETERS\n");
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const std::string card_file = (fs::current_path() / "lake.qlcards").string();
-  const char* argv[] = {"qel", card_file.c_str()};
-  EXPECT_EQ(qel_main(m, 2, argv), 0) << out.str();
-  return out.str();
+  testsupport::ConsoleModel run;
+  EXPECT_EQ(run.run_program({(fs::current_path() / "lake.qlcards").string()}), 0) << run.out.str();
+  return run.out.str();
 }
 
 using qel::outtest::h5dump;

@@ -17,6 +17,7 @@
 #include "tri_mesh.h"
 #include "xmdf/xf.h"
 #include "cart_grid_text.h"
+#include "console_model.h"
 
 using namespace qel;
 using namespace qel::testing;
@@ -42,15 +43,9 @@ const char* const kSeicheCards =
 // Runs the program on the card text (seiche.qlcards in the working folder); the console.
 std::string run(const std::string& cards) {
   write_file("seiche.qlcards", cards + "END_PARAMETERS\n");
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const std::string card_file = (fs::current_path() / "seiche.qlcards").string();
-  const char* argv[] = {"qel", card_file.c_str()};
-  EXPECT_EQ(qel_main(m, 2, argv), 0) << out.str();
-  return out.str();
+  testsupport::ConsoleModel run;
+  EXPECT_EQ(run.run_program({(fs::current_path() / "seiche.qlcards").string()}), 0) << run.out.str();
+  return run.out.str();
 }
 
 // The first-mode level 0.1 m cos(pi x / L) written as the initial condition at 0 h.
@@ -165,13 +160,8 @@ TEST(StatisticsRun, PolygonGridWritesNoGridQualityCourantOrFroude) {
   write_file("tri.2dm", testsupport::tri_block_2dm(4, 10.0, 2.0));
   write_file("tri.qlcards", "GRID_FILE tri.2dm\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 0.05 hrs\n"
                             "FLOW_STATISTICS 0 0.05 1\nEND_PARAMETERS\n");
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const char* argv[] = {"qel", "tri.qlcards"};
-  ASSERT_EQ(qel_main(m, 2, argv), 0) << out.str();
+  testsupport::ConsoleModel run;
+  ASSERT_EQ(run.run_program({"tri.qlcards"}), 0) << run.out.str();
   XfFileGuard fg;
   xid s = 0;
   ASSERT_GE(xf_open_file("tri_stat.h5", true, fg.id, s), 0);

@@ -20,6 +20,7 @@
 #include "run/entry.h"
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
+#include "console_model.h"
 
 namespace qel {
 namespace {
@@ -58,14 +59,9 @@ int run_inlet(const fs::path& dir, const std::string& cards, std::string& consol
   std::ofstream(dir / "inlet.qlcards") << cards;
   const fs::path old = fs::current_path();
   fs::current_path(dir);
-  Model m;
-  std::ostringstream out;
-  std::istringstream in;
-  m.diag.con.out = &out;
-  m.diag.con.in = &in;
-  const char* argv[] = {"qel", "inlet.qlcards"};
-  const int status = qel_main(m, 2, argv);
-  console = out.str();
+  testsupport::ConsoleModel run;
+  const int status = run.run_program({"inlet.qlcards"});
+  console = run.out.str();
   fs::current_path(old);
   return status;
 }
