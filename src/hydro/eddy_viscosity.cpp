@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "boundary/solver_terms.h"
 #include "hydro/friction.h"
 #include "model/model.h"
 #include "structures/structures.h"
@@ -126,29 +127,49 @@ void eddy_viscosity_update(Model& m) {
   // 3. Walls and dry neighbours, in increasing cell order and in place: a cell updated here
   // is read by the later cells.
   const bool poly = g.ncells_poly > 0;
-  for (int i = 1; i <= n; ++i) {
+  auto ghost_or_dry_face = [&](int i, int k, int nb) {
+    if (poly) {
+      vis[nb] = vis[i];
+      return;
+    }
+    // Extrapolate from the cells across the opposite side (one face on a Cartesian cell,
+    // up to two on a telescoping one); no opposite face gives nu0.
+    const int nf = g.ncface[i];
+    const int d = face_opposite(g.idirface(i, k));
+    int cnt = 0;
+    real sum = 0.0f;
+    for (int q = 1; q <= nf; ++q) {
+      if (g.idirface(i, q) != d) continue;
+      ++cnt;
+      sum += vis[g.cell2cell(i, q)] - nu0;
+    }
+    const real val = sum / (static_cast<real>(cnt) + 1e-15f) + nu0;
+    vis[i] = val;
+    vis[nb] = val;
+  };
+  // A closed basin under water: the faces of the pass are the wall faces (every ghost is a
+  // wall's, each closing one face), listed in the pass's cell and face order.
+  const BndWallFaces& walls = m.bnd.bnd_wall_faces;
+  bool walls_only = bnd_dry_only_behind_walls(g, iwet, walls);
+  int wall_ghosts = 0;
+  for (int j = 1; j <= walls.nfaces && walls_only; ++j) {
+    const int nb = g.cell2cell(walls.cells[j], walls.faces[j]);
+    wall_ghosts += nb > n && nb <= g.ncells_total;
+  }
+  walls_only = walls_only && wall_ghosts == g.ncells_total - n;
+  if (walls_only) {
+    for (int j = 1; j <= walls.nfaces; ++j) {
+      const int i = walls.cells[j], k = walls.faces[j], nb = g.cell2cell(i, k);
+      if (nb > n) ghost_or_dry_face(i, k, nb);
+    }
+  }
+  for (int i = 1; i <= n && !walls_only; ++i) {
     if (iwet[i] != 1) continue;
     const int nf = g.ncface[i];
     for (int k = 1; k <= nf; ++k) {
       const int nb = g.cell2cell(i, k);
       if (nb < 1 || (nb <= n && iwet[nb] != 0)) continue;
-      if (poly) {
-        vis[nb] = vis[i];
-        continue;
-      }
-      // Extrapolate from the cells across the opposite side (one face on a Cartesian cell,
-      // up to two on a telescoping one); no opposite face gives nu0.
-      const int d = face_opposite(g.idirface(i, k));
-      int cnt = 0;
-      real sum = 0.0f;
-      for (int q = 1; q <= nf; ++q) {
-        if (g.idirface(i, q) != d) continue;
-        ++cnt;
-        sum += vis[g.cell2cell(i, q)] - nu0;
-      }
-      const real val = sum / (static_cast<real>(cnt) + 1e-15f) + nu0;
-      vis[i] = val;
-      vis[nb] = val;
+      ghost_or_dry_face(i, k, nb);
     }
   }
 

@@ -172,6 +172,38 @@ TEST(EddyViscosity, WallTakesTheValueAcrossTheOppositeSide) {
   }
 }
 
+// A closed basin under water: the walls' pass runs over the list of wall faces. It gives
+// what the pass over every face gives (taken when the list is missing), and an edge cell
+// and its ghost take the value across the cell's opposite side.
+TEST(EddyViscosity, ClosedBasinUnderWaterTakesTheWallsFromTheirList) {
+  const int nx = 5, ny = 4;
+  FlowModel listed, unlisted;
+  for (FlowModel* fm : {&listed, &unlisted}) {
+    fm->build("WATER_PONDING ON\nTURBULENCE_MODEL PARABOLIC\n", nx, ny, 10.0f);
+    uniform_flow(fm->m, 0.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = 1; i <= fm->m.grid.ncells; ++i) fm->m.fric.ustar[i] = 0.01f * static_cast<real>(i);
+  }
+  unlisted.m.bnd.bnd_wall_faces = BndWallFaces{};
+  const GridRecord& g = listed.m.grid;
+  ASSERT_EQ(listed.m.bnd.bnd_wall_faces.nfaces, g.ncells_total - g.ncells);
+  eddy_viscosity_update(listed.m);
+  eddy_viscosity_update(unlisted.m);
+  const FlowState& a = listed.m.hydro.flow;
+  const FlowState& b = unlisted.m.hydro.flow;
+  for (int i = 1; i <= g.ncells_total; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.vis[i], b.vis[i]);
+    for (int k = 1; k <= g.ncface[i]; ++k) EXPECT_EQ(a.visk(i, k), b.visk(i, k));
+  }
+  // Cell (1, 2) on the west wall takes the value of (2, 2); so does its ghost.
+  const int edge = test::cell_at(nx, 1, 2), east = test::cell_at(nx, 2, 2);
+  EXPECT_FLOAT_EQ(a.vis[edge], model_value(listed.m, east));
+  for (int k = 1; k <= g.ncface[edge]; ++k)
+    if (g.idirface(edge, k) == 4) {
+      EXPECT_FLOAT_EQ(a.vis[g.cell2cell(edge, k)], model_value(listed.m, east));
+    }
+}
+
 TEST(EddyViscosity, CellWithTwoDryNeighboursTakesTheWetMean) {
   // Dry cells (4,4) and (5,5): cell (4,5) has them south and east.
   const int nx = 7;
