@@ -140,8 +140,8 @@ void check_layer_count(Model& m, const std::string& card, int nlay) {
                      " were described");
 }
 
-void check_fall_velocity(Model& m) {
-  if (m.sed.nsed > 1) diag_print_error(m.diag, {"Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes"});
+void check_fall_velocity(const SedRecord& s, DiagRecord& d) {
+  if (s.nsed > 1) diag_print_error(d, {"Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes"});
 }
 
 void diameter_count_error(Model& m) {
@@ -489,7 +489,7 @@ void fall_velocity_formula(Model& m, const std::string& card) {
 }
 
 void fall_velocity(Model& m, const std::string& card) {
-  check_fall_velocity(m);
+  check_fall_velocity(m.sed, m.diag);
   const real w = read_scalar(m, "m/s", "m/s");
   check_class_count(m, card, 1);
   check_layer_count(m, card, 1);
@@ -568,13 +568,13 @@ void check_diameters(Model& m, const std::string& card, const std::vector<real>&
 }
 
 // Diameters sorted in increasing order into classes 1..n, as given diameters.
-void store_diameters(Model& m, std::vector<real> d) {
+void store_diameters(SedRecord& s, std::vector<real> d) {
   sort_index(static_cast<int>(d.size()), d.data());
   for (int k = 1; k <= static_cast<int>(d.size()); ++k) {
-    m.sed.size_class[k].diameter = d[static_cast<std::size_t>(k - 1)];
-    m.sed.size_class[k].diam_mode = 1;
+    s.size_class[k].diameter = d[static_cast<std::size_t>(k - 1)];
+    s.size_class[k].diam_mode = 1;
   }
-  m.sed.singlesize = false;
+  s.singlesize = false;
 }
 
 void multiple_grain_sizes(Model& m, const std::string& card) {
@@ -585,7 +585,7 @@ void multiple_grain_sizes(Model& m, const std::string& card) {
   check_diameters(m, card, d);
   m.sed.nsed = n;
   sed_size_class_grow(m.sed);
-  store_diameters(m, std::move(d));
+  store_diameters(m.sed, std::move(d));
 }
 
 void size_class_diameters(Model& m, const std::string& card) {
@@ -597,7 +597,7 @@ void size_class_diameters(Model& m, const std::string& card) {
   check_class_count(m, card, n);
   m.sed.nsed = n;
   sed_size_class_grow(m.sed);
-  store_diameters(m, std::move(d));
+  store_diameters(m.sed, std::move(d));
 }
 
 void size_class_limits(Model& m, const std::string& card) {

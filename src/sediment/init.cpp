@@ -50,8 +50,8 @@ void read_d50_dataset(Model& m, const SedPctSlot& slot) {
   for (int i = 1; i <= s.d50.size(); ++i) s.d50[i] /= 1000.0f;
 }
 
-[[noreturn]] void missing_grain_size(Model& m, int k) {
-  diag_print_error(m.diag, {"Missing grain size for ", "  Size class: " + std::to_string(k)});
+[[noreturn]] void missing_grain_size(DiagRecord& d, int k) {
+  diag_print_error(d, {"Missing grain size for ", "  Size class: " + std::to_string(k)});
 }
 
 // Steps 4 and 5: one grain size, possibly with a spatially varying D50.
@@ -76,7 +76,7 @@ void single_size_bed(Model& m) {
   // is no grain size at all.
   const bool has_diameter = s.size_class.size() >= 1 && s.size_class[1].diameter > 0.0f;
   if (!has_diameter) {
-    if (!s.var_d50) missing_grain_size(m, 1);
+    if (!s.var_d50) missing_grain_size(m.diag, 1);
     s.d50_from_dataset = true;
     s.nsed = 1;
     s.nlay = std::max(s.nlay, 1);
@@ -139,17 +139,16 @@ void class_properties(Model& m) {
   }
 }
 
-[[noreturn]] void adaptation_error(Model& m, const char* card, real v) {
-  diag_print_error(m.diag, {"Invalid sediment adaptation setting", std::string("  Card: ") + card,
-                            "  Value: " + value_text(v), "  The value must be larger than 0"});
+[[noreturn]] void adaptation_error(DiagRecord& d, const char* card, real v) {
+  diag_print_error(d, {"Invalid sediment adaptation setting", std::string("  Card: ") + card,
+                       "  Value: " + value_text(v), "  The value must be larger than 0"});
 }
 
 // The adaptation methods divide by their lengths, times and coefficients: a value that
 // is not positive would give an infinite or undefined exchange rate.
-void check_adaptation(Model& m) {
-  const SedRecord& s = m.sed;
+void check_adaptation(const SedRecord& s, DiagRecord& d) {
   auto need = [&](real v, const char* card) {
-    if (!(v > 0.0f)) adaptation_error(m, card, v);
+    if (!(v > 0.0f)) adaptation_error(d, card, v);
   };
   switch (s.adapt_method_total) {
     case 1: need(s.adapt_len_total, "ADAPTATION_LENGTH_TOTAL"); break;
@@ -257,7 +256,7 @@ void sed_init(Model& m) {
   sed_bed_from_grid(s, nt);
   s.alphat.assign(nt, 1.0f);
 
-  check_adaptation(m);
+  check_adaptation(m.sed, m.diag);
   adaptation_lengths(m);
 
   s.repose_angle = std::tan(s.repose_angle * 0.017453292f);

@@ -38,27 +38,27 @@ bool read_series(xid grp, const std::string& name, int n, std::vector<float>& v)
   return xf_read_property_floats(grp, name, n, v, st) >= 0 && st >= 0;
 }
 
-[[noreturn]] void format_error(Model& m, const GroupRef& h, const std::string& why) {
-  diag_print_error(m.diag, {h.source ? "Invalid input format for sediment source"
+[[noreturn]] void format_error(DiagRecord& d, const GroupRef& h, const std::string& why) {
+  diag_print_error(d, {h.source ? "Invalid input format for sediment source"
                                      : "Invalid input format for sediment boundary condition",
                             "  File: " + h.file, "  Path: " + h.path, "  " + why});
 }
 
 // The series of one group into rec; false when the group carries no "Sed_Times".
-bool read_group(Model& m, xid grp, const GroupRef& h, SedString& rec) {
-  const int ns = m.sed.nsed;
+bool read_group(const SedRecord& s, DiagRecord& d, xid grp, const GroupRef& h, SedString& rec) {
+  const int ns = s.nsed;
   xid st = 0;
   bool exists = false;
   if (xf_property_exists(grp, "Sed_Times", exists, st) < 0 || !exists) return false;
   int n = 0;
   xf_property_count(grp, "Sed_Times", n, st);
   std::vector<float> v;
-  if (!read_series(grp, "Sed_Times", n, v)) format_error(m, h, "Sed_Times cannot be read");
+  if (!read_series(grp, "Sed_Times", n, v)) format_error(d, h, "Sed_Times cannot be read");
   // A series needs two times at least, in increasing order, to be interpolated.
-  if (n < 2) format_error(m, h, "Sed_Times needs 2 times or more");
+  if (n < 2) format_error(d, h, "Sed_Times needs 2 times or more");
   for (int i = 1; i < n; ++i)
     if (!(v[static_cast<std::size_t>(i)] > v[static_cast<std::size_t>(i - 1)]))
-      format_error(m, h, "Sed_Times must increase");
+      format_error(d, h, "Sed_Times must increase");
   rec.ntimes = n;
   rec.itime = 1;
   rec.times.assign(n);
@@ -72,21 +72,21 @@ bool read_group(Model& m, xid grp, const GroupRef& h, SedString& rec) {
   rec.input_format = h.source ? 4 : 2;
   for (int k = 1; k <= ns; ++k) {
     const std::string name = "Sediment_" + std::to_string(k);
-    if (!read_series(grp, name, n, v)) format_error(m, h, "Neither Sediment nor " + name + " can be read");
+    if (!read_series(grp, name, n, v)) format_error(d, h, "Neither Sediment nor " + name + " can be read");
     for (int i = 1; i <= n; ++i) rec.rates(i, k) = v[static_cast<std::size_t>(i - 1)];
   }
   return true;
 }
 
 // The sediment record of one flow-boundary string, when its model-data group has series.
-bool boundary_record(Model& m, const BndStrHead& h, SedString& rec) {
+bool boundary_record(const SedRecord& s, DiagRecord& d, const BndStrHead& h, SedString& rec) {
   if (h.strtype != 1 || to_lower(path_extension(h.bid_file)) != "h5") return false;
   xid st = 0;
   XfFileGuard f;
   if (xf_open_file(h.bid_file, true, f.id, st) < 0 || f.id < 0) return false;
   xid grp = -1;
   if (xf_open_group(f.id, h.bid_path, grp, st) < 0 || grp < 0) return false;
-  const bool found = read_group(m, grp, GroupRef{h.bid_file, h.bid_path, false}, rec);
+  const bool found = read_group(s, d, grp, GroupRef{h.bid_file, h.bid_path, false}, rec);
   xf_close_group(grp, st);
   if (!found) return false;
   rec.str_ncells = h.ncells;
@@ -96,10 +96,10 @@ bool boundary_record(Model& m, const BndStrHead& h, SedString& rec) {
 }
 
 template <class Str>
-void scan(Model& m, const Array1<Str>& strings, int count, std::vector<SedString>& out) {
+void scan(const SedRecord& s, DiagRecord& d, const Array1<Str>& strings, int count, std::vector<SedString>& out) {
   for (int j = 1; j <= count; ++j) {
     SedString rec;
-    if (boundary_record(m, strings[j], rec)) out.push_back(std::move(rec));
+    if (boundary_record(s, d, strings[j], rec)) out.push_back(std::move(rec));
   }
 }
 
@@ -148,10 +148,10 @@ void card_strings(Model& m, const std::vector<std::string>& files, const std::ve
                                 h.file});
     xid st = 0;
     XfFileGuard f;
-    if (xf_open_file(h.file, true, f.id, st) < 0 || f.id < 0) format_error(m, h, "Not a model-data file");
+    if (xf_open_file(h.file, true, f.id, st) < 0 || f.id < 0) format_error(m.diag, h, "Not a model-data file");
     xid grp = -1;
     SedString rec;
-    const bool found = xf_open_group(f.id, h.path, grp, st) >= 0 && grp >= 0 && read_group(m, grp, h, rec);
+    const bool found = xf_open_group(f.id, h.path, grp, st) >= 0 && grp >= 0 && read_group(m.sed, m.diag, grp, h, rec);
     if (!found) {
       if (grp >= 0) xf_close_group(grp, st);
       diag_print_warning(m.diag, {"Sediment string without Sed_Times: skipped", "  File: " + h.file,
@@ -162,12 +162,12 @@ void card_strings(Model& m, const std::vector<std::string>& files, const std::ve
     std::vector<int> cells;
     if (xf_property_count(grp, "Cells", nc, st) < 0 || nc < 1) {
       xf_close_group(grp, st);
-      format_error(m, h, "Cells cannot be read");
+      format_error(m.diag, h, "Cells cannot be read");
     }
     cells.assign(static_cast<std::size_t>(nc), 0);
     const bool read = xf_read_property_ints(grp, "Cells", nc, cells, st) >= 0 && st >= 0;
     xf_close_group(grp, st);
-    if (!read) format_error(m, h, "Cells cannot be read");
+    if (!read) format_error(m.diag, h, "Cells cannot be read");
     map_cells_full2act(m.grid, m.diag, cells);
     rec.str_ncells = nc;
     rec.cells.assign(nc);
@@ -189,10 +189,10 @@ void sed_bnd_init(Model& m) {
   // multiple-level kinds, in that order; the sources behind them.
   std::vector<SedString> recs;
   card_strings(m, s.sed_flux_files, s.sed_flux_strings, false, recs);
-  scan(m, b.bnd_flux_str, b.nbnd_flux, recs);
-  scan(m, b.bnd_tide_str, b.nbnd_tide, recs);
-  scan(m, b.bnd_wse_str, b.nbnd_wse, recs);
-  scan(m, b.bnd_mwse_str, b.nbnd_mwse, recs);
+  scan(s, m.diag, b.bnd_flux_str, b.nbnd_flux, recs);
+  scan(s, m.diag, b.bnd_tide_str, b.nbnd_tide, recs);
+  scan(s, m.diag, b.bnd_wse_str, b.nbnd_wse, recs);
+  scan(s, m.diag, b.bnd_mwse_str, b.nbnd_mwse, recs);
   s.nsed_flux = static_cast<int>(recs.size());
   // Sources are read and checked; no step applies them.
   card_strings(m, s.sed_source_files, s.sed_source_strings, true, recs);
