@@ -128,7 +128,7 @@ struct Case {
     m.run.flow_path = dir.string() + "/";
     m.run.project_name = "bench";
     m.run.flow_given = true;
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
     // The initial level, set before the start-up computes the wet state.
     steps.initial_state.insert(steps.initial_state.begin(),
                                {"level", [eta](Model& mm) { set_levels(mm, [&](int i) { return eta(mm, i); }); }, {}});

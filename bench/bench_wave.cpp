@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     auto m = std::make_unique<Model>();
     std::ostringstream sink;
     m->diag.con.out = &sink;
-    m->steer.run_mode = 1;
+    m->run.run_mode = RunMode::wave_alone;
     m->steer.steer_sim_path = dir.string() + "/";
     m->steer.steer_sim_file = "b.sim";
     m->wavemodel.work_dir = dir.string() + "/";

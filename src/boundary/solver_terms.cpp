@@ -515,7 +515,7 @@ void bnd_xshore_flow_dir(Model& m) {
 void bnd_crossshore(Model& m) {
   const GridRecord& g = m.grid;
   const FlowState& f = m.hydro.flow;
-  const bool waves = m.steer.run_mode >= 3;
+  const bool waves = has_waves(m.run.run_mode);
   const int it = m.hydro.iter.hydro_iter;
   const int nsweep = std::max(5, 30 - it * it);
   for (int r = 1; r <= m.bnd.nbnd_xshore; ++r) {
@@ -809,7 +809,7 @@ namespace {
 template <bool X>
 real force(const Model& m, int c) {
   real F = 0.0f;
-  if (m.steer.run_mode >= 3) {
+  if (has_waves(m.run.run_mode)) {
     const WaveRecord& w = m.waves;
     const HydroSettings& s = m.hydro.set;
     const FlowState& f = m.hydro.flow;

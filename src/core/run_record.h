@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/cardstream.h"
+#include "core/run_mode.h"
 #include "core/types.h"
 
 namespace qel {
@@ -19,6 +20,8 @@ struct VersionRecord {
 struct RunRecord {
   VersionRecord model_version;
   real input_version = 0.0f;  ///< QEL_VERSION card (0 when absent)
+  /// Set by the steering defaults and cards, the run start-up and the constant-wave set-up.
+  RunMode run_mode = RunMode::wave_inline;
 
   // Run files (trailing blanks never kept).
   std::string card_file;     ///< flow_path + base name + ".qlcards"

@@ -73,7 +73,7 @@ void write_entry(Model& m, std::ostream& out, TecplotKind kind) {
   const bool snapshot = kind == TecplotKind::snapshot;
   const bool sed = m.sed.sedtrans;
   const bool sal = m.sal.calc_salinity;
-  const bool waves = m.steer.run_mode == 3;
+  const bool waves = m.run.run_mode == RunMode::wave_inline;
   const bool wind = m.met.set.wind_curve_on || m.met.set.wind_field_on;
   const bool pres = m.met.set.pres_field_on;
   const int n = g.ncells_total;

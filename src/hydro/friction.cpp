@@ -500,7 +500,7 @@ bool waves_present(const Model& m) {
   // (a coupled run's start-up creates them only once its wave run has come back).
   const int n = m.grid.ncells_total;
   const WaveRecord& w = m.waves;
-  return m.steer.run_mode >= 3 && w.Whgt.size() >= n && w.Wper.size() >= n && w.Wang.size() >= n &&
+  return has_waves(m.run.run_mode) && w.Whgt.size() >= n && w.Wper.size() >= n && w.Wang.size() >= n &&
          w.Worb.size() >= n && w.Worbrep.size() >= n && w.wavediss.size() >= n && w.wavestrx.size() >= n &&
          w.wavestry.size() >= n && m.hydro.flow.us.size() >= n && m.hydro.flow.vs.size() >= n;
 }
@@ -631,7 +631,7 @@ void fric_print(Model& m) {
     b.push_back("    Wall Friction:              OFF");
   }
   b.push_back(s.bedslope_friction ? "    Bed-slope Friction Factor:  ON" : "    Bed-slope Friction Factor:  OFF");
-  if (m.steer.run_mode >= 3) {
+  if (has_waves(m.run.run_mode)) {
     const int wc = s.wc_model;
     const std::string name =
         wc >= 1 && wc < static_cast<int>(wc_model_names.size()) ? std::string(wc_model_names[static_cast<std::size_t>(wc)]) : "";

@@ -138,7 +138,7 @@ bool solve(Model& m, CellField<real>& su, CellField<real>& sp, CellField<real>& 
            CellField<real>& phi, int eq) {
   FlowState& f = m.hydro.flow;
   solve_matrix(m.solver, m.grid, f.iwet, m.diag, f.acoef, su, sp, res, phi, eq);
-  if (m.solver.solve_status != 0) return true;
+  if (m.solver.solve_status != SolveStatus::failed) return true;
   if (m.solver.nan_cell > 0) diag_dump_cell(m, m.solver.nan_cell, eq);
   return false;
 }
@@ -232,13 +232,13 @@ Attempt step_attempt(Model& m) {
     if (multiple) console_line(m, progress_of(m, it));
 
     hydro_convergence(m);
-    const int st = m.solver.solve_status;
-    if (st == 2) {
+    const SolveStatus st = m.solver.solve_status;
+    if (st == SolveStatus::converged) {
       if (!multiple && !debug) console_line(m, progress_of(m, it));
       diag_file_line(m, progress_of(m, it));
       break;
     }
-    if (st == 0) {
+    if (st == SolveStatus::failed) {
       if (!multiple) console_line(m, progress_of(m, it));
       diag_file_line(m, progress_of(m, it));
       // The snapshot of a failed step shows the speeds of its last iterate.
@@ -259,7 +259,7 @@ Attempt step_attempt(Model& m) {
   h.iter.hydro_iter = std::min(h.iter.hydro_iter, std::max(max_iter, 1));
   // Without an iteration the step is accepted as at its limit; a status left by an earlier
   // step or by another equation's solve (a request for a shorter step) must not carry over.
-  if (max_iter < 1) m.solver.solve_status = 1;
+  if (max_iter < 1) m.solver.solve_status = SolveStatus::go_on;
   gradients_now();
   hydro_rain_evap(m);
 
@@ -339,7 +339,7 @@ void hydro_convergence(Model& m) {
   HydroRecord& h = m.hydro;
   HydroIterState& st = h.iter;
   const HydroSettings& s = h.set;
-  int& status = m.solver.solve_status;
+  SolveStatus& status = m.solver.solve_status;
   const Array1<real>& rms = m.solver.solver_rms;
   const real rp = rms[1], ru = rms[2], rv = rms[3];
   const real ruv = std::max(ru, rv);
@@ -365,16 +365,16 @@ void hydro_convergence(Model& m) {
   }
   // A NaN residual is a diverged solution too: every comparison below would let it pass.
   if (!(rmax <= 5.0f)) {
-    status = 0;
+    status = SolveStatus::failed;
     return;
   }
   if (n <= 5) {
-    status = 1;
+    status = SolveStatus::go_on;
     return;
   }
   if (debug && (rmax > 0.1f || std::fabs(st.diag_umax) > s.vel_max ||
                 std::fabs(st.diag_vmax) > s.vel_max || std::fabs(st.diag_pmax) > s.wse_max)) {
-    status = 0;
+    status = SolveStatus::failed;
     return;
   }
   st.res_ratio_p = rp / st.res_first[0];
@@ -383,55 +383,55 @@ void hydro_convergence(Model& m) {
   if ((rat_p >= 10.0f * s.pres_norm_res_max || rat_uv >= 10.0f * s.vel_norm_res_max) &&
       rp > s.pres_target_res) {
     report(2, {rat_p, rat_uv, rp});
-    status = 0;
+    status = SolveStatus::failed;
     return;
   }
   if (n == N) {
     if ((rat_p >= s.pres_norm_res_max || rat_uv >= s.vel_norm_res_max) && rp > s.pres_max_res) {
       report(4, {rat_p, rat_uv, rp});
-      status = 0;
+      status = SolveStatus::failed;
       return;
     }
     if ((rat_p >= s.pres_norm_res_max / 5.0f || rat_uv >= s.vel_norm_res_max / 5.0f) &&
         rp > s.pres_target_res) {
       report(12, {rat_p, rat_uv, rp});
-      status = variable ? 3 : 0;
+      status = variable ? SolveStatus::reduce_step : SolveStatus::failed;
       return;
     }
   }
   if (rp <= s.pres_min_res && ruv <= s.vel_min_res) {
     report(5, {rp, ruv});
-    status = 2;
+    status = SolveStatus::converged;
     return;
   }
   if (n == N) {
     if (rp > s.pres_max_res || ruv > s.vel_max_res) {
       report(8, {rp, ruv});
-      status = 0;
+      status = SolveStatus::failed;
       return;
     }
     if (rp > s.pres_target_res || ruv > s.vel_target_res) {
       report(13, {rat_p, rat_uv, rp, ruv});
-      status = variable ? 3 : 0;
+      status = variable ? SolveStatus::reduce_step : SolveStatus::failed;
       return;
     }
   }
   if (n <= N / 2 || n % 2 == 1) {
-    status = 1;
+    status = SolveStatus::go_on;
     return;
   }
   st.res_drop_p = st.res_last[0] - rp;
   st.res_drop_uv = std::max(st.res_last[1], st.res_last[2]) - ruv;
   if (st.res_drop_p < 0.0f || st.res_drop_uv < 0.0f) {
-    status = 1;
+    status = SolveStatus::go_on;
     return;
   }
   if (st.res_drop_p <= s.pres_min_res && st.res_drop_uv <= s.vel_min_res) {
     report(9, {st.res_drop_p, st.res_drop_uv, rp, ruv});
-    status = 2;
+    status = SolveStatus::converged;
     return;
   }
-  status = 1;
+  status = SolveStatus::go_on;
   for (int e = 0; e < 5; ++e) st.res_last[static_cast<std::size_t>(e)] = rms[e + 1];
 }
 
@@ -549,12 +549,12 @@ void hydro_max_diag(Model& m, int report) {
 void hydro_debug_checks(Model& m) {
   const GridRecord& g = m.grid;
   const FlowState& f = m.hydro.flow;
-  int& status = m.solver.solve_status;
-  status = 1;
+  SolveStatus& status = m.solver.solve_status;
+  status = SolveStatus::go_on;
   auto fail = [&](int i, int eq, std::initializer_list<std::string> lines) {
     diag_print_warning(m.diag, std::vector<std::string>(lines));
     diag_dump_cell(m, i, eq);
-    status = 0;
+    status = SolveStatus::failed;
   };
   for (int i = 1; i <= g.ncells; ++i) {
     if (std::isnan(f.su[i])) fail(i, kEqU, {"Source term su(i) = NaN", "for U velocity component"});
@@ -574,7 +574,7 @@ void hydro_debug_checks(Model& m) {
         fail(i, kEqU, {"Non-zero coefficient at dry boundary for velocity fields"});
     }
   }
-  if (status == 0) dump_state(m);
+  if (status == SolveStatus::failed) dump_state(m);
 }
 
 }  // namespace qel

@@ -30,7 +30,7 @@ void hydro_print(Model& m) {
   const HydroSettings& s = m.hydro.set;
   const HydroTime& t = m.hydro.time;
   const SolverRecord& sv = m.solver;
-  const bool waves = m.steer.run_mode >= 3;
+  const bool waves = has_waves(m.run.run_mode);
   const int turb = static_cast<int>(s.turbulence_model);
   std::vector<std::string> b;
   b.reserve(64);

@@ -218,7 +218,7 @@ void diag_dump_cell(Model& m, int i, int eq) {
     }
   }
 
-  if (m.steer.run_mode >= 3) {
+  if (has_waves(m.run.run_mode)) {
     Values a, b, c, d, e;
     put(put(put(a, w.Whgt, i), w.Wper, i), w.Wlen, i);
     put(put(b, w.wavestrx, i), w.wavestry, i);
@@ -244,28 +244,28 @@ void coef_nan_check(Model& m, int eq) {
   const GridRecord& g = m.grid;
   const FlowState& f = m.hydro.flow;
   std::ostream& con = *m.diag.con.out;
-  m.solver.solve_status = 1;
+  m.solver.solve_status = SolveStatus::go_on;
   bool dumped = false;
   for (int i = 1; i <= g.ncells; ++i) {
     if (std::isnan(f.su[i])) {
       con << "su(i)=NaN\n";
       diag_dump_cell(m, i, eq);
-      m.solver.solve_status = 0;
+      m.solver.solve_status = SolveStatus::failed;
     }
     if (std::isnan(f.sp[i])) {
       con << "sp(i)=NaN\n";
       diag_dump_cell(m, i, eq);
-      m.solver.solve_status = 0;
+      m.solver.solve_status = SolveStatus::failed;
     }
     for (int k = 1; k <= g.ncface[i]; ++k) {
       if (std::isnan(f.acoef(i, k))) {
         con << "acoef(k,i)=NaN\n";
         diag_dump_cell(m, i, eq);
-        m.solver.solve_status = 0;
+        m.solver.solve_status = SolveStatus::failed;
       }
     }
     // One snapshot of the state per check, after the first cell that failed.
-    if (m.solver.solve_status == 0 && !dumped) {
+    if (m.solver.solve_status == SolveStatus::failed && !dumped) {
       dumped = true;
       if (m.hydro.debug_dump) m.hydro.debug_dump(m);
     }

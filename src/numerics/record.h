@@ -31,6 +31,15 @@ inline constexpr std::array<std::string_view, 9> solver_names = {
 /// 3 V, 4 sediment transport, 5 salinity transport.
 inline constexpr int solver_neq = 5;
 
+/// Status of the last solve or convergence test, shared by every solver. The converged
+/// and reduce_step values are written by the hydrodynamic convergence test alone.
+enum class SolveStatus : int {
+  failed = 0,       ///< the solve failed or the iteration diverges
+  go_on = 1,        ///< solved; iterate on (set before every solve)
+  converged = 2,    ///< the outer iteration converged
+  reduce_step = 3,  ///< accepted at the iteration limit; the next step is to be shortened
+};
+
 /// State of the linear-solver module: settings (defaults, cards, hydro initialisation),
 /// results of the last solve, and the work space sized once for the grid.
 struct SolverRecord {
@@ -58,9 +67,8 @@ struct SolverRecord {
   // ---- results -------------------------------------------------------------------------
   /// RMS of the normalised residual of the incoming state of equations 1..5.
   Array1<real> solver_rms = Array1<real>(solver_neq, 0.0f);
-  /// 0 failed or diverging, 1 go on (set before every solve), 2 converged, 3 accepted
-  /// at the iteration limit (2 and 3 are written by the hydrodynamic convergence test).
-  int solve_status = 1;
+  /// Status of the last solve or convergence test, shared by every solver.
+  SolveStatus solve_status = SolveStatus::go_on;
   /// Iterations done by the last solve (sweeps, half-sweep pairs, iterations or GMRES
   /// cycles, as the solver counts its limit); 0 when no solver ran.
   int iters_done = 0;

@@ -228,7 +228,7 @@ void solver_default(SolverRecord& s) {
   s.solver_named = false;
   s.diag_precond.assign(solver_neq, 0);
   s.solver_rms.assign(solver_neq, 0.0f);
-  s.solve_status = 1;
+  s.solve_status = SolveStatus::go_on;
   s.iters_done = 0;
   s.nan_cell = 0;
 }
@@ -310,7 +310,7 @@ void solve_system(SolverRecord& s, const GridRecord& g, DiagRecord& d,
                   int eq) {
   const int n = g.ncells;
   CellField<real>& ap = s.ap;
-  s.solve_status = 1;
+  s.solve_status = SolveStatus::go_on;
   s.nan_cell = 0;
   s.iters_done = 0;
   s.krylov_steps = 0;
@@ -384,7 +384,7 @@ void solve_system(SolverRecord& s, const GridRecord& g, DiagRecord& d,
       if (std::isnan(phi[i])) {
         *d.con.out << "isnan(phi(i))" << std::endl;
         s.nan_cell = i;
-        s.solve_status = 0;
+        s.solve_status = SolveStatus::failed;
         break;
       }
     }
@@ -437,9 +437,9 @@ int solve_matrix_pair(SolverRecord& s, const GridRecord& g, const CellField<int>
                       s.diag_precond[eq1] != 0 && s.diag_precond[eq2] != 0;
   if (!paired) {
     solve_matrix(s, g, iwet, d, acoef, su1, sp1, residual1, phi1, eq1);
-    if (s.solve_status == 0) return eq1;
+    if (s.solve_status == SolveStatus::failed) return eq1;
     solve_matrix(s, g, iwet, d, acoef, su2, sp2, residual2, phi2, eq2);
-    return s.solve_status == 0 ? eq2 : 0;
+    return s.solve_status == SolveStatus::failed ? eq2 : 0;
   }
   solver_prepare(s, g, d);
   const int n = g.ncells;
@@ -459,7 +459,7 @@ int solve_matrix_pair(SolverRecord& s, const GridRecord& g, const CellField<int>
   s.residual_sumsq_work0 = sums1.rawsq;
   s.solver_rms[eq1] = rms_of(sums1.ressq, n);
   solve_system(s, g, d, acoef, su1, phi1, eq1);
-  if (s.solve_status == 0) return eq1;
+  if (s.solve_status == SolveStatus::failed) return eq1;
 
   // The second system's diagonal and first residual take the places the solver reads.
   s.ap.vec().swap(s.ap_next.vec());
@@ -468,7 +468,7 @@ int solve_matrix_pair(SolverRecord& s, const GridRecord& g, const CellField<int>
   s.residual_sumsq_work0 = sums2.rawsq;
   s.solver_rms[eq2] = rms_of(sums2.ressq, n);
   solve_system(s, g, d, acoef, su2, phi2, eq2);
-  return s.solve_status == 0 ? eq2 : 0;
+  return s.solve_status == SolveStatus::failed ? eq2 : 0;
 }
 
 long long solver_storage_bytes(const SolverRecord& s) {

@@ -228,7 +228,7 @@ int solve_sip(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField<r
     if (it > n_lim / 2 && ratio < 0.001f) return it;
     // A residual that is not a number has diverged too: report it, do not iterate on.
     if (!(ratio <= 10.0f)) {
-      s.solve_status = 0;
+      s.solve_status = SolveStatus::failed;
       return it;
     }
     if (it >= n_lim) return it;
@@ -276,7 +276,7 @@ int solve_iccg(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField<
     const real ratio = rl1 / std::fmax(r0, 1e-10f);
     if (it > n_lim / 2 && ratio < 0.001f) return it;
     if (!(ratio <= 10.0f)) {  // not a number counts as diverged, as in SIP
-      s.solve_status = 0;
+      s.solve_status = SolveStatus::failed;
       return it;
     }
     if (it >= n_lim) return it;

@@ -87,7 +87,7 @@ void out_init(Model& m) {
   if (!sed && !sal) group(m, kOutTrans).time_list = 0;
 
   // 7. Waves: modes 3 and 4 have waves at this point of the start-up.
-  if (m.steer.run_mode < 3) {
+  if (!has_waves(m.run.run_mode)) {
     group(m, kOutWave).time_list = group(m, kOutWaveadv).time_list = 0;
     for (bool OutRecord::*f :
          {&OutRecord::wave_details_output, &OutRecord::wave_diss_output, &OutRecord::wave_rad_output,

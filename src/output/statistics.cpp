@@ -544,7 +544,7 @@ void stat_init(Model& m) {
 
   if (s.global.on) {
     s.flow.on = true;
-    if (m.steer.run_mode >= 3) s.wave.on = true;
+    if (has_waves(m.run.run_mode)) s.wave.on = true;
     s.global.interval = static_cast<real>(std::max(static_cast<dreal>(s.global.interval), dt));
     if (m.sed.sedtrans) s.sed.on = true;
     if (m.sal.calc_salinity) s.sal.on = true;
@@ -562,7 +562,7 @@ void stat_init(Model& m) {
     alloc(n, 0.0f, {&s.sal_max, &s.sal_min, &s.sal_sum, &s.sal_res_sum});
     sal_reset(s);
   }
-  if (m.steer.run_mode < 3) s.wave.on = false;
+  if (!has_waves(m.run.run_mode)) s.wave.on = false;
   if (s.wave.on) {
     // The wave interval is not raised to the time step.
     if (s.wave.interval < 0.0f) s.wave.interval = static_cast<real>(dt);

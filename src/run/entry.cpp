@@ -175,7 +175,7 @@ void take_sim_file(Model& m, const std::string& name, const PathParts& p) {
   st.steer_sim_path = p.folder;
   st.steer_sim_name = p.name;
   st.steer_on = true;
-  st.run_mode = 3;
+  m.run.run_mode = RunMode::wave_inline;
 }
 
 // One run file from the command line or the first console answer; the extension is
@@ -295,22 +295,22 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
   // 4. Run mode.
   bool flow_alone = false;
   if (st.steer_on && r.flow_given) {
-    if (n >= 2) st.run_mode = 3;
+    if (n >= 2) r.run_mode = RunMode::wave_inline;
     // A steering interval names no wave model: without a simulation file there are no
     // wave fields to read, and the flow runs alone (the start-up says so once).
-    if (st.run_mode == 3 && trim_trailing(st.steer_sim_file).empty()) {
-      st.run_mode = 2;
+    if (r.run_mode == RunMode::wave_inline && trim_trailing(st.steer_sim_file).empty()) {
+      r.run_mode = RunMode::flow_alone;
       flow_alone = true;
     }
   } else if (st.steer_on && !r.flow_given && n <= 1) {
-    st.run_mode = 1;
+    r.run_mode = RunMode::wave_alone;
     r.project_name = st.steer_sim_name;
   } else if (r.flow_given && !st.steer_on && n <= 1) {
-    st.run_mode = 2;
+    r.run_mode = RunMode::flow_alone;
     flow_alone = true;
   }
   // A flow run needs a card file ("flp" names none).
-  if (st.run_mode >= 2 && r.card_file.empty())
+  if (runs_flow(r.run_mode) && r.card_file.empty())
     dialogue_fail(m, "No QEL-Flow Card File given (a .qlcards file is needed for a flow run).");
 
   if (!flow_alone) {
@@ -320,7 +320,7 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
       check_interval(m, st.steer_interval, args[2]);
     }
     // 6. Still unset in a coupled run: 3 hours with arguments, else asked.
-    if (st.run_mode == 3 && st.steer_interval < 0.0f) {
+    if (r.run_mode == RunMode::wave_inline && st.steer_interval < 0.0f) {
       if (n >= 1) {
         st.steer_interval = 10800.0f;
       } else {
@@ -336,7 +336,7 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
     if (n >= 5) st.steer_vel_method = argument_int(m, args, 5, "current velocity method");
     if (n >= 6) st.steer_bed_method = argument_int(m, args, 6, "bed elevation method");
     // 8. Asked on the console, clamped.
-    if (st.run_mode == 3 && n == 0) ask_methods(m);
+    if (r.run_mode == RunMode::wave_inline && n == 0) ask_methods(m);
   }
 
   // 9. Derived names.
@@ -346,7 +346,7 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
     m.diag.diag_file = r.flow_path + kDiagName;
   else if (st.steer_on && !st.steer_sim_path.empty())
     m.diag.diag_file = st.steer_sim_path + kDiagName;
-  if (st.run_mode >= 2) {
+  if (runs_flow(r.run_mode)) {
     const std::string base = r.flow_path + r.project_name;
     r.card_file = r.flow_path + r.card_file;
     m.grid.grid_file = base + "_grid.h5";
@@ -418,18 +418,18 @@ void steer_print(Model& m) {
   const RunRecord& r = m.run;
   const SteerRecord& st = m.steer;
   std::vector<std::string> l;
-  if (st.run_mode >= 2) {
+  if (runs_flow(r.run_mode)) {
     l.push_back("");
     l.push_back(labelled("QEL-Flow Path:                 ", r.flow_path));
     l.push_back(labelled("QEL-Flow Card File:            ", file_part(r.card_file)));
     l.push_back("Input Version:                 " + ftext::F(r.input_version, 5, 2));
   }
-  if (st.run_mode == 1 || st.run_mode == 3) {
+  if (r.run_mode == RunMode::wave_alone || r.run_mode == RunMode::wave_inline) {
     l.push_back("");
     l.push_back(labelled("QEL-Wave Path:                 ", st.steer_sim_path));
     l.push_back(labelled("QEL-Wave Sim File:             ", file_part(st.steer_sim_file)));
   }
-  if (st.run_mode == 3) {
+  if (r.run_mode == RunMode::wave_inline) {
     l.push_back("");
     l.push_back("Steering Mode:                  ON");
     l.push_back("Steering Interval:           " + ftext::F(st.steer_interval / 3600.0f, 8, 3) + " hrs");
@@ -466,7 +466,7 @@ void steer_print(Model& m) {
         break;
       default: break;
     }
-  } else if (st.run_mode == 4) {
+  } else if (r.run_mode == RunMode::wave_datasets) {
     const auto& ds = st.steer_wave_datasets;
     auto path = [&](WaveDataset k) { return ds[static_cast<std::size_t>(k)]; };
     l.push_back(labelled("Wave Height Dataset:           ", path(WaveDataset::height)));
@@ -486,7 +486,7 @@ int qel_main(Model& m, int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     get_run_files(m, args);
     print_banner(m);
-    if (m.steer.run_mode == 1)
+    if (m.run.run_mode == RunMode::wave_alone)
       run_wave_alone(m);
     else
       flow_run(m);

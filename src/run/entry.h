@@ -19,7 +19,7 @@ int qel_main(Model& m, int argc, const char* const* argv);
 
 /// Run-file dialogue: takes the run files from `args` (the command-line arguments after
 /// the program name, at most six used) or from the console, scans the card file for the
-/// steering cards, decides m.steer.run_mode and names the run files and diag_file.
+/// steering cards, decides m.run.run_mode and names the run files and diag_file.
 /// Throws RunStop (non-zero status) when it stops the program.
 void get_run_files(Model& m, const std::vector<std::string>& args);
 

@@ -250,7 +250,7 @@ void flow_init(Model& m, const FlowSteps& steps) {
   card_loop(m, steps);
   // Steering switched on by its interval alone, with neither a wave model nor constant
   // waves: the run goes on as a flow-only run.
-  if (m.steer.steer_on && m.steer.run_mode == 2 && !m.waves.const_waves)
+  if (m.steer.steer_on && m.run.run_mode == RunMode::flow_alone && !m.waves.const_waves)
     diag_print_warning(m.diag, {"STEERING_INTERVAL given without WAVE_SIM_FILE:",
                                 "  no wave model is named; the flow runs alone, without waves"});
 
@@ -301,7 +301,7 @@ void flow_progress_report(Model& m) {
   int n = t.dt_reduction_level;
   int k = t.dt_reduction_count;
   bool reduced = false;
-  if (m.solver.solve_status == 3 && t.timestep_base / t.timestep_d <= 8.0) {
+  if (m.solver.solve_status == SolveStatus::reduce_step && t.timestep_base / t.timestep_d <= 8.0) {
     *m.diag.con.out << " Time Step Reduced\n";
     n += 1;
     t.timestep_d = t.timestep_base / std::ldexp(1.0, n);

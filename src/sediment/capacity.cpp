@@ -225,11 +225,11 @@ void sedcap_lund(Model& m) {
   const int n = m.grid.ncells;
   const int ns = s.nsed;
   const int ns_all = s.CtstarP.size2();
-  const bool waves = m.steer.run_mode >= 3 && wv.Worb.size() >= n;
+  const bool waves = has_waves(m.run.run_mode) && wv.Worb.size() >= n;
   const bool wave_trans = waves && s.wave_sed_trans && !s.qwpot_ik.empty();
   // Constant waves are the same at every time; the other wave modes taper the surf zone
   // with the heights of the next wave time.
-  const CellField<real>& Hnext = m.steer.run_mode == 5 ? wv.Whgt : wv.Whgt_next;
+  const CellField<real>& Hnext = m.run.run_mode == RunMode::constant_waves ? wv.Whgt : wv.Whgt_next;
   const bool have_varsigma = !s.varsigma.empty();
   const real rhos = s.rhosed, rhow = w.rhow, g = w.grav, hmin = w.hmin;
   for (int i = 1; i <= n; ++i) {

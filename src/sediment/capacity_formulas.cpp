@@ -24,7 +24,7 @@ void dry_cell(SedRecord& s, int i, int ns_all) {
 
 real hiding_of(const SedRecord& s, int i, int k) { return s.varsigma.empty() ? 1.0f : s.varsigma(i, k); }
 
-bool waves_on(const Model& m) { return m.steer.run_mode >= 3 && m.waves.Worb.size() >= m.grid.ncells; }
+bool waves_on(const Model& m) { return has_waves(m.run.run_mode) && m.waves.Worb.size() >= m.grid.ncells; }
 
 // The common tail of VAN_RIJN and SOULSBY: scaled loads into capacity and suspended fraction.
 void capacity_of(SedRecord& s, int i, int k, SedLoads q, real D) {

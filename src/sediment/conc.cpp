@@ -266,7 +266,7 @@ void sed_conc_solve(Model& m, int ks) {
   CellField<real>& delta = s.c_delta;
   delta.fill(0.0f);
   solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sed_res, delta, kEqSed);
-  if (m.solver.solve_status == 0) {
+  if (m.solver.solve_status == SolveStatus::failed) {
     if (s.debug_dump) s.debug_dump(m);
     throw RunStop{1};
   }

@@ -271,7 +271,7 @@ void sed_init(Model& m) {
   s.sed_max_iter = std::max(s.sed_max_iter, 5);
 
   // Constant waves switch the run mode on only after this start-up: they count as waves.
-  if (m.steer.run_mode < 3 && !m.waves.const_waves) s.wave_sed_trans = false;
+  if (!has_waves(m.run.run_mode) && !m.waves.const_waves) s.wave_sed_trans = false;
   if (s.wave_sed_trans) {
     s.cw_roller_susp = s.scale_onshore * s.scale_suspload * s.scale_roller;
     s.cw_asym_bed = s.scale_bedload * s.scale_onshore * s.scale_wave_asym;

@@ -21,7 +21,7 @@ void mixing_layer_thickness(Model& m) {
   const WaveRecord& w = m.waves;
   // With waves the mixing layer is half the larger of the wave-ripple and the current
   // bedform height.
-  const bool waves = !s.mixlay_const && m.steer.run_mode >= 3 && w.Worb.size() >= n && w.Wper.size() >= n;
+  const bool waves = !s.mixlay_const && has_waves(m.run.run_mode) && w.Worb.size() >= n && w.Wper.size() >= n;
   if (waves) {
     for (int i = 1; i <= n; ++i)
       s.db(i, 1) = mixing_layer_thickness_waves(w.Worb[i], w.Wper[i], s.d50[i], s.sgd_gprime, s.mixlay_min_thick,

@@ -123,7 +123,7 @@ std::vector<std::string> sed_nan_dump_lines(const Model& m, int i, int k) {
   line("uv(i) =", f.uv[i]);
   line("u(i) =", f.u[i]);
   line("v(i) =", f.v[i]);
-  if (m.steer.run_mode > 2 && m.waves.Whgt.size() >= i) {
+  if (has_waves(m.run.run_mode) && m.waves.Whgt.size() >= i) {
     const WaveRecord& w = m.waves;
     line("Whgt(i) =", w.Whgt[i]);
     line("Worb(i) ", w.Worb[i]);

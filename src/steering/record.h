@@ -1,4 +1,4 @@
-// Wave-flow steering state: run mode, steering interval, transfer methods, smoothing
+// Wave-flow steering state: steering interval, transfer methods, smoothing
 // counts, extrapolation distances, the wave simulation file and the wave dataset paths;
 // the wave grid as the flow side sees it, its fields and the flow-to-wave coefficients.
 #pragma once
@@ -26,9 +26,6 @@ enum class WaveDataset : int { rstress = 0, height = 1, period = 2, direction = 
 struct Model;
 
 struct SteerRecord {
-  /// 1 wave model alone, 2 flow alone, 3 flow with the wave model in line, 4 flow with
-  /// wave datasets, 5 flow with constant waves; 3 or more: waves are present.
-  int run_mode = 3;
   bool steer_on = false;    ///< wave-flow steering active
   int steer_count = 0;      ///< steering cycles so far
   int steer_wse_method = 3; ///< water level sent to the wave grid, 0..3 (arguments are not clamped)

@@ -64,7 +64,7 @@ void take_sim_file(Model& m, const std::string&) {
   st.steer_sim_name = parts.name;
   st.steer_sim_file = parts.name + ".sim";
   st.steer_on = true;
-  st.run_mode = 3;
+  m.run.run_mode = RunMode::wave_inline;
 }
 
 void take_interval(Model& m, const std::string&) {
@@ -129,7 +129,7 @@ void take_dataset(Model& m, const std::string& card) {
   const std::size_t k = static_cast<std::size_t>(it - names.begin());
   value_word(m, 1, 100);
   m.steer.steer_wave_datasets[k] = value_word(m, 2, 200);
-  m.steer.run_mode = 4;
+  m.run.run_mode = RunMode::wave_datasets;
   m.steer.steer_on = true;
 }
 
@@ -222,6 +222,7 @@ const std::array steer_card_table = std::to_array<CardEntry>({
 
 void steer_default(Model& m) {
   m.steer = SteerRecord{};
+  m.run.run_mode = RunMode::wave_inline;
   m.run.flow_path.clear();
   m.run.flow_given = false;
 }

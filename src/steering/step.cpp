@@ -320,22 +320,22 @@ bool wave_model_named(const SteerRecord& st) {
 
 void wave_init(Model& m) {
   if (m.waves.const_waves) wave_const_setup(m);
-  if (m.steer.run_mode == 3 && wave_model_named(m.steer)) coupled_startup(m);
-  else if (m.steer.run_mode == 4) dataset_startup(m);
+  if (m.run.run_mode == RunMode::wave_inline && wave_model_named(m.steer)) coupled_startup(m);
+  else if (m.run.run_mode == RunMode::wave_datasets) dataset_startup(m);
 }
 
 void steer_step(Model& m) {
   SteerRecord& st = m.steer;
-  const int mode = st.run_mode;
+  const RunMode mode = m.run.run_mode;
   // Constant waves (mode 5) keep their fields; they have no wave times.
-  if (mode != 3 && mode != 4) return;
-  if (mode == 3 && !wave_model_named(st)) return;
+  if (mode != RunMode::wave_inline && mode != RunMode::wave_datasets) return;
+  if (mode == RunMode::wave_inline && !wave_model_named(st)) return;
   WaveRecord& w = m.waves;
   const HydroTime& t = m.hydro.time;
   const real time = t.time;
 
-  if (mode == 3 && time > st.wave_time_next) coupled_cycle(m);
-  else if (mode == 4 && time > st.wave_time_next - 1e-6f) dataset_cycle(m);
+  if (mode == RunMode::wave_inline && time > st.wave_time_next) coupled_cycle(m);
+  else if (mode == RunMode::wave_datasets && time > st.wave_time_next - 1e-6f) dataset_cycle(m);
 
   // Fields at the flow time.
   const int nt = m.grid.ncells_total;
@@ -365,7 +365,7 @@ void steer_step(Model& m) {
   }
 
   // The roller exists only with the wave runs of mode 3.
-  const bool roller = mode == 3 && w.roller_on && m.hydro.set.wave_flux_on && w.roller_energy.size1() > 0;
+  const bool roller = mode == RunMode::wave_inline && w.roller_on && m.hydro.set.wave_flux_on && w.roller_energy.size1() > 0;
   if (roller) steer_wave2flow_scalar(m, w.roller_energy, w.roller_energy_x2);
 
   const real r = t.ramp_factor;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/run_mode.h"
 #include "core/types.h"
 
 namespace qel {
@@ -17,7 +18,7 @@ struct WaveModelRecord;
 struct WaveContext {
   WaveModelRecord& wavemodel;
   DiagRecord& diag;
-  const int& run_mode;                ///< 1: the wave model alone, 3: in line with the flow model
+  const RunMode& run_mode;            ///< wave_alone, or wave_inline with the flow model
   const int& steer_count;             ///< steering cycles so far (1 at the first)
   const real& steer_interval;         ///< s between wave runs; 0: every flow step
   const std::string& steer_sim_path;  ///< folder of the simulation file, with its final separator

@@ -335,7 +335,7 @@ void mud_and_current(const WaveContext& m) {
   }
   Array2<real>& u = w.wm_uloc;
   Array2<real>& v = w.wm_vloc;
-  if (m.run_mode == 3) {
+  if (m.run_mode == RunMode::wave_inline) {
     // The steering layer's current, placed and turned as a file current is.
     for (int I = 1; I <= NI; ++I)
       for (int J = 1; J <= NJ; ++J) {
@@ -428,7 +428,7 @@ void node_currents(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   // Coupled runs always build them from the steering currents; otherwise only with a
   // current field.
-  if (m.run_mode != 3 && w.opt.icur <= 0) return;
+  if (m.run_mode != RunMode::wave_inline && w.opt.icur <= 0) return;
   const int ni = w.wm_ni, nj = w.wm_nj;
   auto nodes = [&](const Array2<real>& c, Array2<real>& n) {
     n(1, 1) = c(1, 1);

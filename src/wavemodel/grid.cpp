@@ -162,7 +162,7 @@ void read_depths(const WaveContext& m) {
   // First water level (not in a coupled run, where the steering layer delivers it).
   w.eta_file_open.clear();
   w.in_units.erase(21);
-  if (m.run_mode != 3 && file_exists(w.files.eta)) {
+  if (m.run_mode != RunMode::wave_inline && file_exists(w.files.eta)) {
     ftext::TextInFile& e = w.in_units[21];
     e.open(w.files.eta);
     w.eta_file_open = w.files.eta;
@@ -214,7 +214,7 @@ void read_depths(const WaveContext& m) {
 void water_level_per_spectrum(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.grid_ni, nj = w.grid_nj;
-  if (m.run_mode == 3) {
+  if (m.run_mode == RunMode::wave_inline) {
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
         w.wm_etaw(i, j) = w.wm_eta(i, j) < -900.0f ? 0.0f : w.wm_eta(i, j);

@@ -56,7 +56,7 @@ void say(const WaveContext& m, const std::string& line) {
 }
 
 void echo_only(const WaveContext& m, const std::string& line) {
-  if (m.run_mode == 3 && m.diag.file.is_open()) m.diag.file << ftext::trim_right(line) << '\n';
+  if (m.run_mode == RunMode::wave_inline && m.diag.file.is_open()) m.diag.file << ftext::trim_right(line) << '\n';
 }
 
 void say_echo(const WaveContext& m, const std::string& line) {

@@ -111,7 +111,7 @@ bool skip_spectra(const WaveContext& m) {
 
 bool start_up(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  const int mode = m.run_mode;
+  const RunMode mode = m.run_mode;
   // 1. Constants.
   w.g = 9.806f;
   w.pi = 3.1415927f;
@@ -127,7 +127,7 @@ bool start_up(const WaveContext& m) {
   w.xmdf_reftime = 0.0;
   // 2. The simulation file.
   std::string name = m.steer_sim_path + m.steer_sim_file;
-  if (mode != 3) {
+  if (mode != RunMode::wave_inline) {
     say(m, " ********************************************");
     say(m, " *                                          *");
     say(m, " *   QEL-Wave  spectral wave model          *");
@@ -180,7 +180,7 @@ bool start_up(const WaveContext& m) {
                                       std::to_string(w.wm_ni) + " x " + std::to_string(w.wm_nj) + " cells"});
   if (o.inest != 0) open_out(m, 13, w.files.nest);
   // 11. In a coupled run the radiation stresses are always computed.
-  if (mode == 3) w.opt.irs = w.wm_runup_cells.empty() ? 1 : 2;
+  if (mode == RunMode::wave_inline) w.opt.irs = w.wm_runup_cells.empty() ? 1 : 2;
   // 12. Text output files.
   open_output_files(m);
   // 13. View conflicts and the second wave file.
@@ -204,7 +204,7 @@ bool start_up(const WaveContext& m) {
     }
   // 15. A hot-started flow run skips the spectra of the intervals already simulated.
   bool ok = true;
-  if (mode == 3 && m.steer_count <= 1 && !m.coldstart) ok = skip_spectra(m);
+  if (mode == RunMode::wave_inline && m.steer_count <= 1 && !m.coldstart) ok = skip_spectra(m);
   // 16. Nesting outputs.
   open_nesting_outputs(m);
   // 17.
@@ -225,7 +225,7 @@ bool one_spectrum(const WaveContext& m) {
   WaveOptions& o = w.opt;
   // L1.
   if (o.iwvbk != 2 && o.iwvbk != 4) o.iwvbk = 2;
-  if (m.run_mode == 3 && o.irs == 0) o.irs = 1;
+  if (m.run_mode == RunMode::wave_inline && o.irs == 0) o.irs = 1;
   print_option_table(m);
   // L2.
   ++w.itms;
@@ -326,7 +326,7 @@ bool one_spectrum(const WaveContext& m) {
 
 void wave_model_run(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (m.run_mode != 3 || m.steer_count <= 1 || !w.started) {
+  if (m.run_mode != RunMode::wave_inline || m.steer_count <= 1 || !w.started) {
     if (!wm::start_up(m)) {
       // The spectrum file ended while spectra were skipped: no results this call.
       w.spec_ended = true;
@@ -336,7 +336,7 @@ void wave_model_run(const WaveContext& m) {
       return;
     }
   }
-  if (m.run_mode == 3) {
+  if (m.run_mode == RunMode::wave_inline) {
     wm::one_spectrum(m);
     w.in_units.erase(11);
     wm::swap_back(m);

@@ -203,7 +203,7 @@ bool read_spectrum(const WaveContext& m) {
     if (!read_nested_header(m)) return false;
   } else if (header()) {
     split_stamp(w, w.stamp);
-  } else if (m.run_mode == 3) {
+  } else if (m.run_mode == RunMode::wave_inline) {
     // Inside a flow run the spectrum file starts over; the index keeps counting.
     say(m, " ");
     say(m, " *** Reset Input Spectrum ***");

@@ -62,7 +62,7 @@ void open_second_wave_file(const WaveContext& m) {
   // The second wave file's cycle: the spectra of the cycles done already are passed over.
   w.wm_wave2_cycle = 0;
   const std::string cycle_file = work_path(w, "wave1.dat");
-  if (m.run_mode != 3 && file_exists(cycle_file)) {
+  if (m.run_mode != RunMode::wave_inline && file_exists(cycle_file)) {
     w.wm_wave2_cycle = read_cycle_file(m, cycle_file, "the second wave steering cycle");
     if (first_cycle_name(w.sim_name)) {
       w.wm_wave2_cycle = 0;

@@ -59,7 +59,7 @@ void write_xmdf(const WaveContext& m) {
   const real c = std::cos(w.wm_azimuth * w.pi / 180.0f), s = std::sin(w.wm_azimuth * w.pi / 180.0f);
   const real alpha = (w.wm_azimuth + 90.0f * static_cast<real>(w.imod)) * w.pi / 180.0f;
   const real ca = std::cos(alpha), sa = std::sin(alpha);
-  const bool coupled = m.run_mode == 3;
+  const bool coupled = m.run_mode == RunMode::wave_inline;
   std::vector<float> wave(2 * n), rad(2 * n), height(n), period(n), direction(n), brk(n);
   std::vector<float> depth, level, currents;
   if (coupled) {
@@ -99,7 +99,7 @@ void write_xmdf(const WaveContext& m) {
   // Time of the step: hours since the first spectrum's date for date stamps, the index otherwise.
   double time = static_cast<double>(static_cast<float>(w.wm_spec_index));
   bool reftime = false;
-  if (m.run_mode == 3) {
+  if (m.run_mode == RunMode::wave_inline) {
     // Each run at its steering time; with a zero interval (a run at every flow step) at the
     // flow time of the run.
     const real hrs = m.steer_interval == 0.0f

@@ -92,7 +92,7 @@ std::vector<CardRefRow> wave_const_card_rows() { return card_table_rows(wave_con
 void wave_const_setup(Model& m) {
   const GridRecord& g = m.grid;
   WaveRecord& w = m.waves;
-  m.steer.run_mode = 5;
+  m.run.run_mode = RunMode::constant_waves;
   steer_alloc_flow_arrays(m);
 
   const real a = (w.const_direction - g.grid_angle) * kDegToRad;

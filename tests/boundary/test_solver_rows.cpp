@@ -41,7 +41,7 @@ struct Rows : testsupport::ConsoleModel {
     m.fric.mannings_n.assign(n, 0.025f);
     m.der.grad_op_wet.nstx.assign(n, 0);
     m.der.grad_op_wet.nsty.assign(n, 0);
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
   }
   int cell(int i, int j) const { return i + (j - 1) * m.grid.ncol; }
   // Local face of cell c in direction d (1 N, 2 E, 3 S, 4 W).
@@ -459,7 +459,7 @@ TEST(BoundarySetupAlongStrings, StraightStringsRiseWithTheirForcing) {
     Rows r(5, 2);
     Model& m = r.m;
     const int nt = m.grid.ncells_total;
-    m.steer.run_mode = 3;
+    m.run.run_mode = RunMode::wave_inline;
     m.hydro.set.wave_flux_on = false;
     m.fric.set.bbl_streaming = false;
     m.waves.wavestrx.assign(nt, 0.02f);
@@ -479,7 +479,7 @@ TEST(BoundarySetupAlongStrings, StraightStringsRiseWithTheirForcing) {
     }
     // Flow-only runs carry no wave forcing whatever the fields hold; a wind stress (a
     // curve, Eulerian frame) still acts.
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
     bnd_wse_setup(m, n, cells, faces, in, out);
     for (int j = 1; j <= n; ++j) EXPECT_EQ(out[j], in[j]);
     m.met.set.wind_curve_on = true;
@@ -651,7 +651,7 @@ TEST(BoundaryCrossShore, SweepsHalveTheCurrentWithoutForcing) {
 TEST(BoundaryCrossShore, ForcingBalancedByFrictionInTheFirstIteration) {
   Rows r(3, 3);
   Model& m = r.m;
-  m.steer.run_mode = 3;
+  m.run.run_mode = RunMode::wave_inline;
   m.hydro.set.wave_flux_on = false;
   m.fric.set.bbl_streaming = false;
   const int nt = m.grid.ncells_total;

@@ -41,7 +41,7 @@ void flow_state(FileCase& c) {
   fill(m.fric.taub, 0.7f);
   f.iwet.assign(n, 1);
   f.iwet[2] = 0;
-  m.steer.run_mode = 2;  // flow alone
+  m.run.run_mode = RunMode::flow_alone;  // flow alone
 }
 
 // Lines of one block of n values.
@@ -91,9 +91,9 @@ TEST(Tecplot, OptionalVariablesUnderTheirSwitches) {
   const std::vector<Case> cases = {
       {"sediment", [](Model& m) { m.sed.sedtrans = true; }, {" ,\"sed\""}, {" ,\"sed\""}, 1},
       {"salinity", [](Model& m) { m.sal.calc_salinity = true; }, {" ,\"sal\""}, {" ,\"sal\""}, 1},
-      {"waves in line (mode 3)", [](Model& m) { m.steer.run_mode = 3; }, {wave_snap}, {wave_his}, 7},
-      {"wave datasets (mode 4)", [](Model& m) { m.steer.run_mode = 4; }, {}, {}, 0},
-      {"constant waves (mode 5)", [](Model& m) { m.steer.run_mode = 5; }, {}, {}, 0},
+      {"waves in line (mode 3)", [](Model& m) { m.run.run_mode = RunMode::wave_inline; }, {wave_snap}, {wave_his}, 7},
+      {"wave datasets (mode 4)", [](Model& m) { m.run.run_mode = RunMode::wave_datasets; }, {}, {}, 0},
+      {"constant waves (mode 5)", [](Model& m) { m.run.run_mode = RunMode::constant_waves; }, {}, {}, 0},
       {"wind fields", [](Model& m) { m.met.set.wind_field_on = true; }, {" ,\"tauwindx\",\"tauwindy\""},
        {" ,\"tauwindx\",\"tauwindy\""}, 2},
       {"wind curve", [](Model& m) { m.met.set.wind_curve_on = true; }, {" ,\"tauwindx\",\"tauwindy\""},
@@ -102,7 +102,7 @@ TEST(Tecplot, OptionalVariablesUnderTheirSwitches) {
       {"pressure fields", [](Model& m) { m.met.set.pres_field_on = true; }, {" ,\"pressatm\""}, {" ,\"pressatm\""}, 1},
       {"everything", [](Model& m) {
          m.sed.sedtrans = m.sal.calc_salinity = m.met.set.wind_field_on = m.met.set.pres_field_on = true;
-         m.steer.run_mode = 3;
+         m.run.run_mode = RunMode::wave_inline;
        },
        {" ,\"sed\"", " ,\"sal\"", wave_snap, " ,\"tauwindx\",\"tauwindy\"", " ,\"pressatm\""},
        {" ,\"sed\"", " ,\"sal\"", wave_his, " ,\"tauwindx\",\"tauwindy\"", " ,\"pressatm\""}, 12},

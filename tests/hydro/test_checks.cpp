@@ -122,13 +122,13 @@ TEST(HydroChecks, NanCheckReportsEachCell) {
   basin3(hm);
   Model& m = hm.m;
   coef_nan_check(m, 1);
-  EXPECT_EQ(m.solver.solve_status, 1);
+  EXPECT_EQ(m.solver.solve_status, SolveStatus::go_on);
   EXPECT_EQ(hm.take_out(), "");
   const real nan = std::numeric_limits<real>::quiet_NaN();
   m.hydro.flow.su[2] = nan;
   m.hydro.flow.acoef(7, 3) = nan;
   coef_nan_check(m, 1);
-  EXPECT_EQ(m.solver.solve_status, 0);
+  EXPECT_EQ(m.solver.solve_status, SolveStatus::failed);
   const std::string out = hm.take_out();
   EXPECT_NE(out.find("su(i)=NaN\n"), std::string::npos);
   EXPECT_NE(out.find("acoef(k,i)=NaN\n"), std::string::npos);

@@ -46,7 +46,7 @@ struct Captured : testsupport::ConsoleModel {
   std::filesystem::path diag = tmp.path() / "QEL_DIAG.txt";
   Captured() {
     m.diag.diag_file = diag.string();
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
   }
   std::string file_text() const {
     std::ifstream f(diag);
@@ -119,7 +119,7 @@ TEST(DumpCell, TriangleListsThreeNeighboursAndWavesWhenPresent) {
   Captured c;
   one_cell(c.m, 3);
   c.m.grid.igridtype = GridType::unstructured;
-  c.m.steer.run_mode = 3;
+  c.m.run.run_mode = RunMode::wave_inline;
   diag_dump_cell(c.m, 1, 2);
   const std::string text = c.out.str();
   EXPECT_NE(text.find("cell2cell(1:ncface(i),i)\n 2 3 4\n"), std::string::npos);

@@ -240,7 +240,7 @@ TEST(EddyViscosity, WaveTermsOnlyWithWaves) {
   eddy_viscosity_update(m);
   const real plain = m.hydro.flow.vis[13];
   EXPECT_FLOAT_EQ(plain, model_value(m, 13));  // run_mode 2: no wave terms
-  m.steer.run_mode = 3;
+  m.run.run_mode = RunMode::wave_inline;
   uniform_flow(m, 0.0f, 0.0f, 0.0f, 0.0f);
   eddy_viscosity_update(m);
   const HydroSettings& s = m.hydro.set;
@@ -300,7 +300,7 @@ void joint_cells(Model& m, int npoly) {
   m.fric.ustar[2] = 0.1f;
   m.fric.ustar[3] = 0.3f;
   m.fric.ustar[4] = 0.7f;
-  m.steer.run_mode = 2;
+  m.run.run_mode = RunMode::flow_alone;
 }
 
 TEST(EddyViscosity, TelescopingWallTakesTheMeanOfBothOppositeFaces) {

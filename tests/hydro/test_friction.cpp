@@ -418,7 +418,7 @@ TEST(FrictionModule, SummaryBlocks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
     FlowModel fm;
-    fm.m.steer.run_mode = c.run_mode;
+    fm.m.run.run_mode = static_cast<RunMode>(c.run_mode);
     if (c.cards.find("DATASET") != std::string::npos) {
       // The dataset card only names the file here: it is found in the working folder.
       const auto dir = std::filesystem::temp_directory_path() / ("qel_fric_" + std::to_string(::getpid()));
@@ -572,7 +572,7 @@ TEST(FrictionModule, QuadWavesRaiseTheEffectiveVelocity) {
   FlowModel fm;
   fm.build("BOTTOM_FRICTION_COEF_CONSTANT 0.003\n", 3, 3, 10.0f);
   Model& m = fm.m;
-  m.steer.run_mode = 3;
+  m.run.run_mode = RunMode::wave_inline;
   const int n = m.grid.ncells_total;
   WaveRecord& w = m.waves;
   for (CellField<real>* a : {&w.Whgt, &w.Wper, &w.Wang, &w.Wlen, &w.Worb, &w.Worbrep, &w.wavediss, &w.wavestrx,
@@ -608,7 +608,7 @@ TEST(FrictionModule, ZeroRoughnessHeightKeepsTheWaveModelsFinite) {
     fm.build(std::string("ROUGHNESS_HEIGHT_CONSTANT 0\nWAVE_CURRENT_MEAN_STRESS ") + model + "\n", 3, 3, 10.0f);
     Model& m = fm.m;
     for (int i = 1; i <= m.grid.ncells_total; ++i) EXPECT_FLOAT_EQ(m.fric.z0[i], 1e-5f / 30.0f);
-    m.steer.run_mode = 3;
+    m.run.run_mode = RunMode::wave_inline;
     const int n = m.grid.ncells_total;
     WaveRecord& w = m.waves;
     for (CellField<real>* a : {&w.Whgt, &w.Wper, &w.Wang, &w.Wlen, &w.Worb, &w.Worbrep, &w.wavediss,

@@ -233,7 +233,7 @@ TEST(Momentum, EveryFaceFunctionAssemblesASolvableSystem) {
       const real r0 = residual(m, a, src, sp, phi);
       CellField<real> res(g.ncells_total, 0.0f);
       solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, rhs, f.sp, res, phi, eq);
-      EXPECT_EQ(m.solver.solve_status, 1);
+      EXPECT_EQ(m.solver.solve_status, SolveStatus::go_on);
       const real r1 = residual(m, a, src, sp, phi);
       // The Krylov solvers stop at their own tolerance.
       EXPECT_LT(r1, 1e-3f * r0) << "r0 " << r0 << " r1 " << r1;
@@ -259,7 +259,7 @@ TEST(Momentum, WaveForcingAndMassFlux) {
   hydro_temporal_coef(m);
   hydro_momentum_coef(m);
   const real su_plain = f.su[13], sv_plain = f.sv[13], tsu_plain = f.time_src_u[13];
-  m.steer.run_mode = 3;
+  m.run.run_mode = RunMode::wave_inline;
   fric_coefficients(m);
   hydro_temporal_coef(m);
   EXPECT_FLOAT_EQ(f.time_src_u[13], tsu_plain + 0.01f * 100.0f);

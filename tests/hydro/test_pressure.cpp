@@ -221,7 +221,7 @@ TEST(HydroPressure, CorrectionRestoresContinuity) {
   for (int i = 1; i <= g.ncells; ++i) imbalance = std::max(imbalance, std::fabs(f.su[i]));
   ASSERT_GT(imbalance, 1.0f);
   solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, f.rsp, f.pp, 1);
-  ASSERT_EQ(m.solver.solve_status, 1);
+  ASSERT_EQ(m.solver.solve_status, SolveStatus::go_on);
   const CellField<real> p0 = f.p, pp = f.pp;
   hydro_pcorr_update(m);
   // The whole correction enters p, ghosts included; pp keeps a fifth of it.

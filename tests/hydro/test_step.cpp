@@ -116,7 +116,7 @@ TEST(HydroStepOutput, HeaderAndConvergedLine) {
   ASSERT_EQ(nums.size(), 2u) << out;
   EXPECT_EQ(nums[0], 1);
   EXPECT_EQ(nums[1], m.hydro.iter.hydro_iter);
-  EXPECT_EQ(m.solver.solve_status, 2);
+  EXPECT_EQ(m.solver.solve_status, SolveStatus::converged);
   EXPECT_GE(m.hydro.iter.hydro_iter, 6);  // never converged before iteration 6
   EXPECT_NE(out.find("  WSE("), std::string::npos);
   EXPECT_EQ(m.hydro.iter.pres_res_norm, m.solver.solver_rms[1]);
@@ -154,7 +154,7 @@ TEST(HydroStepOutput, ReportIntervalAndLastIteration) {
     flow_advance(m);
     const std::string out = hm.take_out();
     EXPECT_EQ(progress_numbers(out), c.console) << out;
-    EXPECT_EQ(m.solver.solve_status, 1);
+    EXPECT_EQ(m.solver.solve_status, SolveStatus::go_on);
     // The diagnostics file holds the last line only.
     EXPECT_EQ(progress_numbers(read_file(tmp.path("QEL_DIAG.txt"))), std::vector<int>{12});
   }
@@ -171,7 +171,7 @@ TEST(HydroStepOutput, DebugModeConvergedLineOnlyInFile) {
   flow_start(m);
   hm.take_out();
   flow_advance(m);
-  ASSERT_EQ(m.solver.solve_status, 2);
+  ASSERT_EQ(m.solver.solve_status, SolveStatus::converged);
   const int last = m.hydro.iter.hydro_iter;
   ASSERT_LT(last, 10);
   EXPECT_EQ(progress_numbers(hm.take_out()), std::vector<int>{1});
@@ -193,9 +193,9 @@ TEST(HydroStepOutput, NoIterationsStillFinishesTheStep) {
   EXPECT_NE(out.find("ntime=       1"), std::string::npos);
   // Without an iteration the step is accepted as at the limit: a request for a shorter
   // step left by an earlier step or solve must not carry over.
-  m.solver.solve_status = 3;
+  m.solver.solve_status = SolveStatus::reduce_step;
   flow_advance(m);
-  EXPECT_EQ(m.solver.solve_status, 1);
+  EXPECT_EQ(m.solver.solve_status, SolveStatus::go_on);
 }
 
 // ---- convergence rules ------------------------------------------------------------------
@@ -246,7 +246,7 @@ TEST(HydroConvergence, RulesInOrder) {
     m.solver.solver_rms[2] = c.ru;
     m.solver.solver_rms[3] = c.rv;
     hydro_convergence(m);
-    EXPECT_EQ(m.solver.solve_status, c.status);
+    EXPECT_EQ(static_cast<int>(m.solver.solve_status), c.status);
   }
 }
 
@@ -276,7 +276,7 @@ TEST(HydroConvergence, StagnationStoresTheNorms) {
   m.hydro.iter.res_last = {1e-4f, 1e-3f, 1e-3f, 0, 0};
   for (int e = 1; e <= 5; ++e) m.solver.solver_rms[e] = 1e-5f * static_cast<real>(e);
   hydro_convergence(m);
-  EXPECT_EQ(m.solver.solve_status, 1);
+  EXPECT_EQ(m.solver.solve_status, SolveStatus::go_on);
   for (int e = 1; e <= 5; ++e)
     EXPECT_EQ(m.hydro.iter.res_last[static_cast<std::size_t>(e - 1)], 1e-5f * static_cast<real>(e));
 }
@@ -292,7 +292,7 @@ TEST(HydroConvergence, DebugModeReportsTheRule) {
   m.solver.solver_rms[2] = 2e-8f;
   m.solver.solver_rms[3] = 1e-8f;
   hydro_convergence(m);
-  EXPECT_EQ(m.solver.solve_status, 2);
+  EXPECT_EQ(m.solver.solve_status, SolveStatus::converged);
   EXPECT_EQ(hm.take_out(), "  5     6    1.00000E-09    2.00000E-08\n");
 }
 
@@ -370,7 +370,7 @@ TEST(HydroStepFailure, RecomputesWithHalfTheStep) {
   EXPECT_EQ(t.dt, 30.0f);
   EXPECT_EQ(t.time_d, 30.0);
   EXPECT_EQ(t.dt_reduction_level, 1);
-  EXPECT_NE(m.solver.solve_status, 0);
+  EXPECT_NE(m.solver.solve_status, SolveStatus::failed);
   for (int i = 1; i <= m.grid.ncells; ++i) EXPECT_FALSE(std::isnan(m.hydro.flow.p[i]));
 }
 

@@ -77,7 +77,7 @@ TEST(HydroStepGrids, TiltedBasinKeepsItsVolume) {
     real moved = 0.0f;
     for (int s = 0; s < 20; ++s) {
       flow_advance(m);
-      ASSERT_NE(m.solver.solve_status, 0);
+      ASSERT_NE(m.solver.solve_status, SolveStatus::failed);
       EXPECT_EQ(flux_asymmetry(m), 0.0f);
       for (int i = 1; i <= m.grid.ncells; ++i) moved = std::max(moved, std::fabs(m.hydro.flow.u[i]));
     }

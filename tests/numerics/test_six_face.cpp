@@ -163,7 +163,7 @@ TEST(SixFaceCells, EverySolverReachesTheDirectSolution) {
       for (int calls = 0; calls < 200 && err >= 1e-5; ++calls) {
         sys.su = su0;
         solve_matrix(s, t.g, sys.iwet, qd.d, sys.acoef, sys.su, sys.sp, sys.residual, sys.phi, eq);
-        ASSERT_EQ(s.solve_status, 1);
+        ASSERT_EQ(s.solve_status, SolveStatus::go_on);
         err = solvertest::rel_error(sys.phi, x);
       }
       EXPECT_LT(err, 1e-5);

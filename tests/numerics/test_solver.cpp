@@ -82,7 +82,7 @@ TEST(SolveMatrix, ReachesDirectSolutionOnEveryGridWithEverySolver) {
           sys.su = su0;  // the caller reassembles the source before each solve
           solve_matrix(s, t.g, sys.iwet, qd.d, sys.acoef, sys.su, sys.sp, sys.residual, sys.phi, eq);
           ++calls;
-          ASSERT_EQ(s.solve_status, 1);
+          ASSERT_EQ(s.solve_status, SolveStatus::go_on);
           err = rel_error(sys.phi, x);
         }
         EXPECT_LT(err, 1e-5) << "after " << calls << " calls";
@@ -320,11 +320,11 @@ TEST(SolveMatrix, AdiLeavesFieldAndReportsGoOn) {
   SolverRecord s;
   solver_default(s);
   s.solver_type = SolverType::adi;
-  s.solve_status = 0;
+  s.solve_status = SolveStatus::failed;
   const CellField<real> phi0 = sys.phi;
   solve_matrix(s, t.g, sys.iwet, qd.d, sys.acoef, sys.su, sys.sp, sys.residual, sys.phi, 2);
   for (int i = 1; i <= t.g.ncells_total; ++i) EXPECT_EQ(sys.phi[i], phi0[i]);
-  EXPECT_EQ(s.solve_status, 1);
+  EXPECT_EQ(s.solve_status, SolveStatus::go_on);
   EXPECT_GT(s.solver_rms[2], 0.0f);
 }
 
@@ -347,7 +347,7 @@ TEST(SolveMatrix, ConstantFieldWithoutSourceIsKeptByEverySolver) {
       default_iters(s);
       solve_matrix(s, t.g, sys.iwet, qd.d, sys.acoef, sys.su, sys.sp, sys.residual, sys.phi, 2);
       EXPECT_EQ(s.solver_rms[2], 0.0f);
-      EXPECT_EQ(s.solve_status, 1);
+      EXPECT_EQ(s.solve_status, SolveStatus::go_on);
       for (int i = 1; i <= t.g.ncells_total; ++i) EXPECT_NEAR(sys.phi[i], 1.0f, 1e-6f) << i;
     }
   }
@@ -408,11 +408,11 @@ TEST(SolveMatrix, DebugModeReportsFirstNanCellOnce) {
     if (debug) {
       EXPECT_EQ(qd.out.str(), "isnan(phi(i))\n");
       EXPECT_EQ(s.nan_cell, 7);
-      EXPECT_EQ(s.solve_status, 0);
+      EXPECT_EQ(s.solve_status, SolveStatus::failed);
     } else {
       EXPECT_EQ(qd.out.str(), "");
       EXPECT_EQ(s.nan_cell, 0);
-      EXPECT_EQ(s.solve_status, 1);
+      EXPECT_EQ(s.solve_status, SolveStatus::go_on);
     }
   }
 }
@@ -423,13 +423,13 @@ TEST(SolverSetup, DefaultsAndNames) {
   SolverRecord s;
   s.solver_type = SolverType::sip;
   s.ilut_fill = 3;
-  s.solve_status = 0;
+  s.solve_status = SolveStatus::failed;
   solver_default(s);
   EXPECT_EQ(s.solver_type, SolverType::gmres);
   EXPECT_EQ(s.ilut_fill, 8);
   EXPECT_EQ(s.ilut_droptol, 0.001f);
   EXPECT_EQ(s.ilut_permtol, 0.5f);
-  EXPECT_EQ(s.solve_status, 1);
+  EXPECT_EQ(s.solve_status, SolveStatus::go_on);
   EXPECT_EQ(s.sor_const, 1.8f);
   const real relax[5] = {1.0f, 0.8f, 0.8f, 0.8f, 0.8f};
   for (int e = 1; e <= 5; ++e) EXPECT_EQ(s.solver_relax[e], relax[e - 1]);
@@ -516,7 +516,7 @@ TEST(SolveMatrix, DiagonalPreconditionedGmresReachesTheIlutAnswer) {
       for (int call = 0; call < 60; ++call) {
         sys.su = su0;
         solve_matrix(s, t.g, sys.iwet, qd.d, sys.acoef, sys.su, sys.sp, sys.residual, sys.phi, 2);
-        ASSERT_EQ(s.solve_status, 1);
+        ASSERT_EQ(s.solve_status, SolveStatus::go_on);
       }
       if (named)
         EXPECT_GE(s.ilut_factor_total, 1);

@@ -121,7 +121,7 @@ TEST(FourFaceSolvers, ConvergenceCountsOnlyAfterHalfTheLimit) {
                          ? solve_sip(f.s, f.t.g, c.lim, f.sys.acoef, f.ap, f.sys.su, f.sys.phi)
                          : solve_iccg(f.s, f.t.g, c.lim, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
     EXPECT_EQ(done, c.expect);
-    EXPECT_EQ(f.s.solve_status, 1);
+    EXPECT_EQ(f.s.solve_status, SolveStatus::go_on);
     if (c.exact) {
       for (int i = 1; i <= f.t.g.ncells_total; ++i) EXPECT_EQ(f.sys.phi[i], phi0[i]) << i;
     }
@@ -134,7 +134,7 @@ TEST(FourFaceSolvers, IccgstabStopsAsSoonAsConverged) {
   const int done = solve_iccgstab(f.s, f.t.g, 30, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
   EXPECT_LT(done, 15);
   EXPECT_LT(rel_error(f.sys.phi, x), 1e-2);
-  EXPECT_EQ(f.s.solve_status, 1);
+  EXPECT_EQ(f.s.solve_status, SolveStatus::go_on);
 }
 
 TEST(FourFaceSolvers, IccgstabStaysFiniteOnStronglyUpwindSystem) {
@@ -174,7 +174,7 @@ TEST(FourFaceSolvers, SipAndIccgReportDivergenceOnIndefiniteSystem) {
     const int done = std::string(name) == "SIP"
                          ? solve_sip(f.s, f.t.g, lim, f.sys.acoef, f.ap, f.sys.su, f.sys.phi)
                          : solve_iccg(f.s, f.t.g, lim, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
-    EXPECT_EQ(f.s.solve_status, 0);
+    EXPECT_EQ(f.s.solve_status, SolveStatus::failed);
     EXPECT_LT(done, lim);
   }
 }
@@ -191,7 +191,7 @@ TEST(FourFaceSolvers, SipAndIccgReportAResidualThatIsNotANumber) {
       const int done = std::string(name) == "SIP"
                            ? solve_sip(f.s, f.t.g, 30, f.sys.acoef, f.ap, f.sys.su, f.sys.phi)
                            : solve_iccg(f.s, f.t.g, 30, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
-      EXPECT_EQ(f.s.solve_status, 0);
+      EXPECT_EQ(f.s.solve_status, SolveStatus::failed);
       EXPECT_EQ(done, 1);
     }
   }
@@ -550,10 +550,10 @@ TEST(Krylov, BicgstabZeroSystemStillHasPositiveStartResidual) {
 
 TEST(Krylov, NoStatusReportFromKrylovSolvers) {
   Fixture f(cartesian_grid(5, 4), Kind::upwind);
-  f.s.solve_status = 1;
+  f.s.solve_status = SolveStatus::go_on;
   solve_gmres(f.s, f.t.g, 1, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
   solve_bicgstab_ilut(f.s, f.t.g, 1, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
-  EXPECT_EQ(f.s.solve_status, 1);
+  EXPECT_EQ(f.s.solve_status, SolveStatus::go_on);
 }
 
 // ---- vector kernels --------------------------------------------------------------------------

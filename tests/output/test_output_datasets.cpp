@@ -38,7 +38,7 @@ struct DatasetCase : testsupport::ConsoleModel {
     grid_read(m);
     interp_coef_init(m);
     out_default(m);
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
     const int n = m.grid.ncells_total;
     FlowState& f = m.hydro.flow;
     f.iwet.assign(n, 1);
@@ -175,12 +175,12 @@ TEST(OutputDatasets, InventoryPerSwitchSet) {
       {"MORPH", "MORPH_OUT_TIMES_LIST 1", [&](Model& m) { sediment(m, 1, 1); }, "_morph.h5",
        {"Depth", "Morphology_Change"}},
       {"WAVE in mode 3 with details, no roller", "WAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON",
-       [](Model& m) { m.steer.run_mode = 3; }, "_wave.h5",
+       [](Model& m) { m.run.run_mode = RunMode::wave_inline; }, "_wave.h5",
        {"Wave_Bot_Orb_Vel", "Wave_Breaking", "Wave_Dissipation", "Wave_Height", "Wave_Height_Vec", "Wave_Length",
         "Wave_Period", "Wave_Rad_Str", "Wave_Rad_Str_Mag"}},
       {"WAVE with the wave flux velocity", "WAVE_OUT_TIMES_LIST 1\nWAVE_VELOCITY_OUTPUT ON\nWAVE_VEL_MAG_OUTPUT ON",
        [](Model& m) {
-         m.steer.run_mode = 4;
+         m.run.run_mode = RunMode::wave_datasets;
          m.hydro.set.wave_flux_on = true;
        },
        "_wave.h5",
@@ -235,7 +235,7 @@ TEST(OutputDatasets, ValuesUnitsAndDryCells) {
   c.cards("TIME_SERIES_1 1 0\nVEL_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\n"
           "WAVE_OUT_TIMES_LIST 1\nTOTAL_VEL_OUTPUT ON\nWAVE_RAD_OUTPUT ON");
   m.hydro.set.wave_flux_on = true;
-  m.steer.run_mode = 3;
+  m.run.run_mode = RunMode::wave_inline;
   m.met.set.wind_curve_on = true;
   m.met.set.wind_vel_const[0] = 3.0f;
   m.met.set.wind_vel_const[1] = 4.0f;
@@ -363,7 +363,7 @@ TEST(OutputSummary, GlobalOutputBlock) {
        [](Model& m) {
          m.sed.sedtrans = true;
          m.sed.singlesize = false;
-         m.steer.run_mode = 3;
+         m.run.run_mode = RunMode::wave_inline;
          m.met.set.wind_curve_on = true;
          m.out.groups[kOutMet].time_list = 1;
          m.diag.debug_mode = true;

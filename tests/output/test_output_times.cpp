@@ -241,13 +241,13 @@ TEST(OutputSetup, GroupsFilesAndSwitches) {
          EXPECT_TRUE(m.out.roughness_height_output && m.out.transport_roughness_output && m.out.mannings_output);
        }},
       {"WAVE cleared in mode 2", "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nWAVE_DISS_OUTPUT ON",
-       [](Model& m) { m.steer.run_mode = 2; },
+       [](Model& m) { m.run.run_mode = RunMode::flow_alone; },
        [](const Model& m) {
          EXPECT_FALSE(m.out.groups[kOutWave].on);
          EXPECT_FALSE(m.out.wave_diss_output);
        }},
       {"WAVE kept in mode 4, details without roller",
-       "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON", [](Model& m) { m.steer.run_mode = 4; },
+       "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON", [](Model& m) { m.run.run_mode = RunMode::wave_datasets; },
        [](const Model& m) {
          EXPECT_TRUE(m.out.groups[kOutWave].on);
          EXPECT_TRUE(m.out.wave_diss_output && m.out.wave_rad_output && m.out.wave_length_output);
@@ -256,7 +256,7 @@ TEST(OutputSetup, GroupsFilesAndSwitches) {
        }},
       {"WAVEADV follows WAVE with steering", "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON",
        [](Model& m) {
-         m.steer.run_mode = 3;
+         m.run.run_mode = RunMode::wave_inline;
          m.steer.steer_on = true;
        },
        [](const Model& m) { EXPECT_TRUE(m.out.groups[kOutWaveadv].on); }},
@@ -277,7 +277,7 @@ TEST(OutputSetup, GroupsFilesAndSwitches) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     OutCase c;
-    c.m.steer.run_mode = 2;
+    c.m.run.run_mode = RunMode::flow_alone;
     c.m.grid.ncells_total = 1;
     c.m.out.coldstart = false;
     c.cards(k.cards);
@@ -312,7 +312,7 @@ TEST(OutputWrite, LakeGroupsAtTheirTimes) {
   std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 1, 1});
   grid_read(m);
   interp_coef_init(m);
-  m.steer.run_mode = 2;
+  m.run.run_mode = RunMode::flow_alone;
   const int n = m.grid.ncells_total;
   FlowState& f = m.hydro.flow;
   f.iwet.assign(n, 1);

@@ -50,7 +50,7 @@ struct StatCase : testsupport::ConsoleModel {
     interp_coef_init(m);
     out_default(m);
     stat_default(m);
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
     const int n = m.grid.ncells_total;
     FlowState& f = m.hydro.flow;
     f.iwet.assign(n, 0);
@@ -152,7 +152,7 @@ TEST(Statistics, WindowsFromCardsAndSetUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StatCase k;
-    k.m.steer.run_mode = c.run_mode;
+    k.m.run.run_mode = static_cast<RunMode>(c.run_mode);
     k.m.sed.sedtrans = c.sed;
     k.m.sal.calc_salinity = c.sal;
     k.m.hydro.time.timestep_base = c.dt;
@@ -352,7 +352,7 @@ TEST(Statistics, SedimentPeriodsWeightedByTheInterval) {
 
 TEST(Statistics, WavesAndSalinity) {
   StatCase k;
-  k.m.steer.run_mode = 3;
+  k.m.run.run_mode = RunMode::wave_inline;
   k.m.sal.calc_salinity = true;
   const int n = k.m.grid.ncells_total;
   WaveRecord& w = k.m.waves;

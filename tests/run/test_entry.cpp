@@ -101,7 +101,7 @@ TEST_F(Dialogue, CardFileThenNoWaveModel) {
   EXPECT_EQ(read_file("run/QEL_DIAG.txt"), kBanner);
   EXPECT_FALSE(fs::exists("QEL_DIAG.txt"));
   const Model& m = cm.m;
-  EXPECT_EQ(m.steer.run_mode, 2);
+  EXPECT_EQ(m.run.run_mode, RunMode::flow_alone);
   EXPECT_FALSE(m.steer.steer_on);
   EXPECT_TRUE(m.run.flow_given);
   EXPECT_EQ(m.run.card_file, "run/case.qlcards");
@@ -134,7 +134,7 @@ TEST_F(Dialogue, SimulationFileThenNoCardFileRunsTheWaveModelAlone) {
   write_calm_wave_run();
   ConsoleModel cm("waves/bay.sim\nnone\n");
   EXPECT_EQ(run_main(cm, {}), 0);
-  EXPECT_EQ(cm.m.steer.run_mode, 1);
+  EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_alone);
   EXPECT_EQ(cm.m.run.project_name, "bay");
   EXPECT_EQ(cm.m.diag.diag_file, "waves/QEL_DIAG.txt");
   EXPECT_FLOAT_EQ(cm.m.steer.steer_interval, 3.0f);
@@ -175,7 +175,7 @@ TEST_F(Dialogue, CardFileNamingASimulationFileIsCoupledWithoutQuestions) {
   dialogue(cm, {"c/coupled.qlcards"});
   EXPECT_EQ(cm.out.str(), kBanner);
   const SteerRecord& st = cm.m.steer;
-  EXPECT_EQ(st.run_mode, 3);
+  EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_inline);
   EXPECT_TRUE(st.steer_on);
   EXPECT_FLOAT_EQ(st.steer_interval, 10800.0f);
   EXPECT_EQ(st.steer_wse_method, 3);
@@ -191,7 +191,7 @@ TEST_F(Dialogue, SixArguments) {
   dialogue(cm, {"run/case.qlcards", "waves/bay.sim", "2", "1", "0", "0"});
   EXPECT_EQ(cm.out.str(), kBanner);
   const SteerRecord& st = cm.m.steer;
-  EXPECT_EQ(st.run_mode, 3);
+  EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_inline);
   EXPECT_FLOAT_EQ(st.steer_interval, 7200.0f);
   EXPECT_EQ(st.steer_wse_method, 1);
   EXPECT_EQ(st.steer_vel_method, 0);
@@ -237,7 +237,7 @@ TEST_F(Dialogue, ConsoleAnswersAreClamped) {
   dialogue(cm, {});
   EXPECT_EQ(cm.out.str(), kAskRunFile + kAskSim + kAskInterval + kAskMethods + kBanner);
   const SteerRecord& st = cm.m.steer;
-  EXPECT_EQ(st.run_mode, 3);
+  EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_inline);
   EXPECT_FLOAT_EQ(st.steer_interval, 5400.0f);
   EXPECT_EQ(st.steer_wse_method, 3);
   EXPECT_EQ(st.steer_vel_method, 0);
@@ -249,7 +249,7 @@ TEST_F(Dialogue, BlankAnswerLinesAreSkippedAndQuotesHoldBlanks) {
   ConsoleModel cm("\n   \n'my case.qlcards'\n\n0\n");
   dialogue(cm, {});
   EXPECT_EQ(cm.m.run.card_file, "my case.qlcards");
-  EXPECT_EQ(cm.m.steer.run_mode, 2);
+  EXPECT_EQ(cm.m.run.run_mode, RunMode::flow_alone);
 }
 
 // The follow-up card file is opened under the name that was checked, whatever its
@@ -261,7 +261,7 @@ TEST_F(Dialogue, FollowUpCardFileKeepsTheNameThatWasChecked) {
   EXPECT_EQ(cm.out.str(), kAskRunFile + kAskCards + kAskMethods + kBanner);
   EXPECT_EQ(cm.m.run.card_file, "run/cards.txt");
   EXPECT_EQ(cm.m.run.project_name, "cards");
-  EXPECT_EQ(cm.m.steer.run_mode, 3);
+  EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_inline);
   EXPECT_FLOAT_EQ(cm.m.steer.steer_interval, 1800.0f);  // from the card: no question
   EXPECT_EQ(cm.m.steer.steer_sim_path, "waves/");
   EXPECT_EQ(cm.m.diag.diag_file, "run/QEL_DIAG.txt");
@@ -277,13 +277,13 @@ TEST_F(Dialogue, ScanSeesCardsAfterEndParametersButOnly1000Reads) {
   {
     ConsoleModel cm;
     dialogue(cm, {"a.qlcards"});
-    EXPECT_EQ(cm.m.steer.run_mode, 3);
+    EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_inline);
     EXPECT_TRUE(cm.m.steer.steer_on);
   }
   {
     ConsoleModel cm;
     dialogue(cm, {"b.qlcards"});
-    EXPECT_EQ(cm.m.steer.run_mode, 2);
+    EXPECT_EQ(cm.m.run.run_mode, RunMode::flow_alone);
     EXPECT_FALSE(cm.m.steer.steer_on);
   }
 }
@@ -409,7 +409,7 @@ TEST(RunSummaries, SpeedLineOnlyForFlowRunsWithClockTime) {
 TEST(RunSummaries, DatasetModeListsTheWaveDatasets) {
   ScopedTempDir tmp;
   ConsoleModel cm;
-  cm.m.steer.run_mode = 4;
+  cm.m.run.run_mode = RunMode::wave_datasets;
   cm.m.run.card_file = "run/case.qlcards";
   cm.m.run.flow_path = "run/";
   cm.m.steer.steer_wave_datasets = {"W/Rs", "W/Hs", "W/Tp", "W/Dir", "W/Diss"};
@@ -429,7 +429,7 @@ TEST(RunSummaries, DatasetModeListsTheWaveDatasets) {
 TEST(RunSummaries, MethodLinesOfTheCouplingSummary) {
   ScopedTempDir tmp;
   ConsoleModel cm;
-  cm.m.steer.run_mode = 3;
+  cm.m.run.run_mode = RunMode::wave_inline;
   cm.m.steer.steer_interval = 10800.0f;
   cm.m.steer.steer_wse_method = 3;
   cm.m.steer.steer_vel_method = 0;

@@ -243,7 +243,7 @@ TEST(FlowDriver, StepControlHalvesAndRestoresOnTheLongerGrid) {
   std::vector<double> dts;
   s.hydro_step = [&dts](Model& m) {
     dts.push_back(m.hydro.time.dt);
-    m.solver.solve_status = m.hydro.time.ntime == 1 ? 3 : 1;
+    m.solver.solve_status = m.hydro.time.ntime == 1 ? SolveStatus::reduce_step : SolveStatus::go_on;
     m.hydro.iter.pres_res_norm = 0.0f;
   };
   flow_run(f.m, s);
@@ -264,7 +264,7 @@ TEST(FlowDriver, StepControlHalvesNoFurtherThanOneSixteenth) {
   std::vector<double> dts;
   s.hydro_step = [&dts](Model& m) {
     dts.push_back(m.hydro.time.dt);
-    m.solver.solve_status = 3;
+    m.solver.solve_status = SolveStatus::reduce_step;
     m.hydro.iter.pres_res_norm = 1.0f;  // never good enough to lengthen the step
   };
   f.m.hydro.time.duration_s = 64.0f + 32 + 16 + 8 + 4 + 4 * 5;

@@ -41,7 +41,7 @@ struct BasinRun {
     m.run.card_file = "basin.qlcards";
     m.run.project_name = "basin";
     m.run.flow_given = true;
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
     FlowSteps steps = flow_steps_default();
     // The tilted level, set as an initial-condition file would, before the wet state.
     steps.initial_state.insert(steps.initial_state.begin(), {"level", [](Model& mm) { tilt(mm); }, {}});

@@ -32,7 +32,7 @@ struct SalModel : testsupport::ConsoleModel {
   std::vector<std::string> not_taken;
 
   SalModel() : ConsoleModel("") {
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
     hydro_default(m);
     sal_default(m);
   }

@@ -33,7 +33,7 @@ struct SedModel : testsupport::ConsoleModel {
   std::vector<std::string> not_taken;
 
   SedModel() : ConsoleModel("") {
-    m.steer.run_mode = 2;
+    m.run.run_mode = RunMode::flow_alone;
     hydro_default(m);
     sed_default(m.sed);
   }
@@ -116,7 +116,7 @@ inline void give_waves(Model& m, real worb, real T, real H, real dir = 0.0f) {
     w.wunity[i] = std::sin(dir);
     w.Wlen[i] = 40.0f;
   }
-  m.steer.run_mode = 3;
+  m.run.run_mode = RunMode::wave_inline;
 }
 
 /// One boundary string of `kind` holding cell ic with its boundary face k.

@@ -258,7 +258,7 @@ TEST(SedWaves, StepTermOnlyWithLundVokaAndWaves) {
     qel::testing::ScopedTempDir tmp;
     SedModel sm;
     start_up(sm, std::string(kCards) + "WAVE_INDUCED_SED_TRANS ON\n", 4, 1);
-    EXPECT_EQ(sm.m.steer.run_mode, 2);
+    EXPECT_EQ(sm.m.run.run_mode, RunMode::flow_alone);
     EXPECT_FALSE(sm.m.sed.wave_sed_trans);
     EXPECT_TRUE(sm.m.sed.Qws.empty());
   }
@@ -296,7 +296,7 @@ TEST(SedWaves, MixingLayerOfARippledBed) {
     SCOPED_TRACE(c.run_mode);
     Model m;
     m.grid.ncells = 2;
-    m.steer.run_mode = c.run_mode;
+    m.run.run_mode = static_cast<RunMode>(c.run_mode);
     SedRecord& s = m.sed;
     s.sgd_gprime = gp;
     s.mixlay_const = c.constant;
@@ -330,6 +330,6 @@ TEST(SedWaves, TotalsAndDumpCarryTheWaves) {
   const char* labels[6] = {" Whgt(i) =", " Worb(i) ", " Worbrep(i) =", " Wang(i) =", " Wper(i) =", " Wlen(i) ="};
   for (int j = 0; j < 6; ++j)
     EXPECT_EQ(lines[lines.size() - 6 + j].rfind(labels[j], 0), 0u) << lines[lines.size() - 6 + j];
-  m.steer.run_mode = 2;
+  m.run.run_mode = RunMode::flow_alone;
   EXPECT_EQ(sed_nan_dump_lines(m, 2, 1).back().rfind(" v(i) =", 0), 0u);
 }

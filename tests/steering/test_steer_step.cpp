@@ -22,7 +22,7 @@ struct Step : testsupport::ConsoleModel {
     m.grid.zb.assign(3, -5.0f);
     m.hydro.flow.iwet.assign(3, 1);
     steer_alloc_flow_arrays(m);
-    m.steer.run_mode = mode;
+    m.run.run_mode = static_cast<RunMode>(mode);
     m.steer.steer_on = true;
     m.steer.wave_time_prev = 0.0f;
     m.steer.wave_time_next = 100.0f;

@@ -31,11 +31,11 @@ TEST(SteerDefault, EveryField) {
   SteerModel s;
   s.m.run.flow_path = "old/";
   s.m.run.flow_given = true;
-  s.m.steer.run_mode = 1;
+  s.m.run.run_mode = RunMode::wave_alone;
   s.m.steer.steer_sim_path = "x/";
   steer_default(s.m);
   const SteerRecord& st = s.m.steer;
-  EXPECT_EQ(st.run_mode, 3);
+  EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
   EXPECT_FALSE(st.steer_on);
   EXPECT_EQ(st.steer_count, 0);
   EXPECT_EQ(st.steer_wse_method, 3);
@@ -92,7 +92,7 @@ TEST(SteerCards, MethodWords) {
     EXPECT_EQ(s.scan(c.card + "   " + c.word + "\n"), std::vector<bool>{true});
     EXPECT_EQ(s.m.steer.*c.field, c.expected);
     EXPECT_FALSE(s.m.steer.steer_on);
-    EXPECT_EQ(s.m.steer.run_mode, 3);
+    EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
   }
 }
 
@@ -139,7 +139,7 @@ TEST(SteerCards, IntervalSwitchesSteeringOnWithoutASimulationFile) {
     s.scan(std::string(c.line) + "\n");
     EXPECT_FLOAT_EQ(s.m.steer.steer_interval, c.seconds);
     EXPECT_TRUE(s.m.steer.steer_on);
-    EXPECT_EQ(s.m.steer.run_mode, 3);
+    EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
     EXPECT_TRUE(s.m.steer.steer_sim_file.empty());
   }
 }
@@ -156,13 +156,13 @@ TEST(SteerCards, SimulationFileNamesAlwaysEndInSim) {
                         Case{"QELWAVE_SIM_FILE \"my waves/bay.v2.sim\"", "my waves/", "bay.v2"}}) {
     SCOPED_TRACE(c.line);
     SteerModel s;
-    s.m.steer.run_mode = 4;
+    s.m.run.run_mode = RunMode::wave_datasets;
     s.scan(std::string(c.line) + "\n");
     EXPECT_EQ(s.m.steer.steer_sim_path, c.path);
     EXPECT_EQ(s.m.steer.steer_sim_name, c.name);
     EXPECT_EQ(s.m.steer.steer_sim_file, std::string(c.name) + ".sim");
     EXPECT_TRUE(s.m.steer.steer_on);
-    EXPECT_EQ(s.m.steer.run_mode, 3);
+    EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
   }
 }
 
@@ -170,13 +170,13 @@ TEST(SteerCards, LastModeCardWins) {
   {
     SteerModel s;
     s.scan("WAVE_SIM_FILE bay.sim\nWAVE_HEIGHT_DATASET bay_grid.h5 'Waves/Hs'\n");
-    EXPECT_EQ(s.m.steer.run_mode, 4);
+    EXPECT_EQ(s.m.run.run_mode, RunMode::wave_datasets);
     EXPECT_EQ(s.m.steer.steer_wave_datasets[static_cast<int>(WaveDataset::height)], "Waves/Hs");
   }
   {
     SteerModel s;
     s.scan("WAVE_HEIGHT_DATASET bay_grid.h5 'Waves/Hs'\nWAVE_SIM_FILE bay.sim\n");
-    EXPECT_EQ(s.m.steer.run_mode, 3);
+    EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
   }
 }
 
@@ -192,7 +192,7 @@ TEST(SteerCards, DatasetPathsByCard) {
   EXPECT_EQ(ds[static_cast<int>(WaveDataset::direction)], "W/Dir");
   EXPECT_EQ(ds[static_cast<int>(WaveDataset::dissipation)], "W/Diss");
   EXPECT_TRUE(s.m.steer.steer_on);
-  EXPECT_EQ(s.m.steer.run_mode, 4);
+  EXPECT_EQ(s.m.run.run_mode, RunMode::wave_datasets);
 }
 
 TEST(SteerCards, ExtrapolationDistancesAndTemporalInterpolation) {
@@ -215,7 +215,7 @@ TEST(SteerCards, OtherCardsChangeNothing) {
                    "WAVE_SIM_FILES x.sim\nEND_PARAMETERS\n"),
             (std::vector<bool>{false, false, false, false, false, false}));
   EXPECT_FALSE(s.m.steer.steer_on);
-  EXPECT_EQ(s.m.steer.run_mode, 3);
+  EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
   EXPECT_EQ(s.out.str(), "");
 }
 

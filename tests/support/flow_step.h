@@ -30,7 +30,7 @@ namespace qel::test {
 /// empty line.
 struct HydroModel : testsupport::ConsoleModel {
   HydroModel() : ConsoleModel("\n") {
-    m.steer.run_mode = 2;  // flow model alone
+    m.run.run_mode = RunMode::flow_alone;  // flow model alone
     hydro_default(m);
   }
 

@@ -46,7 +46,7 @@ struct WaveRun {
     out.str("");
     m->diag.con.out = &out;
     m->diag.con.in = &in;
-    m->steer.run_mode = 1;
+    m->run.run_mode = RunMode::wave_alone;
     m->steer.steer_sim_path = dir.path().string() + "/";
     m->steer.steer_sim_file = sim;
     m->wavemodel.work_dir = dir.path().string() + "/";

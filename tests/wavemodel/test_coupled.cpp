@@ -62,11 +62,11 @@ struct Coupled {
     write("beach.dep", testsupport::beach_depths(60, 7, 10.0, 0.0));
     write("beach.spc", spectra(1));
   }
-  void start(int run_mode = 3) {
+  void start(RunMode run_mode = RunMode::wave_inline) {
     m = std::make_unique<Model>();
     m->diag.con.out = &out;
     m->diag.con.in = &in;
-    m->steer.run_mode = run_mode;
+    m->run.run_mode = run_mode;
     m->steer.steer_interval = 10800.0f;
     m->steer.steer_count = 0;
     m->steer.steer_sim_path = dir.path().string() + "/";
@@ -93,7 +93,7 @@ struct Coupled {
 TEST(WaveCoupled, TheWaveContextFollowsTheModelItWasTakenFrom) {
   auto m = std::make_unique<Model>();
   const WaveContext c = wave_context(*m);
-  m->steer.run_mode = 3;
+  m->run.run_mode = RunMode::wave_inline;
   m->steer.steer_count = 7;
   m->steer.steer_interval = 600.0f;
   m->steer.steer_sim_path = "waves/";
@@ -102,7 +102,7 @@ TEST(WaveCoupled, TheWaveContextFollowsTheModelItWasTakenFrom) {
   m->out.output_reftime = 2459000.5;
   m->out.coldstart = false;
   m->hydro.time.time = 1800.0f;
-  EXPECT_EQ(c.run_mode, 3);
+  EXPECT_EQ(c.run_mode, RunMode::wave_inline);
   EXPECT_EQ(c.steer_count, 7);
   EXPECT_EQ(c.steer_interval, 600.0f);
   EXPECT_EQ(c.steer_sim_path + c.steer_sim_file, "waves/beach.sim");
@@ -156,7 +156,7 @@ TEST(WaveCoupled, OneSpectrumPerCycleIntoTheFlowRunsModelDataFile) {
   // A wave run alone writes nothing to the diagnostics file.
   Coupled c;
   c.write("beach.opt", options(0, 1, 0));
-  c.start(1);
+  c.start(RunMode::wave_alone);
   c.cycle();
   EXPECT_EQ(c.read("run.dgn"), "");
 }
@@ -173,7 +173,7 @@ TEST(WaveCoupled, TheSteeringLayersCurrentActsAsTheCurrentFileDoes) {
     cur << "\n";
   }
   f.write("beach.cur", cur.str());
-  f.start(1);
+  f.start(RunMode::wave_alone);
   f.cycle();
   // The same current from the steering layer at the second cycle; missing data count 0.
   Coupled c;

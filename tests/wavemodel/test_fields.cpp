@@ -142,7 +142,7 @@ struct FieldRecord {
   std::ostringstream out;
   FieldRecord(int ni, int nj, int imod) {
     m.diag.con.out = &out;
-    m.steer.run_mode = 1;
+    m.run.run_mode = RunMode::wave_alone;
     WaveModelRecord& w = m.wavemodel;
     w.opt.imud = 1;
     w.work_dir = dir.path().string() + "/";

@@ -18,7 +18,7 @@ struct Files {
   Files() {
     r.m->diag.con.out = &r.out;
     r.m->diag.con.in = &r.in;
-    r.m->steer.run_mode = 1;
+    r.m->run.run_mode = RunMode::wave_alone;
     r.m->wavemodel.work_dir = r.dir.path().string() + "/";
   }
 };

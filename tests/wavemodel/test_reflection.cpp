@@ -162,7 +162,7 @@ struct ListRecord {
   template <class F>
   ListRecord(int ni, int nj, F d) {
     m.diag.con.out = &out;
-    m.steer.run_mode = 1;
+    m.run.run_mode = RunMode::wave_alone;
     WaveModelRecord& w = m.wavemodel;
     w.wm_ni = w.grid_ni = ni;
     w.wm_nj = w.grid_nj = nj;

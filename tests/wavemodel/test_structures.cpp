@@ -21,7 +21,7 @@ struct StructFile {
   WaveModelRecord& w;
   StructFile(int ni = 60, int nj = 7) : w(r.m->wavemodel) {
     r.m->diag.con.out = &r.out;
-    r.m->steer.run_mode = 1;
+    r.m->run.run_mode = RunMode::wave_alone;
     w.wm_ni = w.grid_ni = ni;
     w.wm_nj = w.grid_nj = nj;
     wm::allocate_fields(wave_context(*r.m));
@@ -102,7 +102,7 @@ TEST(WaveStructures, EveryKindEditsTheDepthsAndIsSummarised) {
   // In a coupled run the diagnostics file gets the same blocks, the run-up count
   // without the two blanks.
   StructFile c;
-  c.r.m->steer.run_mode = 3;
+  c.r.m->run.run_mode = RunMode::wave_inline;
   const std::string diag = c.r.path("diag.txt");
   c.r.m->diag.file.open(diag);
   ASSERT_EQ(c.read(kAllKinds), 0);

@@ -18,7 +18,7 @@ constexpr int kCells = 3;
 // Three cells of 4 m^2 holding 2 m of water, no waves, no wind.
 std::unique_ptr<Model> small_model(int run_mode) {
   auto m = std::make_unique<Model>();
-  m->steer.run_mode = run_mode;
+  m->run.run_mode = static_cast<RunMode>(run_mode);
   m->grid.ncells = kCells;
   m->grid.areap.assign(kCells, 4.0f);
   m->hydro.set.grav = 9.81f;

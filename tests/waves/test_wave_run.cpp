@@ -58,7 +58,7 @@ struct WaveRun {
   std::ostringstream out;
   std::istringstream in{"\n"};
   WaveRecord after_start;  // the wave fields right after the wave start-up
-  int run_mode_after_start = 0;
+  RunMode run_mode_after_start{};
   real eta_max = 0.0f;     // largest |level| of the wet cells over the steps
   int steps = 0;
 
@@ -86,7 +86,7 @@ struct WaveRun {
       if (it->name == "wave_init") {
         s.initial_state.insert(it + 1, NamedOp{"look", [this](Model& mm) {
                                                   after_start = mm.waves;
-                                                  run_mode_after_start = mm.steer.run_mode;
+                                                  run_mode_after_start = mm.run.run_mode;
                                                 }, {}});
         break;
       }
@@ -113,8 +113,8 @@ TEST(ConstantWaveRun, FourZonesMatchLinearTheoryAndTheWaterStaysFlat) {
     r.run(std::string(kWaveCards) + extra);
     const GridRecord& g = r.m.grid;
     ASSERT_EQ(g.ncells, 16);
-    EXPECT_EQ(r.run_mode_after_start, 5);
-    EXPECT_EQ(r.m.steer.run_mode, 5);
+    EXPECT_EQ(r.run_mode_after_start, RunMode::constant_waves);
+    EXPECT_EQ(r.m.run.run_mode, RunMode::constant_waves);
     EXPECT_EQ(r.m.steer.steer_on, std::string(extra).size() > 0);
     const WaveRecord& w = r.after_start;
     for (int i = 1; i <= g.ncells; ++i) {
@@ -154,7 +154,7 @@ TEST(ConstantWaveRun, SteeringOnAdaptsTheWavesToTheDepthEveryStep) {
   WaveRun r;
   r.run(std::string(kWaveCards) + "STEERING_INTERVAL 1\n");
   EXPECT_TRUE(r.m.steer.steer_on);
-  EXPECT_EQ(r.m.steer.run_mode, 5);
+  EXPECT_EQ(r.m.run.run_mode, RunMode::constant_waves);
   EXPECT_EQ(r.m.hydro.time.ntime, 100);
     EXPECT_GE(r.steps, 100);
   EXPECT_LT(r.eta_max, 1e-6f);

@@ -168,11 +168,11 @@ TEST(ConstantWaves, SetUpFillsTheRecordInEveryRunMode) {
   for (int mode : {2, 3, 4, 5}) {
     SCOPED_TRACE(mode);
     WaveModel w(3, 2, 10.0f);
-    w.m.steer.run_mode = mode;
+    w.m.run.run_mode = static_cast<RunMode>(mode);
     w.m.hydro.set.hdry = 0.05f;
     w.cards("CONSTANT_WAVE_HEIGHT 1.0\nCONSTANT_WAVE_PERIOD 10\nCONSTANT_WAVE_DIRECTION 90 deg\n");
     wave_init(w.m);
-    EXPECT_EQ(w.m.steer.run_mode, 5);
+    EXPECT_EQ(w.m.run.run_mode, RunMode::constant_waves);
     const WaveRecord& r = w.m.waves;
     for (int i = 1; i <= 5; ++i) {
       EXPECT_EQ(r.Whgt[i], 1.0f);
@@ -236,9 +236,9 @@ TEST(ConstantWaves, NoWavesWithoutAPositiveHeightAndNothingWithoutTheCards) {
   }
   // Without constant waves the start-up leaves the run mode and creates nothing.
   WaveModel w(2, 1);
-  w.m.steer.run_mode = 2;
+  w.m.run.run_mode = RunMode::flow_alone;
   wave_init(w.m);
-  EXPECT_EQ(w.m.steer.run_mode, 2);
+  EXPECT_EQ(w.m.run.run_mode, RunMode::flow_alone);
   EXPECT_TRUE(w.m.waves.Whgt.empty());
 }
 

@@ -13,7 +13,7 @@ Q3dSurface q3d_effective_velocity(const Model& m, int i) {
   Q3dSurface r;
 
   // Breaking waves push on the surface; the fields exist only in runs with waves.
-  if (m.steer.run_mode >= 3) {
+  if (has_waves(m.run.run_mode)) {
     const real d = f.h[i], alpha = wv.roller_efficiency, beta = wv.roller_diss_coef;
     const real F = wv.q3d_surface_factor *
                    (grav * alpha * beta * wv.roller_energy_x2[i] + (1.0f - alpha) * wv.wavediss[i]) /

@@ -87,7 +87,7 @@ TEST(HydroSeiche, PeriodAndDampingOfTheFirstMode) {
     std::vector<double> t{0.0}, e{level(m, probe)};
     while (m.hydro.time.time_d < 4.3 * period) {
       flow_advance(m);
-      ASSERT_NE(m.solver.solve_status, 0);
+      ASSERT_NE(m.solver.solve_status, SolveStatus::failed);
       t.push_back(m.hydro.time.time_d);
       e.push_back(level(m, probe));
       const std::size_t j = e.size() - 1;
@@ -173,7 +173,7 @@ TEST(HydroWetDry, SlopingBeachKeepsItsVolumeWhileDrying) {
   for (int i = 1; i <= m.grid.ncells; ++i) nwet0 += m.hydro.flow.iwet[i];
   for (int s = 0; s < 300; ++s) {
     flow_advance(m);
-    ASSERT_NE(m.solver.solve_status, 0);
+    ASSERT_NE(m.solver.solve_status, SolveStatus::failed);
     for (int i = 1; i <= m.grid.ncells; ++i) ASSERT_FALSE(std::isnan(m.hydro.flow.p[i]));
   }
   for (int i = 1; i <= m.grid.ncells; ++i) nwet += m.hydro.flow.iwet[i];
@@ -209,7 +209,7 @@ TEST(HydroWetDry, BeachRelaxesWithoutRecomputedStepsInEitherScheme) {
     double worst = 0.0;  // largest relative change of the volume over the run
     for (int s = 0; s < 1000; ++s) {
       flow_advance(m);
-      ASSERT_NE(m.solver.solve_status, 0);
+      ASSERT_NE(m.solver.solve_status, SolveStatus::failed);
       const std::string out = hm.take_out();
       for (std::size_t p = out.find("Recalculating"); p != std::string::npos; p = out.find("Recalculating", p + 1))
         ++recomputed;
@@ -246,7 +246,7 @@ TEST(HydroWetDry, RunUpWetsTheBeachAndKeepsItsVolume) {
   for (int i = 1; i <= m.grid.ncells; ++i) nwet0 += m.hydro.flow.iwet[i];
   for (int s = 0; s < 400; ++s) {
     flow_advance(m);
-    ASSERT_NE(m.solver.solve_status, 0);
+    ASSERT_NE(m.solver.solve_status, SolveStatus::failed);
     int nwet = 0;
     for (int i = 1; i <= m.grid.ncells; ++i) {
       ASSERT_FALSE(std::isnan(m.hydro.flow.p[i]));
@@ -301,7 +301,7 @@ TEST(HydroWetDry, ThackerParabolicBowlPlanarSolution) {
   const int centre = cell_at(n, n / 2, row);
   for (int s = 0; m.hydro.time.time_d < 2.0 * period - 1e-6; ++s) {
     flow_advance(m);
-    ASSERT_NE(m.solver.solve_status, 0);
+    ASSERT_NE(m.solver.solve_status, SolveStatus::failed);
     for (int i = 1; i <= m.grid.ncells; ++i) ASSERT_FALSE(std::isnan(m.hydro.flow.p[i]));
     lowest = std::max(lowest, m.hydro.time.dt_reduction_level);
     const double u = m.hydro.flow.u[centre], t = m.hydro.time.time_d;

@@ -75,7 +75,7 @@ struct Basin {
     const double period = 2.0 * kLength / std::sqrt(9.81 * kDepth);
     while (m.hydro.time.time_d < periods * period) {
       flow_advance(m);
-      ASSERT_NE(m.solver.solve_status, 0);
+      ASSERT_NE(m.solver.solve_status, SolveStatus::failed);
     }
   }
 };

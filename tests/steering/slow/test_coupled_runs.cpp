@@ -188,7 +188,7 @@ TEST(DatasetWaves, UniformForcingSetsUpTheSteadySlopeOnlyWhenBreaking) {
     write_wave_datasets(r.dir.path(), lv);
     ASSERT_EQ(r.run(std::string(kGridCards) + kDatasetCards + kFlatRun), 0) << r.out.str();
     const Model& m = *r.mp;
-    EXPECT_EQ(m.steer.run_mode, 4);
+    EXPECT_EQ(m.run.run_mode, RunMode::wave_datasets);
     EXPECT_EQ(m.steer.steer_count, 2);
     // The second level lies 300 h on: the times were read in hours.
     EXPECT_FLOAT_EQ(m.steer.wave_time_next, 300.0f * 3600.0f);
@@ -532,7 +532,7 @@ TEST(DatasetWaves, PlaneBeachSurfZoneForcingBalancesTheLevelGradient) {
             0)
       << r.out.str();
   const Model& m = *r.mp;
-  EXPECT_EQ(m.steer.run_mode, 4);
+  EXPECT_EQ(m.run.run_mode, RunMode::wave_datasets);
   const real g = m.hydro.set.grav;
   int checked = 0;
   for (int i = 2; i < kBeachNx; ++i) {
