@@ -7,11 +7,14 @@
 #include "boundary/record.h"
 #include "core/types.h"
 #include "grid/record.h"
-#include "hydro/record.h"
 
 namespace qel {
 
 struct Model;
+// Flow fields and settings are owned by the hydrodynamics; the boundary terms take them by
+// reference only, so the names are enough here.
+struct FlowState;
+struct HydroSettings;
 
 /// Boundary values of every string at time_hrs, ramp included (discharges m^3/s, levels m,
 /// velocities m/s along the grid axes). The first call of every hydrodynamic step.
