@@ -12,7 +12,7 @@
 #include "hydro/water.h"
 #include "numerics/gradient.h"
 #include "sediment/percentile.h"
-#include "fileio/tecplot.h"
+#include "output/tecplot.h"
 #include "model/model.h"
 #include "output/output.h"
 #include "waves/wavegrid.h"

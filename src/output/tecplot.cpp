@@ -1,6 +1,6 @@
 // Tecplot snapshot and history files: one header and one block-format zone per entry,
 // the optional variables chosen afresh at every call from the switches of their modules.
-#include "fileio/tecplot.h"
+#include "output/tecplot.h"
 
 #include <cstdio>
 #include <fstream>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ftext.h"
-#include "fileio/tecplot.h"
+#include "output/tecplot.h"
 #include "fileio_test_util.h"
 
 namespace qel {
