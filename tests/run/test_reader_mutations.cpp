@@ -21,6 +21,7 @@
 
 #include "dataset_times.h"
 #include "fileio/curves.h"
+#include "model_data_grid.h"
 #include "run/entry.h"
 #include "test_entry_support.h"
 #include "xmdf/xf.h"
@@ -622,26 +623,7 @@ TEST(ReaderMutations, ContinuingFromOwnFilesNamesThemAsGiven) {
 // every cell).
 void write_parent(const std::vector<double>& times, const std::vector<float>& level) {
   constexpr int nx = 40, ny = 4;
-  {
-    xid st = 0;
-    XfFileGuard f;
-    ASSERT_GE(xf_create_file("parent/parent_grid.h5", true, f.id, st), 0);
-    xid grid = -1, props = -1, ds = -1;
-    ASSERT_GE(xf_create_grid_group(f.id, "Grid", grid, st), 0);
-    ASSERT_GE(xf_create_property_group(grid, props, st), 0);
-    const std::vector<int> types(nx * ny, 1);
-    ASSERT_GE(xf_write_property_ints(props, "CellTypes", nx * ny, types, -1, st), 0);
-    std::vector<float> ci, cj;
-    for (int i = 1; i <= nx; ++i) ci.push_back(1000.0f * i);
-    for (int j = 1; j <= ny; ++j) cj.push_back(1000.0f * j);
-    ASSERT_GE(xf_write_property_floats(grid, "CoordsI", nx, ci, -1, st), 0);
-    ASSERT_GE(xf_write_property_floats(grid, "CoordsJ", ny, cj, -1, st), 0);
-    ASSERT_GE(xf_create_scalar_dataset(grid, "Datasets/Depth", "m", "hours", -1, ds, st), 0);
-    ASSERT_GE(xf_write_scalar_step_float(ds, 0.0, nx * ny, std::vector<float>(nx * ny, 2.0f), st), 0);
-    xf_close_group(ds, st);
-    xf_close_group(props, st);
-    xf_close_group(grid, st);
-  }
+  testsupport::write_model_data_grid("parent/parent_grid.h5", nx, ny, 2.0f);
   write_file("parent/parent.qlcards",
              "QEL_VERSION 4.10\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
              "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\nSTARTING_DATE_TIME 2014-01-01 00:00:00\n"

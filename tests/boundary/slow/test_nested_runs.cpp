@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fileio/curves.h"
+#include "model_data_grid.h"
 #include "open_run.h"
 #include "xmdf/xf.h"
 
@@ -28,26 +29,7 @@ constexpr double kCdx = 500.0, kCy0 = 1000.0;
 double seiche0(double x) { return kAmp * std::cos(3.14159265358979 * x / kL); }
 
 // The parent's Cartesian grid in a model-data file: cell types, column and row edges, depth.
-void write_parent_grid(const std::string& file) {
-  xid st = 0, f = -1, grid = -1, props = -1, ds = -1;
-  ASSERT_GE(xf_create_file(file, true, f, st), 0);
-  ASSERT_GE(xf_create_grid_group(f, "Grid", grid, st), 0);
-  ASSERT_GE(xf_create_property_group(grid, props, st), 0);
-  const std::vector<int> types(kPnx * kPny, 1);
-  ASSERT_GE(xf_write_property_ints(props, "CellTypes", kPnx * kPny, types, -1, st), 0);
-  std::vector<float> ci, cj;
-  for (int i = 1; i <= kPnx; ++i) ci.push_back(1000.0f * i);
-  for (int j = 1; j <= kPny; ++j) cj.push_back(1000.0f * j);
-  ASSERT_GE(xf_write_property_floats(grid, "CoordsI", kPnx, ci, -1, st), 0);
-  ASSERT_GE(xf_write_property_floats(grid, "CoordsJ", kPny, cj, -1, st), 0);
-  ASSERT_GE(xf_create_scalar_dataset(grid, "Datasets/Depth", "m", "hours", -1, ds, st), 0);
-  const std::vector<float> depth(kPnx * kPny, 10.0f);
-  ASSERT_GE(xf_write_scalar_step_float(ds, 0.0, kPnx * kPny, depth, st), 0);
-  xf_close_group(ds, st);
-  xf_close_group(props, st);
-  xf_close_group(grid, st);
-  ASSERT_GE(xf_close_file(f, st), 0);
-}
+void write_parent_grid(const std::string& file) { testsupport::write_model_data_grid(file, kPnx, kPny, 10.0f); }
 
 // Every step of a scalar dataset: times and values (step, cell).
 struct Steps {
