@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/fric_record.h"
+#include "hydro/record.h"
 #include "sediment/formulas.h"
+#include "sediment/record.h"
 #include "sediment/transport.h"
 
 namespace qel {
@@ -16,13 +19,11 @@ namespace {
 constexpr real kLongestLength = 1e20f;
 
 // Suspended-load adaptation lengths of the combined total-load methods.
-void sed_adapt_coef(Model& m, const CellField<real>& wc) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const CellField<real>& ustar = m.fric.ustar;
-  const int n = m.grid.ncells;
-  const real lmin = 5.0f * m.hydro.set.hdry;
-  const real sqrt_grav = std::sqrt(m.hydro.set.grav);
+void sed_adapt_coef(SedRecord& s, int n, const HydroRecord& hydro, const FricRecord& fric, const CellField<real>& wc) {
+  const FlowState& f = hydro.flow;
+  const CellField<real>& ustar = fric.ustar;
+  const real lmin = 5.0f * hydro.set.hdry;
+  const real sqrt_grav = std::sqrt(hydro.set.grav);
   for (int i = 1; i <= n; ++i) {
     const real q = f.uv[i] * f.h[i];
     real L;
@@ -47,21 +48,20 @@ void sed_adapt_coef(Model& m, const CellField<real>& wc) {
 
 }  // namespace
 
-void sed_fall_adapt(Model& m) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const int n = m.grid.ncells;
-  const int nt = m.grid.ncells_total;
+void sed_fall_adapt(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, const FricRecord& fric) {
+  const FlowState& f = hydro.flow;
+  const int n = g.ncells;
+  const int nt = g.ncells_total;
   CellField<real>& wc = s.wfall_cell;
   if (s.singlesize) {
     for (int i = 1; i <= nt; ++i) wc[i] = s.wsfall[1];
   } else {
-    const real nu = m.hydro.set.viscos;
+    const real nu = hydro.set.viscos;
     for (int i = 1; i <= n; ++i) wc[i] = fallvel_soulsby(nu, s.d50[i], s.d50[i] * s.dstar_factor, 0.0f);
   }
   const int method = s.adapt_method_total;
   if (method == 5 || method == 6) {
-    const real lmin = 5.0f * m.hydro.set.hdry;
+    const real lmin = 5.0f * hydro.set.hdry;
     for (int i = 1; i <= n; ++i) {
       switch (s.adapt_method_bed) {
         case 2: s.vLbed[i] = std::max(f.h[i] / s.adapt_time_bed, lmin); break;
@@ -72,7 +72,7 @@ void sed_fall_adapt(Model& m) {
         default: break;
       }
     }
-    sed_adapt_coef(m, wc);
+    sed_adapt_coef(s, n, hydro, fric, wc);
     for (int i = 1; i <= n; ++i)
       s.vLtot[i] = method == 5 ? std::max(s.vLbed[i], s.vLsus[i])
                                : (1.0f - s.rs[i]) * s.vLbed[i] + s.rs[i] * s.vLsus[i];

@@ -6,7 +6,8 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "grid/record.h"
+#include "sediment/record.h"
 #include "sediment/transport.h"
 
 namespace qel {
@@ -19,9 +20,7 @@ std::string progress_line(int iter, int count) {
 
 }  // namespace
 
-void bed_avalanche(Model& m) {
-  SedRecord& s = m.sed;
-  GridRecord& g = m.grid;
+void bed_avalanche(SedRecord& s, GridRecord& g, DiagRecord& diag) {
   const int n = g.ncells;
   if (s.aval_max_iter < 1) return;
   CellField<real>& z = s.aval_z;
@@ -77,12 +76,12 @@ void bed_avalanche(Model& m) {
       }
       z[i] += relax * sum;
     }
-    if (!adjusted) diag_print_message(m.diag, {" Avalanching:  Iteration    Number", progress_line(iter, count)});
-    else if (iter % 50 == 0) diag_print_message(m.diag, {progress_line(iter, count)});
+    if (!adjusted) diag_print_message(diag, {" Avalanching:  Iteration    Number", progress_line(iter, count)});
+    else if (iter % 50 == 0) diag_print_message(diag, {progress_line(iter, count)});
     adjusted = true;
   }
   if (!adjusted) return;
-  if (iter <= s.aval_max_iter && iter % 50 != 0) diag_print_message(m.diag, {progress_line(iter, 0)});
+  if (iter <= s.aval_max_iter && iter % 50 != 0) diag_print_message(diag, {progress_line(iter, 0)});
 
   const int ns = s.nsed;
   const bool classes = ns > 1 && !s.dzbk.empty();
@@ -102,7 +101,7 @@ void bed_avalanche(Model& m) {
   }
   const bool mapped = g.ncells_simple > 0 && g.full_id.size() >= n;
   const int id = cell == 0 ? 0 : (mapped ? g.full_id[cell] : cell);
-  diag_print_message(m.diag, {"   dzbav(" + ftext::I(id, 6) + ") = " + ftext::F(qmax, 9, 5)});
+  diag_print_message(diag, {"   dzbav(" + ftext::I(id, 6) + ") = " + ftext::F(qmax, 9, 5)});
 }
 
 }  // namespace qel

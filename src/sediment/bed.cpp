@@ -1,22 +1,19 @@
 // Bed change of the single-size bed from the exchange with the water column, and the
 // capacity damping where the bed would fall below the hard bottom.
-#include "model/model.h"
+#include "sediment/record.h"
 #include "sediment/transport.h"
 
 namespace qel {
 
-void bed_change_single(Model& m) {
-  SedRecord& s = m.sed;
-  const int n = m.grid.ncells;
+void bed_change_single(SedRecord& s, int n, real dt) {
   // Dry cells too: their exchange follows from their concentration and capacity.
-  const real scale = s.morfac * m.hydro.time.dt / (s.rhosed * s.solid_frac);
+  const real scale = s.morfac * dt / (s.rhosed * s.solid_frac);
   const real ws = s.wsfall[1];
   for (int i = 1; i <= n; ++i) s.dzb[i] = (s.alphat[i] * ws * (s.Ctk(i, 1) - s.Ctkstar(i, 1)) + s.Sb(i, 1)) * scale;
 }
 
-void bed_from_change(Model& m, int i) {
-  SedRecord& s = m.sed;
-  real& zb = m.grid.zb[i];
+void bed_from_change(SedRecord& s, CellField<real>& zbed, int i) {
+  real& zb = zbed[i];
   if (s.zb_rem.size() < i || s.zb_rem1.size() < i) {
     zb = s.zb1[i] + s.dzb[i];
     return;

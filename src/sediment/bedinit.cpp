@@ -7,7 +7,8 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
-#include "model/model.h"
+#include "grid/record.h"
+#include "sediment/record.h"
 #include "sediment/composition.h"
 #include "sediment/datasets.h"
 #include "sediment/layers.h"
@@ -22,14 +23,14 @@ std::string layer_line(int j) { return "  Bed Layer: " + std::to_string(j); }
 
 // Percentile diameter dataset (mm) of slot `slot` of layer j into `out`; every active cell
 // must hold a positive diameter.
-void read_diameters(Model& m, int j, int p, CellField<real>& out) {
-  const SedPctSlot& ps = m.sed.bed_layer[j].pct(pct_index(p));
-  out.assign(m.grid.ncells_total, 0.0f);
-  if (ps.file.empty()) diag_print_error(m.diag, {"Missing D" + std::to_string(p) + " dataset for ", layer_line(j)});
-  if (sed_read_cell_dataset(m.grid, m.diag, ps.file, ps.path, out) < 0) percentile_dataset_error(m.diag, ps.file, ps.path);
-  for (int i = 1; i <= m.grid.ncells; ++i)
+void read_diameters(const SedRecord& s, const GridRecord& g, DiagRecord& diag, int j, int p, CellField<real>& out) {
+  const SedPctSlot& ps = s.bed_layer[j].pct(pct_index(p));
+  out.assign(g.ncells_total, 0.0f);
+  if (ps.file.empty()) diag_print_error(diag, {"Missing D" + std::to_string(p) + " dataset for ", layer_line(j)});
+  if (sed_read_cell_dataset(g, diag, ps.file, ps.path, out) < 0) percentile_dataset_error(diag, ps.file, ps.path);
+  for (int i = 1; i <= g.ncells; ++i)
     if (!(out[i] > 0.0f))
-      diag_print_error(m.diag, {"Invalid grain size in percentile dataset", "  File: " + ps.file, "  Path: " + ps.path,
+      diag_print_error(diag, {"Invalid grain size in percentile dataset", "  File: " + ps.file, "  Path: " + ps.path,
                                 "  Cell: " + std::to_string(i), "  Value: " + ftext::list_field(out[i]),
                                 "  Grain sizes must be larger than 0 mm"});
 }
@@ -68,34 +69,33 @@ void mark_present(SedRecord& s, std::initializer_list<int> ps) {
 
 // Class limits and diameters (mm) derived from layer 1's distribution when no class was
 // given a diameter.
-void classes_from_layer_1(Model& m) {
-  SedRecord& s = m.sed;
-  classify_layer(s, m.diag, 1);
+void classes_from_layer_1(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
+  classify_layer(s, diag, 1);
   const SedBedLayer& l = s.bed_layer[1];
-  const int n = m.grid.ncells;
+  const int n = g.ncells;
   CellField<real> a, b, c;
   real sigma = 0.0f;
   switch (l.comp_mode) {
     case 1:
-      read_diameters(m, 1, 50, b);
+      read_diameters(s, g, diag, 1, 50, b);
       sigma = l.sigma;
       break;
     case 2:
-      read_diameters(m, 1, 16, a);
-      read_diameters(m, 1, 50, b);
-      read_diameters(m, 1, 84, c);
+      read_diameters(s, g, diag, 1, 16, a);
+      read_diameters(s, g, diag, 1, 50, b);
+      read_diameters(s, g, diag, 1, 84, c);
       sigma = std::sqrt(array_mean(n, &c[1]) / array_mean(n, &a[1]));
       break;
     case 3:
-      read_diameters(m, 1, 35, a);
-      read_diameters(m, 1, 50, b);
-      read_diameters(m, 1, 90, c);
+      read_diameters(s, g, diag, 1, 35, a);
+      read_diameters(s, g, diag, 1, 50, b);
+      read_diameters(s, g, diag, 1, 90, c);
       sigma = std::pow(array_mean(n, &c[1]) / array_mean(n, &a[1]), 0.61f);
       break;
-    default: diag_print_error(m.diag, {"Cannot determine sediment size class diameters"});
+    default: diag_print_error(diag, {"Cannot determine sediment size class diameters"});
   }
   if (!(sigma > 1.0f))
-    diag_print_error(m.diag, {"Cannot determine sediment size class diameters",
+    diag_print_error(diag, {"Cannot determine sediment size class diameters",
                               "  Geometric standard deviation: " + ftext::list_field(sigma)});
   class_bounds_from_d50_sigma(n, s.nsed, b, sigma, s.dlim);
   sed_size_class_grow(s);
@@ -144,21 +144,20 @@ void classes_from_records(SedRecord& s, DiagRecord& d) {
 }
 
 // The composition of specified layer j by its (classified) mode.
-void layer_composition(Model& m, int j) {
-  SedRecord& s = m.sed;
+void layer_composition(SedRecord& s, const GridRecord& g, DiagRecord& diag, int j) {
   SedBedLayer& l = s.bed_layer[j];
-  const int n = m.grid.ncells, nt = m.grid.ncells_total, ns = s.nsed;
-  classify_layer(s, m.diag, j);
+  const int n = g.ncells, nt = g.ncells_total, ns = s.nsed;
+  classify_layer(s, diag, j);
   CellField<real> a, b, c;
   switch (l.comp_mode) {
     case 0:
-      if (j == 1) diag_print_error(m.diag, {"Bed composition for first layer must be specified"});
+      if (j == 1) diag_print_error(diag, {"Bed composition for first layer must be specified"});
       break;
     case 1:
       mark_present(s, {35, 50, 90});
       if (l.sigma < 1.0f)
-        diag_print_error(m.diag, {"Geometric standard deviation not specified for ", layer_line(j)});
-      read_diameters(m, j, 50, b);
+        diag_print_error(diag, {"Geometric standard deviation not specified for ", layer_line(j)});
+      read_diameters(s, g, diag, j, 50, b);
       fractions_from_d50_sigma(n, ns, s.diam, s.dlim, b, l.sigma, s.pbk, j);
       break;
     case 2:
@@ -166,9 +165,9 @@ void layer_composition(Model& m, int j) {
       const bool d16 = l.comp_mode == 2;
       const int lo = d16 ? 16 : 35, hi = d16 ? 84 : 90;
       mark_present(s, {lo, 50, hi});
-      read_diameters(m, j, lo, a);
-      read_diameters(m, j, 50, b);
-      read_diameters(m, j, hi, c);
+      read_diameters(s, g, diag, j, lo, a);
+      read_diameters(s, g, diag, j, 50, b);
+      read_diameters(s, g, diag, j, hi, c);
       if (d16)
         fractions_from_d16_d50_d84(n, ns, s.diam, s.dlim, a, b, c, s.pbk, j);
       else
@@ -181,11 +180,11 @@ void layer_composition(Model& m, int j) {
       // layer 1's list.
       if (l.fractions.size() < ns && j > 1) l.fractions = s.bed_layer[1].fractions;
       if (l.fractions.size() < ns)
-        diag_print_error(m.diag, {"Could not read sediment size class fractions ", " for bed layer " + std::to_string(j)});
+        diag_print_error(diag, {"Could not read sediment size class fractions ", " for bed layer " + std::to_string(j)});
       real sum = 0.0f;
       for (int k = 1; k <= ns; ++k) sum += l.fractions[k];
       if (!(sum > 0.0f))
-        diag_print_error(m.diag, {"Sediment size class fractions add up to 0", layer_line(j)});
+        diag_print_error(diag, {"Sediment size class fractions add up to 0", layer_line(j)});
       for (int k = 1; k <= ns; ++k) l.fractions[k] /= sum;
       for (int i = 1; i <= nt; ++i)
         for (int k = 1; k <= ns; ++k) s.pbk(i, k, j) = l.fractions[k];
@@ -193,28 +192,27 @@ void layer_composition(Model& m, int j) {
     }
     case 5:
       mark_present(s, {35, 50, 90});
-      fractions_from_datasets(m, j, l.frac_file, l.frac_path);
+      fractions_from_datasets(s, g, diag, j, l.frac_file, l.frac_path);
       break;
     default: {
       for (int slot = 1; slot <= 13; ++slot)
         if (l.pct(slot).given) s.pct_present[static_cast<std::size_t>(slot - 1)] = true;
-      if (bed_from_percentiles(m, j) == 0)
-        diag_print_error(m.diag, {"Invalid number of input percentile diameter datasets for ", layer_line(j)});
+      if (bed_from_percentiles(s, g, diag, j) == 0)
+        diag_print_error(diag, {"Invalid number of input percentile diameter datasets for ", layer_line(j)});
       break;
     }
   }
 }
 
 // Layer j takes the composition of the nearest layer above it that has one.
-void inherit_composition(Model& m, int j) {
-  SedRecord& s = m.sed;
+void inherit_composition(SedRecord& s, const GridRecord& g, int j) {
   SedBedLayer& l = s.bed_layer[j];
   if (l.comp_mode != 0) return;
   int src = j - 1;
   while (src >= 1 && s.bed_layer[src].comp_mode == 0) --src;
   if (src < 1) return;
   const SedBedLayer& from = s.bed_layer[src];
-  const int nt = m.grid.ncells_total, ns = s.nsed;
+  const int nt = g.ncells_total, ns = s.nsed;
   for (int i = 1; i <= nt; ++i)
     for (int k = 1; k <= ns; ++k) s.pbk(i, k, j) = s.pbk(i, k, src);
   l.comp_mode = from.comp_mode;
@@ -230,9 +228,8 @@ void inherit_composition(Model& m, int j) {
 }
 
 // Initial thickness of every layer.
-void layer_thicknesses(Model& m) {
-  SedRecord& s = m.sed;
-  const int n = m.grid.ncells, nt = m.grid.ncells_total, nl = s.nlay;
+void layer_thicknesses(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
+  const int n = g.ncells, nt = g.ncells_total, nl = s.nlay;
   s.db.assign(nt, nl, 0.0f);
   CellField<real> w(nt, 0.0f);
   for (int j = 1; j <= nl; ++j) {
@@ -245,12 +242,12 @@ void layer_thicknesses(Model& m) {
       case 2: fill(l.thickness >= 0.0f ? l.thickness : s.bedlay_max_thick); break;
       case 3:
         for (int i = 1; i <= nt; ++i) w[i] = 0.0f;
-        if (sed_read_cell_dataset(m.grid, m.diag, l.thick_file, l.thick_path, w) != 0)
-          diag_print_error(m.diag, {"Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
+        if (sed_read_cell_dataset(g, diag, l.thick_file, l.thick_path, w) != 0)
+          diag_print_error(diag, {"Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
                                     "  Path: " + l.thick_path});
         for (int i = 1; i <= n; ++i)
           if (!(w[i] >= 0.0f))
-            diag_print_error(m.diag, {"Invalid bed layer thickness in dataset", "  File: " + l.thick_file,
+            diag_print_error(diag, {"Invalid bed layer thickness in dataset", "  File: " + l.thick_file,
                                       "  Path: " + l.thick_path, "  Cell: " + std::to_string(i),
                                       "  Value: " + ftext::list_field(w[i]), "  Thicknesses must not be negative"});
         for (int i = 1; i <= nt; ++i) s.db(i, j) = w[i];
@@ -279,9 +276,8 @@ void layer_thicknesses(Model& m) {
 
 // The mixing layer is split off layer 1 where layer 1 is thick enough for both parts;
 // the two deepest layers merge to keep the number of layers.
-void split_mixing_layer(Model& m) {
-  SedRecord& s = m.sed;
-  const int n = m.grid.ncells, ns = s.nsed, nl = s.nlay;
+void split_mixing_layer(SedRecord& s, const GridRecord& g) {
+  const int n = g.ncells, ns = s.nsed, nl = s.nlay;
   const real tmin = s.bedlay_min_thick;
   for (int i = 1; i <= n; ++i) s.db(i, 1) = mixing_layer_thickness_of(s, s.d50[i]);
   for (int i = 1; i <= n; ++i) {
@@ -309,9 +305,8 @@ void split_mixing_layer(Model& m) {
 
 }  // namespace
 
-void sed_init_multi_size(Model& m) {
-  SedRecord& s = m.sed;
-  const int n = m.grid.ncells, nt = m.grid.ncells_total;
+void sed_init_multi_size(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
+  const int n = g.ncells, nt = g.ncells_total;
   s.singlesize = false;
   if (s.nsed < 2) s.nsed = 5;
   if (s.nlay < 5) s.nlay = 5;
@@ -330,9 +325,9 @@ void sed_init_multi_size(Model& m) {
   for (const SedSizeClass& c : s.size_class) any_diameter = any_diameter || c.diam_mode != 0;
   if (any_diameter) {
     sed_size_class_grow(s);
-    classes_from_records(s, m.diag);
+    classes_from_records(s, diag);
   } else {
-    classes_from_layer_1(m);
+    classes_from_layer_1(s, g, diag);
   }
 
   s.dzbk.assign(nt, ns, 0.0f);
@@ -340,9 +335,9 @@ void sed_init_multi_size(Model& m) {
   s.pbk1.assign(nt, ns, 0.0f);
   s.pbk_exch.assign(nt, ns, 0.0f);
   for (int j = 1; j <= nl; ++j)
-    if (s.bed_layer[j].specified) layer_composition(m, j);
-  if (s.bed_layer[1].comp_mode == 0) diag_print_error(m.diag, {"Bed composition for first layer must be specified"});
-  for (int j = 2; j <= nl; ++j) inherit_composition(m, j);
+    if (s.bed_layer[j].specified) layer_composition(s, g, diag, j);
+  if (s.bed_layer[1].comp_mode == 0) diag_print_error(diag, {"Bed composition for first layer must be specified"});
+  for (int j = 2; j <= nl; ++j) inherit_composition(s, g, j);
 
   for (int k = 1; k <= ns; ++k) s.diam[k] /= 1000.0f;
   s.lndlim.assign(ns + 1, 0.0f);
@@ -355,8 +350,8 @@ void sed_init_multi_size(Model& m) {
   diameter_percentile(s, n, 50, s.d50);
   diameter_percentile(s, n, 90, s.d90);
 
-  layer_thicknesses(m);
-  split_mixing_layer(m);
+  layer_thicknesses(s, g, diag);
+  split_mixing_layer(s, g);
 
   const int nw = std::max(ns, nl);
   s.lay_t.assign(nw, 0.0f);

@@ -174,7 +174,7 @@ void sed_dry_erosion(Model& m) {
       B += wj;
     }
     s.dzb[i] *= 1.0f - B;
-    bed_from_change(m, i);
+    bed_from_change(s, g.zb, i);
     real Vsum = 0.0f;
     for (std::size_t q = 0; q < sel.size(); ++q) {
       const int j = sel[q];
@@ -183,7 +183,7 @@ void sed_dry_erosion(Model& m) {
       // step is replaced by the first, the later ones add to it.
       s.dzb[j] = flagged[static_cast<std::size_t>(j)] ? s.dzb[j] + dz : dz;
       flagged[static_cast<std::size_t>(j)] = 1;
-      bed_from_change(m, j);
+      bed_from_change(s, g.zb, j);
       Vsum += w[q] * V;
     }
     const real Vnew = s.dzb[i] * g.areap[i];

@@ -10,7 +10,8 @@
 #include "core/numutil.h"
 #include "core/strutil.h"
 #include "fileio/datasets.h"
-#include "model/model.h"
+#include "grid/record.h"
+#include "sediment/record.h"
 #include "sediment/datasets.h"
 
 namespace qel {
@@ -83,19 +84,18 @@ void percentile_dataset_error(DiagRecord& d, const std::string& file, const std:
   diag_console_stop(d, {"Press <RETURN> to continue..."});
 }
 
-int bed_from_percentiles(Model& m, int layer) {
-  SedRecord& s = m.sed;
+int bed_from_percentiles(SedRecord& s, const GridRecord& g, DiagRecord& diag, int layer) {
   SedBedLayer& rec = s.bed_layer[layer];
-  const int n = m.grid.ncells, nt = m.grid.ncells_total, ns = s.nsed;
+  const int n = g.ncells, nt = g.ncells_total, ns = s.nsed;
   int found[13] = {};
   int nfound = 0;
   for (int slot = 1; slot <= 13; ++slot) {
     SedPctSlot& ps = rec.pct(slot);
     if (!ps.given) continue;
     ps.diam.assign(nt, 0.0f);
-    if (sed_read_cell_dataset(m.grid, m.diag, ps.file, ps.path, ps.diam) < 0) {
+    if (sed_read_cell_dataset(g, diag, ps.file, ps.path, ps.diam) < 0) {
       ps.given = false;
-      percentile_dataset_error(m.diag, ps.file, ps.path);
+      percentile_dataset_error(diag, ps.file, ps.path);
     }
     found[nfound++] = slot;
   }
@@ -134,7 +134,7 @@ int bed_from_percentiles(Model& m, int layer) {
       sum += f;
     }
     if (sum < 0.8f)
-      diag_print_warning(m.diag, {"Sum of fractions is less than 0.8", "  Cell: " + std::to_string(i) +
+      diag_print_warning(diag, {"Sum of fractions is less than 0.8", "  Cell: " + std::to_string(i) +
                                                                            "  Bed Layer: " + std::to_string(layer)});
     for (int k = 1; k <= ns; ++k) s.pbk(i, k, layer) /= sum;
   }
@@ -146,9 +146,9 @@ std::string fraction_dataset_name(const std::string& path, int k, int layer) {
   return trim_trailing(path) + kk + " (" + std::to_string(layer) + ")";
 }
 
-void fractions_from_datasets(Model& m, int layer, const std::string& file, const std::string& path) {
-  SedRecord& s = m.sed;
-  const int n = m.grid.ncells, nt = m.grid.ncells_total, ns = s.nsed;
+void fractions_from_datasets(SedRecord& s, const GridRecord& g, DiagRecord& diag, int layer,
+                             const std::string& file, const std::string& path) {
+  const int n = g.ncells, nt = g.ncells_total, ns = s.nsed;
   CellField<real> w(nt, 0.0f);
   for (int k = 1; k <= ns; ++k) {
     for (int i = 1; i <= nt; ++i) w[i] = s.pbk(i, k, layer);
@@ -156,10 +156,10 @@ void fractions_from_datasets(Model& m, int layer, const std::string& file, const
     // The layer text is optional: a file of one layer names its datasets without it. A
     // dataset found under neither name stops (the second read stops when it is missing).
     real time = 0.0f;
-    if (read_xmdf_scalar_timestep(m.grid, m.diag, file, name, 1, time, w) != 0) {
+    if (read_xmdf_scalar_timestep(g, diag, file, name, 1, time, w) != 0) {
       const std::string bare = name.substr(0, name.rfind(' '));
-      if (sed_read_cell_dataset(m.grid, m.diag, file, bare, w) != 0)
-        diag_print_error(m.diag, {"Could not read bed fraction dataset", "  File: " + trim_trailing(file),
+      if (sed_read_cell_dataset(g, diag, file, bare, w) != 0)
+        diag_print_error(diag, {"Could not read bed fraction dataset", "  File: " + trim_trailing(file),
                                   "  Path: " + name, "  Path: " + bare});
     }
     for (int i = 1; i <= n; ++i) s.pbk(i, k, layer) = w[i];

@@ -9,7 +9,8 @@
 namespace qel {
 
 struct DiagRecord;
-struct Model;
+struct GridRecord;
+struct SedRecord;
 
 /// Class bounds dlim(1..nsed+1), mm, spaced evenly in ln d from the 0.1 % diameter of the
 /// finest median (at least 0.05 mm) to the 98 % diameter of the coarsest median over the
@@ -32,9 +33,10 @@ void fractions_from_d35_d50_d90(int ncells, int nsed, const Array1<real>& diam, 
 /// Fractions of bed layer L from its given percentile-diameter datasets (read here, kept
 /// in the slots), interpolated linearly in the diameter between the bounds dlim (mm).
 /// Returns the number of datasets found.
-int bed_from_percentiles(Model& m, int layer);
+int bed_from_percentiles(SedRecord& s, const GridRecord& g, DiagRecord& d, int layer);
 /// Fractions of bed layer L from the datasets "<path>_kk (L)" (or "<path>_kk"), one per class.
-void fractions_from_datasets(Model& m, int layer, const std::string& file, const std::string& path);
+void fractions_from_datasets(SedRecord& s, const GridRecord& g, DiagRecord& d, int layer, const std::string& file,
+                             const std::string& path);
 /// The dataset name of class k in layer L: path + "_kk" + " (L)".
 std::string fraction_dataset_name(const std::string& path, int k, int layer);
 /// The fatal report of a percentile-diameter dataset that could not be read.

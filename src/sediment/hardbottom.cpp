@@ -6,28 +6,27 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "grid/record.h"
+#include "sediment/record.h"
 #include "sediment/datasets.h"
 #include "sediment/transport.h"
 #include "structures/structures.h"
 
 namespace qel {
 
-void hardbottom_init(Model& m) {
-  SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
+void hardbottom_init(SedRecord& s, const GridRecord& g, const StructRecord& st, DiagRecord& diag) {
   const int n = g.ncells;
   s.hardbottom.assign(g.ncells_total, -999.0f);
   s.nhardbottom = 0;
   if (s.hardbottom_on) {
-    if (sed_read_cell_dataset(m.grid, m.diag, s.hardbottom_file, s.hardbottom_path, s.hardbottom) != 0)
-      diag_print_error(m.diag, {"Could not open hardbottom dataset: ", "  File: " + s.hardbottom_file,
+    if (sed_read_cell_dataset(g, diag, s.hardbottom_file, s.hardbottom_path, s.hardbottom) != 0)
+      diag_print_error(diag, {"Could not open hardbottom dataset: ", "  File: " + s.hardbottom_file,
                                 "  Path: " + s.hardbottom_path});
     // A depth that is not finite would be taken for no hard bottom (NaN) or for the bed
     // itself (infinity), without a word.
     for (int i = 1; i <= n; ++i)
       if (!std::isfinite(s.hardbottom[i]))
-        diag_print_error(m.diag, {"Invalid hard bottom depth", "  File: " + s.hardbottom_file,
+        diag_print_error(diag, {"Invalid hard bottom depth", "  File: " + s.hardbottom_file,
                                   "  Path: " + s.hardbottom_path, "  Cell: " + std::to_string(i),
                                   "  Value: " + ftext::G(s.hardbottom[i])});
     for (int i = 1; i <= n; ++i)
@@ -39,7 +38,7 @@ void hardbottom_init(Model& m) {
       if (!(std::fabs(v + 999.0f) > 1e-4f)) continue;
       s.hardbottom_cells[++c] = i;
       if (-v > g.zb[i] + 0.001f)
-        diag_print_warning(m.diag, {"Specified hard bottom above bed elevation", "  Cell: " + ftext::list_field(i),
+        diag_print_warning(diag, {"Specified hard bottom above bed elevation", "  Cell: " + ftext::list_field(i),
                                     "  Hard bottom depth: " + ftext::list_field(v) + " m",
                                     "  Water Depth: " + ftext::list_field(-g.zb[i]) + " m",
                                     "  Setting bed elevation as hard bottom"});
@@ -49,12 +48,12 @@ void hardbottom_init(Model& m) {
     for (int k = 1; k <= s.nhardbottom; ++k) {
       const int cell = s.hardbottom_cells[k];
       if (s.hardbottom[cell] < -900.0f)
-        diag_print_error(m.diag, {"Could not calculate hard bottom ID", "  Cell: " + ftext::list_field(cell),
+        diag_print_error(diag, {"Could not calculate hard bottom ID", "  Cell: " + ftext::list_field(cell),
                                   "  Hard bottom: " + ftext::list_field(s.hardbottom[cell])});
     }
   }
   s.hardbottom_on = s.nhardbottom >= 1;
-  struct_weir_hardbottom(m);
+  struct_weir_hardbottom(st, s.hardbottom);
 }
 
 }  // namespace qel

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "boundary/record.h"
+#include "grid/record.h"
+#include "hydro/record.h"
+#include "sediment/record.h"
 #include "sediment/sedbnd.h"
 #include "sediment/transport.h"
 
 namespace qel {
 
-void sed_inflow_bc(Model& m) {
-  SedRecord& s = m.sed;
-  const BndRecord& b = m.bnd;
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
+void sed_inflow_bc(SedRecord& s, const GridRecord& g, const BndRecord& b, const HydroRecord& hydro, DiagRecord& diag) {
+  const FlowState& f = hydro.flow;
   const int ns = s.nsed;
   for (int j = 1; j <= b.nbnd_cellstr; ++j) {
     const BndCellString& str = b.bnd_cellstr[j];
@@ -33,13 +33,10 @@ void sed_inflow_bc(Model& m) {
     }
   }
   // Strings with prescribed rates replace that on their wet cells.
-  sed_flux_strings_apply(m);
+  sed_flux_strings_apply(s, g, hydro, diag);
 }
 
-void sed_bnd_ghost(Model& m) {
-  SedRecord& s = m.sed;
-  const BndRecord& b = m.bnd;
-  GridRecord& g = m.grid;
+void sed_bnd_ghost(SedRecord& s, GridRecord& g, const BndRecord& b) {
   for (int j = 1; j <= b.nbnd_cellstr; ++j) {
     const BndCellString& str = b.bnd_cellstr[j];
     for (int c = 1; c <= str.ncells; ++c) {

@@ -223,7 +223,7 @@ void sed_init(Model& m) {
   if (s.singlesize)
     single_size_bed(m);
   else
-    sed_init_multi_size(m);
+    sed_init_multi_size(s, g, m.diag);
   class_properties(m);
 
   // Transport state. The older level exists whenever the three-level weight is set, so
@@ -265,7 +265,7 @@ void sed_init(Model& m) {
   s.bslope_k.assign(nt, ns, 0.0f);
   hiding_settings(m);
 
-  hardbottom_init(m);
+  hardbottom_init(s, g, m.structs, m.diag);
 
   if (s.sed_max_iter < 0) s.sed_max_iter = sed_auto_max_iter(g.ncells, s.nsed, s.morfac);
   s.sed_max_iter = std::max(s.sed_max_iter, 5);
@@ -297,7 +297,7 @@ void sed_init(Model& m) {
   // Cells whose bed the structures hold fixed, and the work space of avalanching.
   s.bed_fixed.assign(nt, 0);
   std::vector<int> fixed;
-  struct_sed_fixed_cells(m, fixed);
+  struct_sed_fixed_cells(m.structs, fixed);
   for (int c : fixed)
     if (c >= 1 && c <= g.ncells) s.bed_fixed[c] = 1;
   if (s.avalanching) {
@@ -316,7 +316,7 @@ void sed_init(Model& m) {
   s.gy_work.assign(nt, 0.0f);
   s.wfall_cell.assign(nt, 0.0f);
 
-  sed_bnd_init(m);
+  sed_bnd_init(s, g, m.bnd, m.run, m.diag);
   if (s.sed_budget) {
     sed_budget_init(s);
     int nf = 0;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/record.h"
 #include "sediment/layers.h"
+#include "sediment/record.h"
 #include "sediment/sedcap.h"
+#include "waves/record.h"
 
 namespace qel {
 
@@ -15,13 +18,10 @@ real mixing_layer_thickness_of(const SedRecord& s, real d50) {
   return std::min(std::max({71.42857f * d50, 2.0f * d50, s.mixlay_min_thick}), s.bedlay_max_thick);
 }
 
-void mixing_layer_thickness(Model& m) {
-  SedRecord& s = m.sed;
-  const int n = m.grid.ncells;
-  const WaveRecord& w = m.waves;
+void mixing_layer_thickness(SedRecord& s, int n, const WaveRecord& w, bool run_has_waves) {
   // With waves the mixing layer is half the larger of the wave-ripple and the current
   // bedform height.
-  const bool waves = !s.mixlay_const && has_waves(m.run.run_mode) && w.Worb.size() >= n && w.Wper.size() >= n;
+  const bool waves = !s.mixlay_const && run_has_waves && w.Worb.size() >= n && w.Wper.size() >= n;
   if (waves) {
     for (int i = 1; i <= n; ++i)
       s.db(i, 1) = mixing_layer_thickness_waves(w.Worb[i], w.Wper[i], s.d50[i], s.sgd_gprime, s.mixlay_min_thick,
@@ -31,11 +31,10 @@ void mixing_layer_thickness(Model& m) {
   for (int i = 1; i <= n; ++i) s.db(i, 1) = mixing_layer_thickness_of(s, s.d50[i]);
 }
 
-void bed_layer_update(Model& m) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const int n = m.grid.ncells, ns = s.nsed;
-  const real tm = s.morfac * m.hydro.time.dt;
+void bed_layer_update(SedRecord& s, const GridRecord& g, const HydroRecord& hydro) {
+  const FlowState& f = hydro.flow;
+  const int n = g.ncells, ns = s.nsed;
+  const real tm = s.morfac * hydro.time.dt;
   const real R = s.rhosed * s.solid_frac;
   Array1<real>& t_k = s.lay_t;  // per class: t / u
   Array1<real>& o_k = s.lay_o;  // per class: o / u
@@ -83,10 +82,9 @@ void bed_layer_update(Model& m) {
   }
 }
 
-void bed_layers_adjust(Model& m) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const int n = m.grid.ncells, ns = s.nsed, nl = s.nlay;
+void bed_layers_adjust(SedRecord& s, const GridRecord& g, const HydroRecord& hydro) {
+  const FlowState& f = hydro.flow;
+  const int n = g.ncells, ns = s.nsed, nl = s.nlay;
   const real tmin = s.bedlay_min_thick, tmax = s.bedlay_max_thick;
   // Per cell: the old stack (t, p) and the new one (tn, pn); pn(1, k) holds layer 2's
   // fractions after the exchange.

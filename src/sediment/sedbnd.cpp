@@ -12,7 +12,11 @@
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "grid/cellmap.h"
-#include "model/model.h"
+#include "boundary/record.h"
+#include "core/run_record.h"
+#include "grid/record.h"
+#include "hydro/record.h"
+#include "sediment/record.h"
 #include "sediment/sedbnd.h"
 #include "xmdf/xf.h"
 
@@ -113,8 +117,7 @@ std::string card_file(const RunRecord& r, const std::string& file) {
 
 // The boundary face of card-string cell c: its face towards a ghost cell; a corner cell
 // with two takes the one a boundary string lists for it.
-int card_face(Model& m, int c, const GroupRef& h) {
-  const GridRecord& g = m.grid;
+int card_face(const GridRecord& g, const BndRecord& b, DiagRecord& diag, int c, const GroupRef& h) {
   int face = 0, nghost = 0;
   for (int k = 1; k <= g.ncface[c]; ++k)
     if (g.cell2cell(c, k) > g.ncells) {
@@ -123,38 +126,38 @@ int card_face(Model& m, int c, const GroupRef& h) {
     }
   if (nghost == 1) return face;
   if (nghost > 1) {
-    const BndRecord& b = m.bnd;
     for (int j = 1; j <= b.nbnd_cellstr; ++j)
       for (int i = 1; i <= b.bnd_cellstr[j].ncells; ++i)
         if (b.bnd_cellstr[j].cells[i] == c) return b.bnd_cellstr[j].faces[i];
   }
   const int id = g.full_id.size() >= c ? g.full_id[c] : c;
-  diag_print_error(m.diag, {nghost == 0 ? "Sediment string cell without a boundary face"
+  diag_print_error(diag, {nghost == 0 ? "Sediment string cell without a boundary face"
                                         : "Sediment string cell with two boundary faces",
                             "  File: " + h.file, "  Path: " + h.path, "  Cell: " + std::to_string(id)});
 }
 
 // The strings of the SEDIMENT_FLUX_CELLSTRING or SEDIMENT_SOURCE_CELLSTRING cards, each
 // group from the file on its own card.
-void card_strings(Model& m, const std::vector<std::string>& files, const std::vector<std::string>& paths,
+void card_strings(const SedRecord& s, const GridRecord& g, const BndRecord& b, const RunRecord& r, DiagRecord& diag,
+                  const std::vector<std::string>& files, const std::vector<std::string>& paths,
                   bool source, std::vector<SedString>& out) {
   const std::size_t n = std::min(files.size(), paths.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const GroupRef h{card_file(m.run, files[i]), paths[i], source};
+    const GroupRef h{card_file(r, files[i]), paths[i], source};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(h.file, ec))
-      diag_print_error(m.diag, {std::string(source ? " Could not find sediment source file: "
+      diag_print_error(diag, {std::string(source ? " Could not find sediment source file: "
                                                    : " Could not find sediment boundary flux file: ") +
                                 h.file});
     xid st = 0;
     XfFileGuard f;
-    if (xf_open_file(h.file, true, f.id, st) < 0 || f.id < 0) format_error(m.diag, h, "Not a model-data file");
+    if (xf_open_file(h.file, true, f.id, st) < 0 || f.id < 0) format_error(diag, h, "Not a model-data file");
     xid grp = -1;
     SedString rec;
-    const bool found = xf_open_group(f.id, h.path, grp, st) >= 0 && grp >= 0 && read_group(m.sed, m.diag, grp, h, rec);
+    const bool found = xf_open_group(f.id, h.path, grp, st) >= 0 && grp >= 0 && read_group(s, diag, grp, h, rec);
     if (!found) {
       if (grp >= 0) xf_close_group(grp, st);
-      diag_print_warning(m.diag, {"Sediment string without Sed_Times: skipped", "  File: " + h.file,
+      diag_print_warning(diag, {"Sediment string without Sed_Times: skipped", "  File: " + h.file,
                                   "  Path: " + h.path});
       continue;
     }
@@ -162,19 +165,19 @@ void card_strings(Model& m, const std::vector<std::string>& files, const std::ve
     std::vector<int> cells;
     if (xf_property_count(grp, "Cells", nc, st) < 0 || nc < 1) {
       xf_close_group(grp, st);
-      format_error(m.diag, h, "Cells cannot be read");
+      format_error(diag, h, "Cells cannot be read");
     }
     cells.assign(static_cast<std::size_t>(nc), 0);
     const bool read = xf_read_property_ints(grp, "Cells", nc, cells, st) >= 0 && st >= 0;
     xf_close_group(grp, st);
-    if (!read) format_error(m.diag, h, "Cells cannot be read");
-    map_cells_full2act(m.grid, m.diag, cells);
+    if (!read) format_error(diag, h, "Cells cannot be read");
+    map_cells_full2act(g, diag, cells);
     rec.str_ncells = nc;
     rec.cells.assign(nc);
     rec.faces.assign(nc);
     for (int j = 1; j <= nc; ++j) {
       rec.cells[j] = cells[static_cast<std::size_t>(j - 1)];
-      rec.faces[j] = card_face(m, rec.cells[j], h);
+      rec.faces[j] = card_face(g, b, diag, rec.cells[j], h);
     }
     out.push_back(std::move(rec));
   }
@@ -182,20 +185,18 @@ void card_strings(Model& m, const std::vector<std::string>& files, const std::ve
 
 }  // namespace
 
-void sed_bnd_init(Model& m) {
-  SedRecord& s = m.sed;
-  const BndRecord& b = m.bnd;
+void sed_bnd_init(SedRecord& s, const GridRecord& g, const BndRecord& b, const RunRecord& r, DiagRecord& diag) {
   // Card strings first, then the flow-boundary strings of the flux, tidal, single-level and
   // multiple-level kinds, in that order; the sources behind them.
   std::vector<SedString> recs;
-  card_strings(m, s.sed_flux_files, s.sed_flux_strings, false, recs);
-  scan(s, m.diag, b.bnd_flux_str, b.nbnd_flux, recs);
-  scan(s, m.diag, b.bnd_tide_str, b.nbnd_tide, recs);
-  scan(s, m.diag, b.bnd_wse_str, b.nbnd_wse, recs);
-  scan(s, m.diag, b.bnd_mwse_str, b.nbnd_mwse, recs);
+  card_strings(s, g, b, r, diag, s.sed_flux_files, s.sed_flux_strings, false, recs);
+  scan(s, diag, b.bnd_flux_str, b.nbnd_flux, recs);
+  scan(s, diag, b.bnd_tide_str, b.nbnd_tide, recs);
+  scan(s, diag, b.bnd_wse_str, b.nbnd_wse, recs);
+  scan(s, diag, b.bnd_mwse_str, b.nbnd_mwse, recs);
   s.nsed_flux = static_cast<int>(recs.size());
   // Sources are read and checked; no step applies them.
-  card_strings(m, s.sed_source_files, s.sed_source_strings, true, recs);
+  card_strings(s, g, b, r, diag, s.sed_source_files, s.sed_source_strings, true, recs);
   s.nsed_source = static_cast<int>(recs.size()) - s.nsed_flux;
   s.nsed_str = s.nsed_flux + s.nsed_source;
   s.sed_str.assign(s.nsed_str);
@@ -237,16 +238,14 @@ real sed_string_rate(SedRecord& s, int j, real time_hrs, real ramp_factor, real 
   return S;
 }
 
-void sed_flux_strings_apply(Model& m) {
-  SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
+void sed_flux_strings_apply(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
+  const FlowState& f = hydro.flow;
   const int ns = s.nsed;
   for (int j = 1; j <= s.nsed_flux; ++j) {
     const SedString& r = s.sed_str[j];
     if (r.ntimes < 2) continue;
-    const real S = sed_string_rate(s, j, m.hydro.time.time_hrs, m.hydro.time.ramp_factor, s.sed_inflow_factor);
-    diag_print_message(m.diag, {" Specified Total Inflow Sediment Transport Rate: " + ftext::list_field(S) +
+    const real S = sed_string_rate(s, j, hydro.time.time_hrs, hydro.time.ramp_factor, s.sed_inflow_factor);
+    diag_print_message(diag, {" Specified Total Inflow Sediment Transport Rate: " + ftext::list_field(S) +
                                 " kg/sec"});
     real W = 0.0f;
     for (int c = 1; c <= r.str_ncells; ++c) {
@@ -279,7 +278,7 @@ void sed_flux_strings_apply(Model& m) {
         }
       }
     }
-    diag_print_message(m.diag, {" Calculated Total Inflow Sediment Transport Rate: " +
+    diag_print_message(diag, {" Calculated Total Inflow Sediment Transport Rate: " +
                                 ftext::list_field(static_cast<real>(Q)) + " kg/sec"});
   }
 }

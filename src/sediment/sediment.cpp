@@ -85,8 +85,8 @@ void apply_bed_change(Model& m) {
       sed_nan_dump(m, i, 1);
     }
   }
-  for (int i = 1; i <= n; ++i) bed_from_change(m, i);
-  if (s.avalanching) bed_avalanche(m);
+  for (int i = 1; i <= n; ++i) bed_from_change(s, g.zb, i);
+  if (s.avalanching) bed_avalanche(s, g, m.diag);
   der_grad_limited(m.der, g, m.der.grad_op_full, SlopeLimiter::none, g.zb, g.dzbx, g.dzby);
   interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, g.zb, kFaceLinear, g.zbk, &g.dzbx,
                       &g.dzby);
@@ -119,15 +119,15 @@ void sed_step(Model& m) {
   if (s.transport_formula != 1) mixing_from_eddy_viscosity(m);
   face_diffusivity(m);
   if (s.bedslope_formula == 2) sed_bedslope_bailard(m);
-  sed_inflow_bc(m);
+  sed_inflow_bc(s, m.grid, m.bnd, m.hydro, m.diag);
   s.morph_active = time_hrs >= s.morph_start_hrs && s.morfac >= 1e-6f;
   s.bed_comp_active = s.calc_bed_comp && time_hrs >= s.bed_comp_start_hrs;
-  sed_fall_adapt(m);
+  sed_fall_adapt(s, m.grid, m.hydro, m.fric);
   // A bed that a structure holds exchanges nothing with the water column.
   for (int i = 1; i <= n; ++i)
     if (s.bed_fixed[i] == 1) s.alphat[i] = 0.0f;
-  sed_correction_factors(m);
-  if (s.nsed > 1) mixing_layer_thickness(m);
+  sed_correction_factors(s, n, m.hydro, m.fric);
+  if (s.nsed > 1) mixing_layer_thickness(s, n, m.waves, has_waves(m.run.run_mode));
 
   const bool two_values = s.nsed > 1 && s.sed_coupling;
   const std::string header =
@@ -148,9 +148,9 @@ void sed_step(Model& m) {
       sed_wave_transport(m);
     }
     if (s.singlesize)
-      bed_change_single(m);
+      bed_change_single(s, n, m.hydro.time.dt);
     else
-      bed_layer_update(m);
+      bed_layer_update(s, m.grid, m.hydro);
     struct_sed_bed_change(m);
     hardbottom_damp(s);
     if (s.sed_iter == 1 || s.sed_iter % 10 == 0)
@@ -168,7 +168,7 @@ void sed_step(Model& m) {
       for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= s.nsed; ++k) s.dzbk(i, k) = 0.0f;
   }
-  if (!s.singlesize && s.bed_comp_active) bed_layers_adjust(m);
+  if (!s.singlesize && s.bed_comp_active) bed_layers_adjust(s, m.grid, m.hydro);
 
   const std::string last = sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err);
   diag_file_iteration_record(m.diag, header, last);
@@ -183,7 +183,7 @@ void sed_step(Model& m) {
   sed_total_load_sums(m);
   sed_step_report(m);
   if (s.sed_budget && s.morph_active) sed_balance_log(m);
-  sed_bnd_ghost(m);
+  sed_bnd_ghost(s, m.grid, m.bnd);
 }
 
 }  // namespace qel

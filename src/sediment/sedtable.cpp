@@ -12,8 +12,10 @@
 #include <cmath>
 
 #include "core/numutil.h"
-#include "model/model.h"
+#include "hydro/fric_record.h"
+#include "hydro/record.h"
 #include "sediment/formulas.h"
+#include "sediment/record.h"
 #include "sediment/transport.h"
 #include "waves/formulas/formulas.h"
 
@@ -150,13 +152,10 @@ real sedtable_lookup(const Array2<real>& t, int method, real x, real y) {
          (t(i, j + 1) * (1.0f - wa) + t(i + 1, j + 1) * wa) * wb;
 }
 
-void sed_correction_factors(Model& m) {
-  SedRecord& s = m.sed;
+void sed_correction_factors(SedRecord& s, int n, const HydroRecord& hydro, const FricRecord& fr) {
   const int method = s.btk_method;
   if ((method != 1 && method != 2) || s.sedtable.empty()) return;
-  const FlowState& f = m.hydro.flow;
-  const FricRecord& fr = m.fric;
-  const int n = m.grid.ncells;
+  const FlowState& f = hydro.flow;
   const int ns = s.nsed;
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] == 0) {

@@ -11,8 +11,14 @@
 
 namespace qel {
 
+struct BndRecord;
+struct DiagRecord;
+struct FricRecord;
+struct GridRecord;
+struct HydroRecord;
 struct Model;
 struct SedRecord;
+struct StructRecord;
 
 // ---- hiding and exposure (raw factors; the routine clamps them to [hiding_min, hiding_max])
 
@@ -55,20 +61,21 @@ void sed_capacity(Model& m);
 void sedtable_init(SedRecord& s, int method);
 /// Bilinear look-up of (x, y) in a table of method 1 (Peclet axis) or 2 (Rouse axis).
 real sedtable_lookup(const Array2<real>& t, int method, real x, real y);
-/// btk and bsk of every active cell by btk_method 1 or 2.
-void sed_correction_factors(Model& m);
+/// btk and bsk of the active cells 1..n by btk_method 1 or 2.
+void sed_correction_factors(SedRecord& s, int n, const HydroRecord& hydro, const FricRecord& fr);
 
 // ---- fall velocity and adaptation
 
 /// alphat of every active cell (and the lengths of the total methods 5 and 6).
-void sed_fall_adapt(Model& m);
+void sed_fall_adapt(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, const FricRecord& fric);
 
 // ---- boundaries
 
-/// Inflow capacities of the ghost cells of every boundary string.
-void sed_inflow_bc(Model& m);
+/// Inflow capacities of the ghost cells of every boundary string, then the sediment flux
+/// strings' (which print their totals).
+void sed_inflow_bc(SedRecord& s, const GridRecord& g, const BndRecord& b, const HydroRecord& hydro, DiagRecord& d);
 /// Ghost cells of the boundary strings take the bed change and bed of their cells.
-void sed_bnd_ghost(Model& m);
+void sed_bnd_ghost(SedRecord& s, GridRecord& g, const BndRecord& b);
 
 // ---- concentration equation of one size class
 
@@ -81,10 +88,11 @@ void sed_conc_solve(Model& m, int k);
 
 // ---- bed change
 
-void bed_change_single(Model& m);
+/// dzb of the active cells 1..n from the exchange of the single class over the step dt (s).
+void bed_change_single(SedRecord& s, int n, real dt);
 /// Bed of cell i (1-based) after the step's change: zb1 + zb_rem1 + dzb summed in double,
 /// zb its single-precision rounding and zb_rem the rest (m).
-void bed_from_change(Model& m, int i);
+void bed_from_change(SedRecord& s, CellField<real>& zb, int i);
 /// Capacities of the hard-bottom cells whose bed would fall below the hard bottom, times 0.7.
 void hardbottom_damp(SedRecord& s);
 
@@ -92,7 +100,7 @@ void hardbottom_damp(SedRecord& s);
 
 /// hardbottom (m, -999 where none), hardbottom_cells and hardbottom_on from the dataset,
 /// then the structure crests.
-void hardbottom_init(Model& m);
+void hardbottom_init(SedRecord& s, const GridRecord& g, const StructRecord& st, DiagRecord& d);
 /// varsigma of every cell with a current, by Dey's slope factor (then clamped to the
 /// hiding limits).
 void sed_bedslope_dey(Model& m);
@@ -102,7 +110,7 @@ void sed_bedslope_bailard(Model& m);
 void sed_bedslope_diffusion(Model& m);
 /// Moves bed from the higher to the lower cell of every face steeper than the angle of
 /// repose; zb, dzb (and dzbk) follow.
-void bed_avalanche(Model& m);
+void bed_avalanche(SedRecord& s, GridRecord& g, DiagRecord& d);
 
 // ---- totals and reports
 

@@ -200,9 +200,7 @@ std::vector<std::string> struct_summary_lines(const StructRecord& s) {
 
 void struct_summary_print(Model& m) { diag_write_block(m.diag, struct_summary_lines(m.structs)); }
 
-void struct_weir_hardbottom(Model& m) {
-  const StructRecord& s = m.structs;
-  CellField<real>& hb = m.sed.hardbottom;
+void struct_weir_hardbottom(const StructRecord& s, CellField<real>& hb) {
   for (int gate = 1; gate <= s.ntidegate; ++gate)
     for (int c = s.tg_cellptr[static_cast<std::size_t>(gate - 1)] + 1;
          c <= s.tg_cellptr[static_cast<std::size_t>(gate)]; ++c) {
@@ -211,8 +209,7 @@ void struct_weir_hardbottom(Model& m) {
     }
 }
 
-void struct_sed_fixed_cells(const Model& m, std::vector<int>& cells) {
-  const StructRecord& s = m.structs;
+void struct_sed_fixed_cells(const StructRecord& s, std::vector<int>& cells) {
   for (int c = 1; c <= s.tg_cells.size(); ++c) cells.push_back(s.tg_cells[c]);
   for (int c = 1; c <= s.wr_cells.size(); ++c) cells.push_back(s.wr_cells[c]);
 }

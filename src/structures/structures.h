@@ -103,11 +103,11 @@ bool struct_forchheimer(real method, real d, real n, real nu, real g, real& a, r
 void struct_sed_terms(Model& m, int k);
 /// No bed change at gate and weir cells; rubble-mound bed change divided by the porosity.
 void struct_sed_bed_change(Model& m);
-/// Raises the hard bottom (m.sed.hardbottom) of tide-gate cells to the gate bottom; weir
-/// cells are left alone.
-void struct_weir_hardbottom(Model& m);
+/// Raises the hard bottom hb (m, the sediment's per-cell field) of tide-gate cells to the
+/// gate bottom; weir cells are left alone.
+void struct_weir_hardbottom(const StructRecord& s, CellField<real>& hb);
 /// Appends the active cells whose bed the structures hold fixed (tide-gate and weir cells)
 /// to `cells`.
-void struct_sed_fixed_cells(const Model& m, std::vector<int>& cells);
+void struct_sed_fixed_cells(const StructRecord& s, std::vector<int>& cells);
 
 }  // namespace qel

@@ -148,7 +148,7 @@ TEST(SedAvalanche, TwoCells) {
     SCOPED_TRACE("one relaxed iteration");
     SedModel sm;
     two_cells(sm, "AVALANCHE_MAX_ITERATIONS 1\n");
-    bed_avalanche(sm.m);
+    bed_avalanche(sm.m.sed, sm.m.grid, sm.m.diag);
     EXPECT_NEAR(sm.m.grid.zb[1], 0.0187565f, 1e-6f);
     EXPECT_NEAR(sm.m.grid.zb[2], 1.0f - 0.0187565f, 1e-6f);
     EXPECT_FLOAT_EQ(sm.m.sed.dzb[1], sm.m.grid.zb[1]);
@@ -160,7 +160,7 @@ TEST(SedAvalanche, TwoCells) {
     SCOPED_TRACE("relaxation 1");
     SedModel sm;
     two_cells(sm, "AVALANCHE_RELAXATION_COEFFICIENT 1\n");
-    bed_avalanche(sm.m);
+    bed_avalanche(sm.m.sed, sm.m.grid, sm.m.diag);
     EXPECT_NEAR(sm.m.grid.zb[1], 0.1875655f, 1e-6f);
     EXPECT_NEAR(sm.m.grid.zb[2], 0.8124345f, 1e-6f);
     EXPECT_NEAR(sm.m.sed.dzb[2], -0.1875655f, 1e-6f);
@@ -174,11 +174,11 @@ TEST(SedAvalanche, TwoCells) {
     SedModel sm;
     two_cells(sm, "");
     sm.m.sed.hardbottom[2] = 1.0f;
-    bed_avalanche(sm.m);
+    bed_avalanche(sm.m.sed, sm.m.grid, sm.m.diag);
     EXPECT_EQ(sm.m.grid.zb[2], 1.0f);
     sm.m.sed.hardbottom[2] = -999.0f;
     sm.m.grid.zb[2] = 0.6f;
-    bed_avalanche(sm.m);
+    bed_avalanche(sm.m.sed, sm.m.grid, sm.m.diag);
     EXPECT_EQ(sm.m.grid.zb[2], 0.6f);
     EXPECT_EQ(sm.take_out(), "");
   }

@@ -194,7 +194,7 @@ TEST(SedCorrection, TotalLoadFactorBetweenItsSuspendedAndBedLoadParts) {
   s.rsk(1, 1) = 1.0f;  // suspended only
   s.rsk(2, 1) = 0.0f;  // bed load only
   f.iwet[3] = 0;
-  sed_correction_factors(m);
+  sed_correction_factors(m.sed, m.grid.ncells, m.hydro, m.fric);
   EXPECT_FLOAT_EQ(s.btk(1, 1), s.bsk(1, 1));
   EXPECT_GE(s.bsk(1, 1), 0.41f);
   EXPECT_LT(s.bsk(1, 1), 1.0f);
@@ -243,7 +243,7 @@ TEST(SedAdaptation, CoefficientByMethod) {
     m.hydro.flow.uv[1] = c.uv;
     m.hydro.flow.iwet[1] = c.iwet;
     m.sed.dzb[1] = c.dzb;
-    sed_fall_adapt(m);
+    sed_fall_adapt(m.sed, m.grid, m.hydro, m.fric);
     if (c.alphat >= 0) {
       EXPECT_NEAR(m.sed.alphat[1], c.alphat, 1e-5 * std::max(1.0, c.alphat));
     }

@@ -395,7 +395,7 @@ TEST(SedLayers, AdjustBranches) {
     for (int k = 1; k <= 2; ++k) s.pbk_exch(1, k) = c.dzb >= 0.0f ? s.pbk(1, k, 1) : s.pbk(1, k, 2);
     real inv_before = 0.0f;
     for (int l = 1; l <= 5; ++l) inv_before += s.db1(1, l) * s.pbk(1, 1, l);
-    bed_layers_adjust(sm.m);
+    bed_layers_adjust(sm.m.sed, sm.m.grid, sm.m.hydro);
     EXPECT_NEAR(s.db(1, 2), c.want2, 1e-6f);
     EXPECT_NEAR(s.db(1, 3), c.want3, 1e-6f);
     for (int l = 2; l <= 5; ++l) EXPECT_GT(s.db(1, l), 0.0f);
@@ -436,7 +436,7 @@ TEST(SedLayers, UpdateSolvesTheClassBalances) {
   for (int it = 0; it < 200; ++it) {
     for (int k = 1; k <= 2; ++k) s.Ctkstar(1, k) = cp[k - 1] * s.pbk(1, k, 1);
     s.pbk_err = 0.0f;
-    bed_layer_update(sm.m);
+    bed_layer_update(sm.m.sed, sm.m.grid, sm.m.hydro);
   }
   EXPECT_LT(s.pbk_err, 1e-7f);
   const real R = 2650.0f * 0.6f, tm = 60.0f;
@@ -453,7 +453,7 @@ TEST(SedLayers, UpdateSolvesTheClassBalances) {
     EXPECT_NEAR(0.01f * s.pbk(1, k, 1) - 0.01f * s.pbk1(1, k), s.dzbk(1, k) - s.pbk1(1, k) * s.dzb[1], 1e-8f);
   // Dry: no change at all.
   sm.m.hydro.flow.iwet[1] = 0;
-  bed_layer_update(sm.m);
+  bed_layer_update(sm.m.sed, sm.m.grid, sm.m.hydro);
   EXPECT_EQ(s.dzb[1], 0.0f);
   EXPECT_EQ(s.dzbk(1, 1), 0.0f);
 }

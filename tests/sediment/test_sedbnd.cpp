@@ -57,7 +57,7 @@ struct WestString {
     b.bnd_cellstr[1].ncells = 3;
     b.bnd_cellstr[1].cells = s.cells;
     b.bnd_cellstr[1].faces = s.faces;
-    sed_bnd_init(sm.m);
+    sed_bnd_init(sm.m.sed, sm.m.grid, sm.m.bnd, sm.m.run, sm.m.diag);
   }
 };
 
@@ -164,7 +164,7 @@ TEST(SedBoundary, PrescribedRateEntersThroughTheWetInflowFaces) {
   const int cells[3] = {1, 4, 7};
   for (int j = 0; j < 3; ++j) f.flux(cells[j], w.west_face(cells[j])) = F[j];
   w.sm.take_out();
-  sed_inflow_bc(m);
+  sed_inflow_bc(m.sed, m.grid, m.bnd, m.hydro, m.diag);
   // Two wet inflow faces of 10 m: 3 kg/s each, whatever their discharge.
   double in = 0.0;
   for (int j = 0; j < 2; ++j) {
@@ -181,12 +181,12 @@ TEST(SedBoundary, PrescribedRateEntersThroughTheWetInflowFaces) {
 
   // A dry cell is left out of the width: the other face takes the whole rate.
   f.iwet[4] = 0;
-  sed_inflow_bc(m);
+  sed_inflow_bc(m.sed, m.grid, m.bnd, m.hydro, m.diag);
   const int g1 = g.cell2cell(1, w.west_face(1));
   EXPECT_FLOAT_EQ(s.CtstarP(g1, 1), 6.0f / 20.0f);
   // A face passing almost no water takes at most the capacity limit.
   f.flux(1, w.west_face(1)) = -1e-9f;
-  sed_inflow_bc(m);
+  sed_inflow_bc(m.sed, m.grid, m.bnd, m.hydro, m.diag);
   EXPECT_EQ(s.CtstarP(g1, 1), s.capacity_max);
 }
 
@@ -199,7 +199,7 @@ TEST(SedBoundary, InflowRateIsPerUnitWidth) {
   f.iwet[1] = 1;
   f.uv[1] = 0.0f;  // still water at the cell centre: the face's own discharge counts
   f.flux(1, w.west_face(1)) = -4.0f;
-  sed_inflow_bc(m);
+  sed_inflow_bc(m.sed, m.grid, m.bnd, m.hydro, m.diag);
   // 0.05 kg/m/s over the 10 m face, carried by 4 m^3/s.
   EXPECT_FLOAT_EQ(m.sed.CtstarP(g.cell2cell(1, w.west_face(1)), 1), 0.05f * 10.0f / 4.0f);
 }

@@ -305,7 +305,7 @@ TEST(SedWaves, MixingLayerOfARippledBed) {
     s.db.assign(2, 3, 0.0f);
     m.waves.Worb.assign(2, 0.2f);
     m.waves.Wper.assign(2, 8.0f);
-    mixing_layer_thickness(m);
+    mixing_layer_thickness(s, m.grid.ncells, m.waves, has_waves(m.run.run_mode));
     for (int i = 1; i <= 2; ++i) EXPECT_NEAR(s.db(i, 1), c.expect, 2e-5f);
   }
 }

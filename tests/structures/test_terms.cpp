@@ -203,7 +203,7 @@ TEST(StructTerms, GateCellsFixTheBedAndRaiseTheHardBottomWeirsDoNot) {
   SedRecord& sd = sm.m.sed;
   const int nt = sm.m.grid.ncells_total;
   sd.hardbottom.assign(nt, -4.0f);
-  struct_weir_hardbottom(sm.m);
+  struct_weir_hardbottom(sm.m.structs, sd.hardbottom);
   EXPECT_EQ(sd.hardbottom[6], -2.0f);
   EXPECT_EQ(sd.hardbottom[7], -4.0f);
   sd.nsed = 2;
