@@ -977,7 +977,7 @@ void hotstart_finish(Model& m) {
   SedRecord& s = m.sed;
   if (o.ic_conc_equilibrium && s.sedtrans) {
     sed_hiding(s, m.grid.ncells);
-    sed_capacity(m);
+    sed_capacity(m.sed, sed_context(m));
     for (int i = 1; i <= n && s.CtstarP.size1() >= n; ++i)
       for (int k = 1; k <= s.nsed; ++k) {
         s.Ctkstar(i, k) = s.CtstarP(i, k) * s.pbk(i, k, 1);

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "boundary/record.h"
+#include "grid/record.h"
+#include "hydro/fric_record.h"
+#include "hydro/record.h"
 #include "sediment/formulas.h"
+#include "sediment/record.h"
 #include "sediment/transport.h"
+#include "spatial/record.h"
 
 namespace qel {
 
@@ -23,11 +28,9 @@ CurrentSlopes current_slopes(const GridRecord& g, const FlowState& f, int i) {
 
 }  // namespace
 
-void sed_bedslope_dey(Model& m) {
-  SedRecord& s = m.sed;
+void sed_bedslope_dey(SedRecord& s, const GridRecord& g, const HydroRecord& hydro) {
   if (s.varsigma.empty()) return;
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
+  const FlowState& f = hydro.flow;
   const int n = g.ncells, ns = s.varsigma.size2();
   const real lo = s.hiding_min, hi = s.hiding_max;
   for (int i = 1; i <= n; ++i) {
@@ -39,11 +42,9 @@ void sed_bedslope_dey(Model& m) {
   }
 }
 
-void sed_bedslope_bailard(Model& m) {
-  SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
-  const CellField<real>& uelwc = m.fric.uelwc;
+void sed_bedslope_bailard(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, const FricRecord& fric) {
+  const FlowState& f = hydro.flow;
+  const CellField<real>& uelwc = fric.uelwc;
   const int n = g.ncells, ns = s.nsed;
   const real cb = s.bedslope_coef_bed, cs = s.bedslope_coef_susp;
   for (int i = 1; i <= n; ++i) {
@@ -62,12 +63,11 @@ void sed_bedslope_bailard(Model& m) {
   }
 }
 
-void sed_bedslope_diffusion(Model& m) {
-  SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
+void sed_bedslope_diffusion(SedRecord& s, const GridRecord& g, HydroRecord& hydro, const InterpRecord& interp,
+                            const BndRecord& b) {
+  FlowState& f = hydro.flow;
   FaceField<real>& a = f.acoef;
-  const FaceField<real>& fintp = m.interp.fintp;
+  const FaceField<real>& fintp = interp.fintp;
   const int n = g.ncells, ns = s.nsed;
   const real D = s.bedslope_diff_coef;
   for (int k = 1; k <= ns; ++k) {
@@ -93,7 +93,6 @@ void sed_bedslope_diffusion(Model& m) {
       }
     }
     // No bed-slope flux through an open boundary.
-    const BndRecord& b = m.bnd;
     for (int st = 1; st <= b.nbnd_cellstr; ++st) {
       const BndCellString& str = b.bnd_cellstr[st];
       for (int c = 1; c <= str.ncells; ++c) a(str.cells[c], str.faces[c]) = 0.0f;

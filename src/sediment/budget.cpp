@@ -8,7 +8,9 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/record.h"
+#include "sediment/record.h"
 #include "sediment/transport.h"
 
 namespace qel {
@@ -77,11 +79,9 @@ std::vector<std::string> sed_balance_lines(const SedRecord& s) {
   return b;
 }
 
-void sed_balance_log(Model& m) {
-  SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
-  const HydroTime& t = m.hydro.time;
+void sed_balance_log(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
+  const FlowState& f = hydro.flow;
+  const HydroTime& t = hydro.time;
   const int n = g.ncells, ns = s.nsed;
   auto& step = s.sed_bud_step;
   auto& cum = s.sed_bud_cum;
@@ -139,13 +139,11 @@ void sed_balance_log(Model& m) {
     close_record(net[k], cum[k].efflux, morfac);
   }
 
-  diag_write_block(m.diag, sed_balance_lines(s));
+  diag_write_block(diag, sed_balance_lines(s));
 }
 
-void sed_dry_erosion(Model& m) {
-  SedRecord& s = m.sed;
-  GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
+void sed_dry_erosion(SedRecord& s, GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
+  const FlowState& f = hydro.flow;
   const int n = g.ncells;
   // No step calls this, so its flags are its own rather than scratch sized at start-up.
   std::vector<char> flagged(static_cast<std::size_t>(n) + 1, 0);
@@ -189,7 +187,7 @@ void sed_dry_erosion(Model& m) {
     const real Vnew = s.dzb[i] * g.areap[i];
     const real bal = Vnew - V + Vsum;
     if (std::fabs(bal) > 1e-6f * std::fabs(V))
-      diag_print_warning(m.diag, {"Problem distributing erosion at dry cells", " i = " + ftext::list_field(i),
+      diag_print_warning(diag, {"Problem distributing erosion at dry cells", " i = " + ftext::list_field(i),
                                   "volorig,volnew,volsum,volbal = " + ftext::list_field(V) + ftext::list_field(Vnew) +
                                       ftext::list_field(Vsum) + ftext::list_field(bal)});
   }
@@ -201,7 +199,7 @@ void sed_dry_erosion(Model& m) {
       ++ndry;
       dzmin = std::min(dzmin, s.dzb[j]);
     }
-  diag_print_message(m.diag, {"  Erosion of dry cells:",
+  diag_print_message(diag, {"  Erosion of dry cells:",
                               "    Number of wet cells with reduced erosion: " + ftext::I(ntreated, 6),
                               "    Number of dry cells with erosion:         " + ftext::I(ndry, 6),
                               "    Maximum erosion of dry cell:             " + ftext::ES(dzmin, 13, 2) + " m"});

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/fric_record.h"
+#include "hydro/record.h"
+#include "sediment/record.h"
 #include "sediment/sedcap.h"
 #include "sediment/transport.h"
+#include "waves/record.h"
 #include "waves/formulas/formulas.h"
 
 namespace qel {
@@ -217,19 +221,18 @@ real lund_transition_poly(real a, real b, real c) {
   return 0.028625855f + x * (-0.40087873f + x * (1.2953117f + x * (0.9925639f + x * (-1.4201211f + x * 0.50469756f))));
 }
 
-void sedcap_lund(Model& m) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const HydroSettings& w = m.hydro.set;
-  const WaveRecord& wv = m.waves;
-  const int n = m.grid.ncells;
+void sedcap_lund(SedRecord& s, const SedContext& c) {
+  const FlowState& f = c.hydro.flow;
+  const HydroSettings& w = c.hydro.set;
+  const WaveRecord& wv = c.waves;
+  const int n = c.grid.ncells;
   const int ns = s.nsed;
   const int ns_all = s.CtstarP.size2();
-  const bool waves = has_waves(m.run.run_mode) && wv.Worb.size() >= n;
+  const bool waves = has_waves(c.run_mode) && wv.Worb.size() >= n;
   const bool wave_trans = waves && s.wave_sed_trans && !s.qwpot_ik.empty();
   // Constant waves are the same at every time; the other wave modes taper the surf zone
   // with the heights of the next wave time.
-  const CellField<real>& Hnext = m.run.run_mode == RunMode::constant_waves ? wv.Whgt : wv.Whgt_next;
+  const CellField<real>& Hnext = c.run_mode == RunMode::constant_waves ? wv.Whgt : wv.Whgt_next;
   const bool have_varsigma = !s.varsigma.empty();
   const real rhos = s.rhosed, rhow = w.rhow, g = w.grav, hmin = w.hmin;
   for (int i = 1; i <= n; ++i) {
@@ -285,14 +288,14 @@ void sedcap_lund(Model& m) {
   }
 }
 
-void sed_capacity(Model& m) {
-  const int f = m.sed.transport_formula;
+void sed_capacity(SedRecord& s, const SedContext& c) {
+  const int f = s.transport_formula;
   switch (f) {
-    case 1: sedcap_lund(m); break;
-    case 2: sedcap_vanrijn(m); break;
-    case 3: sedcap_watanabe(m); break;
-    case 4: sedcap_soulsby(m); break;
-    case 5: sedcap_wu(m); break;
+    case 1: sedcap_lund(s, c); break;
+    case 2: sedcap_vanrijn(s, c); break;
+    case 3: sedcap_watanabe(s, c); break;
+    case 4: sedcap_soulsby(s, c); break;
+    case 5: sedcap_wu(s, c); break;
     default: break;
   }
 }

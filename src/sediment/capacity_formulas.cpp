@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/fric_record.h"
+#include "hydro/record.h"
+#include "sediment/record.h"
 #include "sediment/sedcap.h"
+#include "sediment/transport.h"
+#include "waves/record.h"
 
 namespace qel {
 
@@ -24,7 +29,7 @@ void dry_cell(SedRecord& s, int i, int ns_all) {
 
 real hiding_of(const SedRecord& s, int i, int k) { return s.varsigma.empty() ? 1.0f : s.varsigma(i, k); }
 
-bool waves_on(const Model& m) { return has_waves(m.run.run_mode) && m.waves.Worb.size() >= m.grid.ncells; }
+bool waves_on(const SedContext& c) { return has_waves(c.run_mode) && c.waves.Worb.size() >= c.grid.ncells; }
 
 // The common tail of VAN_RIJN and SOULSBY: scaled loads into capacity and suspended fraction.
 void capacity_of(SedRecord& s, int i, int k, SedLoads q, real D) {
@@ -114,10 +119,9 @@ namespace {
 // The frame VAN_RIJN and SOULSBY share: dry cells skipped, d50 = d90 = d_k, the divisor
 // max(U h, dmin); loads(i, h, U, d, dstar, xi) gives the loads of one cell and class.
 template <class Loads>
-void sedcap_by_velocity(Model& m, real dmin, Loads loads) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const int n = m.grid.ncells, ns = s.nsed, ns_all = s.CtstarP.size2();
+void sedcap_by_velocity(SedRecord& s, const SedContext& c, real dmin, Loads loads) {
+  const FlowState& f = c.hydro.flow;
+  const int n = c.grid.ncells, ns = s.nsed, ns_all = s.CtstarP.size2();
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] == 0) {
       dry_cell(s, i, ns_all);
@@ -131,51 +135,50 @@ void sedcap_by_velocity(Model& m, real dmin, Loads loads) {
 
 }  // namespace
 
-void sedcap_soulsby(Model& m) {
-  const real gp = m.sed.sgd_gprime;
-  if (!waves_on(m)) {
-    sedcap_by_velocity(m, 1e-5f, [gp](int, real h, real U, real d, real dstar, real xi) {
+void sedcap_soulsby(SedRecord& s, const SedContext& c) {
+  const real gp = s.sgd_gprime;
+  if (!waves_on(c)) {
+    sedcap_by_velocity(s, c, 1e-5f, [gp](int, real h, real U, real d, real dstar, real xi) {
       return soulsby_load_c(h, U, d, d, dstar, xi, gp);
     });
     return;
   }
-  const WaveRecord& w = m.waves;
-  sedcap_by_velocity(m, 1e-5f, [gp, &w](int i, real h, real U, real d, real dstar, real xi) {
+  const WaveRecord& w = c.waves;
+  sedcap_by_velocity(s, c, 1e-5f, [gp, &w](int i, real h, real U, real d, real dstar, real xi) {
     return soulsby_load_wc(h, U, soulsby_wave_drag(h), w.Worbrep[i] / 1.4142135f, d, d, dstar, xi, gp);
   });
 }
 
-void sedcap_vanrijn(Model& m) {
-  const real gp = m.sed.sgd_gprime;
-  if (!waves_on(m)) {
-    sedcap_by_velocity(m, 1e-15f, [gp](int, real h, real U, real d, real dstar, real xi) {
+void sedcap_vanrijn(SedRecord& s, const SedContext& c) {
+  const real gp = s.sgd_gprime;
+  if (!waves_on(c)) {
+    sedcap_by_velocity(s, c, 1e-15f, [gp](int, real h, real U, real d, real dstar, real xi) {
       return vanrijn_load_c(h, U, d, d, dstar, xi, gp);
     });
     return;
   }
-  const WaveRecord& w = m.waves;
-  sedcap_by_velocity(m, 1e-15f, [gp, &w](int i, real h, real U, real d, real dstar, real xi) {
+  const WaveRecord& w = c.waves;
+  sedcap_by_velocity(s, c, 1e-15f, [gp, &w](int i, real h, real U, real d, real dstar, real xi) {
     return vanrijn_load_wc(h, U, w.Worb[i], w.Wper[i], d, d, dstar, xi, gp);
   });
 }
 
-void sedcap_watanabe(Model& m) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const int n = m.grid.ncells, ns = s.nsed, ns_all = s.CtstarP.size2();
-  const bool waves = waves_on(m);
-  const real gp = s.sgd_gprime, rhow = m.hydro.set.rhow;
+void sedcap_watanabe(SedRecord& s, const SedContext& c) {
+  const FlowState& f = c.hydro.flow;
+  const int n = c.grid.ncells, ns = s.nsed, ns_all = s.CtstarP.size2();
+  const bool waves = waves_on(c);
+  const real gp = s.sgd_gprime, rhow = c.hydro.set.rhow;
   for (int i = 1; i <= n; ++i) {
     const real h = f.h[i], U = f.uv[i];
     if (static_cast<real>(f.iwet[i]) * U <= 1e-4f) {
       dry_cell(s, i, ns_all);
       continue;
     }
-    real tau = m.fric.taub[i], Uw = 0.0f, T = 0.0f;
+    real tau = c.fric.taub[i], Uw = 0.0f, T = 0.0f;
     if (waves) {
-      Uw = m.waves.Worb[i];
-      T = m.waves.Wper[i];
-      const real phi = std::fabs(m.waves.Wang[i] - std::atan2(f.v[i], f.u[i]));
+      Uw = c.waves.Worb[i];
+      T = c.waves.Wper[i];
+      const real phi = std::fabs(c.waves.Wang[i] - std::atan2(f.v[i], f.u[i]));
       tau = watanabe_stress_wc(s.d50[i], tau, phi, Uw, T, rhow);
     }
     const real D = std::max(U * h, 1e-15f);
@@ -192,14 +195,13 @@ void sedcap_watanabe(Model& m) {
   }
 }
 
-void sedcap_wu(Model& m) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const FricRecord& fr = m.fric;
-  const int n = m.grid.ncells, ns = s.nsed, ns_all = s.CtstarP.size2();
-  const bool waves = waves_on(m);
-  const real gp = s.sgd_gprime, rhow = m.hydro.set.rhow, rhos = s.rhosed, g = m.hydro.set.grav;
-  const real hmin3 = 3.0f * m.hydro.set.hmin;
+void sedcap_wu(SedRecord& s, const SedContext& c) {
+  const FlowState& f = c.hydro.flow;
+  const FricRecord& fr = c.fric;
+  const int n = c.grid.ncells, ns = s.nsed, ns_all = s.CtstarP.size2();
+  const bool waves = waves_on(c);
+  const real gp = s.sgd_gprime, rhow = c.hydro.set.rhow, rhos = s.rhosed, g = c.hydro.set.grav;
+  const real hmin3 = 3.0f * c.hydro.set.hmin;
   const real taucr_unit = 0.03f * g * (rhos - rhow);
   for (int i = 1; i <= n; ++i) {
     const real h = f.h[i], U = f.uv[i];
@@ -229,9 +231,9 @@ void sedcap_wu(Model& m) {
       }
       continue;
     }
-    const real Uw = m.waves.Worbrep[i], T = m.waves.Wper[i];
+    const real Uw = c.waves.Worbrep[i], T = c.waves.Wper[i];
     const real d50 = s.d50[i], d90 = s.d90[i];
-    real phi = m.waves.Wang[i] - std::atan2(f.v[i], f.u[i]);
+    real phi = c.waves.Wang[i] - std::atan2(f.v[i], f.u[i]);
     if (phi < 0.0f) phi += kTwoPi;
     const real A = std::max(Uw * T / kTwoPi, 0.01f);
     // Wave ripples.

@@ -7,18 +7,19 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/record.h"
+#include "sediment/record.h"
 #include "sediment/transport.h"
+#include "waves/record.h"
 
 namespace qel {
 
-void sed_total_load_sums(Model& m) {
-  SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const GridRecord& g = m.grid;
+void sed_total_load_sums(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, const WaveRecord& w) {
+  const FlowState& f = hydro.flow;
   const int n = g.ncells, ns = s.nsed;
   const real D = s.bedslope_diff_coef;
-  const bool waves = s.wave_sed_trans && !s.Qws.empty() && m.waves.wunitx.size() >= n;
+  const bool waves = s.wave_sed_trans && !s.Qws.empty() && w.wunitx.size() >= n;
   for (int i = 1; i <= n; ++i) {
     real ct = 0.0f, cs = 0.0f, rsum = 0.0f, dx = 0.0f, dy = 0.0f, bs = 0.0f, qw = 0.0f;
     for (int k = 1; k <= ns; ++k) {
@@ -37,18 +38,16 @@ void sed_total_load_sums(Model& m) {
     real qx = f.u[i] * f.h[i] * ct - K * dx - g.dzbx[i] * D * bs;
     real qy = f.v[i] * f.h[i] * ct - K * dy - g.dzby[i] * D * bs;
     if (waves) {
-      qx += qw * m.waves.wunitx[i];
-      qy += qw * m.waves.wunity[i];
+      qx += qw * w.wunitx[i];
+      qy += qw * w.wunity[i];
     }
     s.qtx[i] = qx * static_cast<real>(f.iwet[i]);
     s.qty[i] = qy * static_cast<real>(f.iwet[i]);
   }
 }
 
-std::string sed_step_report_line(const Model& m) {
-  const SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const GridRecord& g = m.grid;
+std::string sed_step_report_line(const SedRecord& s, const GridRecord& g, const HydroRecord& hydro) {
+  const FlowState& f = hydro.flow;
   const int n = g.ncells;
   int ic = 1, iz = 1, ip = 1;
   real cmax = 0.0f, zmax = 0.0f, zval = 0.0f, pmax = 0.0f, pval = 0.0f;
@@ -95,12 +94,13 @@ std::string sed_step_report_line(const Model& m) {
   return line;
 }
 
-void sed_step_report(Model& m) { diag_print_message(m.diag, {sed_step_report_line(m)}); }
+void sed_step_report(const SedRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& d) {
+  diag_print_message(d, {sed_step_report_line(s, g, hydro)});
+}
 
-std::vector<std::string> sed_nan_dump_lines(const Model& m, int i, int k) {
-  const SedRecord& s = m.sed;
-  const FlowState& f = m.hydro.flow;
-  const GridRecord& g = m.grid;
+std::vector<std::string> sed_nan_dump_lines(const SedRecord& s, const SedContext& c, int i, int k) {
+  const FlowState& f = c.hydro.flow;
+  const GridRecord& g = c.grid;
   const int id = g.full_id.size() >= i ? g.full_id[i] : i;
   std::vector<std::string> out;
   out.push_back(" id =" + ftext::list_field(id) + " ks =" + ftext::list_field(k));
@@ -123,8 +123,8 @@ std::vector<std::string> sed_nan_dump_lines(const Model& m, int i, int k) {
   line("uv(i) =", f.uv[i]);
   line("u(i) =", f.u[i]);
   line("v(i) =", f.v[i]);
-  if (has_waves(m.run.run_mode) && m.waves.Whgt.size() >= i) {
-    const WaveRecord& w = m.waves;
+  if (has_waves(c.run_mode) && c.waves.Whgt.size() >= i) {
+    const WaveRecord& w = c.waves;
     line("Whgt(i) =", w.Whgt[i]);
     line("Worb(i) ", w.Worb[i]);
     line("Worbrep(i) =", w.Worbrep[i]);
@@ -135,12 +135,11 @@ std::vector<std::string> sed_nan_dump_lines(const Model& m, int i, int k) {
   return out;
 }
 
-void sed_nan_dump(Model& m, int i, int k) {
-  const std::vector<std::string> lines = sed_nan_dump_lines(m, i, k);
-  std::ostream& con = *m.diag.con.out;
+void sed_nan_dump(const SedRecord& s, const SedContext& c, DiagRecord& d, int i, int k) {
+  const std::vector<std::string> lines = sed_nan_dump_lines(s, c, i, k);
+  std::ostream& con = *d.con.out;
   con << '\n';
   for (const std::string& l : lines) con << l << '\n';
-  DiagRecord& d = m.diag;
   const bool opened = diag_file_acquire(d);
   if (d.file.is_open()) {
     d.file << '\n';

@@ -8,6 +8,8 @@
 namespace qel {
 
 struct Model;
+struct SedContext;
+struct SedRecord;
 struct LundStresses;
 
 /// Bed load qb and suspended load qs (m^2/s) of one class.
@@ -39,10 +41,10 @@ real watanabe_rate(real coef, real U, real tau, real taucr, real xi);
 
 // ---- capacity routines: CtstarP and rsk of every active cell and class
 
-void sedcap_vanrijn(Model& m);
-void sedcap_watanabe(Model& m);
-void sedcap_soulsby(Model& m);
-void sedcap_wu(Model& m);
+void sedcap_vanrijn(SedRecord& s, const SedContext& c);
+void sedcap_watanabe(SedRecord& s, const SedContext& c);
+void sedcap_soulsby(SedRecord& s, const SedContext& c);
+void sedcap_wu(SedRecord& s, const SedContext& c);
 
 // ---- wave-current kernels of LUND-VOKA
 

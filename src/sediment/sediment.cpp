@@ -82,7 +82,7 @@ void apply_bed_change(Model& m) {
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] == 1 && std::fabs(s.dzb[i]) > 0.5f * f.h[i]) {
       diag_print_warning(m.diag, {"Large bed change"});
-      sed_nan_dump(m, i, 1);
+      sed_nan_dump(s, sed_context(m), m.diag, i, 1);
     }
   }
   for (int i = 1; i <= n; ++i) bed_from_change(s, g.zb, i);
@@ -108,17 +108,19 @@ void apply_bed_change(Model& m) {
 
 }  // namespace
 
+SedContext sed_context(const Model& m) { return {m.grid, m.hydro, m.fric, m.waves, m.run.run_mode}; }
+
 void sed_step(Model& m) {
   SedRecord& s = m.sed;
   const int n = m.grid.ncells;
   const real time_hrs = m.hydro.time.time_hrs;
 
   sed_hiding(s, n);
-  if (s.bedslope_formula == 1) sed_bedslope_dey(m);
-  sed_capacity(m);
+  if (s.bedslope_formula == 1) sed_bedslope_dey(s, m.grid, m.hydro);
+  sed_capacity(s, sed_context(m));
   if (s.transport_formula != 1) mixing_from_eddy_viscosity(m);
   face_diffusivity(m);
-  if (s.bedslope_formula == 2) sed_bedslope_bailard(m);
+  if (s.bedslope_formula == 2) sed_bedslope_bailard(s, m.grid, m.hydro, m.fric);
   sed_inflow_bc(s, m.grid, m.bnd, m.hydro, m.diag);
   s.morph_active = time_hrs >= s.morph_start_hrs && s.morfac >= 1e-6f;
   s.bed_comp_active = s.calc_bed_comp && time_hrs >= s.bed_comp_start_hrs;
@@ -141,7 +143,7 @@ void sed_step(Model& m) {
     s.pbk_err = 0.0f;
     s.conc_res.fill(0.0f);
     for (int k = 1; k <= s.nsed; ++k) sed_conc_solve(m, k);
-    if (s.bedslope_diffusion) sed_bedslope_diffusion(m);
+    if (s.bedslope_diffusion) sed_bedslope_diffusion(s, m.grid, m.hydro, m.interp, m.bnd);
     if (s.wave_sed_trans) {
       // Without the diffusion, which rebuilds Sb, the wave term starts from zero.
       if (!s.bedslope_diffusion) s.Sb.fill(0.0f);
@@ -180,9 +182,9 @@ void sed_step(Model& m) {
   }
   if (s.morph_active) apply_bed_change(m);
 
-  sed_total_load_sums(m);
-  sed_step_report(m);
-  if (s.sed_budget && s.morph_active) sed_balance_log(m);
+  sed_total_load_sums(s, m.grid, m.hydro, m.waves);
+  sed_step_report(s, m.grid, m.hydro, m.diag);
+  if (s.sed_budget && s.morph_active) sed_balance_log(s, m.grid, m.hydro, m.diag);
   sed_bnd_ghost(s, m.grid, m.bnd);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_mode.h"
 #include "core/types.h"
 
 namespace qel {
@@ -16,9 +17,23 @@ struct DiagRecord;
 struct FricRecord;
 struct GridRecord;
 struct HydroRecord;
+struct InterpRecord;
 struct Model;
 struct SedRecord;
 struct StructRecord;
+struct WaveRecord;
+
+/// The flow, friction and wave fields the capacity formulas and the sediment totals read, as
+/// references into the model (sed_context builds it from one).
+struct SedContext {
+  const GridRecord& grid;
+  const HydroRecord& hydro;
+  const FricRecord& fric;
+  const WaveRecord& waves;
+  RunMode run_mode;
+};
+/// The context over the records of m.
+SedContext sed_context(const Model& m);
 
 // ---- hiding and exposure (raw factors; the routine clamps them to [hiding_min, hiding_max])
 
@@ -51,9 +66,9 @@ void lund_susp_load(real h, real U, real Uw, real rhos, real rhow, real dk, real
 real lund_bed_load(real rhos, real rhow, const LundStresses& st, real taucr, real grav);
 /// CtstarP, rsk, cref_ik and eps_ik of every active cell by LUND-VOKA (current-only branch
 /// below run mode 3, the stresses of the wave-current branch at and above it).
-void sedcap_lund(Model& m);
+void sedcap_lund(SedRecord& s, const SedContext& c);
 /// The capacity routine of transport_formula; other formulas leave the capacity as it is.
-void sed_capacity(Model& m);
+void sed_capacity(SedRecord& s, const SedContext& c);
 
 // ---- correction-factor tables
 
@@ -103,24 +118,27 @@ void hardbottom_damp(SedRecord& s);
 void hardbottom_init(SedRecord& s, const GridRecord& g, const StructRecord& st, DiagRecord& d);
 /// varsigma of every cell with a current, by Dey's slope factor (then clamped to the
 /// hiding limits).
-void sed_bedslope_dey(Model& m);
+void sed_bedslope_dey(SedRecord& s, const GridRecord& g, const HydroRecord& hydro);
 /// CtstarP and rsk of every cell with a current, by Bailard's slope terms.
-void sed_bedslope_bailard(Model& m);
+void sed_bedslope_bailard(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, const FricRecord& fric);
 /// Sb of every class from the down-slope bed-load diffusion (overwrites Sb).
-void sed_bedslope_diffusion(Model& m);
+void sed_bedslope_diffusion(SedRecord& s, const GridRecord& g, HydroRecord& hydro, const InterpRecord& interp,
+                            const BndRecord& b);
 /// Moves bed from the higher to the lower cell of every face steeper than the angle of
 /// repose; zb, dzb (and dzbk) follow.
 void bed_avalanche(SedRecord& s, GridRecord& g, DiagRecord& d);
 
 // ---- totals and reports
 
-void sed_total_load_sums(Model& m);
+/// Ct, Ctstar, rs and the total-load rates qtx, qty (with the wave term) of the active cells.
+void sed_total_load_sums(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, const WaveRecord& w);
 /// The step report line (without printing it).
-std::string sed_step_report_line(const Model& m);
-void sed_step_report(Model& m);
+std::string sed_step_report_line(const SedRecord& s, const GridRecord& g, const HydroRecord& hydro);
+void sed_step_report(const SedRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& d);
 /// The labelled dump of cell i, class k (without the leading blank line).
-std::vector<std::string> sed_nan_dump_lines(const Model& m, int i, int k);
-void sed_nan_dump(Model& m, int i, int k);
+std::vector<std::string> sed_nan_dump_lines(const SedRecord& s, const SedContext& c, int i, int k);
+/// The dump, after a blank line, to the console and the diagnostics file.
+void sed_nan_dump(const SedRecord& s, const SedContext& c, DiagRecord& d, int i, int k);
 /// The iteration report line: iteration and largest residual (and bed-fraction change).
 std::string sed_iter_line(int iter, real res, bool two_values, real pbk_err);
 
@@ -130,11 +148,11 @@ std::string sed_iter_line(int iter, real res, bool two_values, real pbk_err);
 void sed_budget_init(SedRecord& s);
 /// Budget of the step (m^3): water column, bed and boundary strings, added to the running
 /// sums; writes the budget block to the console and the diagnostics file.
-void sed_balance_log(Model& m);
+void sed_balance_log(SedRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& d);
 /// The budget block as sed_balance_log writes it, from the records as they stand.
 std::vector<std::string> sed_balance_lines(const SedRecord& s);
 /// Moves part of the erosion of wet cells to their higher dry neighbours (dzb and zb of
 /// active cells 1..ncells), keeping the volume; reports what it moved.
-void sed_dry_erosion(Model& m);
+void sed_dry_erosion(SedRecord& s, GridRecord& g, const HydroRecord& hydro, DiagRecord& d);
 
 }  // namespace qel

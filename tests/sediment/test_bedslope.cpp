@@ -59,12 +59,12 @@ TEST(SedBedSlope, DeyOnTheHidingFactor) {
     SedRecord& s = sm.m.sed;
     ASSERT_FALSE(s.varsigma.empty());
     s.varsigma.fill(1.0f);
-    sed_bedslope_dey(sm.m);
+    sed_bedslope_dey(sm.m.sed, sm.m.grid, sm.m.hydro);
     EXPECT_NEAR(s.varsigma(5, 1), slope_factor_dey(0.2f, 0.0f, s.repose_angle), 1e-6f);
     // Down-slope of 1.5 tan: the lower hiding limit, no NaN.
     for (int i = 1; i <= sm.m.grid.ncells_total; ++i) sm.m.grid.dzbx[i] = -1.5f * s.repose_angle;
     s.varsigma.fill(1.0f);
-    sed_bedslope_dey(sm.m);
+    sed_bedslope_dey(sm.m.sed, sm.m.grid, sm.m.hydro);
     EXPECT_FLOAT_EQ(s.varsigma(5, 1), s.hiding_min);
   }
 }
@@ -89,7 +89,7 @@ TEST(SedBedSlope, BailardTable) {
     sm.m.fric.uelwc.fill(0.0f);
     s.CtstarP.fill(c.cap);
     s.rsk.fill(c.rsk);
-    sed_bedslope_bailard(sm.m);
+    sed_bedslope_bailard(sm.m.sed, sm.m.grid, sm.m.hydro, sm.m.fric);
     EXPECT_NEAR(s.CtstarP(5, 1), c.want_cap, 1e-6f);
     EXPECT_NEAR(s.rsk(5, 1), c.want_rsk, 1e-6f);
   }
@@ -108,7 +108,7 @@ TEST(SedBedSlope, DiffusionOfAPit) {
     s.rsk.fill(0.2f);
     for (int i = 1; i <= m.grid.ncells; ++i) s.zb1[i] = m.grid.zb[i] = -2.0f;
     s.zb1[11] = m.grid.zb[11] = -2.5f;  // a pit
-    sed_bedslope_diffusion(m);
+    sed_bedslope_diffusion(m.sed, m.grid, m.hydro, m.interp, m.bnd);
     sb.assign(static_cast<std::size_t>(m.grid.ncells + 1), 0.0f);
     double total = 0.0, scale = 0.0;
     for (int i = 1; i <= m.grid.ncells; ++i) {

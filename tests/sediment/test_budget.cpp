@@ -202,7 +202,7 @@ TEST(SedBudget, DryErosionMovesVolumeToHigherDryCells) {
   for (int i = 1; i <= g.ncells; ++i)
     if (i != 2) before += static_cast<double>(s.dzb[i]) * g.areap[i];
   sm.take_out();
-  sed_dry_erosion(m);
+  sed_dry_erosion(m.sed, m.grid, m.hydro, m.diag);
   double after = 0.0;
   for (int i = 1; i <= g.ncells; ++i) {
     after += static_cast<double>(s.dzb[i]) * g.areap[i];
@@ -230,7 +230,7 @@ TEST(SedBudget, DryErosionMovesVolumeToHigherDryCells) {
     g.zb[i] = s.zb1[i] = i == 2 ? 0.4f : 0.0f;  // slope 0.04
     s.dzb[i] = i == 2 ? 0.0f : -0.01f;
   }
-  sed_dry_erosion(m);
+  sed_dry_erosion(m.sed, m.grid, m.hydro, m.diag);
   EXPECT_EQ(sm.take_out(), "");
   EXPECT_EQ(s.dzb[1], -0.01f);
   EXPECT_EQ(s.dzb[2], 0.0f);

@@ -44,7 +44,7 @@ TEST(SedCapacity, LundVokaOverCellsOfARun) {
     f.v[i] = 0.0f;
     f.iwet[i] = i == 4 ? 0 : 1;
   }
-  sedcap_lund(m);
+  sedcap_lund(m.sed, sed_context(m));
   const SedRecord& s = m.sed;
   expect_rel(s.CtstarP(1, 1), 0.6518, 5e-3);
   expect_rel(s.rsk(1, 1), 0.9405, 5e-3);
@@ -58,7 +58,7 @@ TEST(SedCapacity, LundVokaOverCellsOfARun) {
   // A hiding factor of 2 halves both loads; the cap holds any capacity.
   m.sed.varsigma(1, 1) = m.sed.varsigma(2, 1) = 2.0f;
   m.sed.capacity_max = 0.2f;
-  sedcap_lund(m);
+  sedcap_lund(m.sed, sed_context(m));
   EXPECT_EQ(s.CtstarP(1, 1), 0.2f);
   expect_rel(s.CtstarP(2, 1), 0.09796 / 2, 5e-3);
 }

@@ -57,7 +57,7 @@ TEST(SedCapacityFormulas, CurrentOnlyKnownValues) {
     Model& m = sm.m;
     ASSERT_FLOAT_EQ(m.hydro.set.rhow, 1025.0f);
     ASSERT_FLOAT_EQ(m.sed.d90[1], 2.5f * m.sed.d50[1]);
-    sed_capacity(m);
+    sed_capacity(m.sed, sed_context(m));
     for (int i = 1; i <= 4; ++i) {
       expect_rel(m.sed.CtstarP(i, 1), c.cap, 5e-3);
       expect_rel(m.sed.rsk(i, 1), c.rsk, 5e-3);
@@ -129,7 +129,7 @@ TEST(SedCapacityFormulas, DryStillAndSlowCells) {
     f.uv[3] = f.u[3] = 0.3f;         // below the critical velocity of SOULSBY and VAN_RIJN
     m.fric.taub[3] = 5.0f;
     f.uv[4] = f.u[4] = 1e-4f;        // WATANABE counts this as dry
-    sed_capacity(m);
+    sed_capacity(m.sed, sed_context(m));
     const SedRecord& s = m.sed;
     EXPECT_EQ(s.CtstarP(1, 1), 0.0f);
     EXPECT_EQ(s.rsk(1, 1), c.dry_rsk);
@@ -164,7 +164,7 @@ TEST(SedCapacityFormulas, WuGrainFactorAboveOneWithoutWaves) {
   // A grain Manning coefficient above the cell's: the grain stress exceeds the bed stress.
   m.fric.mannings_n[1] = 0.01f;
   m.fric.mannings_n[2] = 0.025f;
-  sed_capacity(m);
+  sed_capacity(m.sed, sed_context(m));
   const SedRecord& s = m.sed;
   const real r1 = (std::pow(0.0002f, 1.0f / 6.0f) / 20.0f) / 0.01f, r2 = r1 * 0.4f;
   ASSERT_GT(r1, 1.0f);
@@ -184,12 +184,12 @@ TEST(SedCapacityFormulas, WaveBranchesStayFinite) {
     start_formula(sm, formula);
     Model& m = sm.m;
     const real before = [&] {
-      sed_capacity(m);
+      sed_capacity(m.sed, sed_context(m));
       return m.sed.CtstarP(1, 1);
     }();
     give_waves(m, 0.5f, 8.0f, 1.0f);
     m.hydro.flow.uv[3] = m.hydro.flow.u[3] = 0.0f;  // waves alone
-    sed_capacity(m);
+    sed_capacity(m.sed, sed_context(m));
     const SedRecord& s = m.sed;
     // Waves stir more sediment than the current alone.
     EXPECT_GT(s.CtstarP(1, 1), before);

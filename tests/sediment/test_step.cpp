@@ -267,7 +267,7 @@ TEST(SedReport, StepLineLayout) {
       s.Ct[i] = c.ct[i - 1];
       s.dzb[i] = c.dzb[i - 1];
     }
-    EXPECT_EQ(sed_step_report_line(m), c.want);
+    EXPECT_EQ(sed_step_report_line(m.sed, m.grid, m.hydro), c.want);
   }
   EXPECT_EQ(sed_iter_line(1, 1.234e-5f, false, 0.0f), "             1    1.2340E-05 ");
   EXPECT_EQ(sed_iter_line(12, 0.5f, true, 2e-9f), "            12    5.0000E-01    2.0000E-09 ");
@@ -281,7 +281,7 @@ TEST(SedStep, IterationReportAndStillBed) {
   prescribe_channel(m);
   // A state already at its capacity everywhere settles at once: a stop at iteration 1
   // prints its line twice.
-  sed_capacity(m);
+  sed_capacity(m.sed, sed_context(m));
   for (int i = 1; i <= m.grid.ncells_total; ++i) m.sed.Ctk(i, 1) = m.sed.Ctk1(i, 1) = m.sed.CtstarP(1, 1);
   sm.take_out();
   m.sed.dzb[3] = 0.25f;

@@ -74,11 +74,11 @@ TEST(SedWaves, LundVokaWaveCurrentKnownValues) {
     f.v[i] = 0.0f;
     f.iwet[i] = 1;
   }
-  sedcap_lund(m);
+  sedcap_lund(m.sed, sed_context(m));
   const real current_only = s.CtstarP(2, 1), current_rsk = s.rsk(2, 1);
   give_waves(m, 0.5f, 8.0f, 1.0f);
   m.waves.Worb[2] = 0.0f;
-  sedcap_lund(m);
+  sedcap_lund(m.sed, sed_context(m));
   expect_rel(s.CtstarP(1, 1), 0.3099, 5e-3);
   expect_rel(s.rsk(1, 1), 0.9216, 5e-3);
   // No orbital velocity: the current's results (the divisors differ only below 1e-15).
@@ -99,7 +99,7 @@ TEST(SedWaves, PotentialWaveTransportWhereItRuns) {
   f.h[3] = 2.5f * hmin;
   m.waves.Whgt[4] = 1.5f * hmin;
   s.qwpot_ik(3, 1) = s.qwpot_ik(4, 1) = 7.0f;
-  sedcap_lund(m);
+  sedcap_lund(m.sed, sed_context(m));
   EXPECT_EQ(s.qwpot_ik(3, 1), 7.0f);
   EXPECT_EQ(s.qwpot_ik(4, 1), 7.0f);
   EXPECT_NE(s.qwpot_ik(1, 1), 0.0f);
@@ -318,18 +318,18 @@ TEST(SedWaves, TotalsAndDumpCarryTheWaves) {
   SedRecord& s = m.sed;
   give_waves(m, 0.5f, 8.0f, 1.0f, 0.5f);
   for (int i = 1; i <= 4; ++i) s.Qws(i, 1) = 0.01f;
-  sed_total_load_sums(m);
+  sed_total_load_sums(m.sed, m.grid, m.hydro, m.waves);
   EXPECT_FLOAT_EQ(s.qtx[1], 0.01f * std::cos(0.5f));
   EXPECT_FLOAT_EQ(s.qty[1], 0.01f * std::sin(0.5f));
   s.wave_sed_trans = false;  // old rates are ignored without the term
-  sed_total_load_sums(m);
+  sed_total_load_sums(m.sed, m.grid, m.hydro, m.waves);
   EXPECT_EQ(s.qtx[1], 0.0f);
   EXPECT_EQ(s.qty[1], 0.0f);
-  const std::vector<std::string> lines = sed_nan_dump_lines(m, 2, 1);
+  const std::vector<std::string> lines = sed_nan_dump_lines(m.sed, sed_context(m), 2, 1);
   ASSERT_GE(lines.size(), 6u);
   const char* labels[6] = {" Whgt(i) =", " Worb(i) ", " Worbrep(i) =", " Wang(i) =", " Wper(i) =", " Wlen(i) ="};
   for (int j = 0; j < 6; ++j)
     EXPECT_EQ(lines[lines.size() - 6 + j].rfind(labels[j], 0), 0u) << lines[lines.size() - 6 + j];
   m.run.run_mode = RunMode::flow_alone;
-  EXPECT_EQ(sed_nan_dump_lines(m, 2, 1).back().rfind(" v(i) =", 0), 0u);
+  EXPECT_EQ(sed_nan_dump_lines(m.sed, sed_context(m), 2, 1).back().rfind(" v(i) =", 0), 0u);
 }
