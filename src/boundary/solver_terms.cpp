@@ -187,7 +187,7 @@ void bnd_flux_faces(Model& m) {
     const BndXshoreStr& s = b.bnd_xshore_str[r];
     bnd_string_face_flux(g, f, s.ncells, s.cells, s.faces);
   }
-  struct_discharges(m);
+  struct_discharges(m.structs, m.grid, m.hydro);
 }
 
 void bnd_ghost_depth(const GridRecord& g, const HydroSettings& s, FlowState& f, int n, const Array1<int>& cells,
@@ -489,7 +489,7 @@ void bnd_momentum(Model& m) {
     bnd_crossshore(m);
     xshore_momentum(m);
   }
-  struct_momentum_terms(m);
+  struct_momentum_terms(m.structs, m.grid, m.hydro);
 }
 
 // ---- cross-shore balance
@@ -709,7 +709,7 @@ void bnd_pressure(Model& m) {
   }
   for (int r = 1; r <= b.nbnd_tdb_wse; ++r) fix_with_setup(m, b.bnd_tdb_wse_str[r]);
   for (int r = 1; r <= b.nbnd_tdb_wsevel; ++r) fix_with_setup(m, b.bnd_tdb_wsevel_str[r]);
-  struct_pressure_terms(m);
+  struct_pressure_terms(m.structs, m.grid, m.hydro);
 }
 
 // ---- the drivers the step does not call

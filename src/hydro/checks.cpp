@@ -62,7 +62,7 @@ void hydro_flux_bc_check(Model& m) {
   // comparison (flux_bc_mismatch, flux_bc_warning) runs over them then.
   // Beside a method-1 gate or weir the face carries the structure's whole discharge: the
   // neighbour's velocity normal to it is taken from that discharge.
-  struct_gate_face_velocity(m);
+  struct_gate_face_velocity(m.structs, m.grid, m.hydro);
 }
 
 bool flux_bc_mismatch(real q_spec, real q_calc) {

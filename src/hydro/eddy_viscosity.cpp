@@ -191,7 +191,7 @@ void eddy_viscosity_update(Model& m) {
   interp_cell_to_face(g, m.interp, iwet, s.skewness_correction, vis, kFaceWetOnly, f.visk);
 
   // 6. Rubble mounds block turbulent diffusion.
-  struct_block_faces(m);
+  struct_block_faces(m.structs, m.grid, m.hydro);
 }
 
 bool eddy_viscosity_fixed_in_step(const Model& m) {

@@ -300,7 +300,7 @@ void wetting_fronts_open(Model& m) {
   }
   // The structures only close fronts.
   f.fronts_open = any;
-  struct_block_fronts(m);
+  struct_block_fronts(m.structs, m.grid, m.hydro);
 
   // Open boundaries: a dry cell of a water-level string whose level at the new time stands
   // above the cell's own (front 1, its ghost carrying that level), and the cells of a dry

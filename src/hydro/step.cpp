@@ -263,7 +263,7 @@ Attempt step_attempt(Model& m) {
   gradients_now();
   hydro_rain_evap(m);
 
-  struct_flow_output(m);
+  struct_flow_output(m.structs, m.grid, m.hydro, m.diag);
   hydro_flux_bc_check(m);
   fric_coefficients(m);
   hydro_max_diag(m, 1);

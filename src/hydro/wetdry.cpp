@@ -123,7 +123,7 @@ void wetdry_sequence(Model& m) {
   }
 
   // 3. Tide gates and weirs: schedules and their own wet flags.
-  struct_gate_state(m);
+  struct_gate_state(m.structs, m.grid, m.hydro);
 
   // 4. Isolated cells and narrow channels.
   narrow_channel_rule(g, s, f);
@@ -248,7 +248,7 @@ void wetdry_faces(Model& m) {
     mask[c] = 1;
     if (c <= n) queue.push_back(c);
   };
-  struct_wet_cells(m, iwet, mask);
+  struct_wet_cells(m.structs, m.grid, iwet, mask);
   for (int c = 1; c <= n; ++c)
     if (mask[c] == 1) queue.push_back(c);
   const Array1<BndCellString>& strings = m.bnd.bnd_cellstr;

@@ -207,7 +207,7 @@ void sal_wet_mask(Model& m) {
       f.acoef(i, k) = 0.0f;
     }
   }
-  struct_sal_terms(m);
+  struct_sal_terms(m.structs, m.grid, m.hydro, m.sal.sal, m.sal.sal_source);
 }
 
 void sal_solve(Model& m) {

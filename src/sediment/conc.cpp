@@ -243,7 +243,7 @@ void sed_conc_solve(Model& m, int ks) {
   }
 
   // 6. Structures.
-  struct_sed_terms(m, ks);
+  struct_sed_terms(m.structs, m.grid, m.hydro, m.sed, ks);
 
   // The equation is solved for the correction of the concentrations, the relaxed solve in
   // the form of its residual: the same iterates as solving for the concentrations

@@ -153,7 +153,7 @@ void sed_step(Model& m) {
       bed_change_single(s, n, m.hydro.time.dt);
     else
       bed_layer_update(s, m.grid, m.hydro);
-    struct_sed_bed_change(m);
+    struct_sed_bed_change(m.structs, m.sed);
     hardbottom_damp(s);
     if (s.sed_iter == 1 || s.sed_iter % 10 == 0)
       console_line(m.diag, sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err));

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cardstream.h"
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
+#include "core/diag.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
-#include "model/model.h"
 #include "structures/structures.h"
 
 namespace qel {
@@ -21,11 +22,21 @@ namespace {
 
 constexpr real kDegToRad = 0.017453292f;
 
+// What the structure cards fill and read: the structure record, the card file and the
+// messages. A handler may say that a block held lines that are no structure cards (taken
+// false): the card loop then reports the block's card as not found.
+struct StructCards {
+  StructRecord& structs;
+  CardStream& card_unit;
+  DiagRecord& diag;
+  bool taken = true;
+};
+
 // Values of a card in free form, from the card's own line on and, when that line ends,
 // on the following lines. A value that is missing or cannot be read stops the run.
 class CardItems {
  public:
-  CardItems(Model& m, std::string card) : d_(m.diag), cs_(m.run.card_unit), card_(std::move(card)) {
+  CardItems(StructCards& sc, std::string card) : d_(sc.diag), cs_(sc.card_unit), card_(std::move(card)) {
     cs_.backspace();
     std::string line;
     cs_.next(line);
@@ -93,18 +104,18 @@ class CardItems {
   std::size_t pos_ = 0;
 };
 
-[[noreturn]] void card_stop(Model& m, const std::string& card, const std::string& why) {
-  diag_print_error(m.diag, {"Invalid Card Specification: " + card, "  " + why, card_location(m.run.card_unit)});
+[[noreturn]] void card_stop(StructCards& sc, const std::string& card, const std::string& why) {
+  diag_print_error(sc.diag, {"Invalid Card Specification: " + card, "  " + why, card_location(sc.card_unit)});
 }
 
 int opposite(int dir) { return dir <= 2 ? dir + 2 : dir - 2; }
 
 // Orientations 1..4 only: a gate or weir needs a forward and a backward direction.
-void set_directions(Model& m, const std::string& card, const Array1<int>& orient, Array1<int>& fwd,
+void set_directions(StructCards& sc, const std::string& card, const Array1<int>& orient, Array1<int>& fwd,
                     Array1<int>& back) {
   for (int i = 1; i <= orient.size(); ++i) {
     if (orient[i] < 1 || orient[i] > 4)
-      card_stop(m, card, "Orientation of structure " + std::to_string(i) + " must be 1 to 4 (N, E, S, W): " +
+      card_stop(sc, card, "Orientation of structure " + std::to_string(i) + " must be 1 to 4 (N, E, S, W): " +
                              std::to_string(orient[i]));
     fwd[i] = orient[i];
     back[i] = opposite(orient[i]);
@@ -124,14 +135,14 @@ std::vector<int> cumulate(CardItems& it, const std::vector<int>& counts, const c
   return c;
 }
 
-void check_counter(Model& m, const std::string& card, const std::vector<int>& c) {
+void check_counter(StructCards& sc, const std::string& card, const std::vector<int>& c) {
   for (std::size_t i = 1; i < c.size(); ++i)
     if (c[i] < c[i - 1])
-      card_stop(m, card, "Cell counts must not decrease: " + std::to_string(c[i]) + " after " + std::to_string(c[i - 1]));
+      card_stop(sc, card, "Cell counts must not decrease: " + std::to_string(c[i]) + " after " + std::to_string(c[i - 1]));
 }
 
-void require(Model& m, const std::string& card, bool ok, const std::string& before) {
-  if (!ok) card_stop(m, card, "The card must follow " + before);
+void require(StructCards& sc, const std::string& card, bool ok, const std::string& before) {
+  if (!ok) card_stop(sc, card, "The card must follow " + before);
 }
 
 // ---- tide gates
@@ -214,14 +225,14 @@ namespace {
 
 // ---- single-line cards
 
-void tide_gate_card(Model& m, const std::string& card) {
-  StructRecord& s = m.structs;
-  CardItems it(m, card);
+void tide_gate_card(StructCards& sc, const std::string& card) {
+  StructRecord& s = sc.structs;
+  CardItems it(sc, card);
   const int n = it.count("tide gates");
   if (n < 1) return;
   tg_alloc_gates(s, n);
   for (int i = 1; i <= n; ++i) s.tg_cellptr[static_cast<std::size_t>(i)] = it.integer();
-  check_counter(m, card, s.tg_cellptr);
+  check_counter(sc, card, s.tg_cellptr);
   it.check_count(s.tg_cellptr.back(), "tide-gate cells");
   tg_alloc_cells(s);
   const int nc = s.tg_cellptr.back();
@@ -235,32 +246,32 @@ void tide_gate_card(Model& m, const std::string& card) {
     s.tg_botelev[i] = it.number();
     s.tg_meth[i] = it.integer();
   }
-  set_directions(m, card, s.tg_orient, s.tg_dirfwd, s.tg_dirback);
+  set_directions(sc, card, s.tg_orient, s.tg_dirfwd, s.tg_dirback);
 }
 
-void tide_gate_schedule_card(Model& m, const std::string& card) {
-  StructRecord& s = m.structs;
-  require(m, card, s.ntidegate >= 1 && !s.tg_cellptr.empty(), "a tide-gate card that gives the number of gates");
+void tide_gate_schedule_card(StructCards& sc, const std::string& card) {
+  StructRecord& s = sc.structs;
+  require(sc, card, s.ntidegate >= 1 && !s.tg_cellptr.empty(), "a tide-gate card that gives the number of gates");
   const int n = s.ntidegate;
-  CardItems it(m, card);
+  CardItems it(sc, card);
   s.tg_optype.assign(n, 0);
   s.tg_ctlptr.assign(static_cast<std::size_t>(n) + 1, 0);
   read_into(s.tg_optype, n, [&] { return it.integer(); });
   for (int i = 1; i <= n; ++i) s.tg_ctlptr[static_cast<std::size_t>(i)] = it.integer();
-  check_counter(m, card, s.tg_ctlptr);
+  check_counter(sc, card, s.tg_ctlptr);
   it.check_count(s.tg_ctlptr.back(), "control values");
   s.tg_ctlval.assign(s.tg_ctlptr.back(), 0.0f);
   read_into(s.tg_ctlval, s.tg_ctlptr.back(), [&] { return it.number(); });
 }
 
-void weir_card(Model& m, const std::string& card) {
-  StructRecord& s = m.structs;
-  CardItems it(m, card);
+void weir_card(StructCards& sc, const std::string& card) {
+  StructRecord& s = sc.structs;
+  CardItems it(sc, card);
   const int n = it.count("weirs");
   if (n < 1) return;
   wr_alloc_weirs(s, n);
   for (int i = 1; i <= n; ++i) s.wr_cellptr[static_cast<std::size_t>(i)] = it.integer();
-  check_counter(m, card, s.wr_cellptr);
+  check_counter(sc, card, s.wr_cellptr);
   it.check_count(s.wr_cellptr.back(), "weir cells");
   wr_alloc_cells(s);
   const int nc = s.wr_cellptr.back();
@@ -274,12 +285,12 @@ void weir_card(Model& m, const std::string& card) {
     s.wr_crest[i] = it.number();
     s.wr_meth[i] = it.integer();
   }
-  set_directions(m, card, s.wr_orient, s.wr_dirfwd, s.wr_dirback);
+  set_directions(sc, card, s.wr_orient, s.wr_dirfwd, s.wr_dirback);
 }
 
-void culvert_card(Model& m, const std::string& card) {
-  StructRecord& s = m.structs;
-  CardItems it(m, card);
+void culvert_card(StructCards& sc, const std::string& card) {
+  StructRecord& s = sc.structs;
+  CardItems it(sc, card);
   const int n = it.count("culverts");
   if (n < 1) return;
   cv_alloc(s, n);
@@ -311,100 +322,100 @@ void culvert_card(Model& m, const std::string& card) {
 std::string pad34(const std::string& name) { return name + std::string(34 - std::min<std::size_t>(34, name.size()), ' '); }
 
 // Console-only warning of a gate, weir or schedule block, with its pause.
-void block_warning_pause(Model& m, const std::string& name34) {
-  std::ostream& out = *m.diag.con.out;
+void block_warning_pause(StructCards& sc, const std::string& name34) {
+  std::ostream& out = *sc.diag.con.out;
   out << "WARNING: Card " << name34 << " not found\n";
   out << "Press any key to continue.\n";
   out.flush();
   std::string line;
-  std::getline(*m.diag.con.in, line);
+  std::getline(*sc.diag.con.in, line);
 }
 
 // The next block line's card name cut to `width` (trailing blanks removed); false at the
 // end of the card file.
-bool block_card(Model& m, std::size_t width, std::string& name) {
+bool block_card(StructCards& sc, std::size_t width, std::string& name) {
   std::string line;
-  if (!m.run.card_unit.next(line)) return false;
+  if (!sc.card_unit.next(line)) return false;
   name = card_name_of(line);
   if (name.size() > width) name.resize(width);
   name = std::string(ftext::trim_right(name));
   return true;
 }
 
-void schedule_block(Model& m) {
-  StructRecord& s = m.structs;
+void schedule_block(StructCards& sc) {
+  StructRecord& s = sc.structs;
   const int n = s.ntidegate;
   s.tg_optype.assign(n, 0);
   s.tg_ctlptr.assign(static_cast<std::size_t>(n) + 1, 0);
   int pos = 0;
   bool have_ctl = false;
   std::string name;
-  for (int line = 1; line <= 30 && block_card(m, 34, name); ++line) {
+  for (int line = 1; line <= 30 && block_card(sc, 34, name); ++line) {
     if (name == "SCHEDULE_END" || name == "END") return;
-    auto need_ctl = [&] { require(m, name, have_ctl, "NUM_CONTROL_ELEMENT"); };
+    auto need_ctl = [&] { require(sc, name, have_ctl, "NUM_CONTROL_ELEMENT"); };
     if (name == "OPERATION_TYPE") {
-      CardItems it(m, name);
+      CardItems it(sc, name);
       for (int i = 1; i <= n; ++i) {
         const std::string w = it.word(100);
         const std::string_view p = std::string_view(w).substr(0, 3);
         s.tg_optype[i] = p == "REG" ? 1 : p == "DES" ? 2 : p == "EBB" ? 3 : 4;
       }
     } else if (name == "NUM_CONTROL_ELEMENT") {
-      CardItems it(m, name);
+      CardItems it(sc, name);
       std::vector<int> counts(static_cast<std::size_t>(n));
       for (int& c : counts) c = it.integer();
       s.tg_ctlptr = cumulate(it, counts, "control values");
-      check_counter(m, name, s.tg_ctlptr);
+      check_counter(sc, name, s.tg_ctlptr);
       s.tg_ctlval.assign(s.tg_ctlptr.back(), 0.0f);
       pos = 0;
       have_ctl = true;
     } else if (name == "REG_START_TIME" || name == "REG_OPEN_FREQUENCY" || name == "REG_OPEN_DURATION") {
       need_ctl();
-      CardItems it(m, name);
+      CardItems it(sc, name);
       ++pos;
-      if (pos > s.tg_ctlval.size()) card_stop(m, name, "More control values than NUM_CONTROL_ELEMENT gives");
+      if (pos > s.tg_ctlval.size()) card_stop(sc, name, "More control values than NUM_CONTROL_ELEMENT gives");
       s.tg_ctlval[pos] = it.number();
     } else if (name == "DES_START_TIME" || name == "DES_OPEN_DURATION") {
       need_ctl();
-      CardItems it(m, name);
+      CardItems it(sc, name);
       ++pos;
       for (int k = pos; k <= s.tg_ctlval.size(); k += 2) s.tg_ctlval[k] = it.number();
     } else {
-      block_warning_pause(m, pad34(name));
+      block_warning_pause(sc, pad34(name));
     }
   }
 }
 
-void tide_gate_block(Model& m) {
-  StructRecord& s = m.structs;
+void tide_gate_block(StructCards& sc) {
+  StructRecord& s = sc.structs;
   std::string name;
-  for (int line = 1; line <= 30 && block_card(m, 34, name); ++line) {
+  for (int line = 1; line <= 30 && block_card(sc, 34, name); ++line) {
     if (name == "TIDE_GATE_END" || name == "END") return;
     const bool have_gates = !s.tg_cellptr.empty();
     const bool have_cells = have_gates && s.tg_cells.size() == s.tg_cellptr.back() && !s.tg_open.empty();
     const int n = s.ntidegate;
     if (name == "NUMBER_TIDE_GATE") {
-      CardItems it(m, name);
+      CardItems it(sc, name);
       tg_alloc_gates(s, std::max(it.count("tide gates"), 0));
     } else if (name == "NUM_CELL_TIDE_GATE") {
-      require(m, name, have_gates, "NUMBER_TIDE_GATE");
-      CardItems it(m, name);
+      require(sc, name, have_gates, "NUMBER_TIDE_GATE");
+      CardItems it(sc, name);
       std::vector<int> counts(static_cast<std::size_t>(n));
       for (int& c : counts) c = it.integer();
       s.tg_cellptr = cumulate(it, counts, "tide-gate cells");
-      check_counter(m, name, s.tg_cellptr);
+      check_counter(sc, name, s.tg_cellptr);
       tg_alloc_cells(s);
     } else if (name == "CELLS" || name == "DISTRIBUTION_COEFFICIENT") {
-      require(m, name, have_cells, "NUM_CELL_TIDE_GATE");
-      CardItems it(m, name);
+      require(sc, name, have_cells, "NUM_CELL_TIDE_GATE");
+      CardItems it(sc, name);
       if (name == "CELLS")
         read_into(s.tg_cells, s.tg_cells.size(), [&] { return it.integer(); });
       else
         read_into(s.tg_distcoef, s.tg_distcoef.size(), [&] { return it.number(); });
     } else if (name == "ORIENTATION" || name == "OPEN_HEIGHT" || name == "BOTTOM_ELEVATION" || name == "METH" ||
                name == "FLOW_COEFFICIENT") {
-      require(m, name, have_gates, "NUMBER_TIDE_GATE");
-      CardItems it(m, name);
+      require(sc, name, have_gates, "NUMBER_TIDE_GATE");
+      CardItems it(sc, name);
       if (name == "ORIENTATION") read_into(s.tg_orient, n, [&] { return it.integer(); });
       if (name == "OPEN_HEIGHT") read_into(s.tg_openhgt, n, [&] { return it.number(); });
       if (name == "BOTTOM_ELEVATION") read_into(s.tg_botelev, n, [&] { return it.number(); });
@@ -415,47 +426,47 @@ void tide_gate_block(Model& m) {
         }
       if (name == "METH") {
         read_into(s.tg_meth, n, [&] { return it.integer(); });
-        set_directions(m, name, s.tg_orient, s.tg_dirfwd, s.tg_dirback);
+        set_directions(sc, name, s.tg_orient, s.tg_dirfwd, s.tg_dirback);
       }
     } else if (name == "SCHEDULE_BEGIN") {
-      require(m, name, have_gates, "NUMBER_TIDE_GATE");
-      schedule_block(m);
+      require(sc, name, have_gates, "NUMBER_TIDE_GATE");
+      schedule_block(sc);
     } else {
-      block_warning_pause(m, pad34(name));
+      block_warning_pause(sc, pad34(name));
     }
   }
 }
 
-void weir_block(Model& m) {
-  StructRecord& s = m.structs;
+void weir_block(StructCards& sc) {
+  StructRecord& s = sc.structs;
   std::string name;
-  for (int line = 1; line <= 30 && block_card(m, 34, name); ++line) {
+  for (int line = 1; line <= 30 && block_card(sc, 34, name); ++line) {
     if (name == "WEIR_END" || name == "END") return;
     const bool have_weirs = !s.wr_cellptr.empty();
     const bool have_cells = have_weirs && s.wr_cells.size() == s.wr_cellptr.back() && !s.wr_q.empty();
     const int n = s.nweir;
     if (name == "NUMBER_WEIRS") {
-      CardItems it(m, name);
+      CardItems it(sc, name);
       wr_alloc_weirs(s, std::max(it.count("weirs"), 0));
     } else if (name == "NUM_CELL_WEIRS") {
-      require(m, name, have_weirs, "NUMBER_WEIRS");
-      CardItems it(m, name);
+      require(sc, name, have_weirs, "NUMBER_WEIRS");
+      CardItems it(sc, name);
       std::vector<int> counts(static_cast<std::size_t>(n));
       for (int& c : counts) c = it.integer();
       s.wr_cellptr = cumulate(it, counts, "weir cells");
-      check_counter(m, name, s.wr_cellptr);
+      check_counter(sc, name, s.wr_cellptr);
       wr_alloc_cells(s);
     } else if (name == "CELLS" || name == "DISTRIBUTION_COEFFICIENT") {
-      require(m, name, have_cells, "NUM_CELL_WEIRS");
-      CardItems it(m, name);
+      require(sc, name, have_cells, "NUM_CELL_WEIRS");
+      CardItems it(sc, name);
       if (name == "CELLS")
         read_into(s.wr_cells, s.wr_cells.size(), [&] { return it.integer(); });
       else
         read_into(s.wr_distcoef, s.wr_distcoef.size(), [&] { return it.number(); });
     } else if (name == "ORIENTATION" || name == "TYPE" || name == "CREST_ELEVATION" || name == "METH" ||
                name == "FLOW_COEFFICIENT") {
-      require(m, name, have_weirs, "NUMBER_WEIRS");
-      CardItems it(m, name);
+      require(sc, name, have_weirs, "NUMBER_WEIRS");
+      CardItems it(sc, name);
       if (name == "ORIENTATION") read_into(s.wr_orient, n, [&] { return it.integer(); });
       if (name == "TYPE") read_into(s.wr_type, n, [&] { return it.integer(); });
       if (name == "CREST_ELEVATION") read_into(s.wr_crest, n, [&] { return it.number(); });
@@ -466,17 +477,17 @@ void weir_block(Model& m) {
         }
       if (name == "METH") {
         read_into(s.wr_meth, n, [&] { return it.integer(); });
-        set_directions(m, name, s.wr_orient, s.wr_dirfwd, s.wr_dirback);
+        set_directions(sc, name, s.wr_orient, s.wr_dirfwd, s.wr_dirback);
       }
     } else {
-      block_warning_pause(m, pad34(name));
+      block_warning_pause(sc, pad34(name));
     }
   }
 }
 
-void culvert_block(Model& m) {
-  StructRecord& s = m.structs;
-  CardStream& cs = m.run.card_unit;
+void culvert_block(StructCards& sc) {
+  StructRecord& s = sc.structs;
+  CardStream& cs = sc.card_unit;
   std::string line;
   for (int k = 1; k <= 20 && cs.next(line); ++k) {
     const std::string_view t = ftext::trim_right(line);
@@ -486,7 +497,7 @@ void culvert_block(Model& m) {
     if (name == "CULVERT_END" || name == "END") return;
     const int n = s.nculvert;
     if (name == "NUMBER_CULVERTS") {
-      CardItems it(m, name);
+      CardItems it(sc, name);
       cv_alloc(s, std::max(it.count("culverts"), 0));
       continue;
     }
@@ -495,11 +506,11 @@ void culvert_block(Model& m) {
         "CELLS", "TYPE", "FLAP_GATE", "RADIUS", "WIDTH", "HEIGHT", "LENGTH", "DARCY_FRICTION_FACTOR",
         "MANNINGS_COEFFICIENT", "INVERT_ELEVATIONS", "ENTRY_HEAD_LOSSES", "EXIT_HEAD_LOSSES", "OUTFLOW_ANGLES"};
     if (std::find(known.begin(), known.end(), name) == known.end()) {
-      *m.diag.con.out << "WARNING: Card " << name << " not found\n";
+      *sc.diag.con.out << "WARNING: Card " << name << " not found\n";
       continue;
     }
-    require(m, name, s.cv_type.size() == n && n > 0, "NUMBER_CULVERTS");
-    CardItems it(m, name);
+    require(sc, name, s.cv_type.size() == n && n > 0, "NUMBER_CULVERTS");
+    CardItems it(sc, name);
     auto pairs = [&](Array1<real>& a, Array1<real>& b, auto f) {
       for (int i = 1; i <= n; ++i) {
         a[i] = f(it.number());
@@ -546,12 +557,12 @@ void culvert_block(Model& m) {
 }
 
 // Rubble-mound dataset form; false when a line of the block was not a rubble-mound card.
-bool rubble_mound_block(Model& m) {
-  StructRecord& s = m.structs;
+bool rubble_mound_block(StructCards& sc) {
+  StructRecord& s = sc.structs;
   s.rm_dataset_mode = 1;
   bool all_known = true;
   std::string name;
-  for (int line = 1; line <= 10 && block_card(m, 34, name); ++line) {
+  for (int line = 1; line <= 10 && block_card(sc, 34, name); ++line) {
     if (name == "RUBBLE_MOUND_END" || name == "END") break;
     StructDataset* dset = name == "RUBBLE_MOUND_DATASET"               ? &s.rm_dset
                           : name == "ROCK_DIAMETER_DATASET"            ? &s.rm_diam_dset
@@ -565,11 +576,11 @@ bool rubble_mound_block(Model& m) {
                      : name == "FORCHHEIMER_COEFF_METHOD"      ? &s.rm_meth_const
                                                                : nullptr;
     if (dset) {
-      CardItems it(m, name);
+      CardItems it(sc, name);
       dset->file = it.word(200);
       dset->path = it.word(200);
     } else if (constant) {
-      CardItems it(m, name);
+      CardItems it(sc, name);
       *constant = it.number();
     } else {
       all_known = false;
@@ -582,23 +593,16 @@ bool rubble_mound_block(Model& m) {
 
 namespace {
 
-// A structure card's handler works on the model and may say that a block held lines that
-// are no structure cards: the card loop then reports the block's card as not found.
-struct StructCardCtx {
-  Model& m;
-  bool taken = true;
-};
+using CardEntry = CardTableEntry<StructCards, 1>;
 
-using CardEntry = CardTableEntry<StructCardCtx, 1>;
-
-template <void (*Read)(Model&, const std::string&)>
-void line_card(StructCardCtx& c, const std::string& card) {
-  Read(c.m, card);
+template <void (*Read)(StructCards&, const std::string&)>
+void line_card(StructCards& sc, const std::string& card) {
+  Read(sc, card);
 }
 
-template <void (*Read)(Model&)>
-void block(StructCardCtx& c, const std::string&) {
-  Read(c.m);
+template <void (*Read)(StructCards&)>
+void block(StructCards& sc, const std::string&) {
+  Read(sc);
 }
 
 constexpr CardKind kList = CardKind::list, kBlock = CardKind::block;
@@ -629,13 +633,13 @@ const std::array struct_card_table = std::to_array<CardEntry>({
       "DARCY_FRICTION_FACTOR, MANNINGS_COEFFICIENT, INVERT_ELEVATIONS, ENTRY_HEAD_LOSSES, EXIT_HEAD_LOSSES, "
       "OUTFLOW_ANGLES with a value per culvert"}},
     {{"RUBBLE_MOUND"},
-     [](StructCardCtx& c, const std::string& card) {
+     [](StructCards& sc, const std::string& card) {
        // The single-line form gives no base depth, which every mound needs.
-       card_stop(c.m, card,
+       card_stop(sc, card,
                  "Give rubble mounds in a RUBBLE_MOUND_BEGIN block (the single-line card has no base depth)");
      },
      {CardKind::none, "", nullptr, "", "Stops the run: rubble mounds are given in a RUBBLE_MOUND_BEGIN block"}},
-    {{"RUBBLE_MOUND_BEGIN"}, [](StructCardCtx& c, const std::string&) { c.taken = rubble_mound_block(c.m); },
+    {{"RUBBLE_MOUND_BEGIN"}, [](StructCards& sc, const std::string&) { sc.taken = rubble_mound_block(sc); },
      {kBlock, "", nullptr, "structs.rm_dset",
       "Rubble mounds, to RUBBLE_MOUND_END: RUBBLE_MOUND_DATASET, and for rock diameter, porosity, base depth and "
       "Forchheimer method a _DATASET or a _CONSTANT card"}},
@@ -643,9 +647,9 @@ const std::array struct_card_table = std::to_array<CardEntry>({
 
 }  // namespace
 
-bool struct_cards(Model& m, const std::string& card_in) {
-  StructCardCtx c{m};
-  return card_table_take(struct_card_table, c, std::string(ftext::trim_right(card_in))) && c.taken;
+bool struct_cards(StructRecord& s, CardStream& card_unit, DiagRecord& d, const std::string& card_in) {
+  StructCards sc{s, card_unit, d};
+  return card_table_take(struct_card_table, sc, std::string(ftext::trim_right(card_in))) && sc.taken;
 }
 
 std::vector<CardRefRow> struct_card_rows() { return card_table_rows(struct_card_table); }

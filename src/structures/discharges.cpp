@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/ftext.h"
-#include "model/model.h"
+#include "core/diag.h"
+#include "grid/record.h"
+#include "hydro/record.h"
 #include "structures/structures.h"
 
 namespace qel {
@@ -27,11 +29,10 @@ inline void each_face(const GridRecord& g, int c, Fn&& fn) {
 }
 
 // Level (m) of the open water of cell c.
-inline real level(const Model& m, int c) { return m.hydro.flow.p[c] * m.hydro.set.gravinv; }
+inline real level(const HydroRecord& hydro, int c) { return hydro.flow.p[c] * hydro.set.gravinv; }
 
-bool gate_open(const Model& m, int i) {
-  const StructRecord& s = m.structs;
-  const real t = m.hydro.time.time_hrs;
+bool gate_open(const StructRecord& s, const GridRecord& g, const HydroRecord& hydro, int i) {
+  const real t = hydro.time.time_hrs;
   const int c0 = s.tg_ctlptr[static_cast<std::size_t>(i - 1)];
   switch (s.tg_optype[i]) {
     case 1: {
@@ -48,13 +49,12 @@ bool gate_open(const Model& m, int i) {
       return false;
     }
     case 3: {
-      const GridRecord& g = m.grid;
       real sb = 0.0f, sf = 0.0f;
       int nbk = 0, nfw = 0;
       for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c)
         each_face(g, s.tg_cells[c], [&](int, int nb, int d) {
-          if (d == s.tg_dirback[i]) { sb += level(m, nb); ++nbk; }
-          if (d == s.tg_dirfwd[i]) { sf += level(m, nb); ++nfw; }
+          if (d == s.tg_dirback[i]) { sb += level(hydro, nb); ++nbk; }
+          if (d == s.tg_dirfwd[i]) { sf += level(hydro, nb); ++nfw; }
         });
       return nbk > 0 && nfw > 0 && sb / static_cast<real>(nbk) > sf / static_cast<real>(nfw);
     }
@@ -64,12 +64,12 @@ bool gate_open(const Model& m, int i) {
 }
 
 // A method-2 structure cell joins the flow when a wet neighbour stands above its bed.
-int wet_by_neighbours(const Model& m, int c) {
-  const FlowState& f = m.hydro.flow;
-  const real top = m.grid.zb[c] + m.hydro.set.hmin;
+int wet_by_neighbours(const GridRecord& g, const HydroRecord& hydro, int c) {
+  const FlowState& f = hydro.flow;
+  const real top = g.zb[c] + hydro.set.hmin;
   int wet = 0;
-  each_face(m.grid, c, [&](int, int nb, int) {
-    if (nb >= 1 && f.iwet[nb] == 1 && level(m, nb) > top) wet = 1;
+  each_face(g, c, [&](int, int nb, int) {
+    if (nb >= 1 && f.iwet[nb] == 1 && level(hydro, nb) > top) wet = 1;
   });
   return wet;
 }
@@ -84,18 +84,18 @@ void write_flow_line(StructRecord& s, int which, real time_hrs, real flow) {
 
 }  // namespace
 
-StructSides struct_sides(const Model& m, int c, int fwd, int back) {
+StructSides struct_sides(const GridRecord& g, const HydroRecord& hydro, int c, int fwd, int back) {
   StructSides sd;
   int nb_b = 0, nb_f = 0;
   bool wet = true;
-  const CellField<int>& iwet = m.hydro.flow.iwet;
-  each_face(m.grid, c, [&](int, int nb, int d) {
+  const CellField<int>& iwet = hydro.flow.iwet;
+  each_face(g, c, [&](int, int nb, int d) {
     if (d == back) {
-      sd.lb += level(m, nb);
+      sd.lb += level(hydro, nb);
       ++nb_b;
       wet = wet && iwet[nb] == 1;
     } else if (d == fwd) {
-      sd.lf += level(m, nb);
+      sd.lf += level(hydro, nb);
       ++nb_f;
       wet = wet && iwet[nb] == 1;
     }
@@ -259,32 +259,30 @@ CulvertFlow struct_culvert_flow(const StructRecord& s, int j, real lbay, real ls
   return out;
 }
 
-void struct_gate_state(Model& m) {
-  StructRecord& s = m.structs;
+void struct_gate_state(StructRecord& s, const GridRecord& g, HydroRecord& hydro) {
   if (s.ntidegate < 1 && s.nweir < 1) return;
-  CellField<int>& iwet = m.hydro.flow.iwet;
+  CellField<int>& iwet = hydro.flow.iwet;
   for (int c = 1; c <= s.tg_open.size(); ++c) s.tg_open[c] = 0;
   for (int i = 1; i <= s.ntidegate; ++i) {
-    if (!gate_open(m, i)) continue;
+    if (!gate_open(s, g, hydro, i)) continue;
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c) s.tg_open[c] = 1;
   }
   for (int i = 1; i <= s.ntidegate; ++i)
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c) {
       const int ic = s.tg_cells[c];
       iwet[ic] = 0;
-      if (s.tg_open[c] == 1 && s.tg_meth[i] == 2) iwet[ic] = wet_by_neighbours(m, ic);
+      if (s.tg_open[c] == 1 && s.tg_meth[i] == 2) iwet[ic] = wet_by_neighbours(g, hydro, ic);
     }
   for (int i = 1; i <= s.nweir; ++i)
     for (int c = first_cell(s.wr_cellptr, i); c <= last_cell(s.wr_cellptr, i); ++c) {
       const int ic = s.wr_cells[c];
       iwet[ic] = 0;
-      if (s.wr_meth[i] == 2) iwet[ic] = wet_by_neighbours(m, ic);
+      if (s.wr_meth[i] == 2) iwet[ic] = wet_by_neighbours(g, hydro, ic);
     }
 }
 
-void struct_wet_cells(Model& m, const CellField<int>& source, CellField<int>& target) {
-  const StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
+void struct_wet_cells(const StructRecord& s, const GridRecord& g, const CellField<int>& source,
+                      CellField<int>& target) {
   auto keep = [&](int c) {
     target[c] = source[c];
     each_face(g, c, [&](int, int nb, int) {
@@ -297,10 +295,8 @@ void struct_wet_cells(Model& m, const CellField<int>& source, CellField<int>& ta
     for (int e = 1; e <= 2; ++e) target[s.cv_cells(j, e)] = source[s.cv_cells(j, e)];
 }
 
-void struct_block_fronts(Model& m) {
-  const StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
+void struct_block_fronts(const StructRecord& s, const GridRecord& g, HydroRecord& hydro) {
+  FlowState& f = hydro.flow;
   auto block = [&](int c) {
     if (f.iwet[c] != 0) return;
     each_face(g, c, [&](int l, int nb, int) {
@@ -313,17 +309,16 @@ void struct_block_fronts(Model& m) {
   for (int c = 1; c <= s.wr_cells.size(); ++c) block(s.wr_cells[c]);
 }
 
-void struct_discharges(Model& m) {
-  StructRecord& s = m.structs;
-  const HydroSettings& hs = m.hydro.set;
-  const CellField<real>& zb = m.grid.zb;
+void struct_discharges(StructRecord& s, const GridRecord& g, const HydroRecord& hydro) {
+  const HydroSettings& hs = hydro.set;
+  const CellField<real>& zb = g.zb;
   for (int i = 1; i <= s.ntidegate; ++i) {
     if (s.tg_meth[i] != 1) continue;
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c) {
       StructFlow q;
       if (s.tg_open[c] == 1) {
         const int ic = s.tg_cells[c];
-        const StructSides sd = struct_sides(m, ic, s.tg_dirfwd[i], s.tg_dirback[i]);
+        const StructSides sd = struct_sides(g, hydro, ic, s.tg_dirfwd[i], s.tg_dirback[i]);
         q = struct_gate_flow(sd.lb, sd.lf, zb[ic], s.tg_openhgt[i], s.tg_botelev[i], s.tg_flowcoef(i, 1),
                              s.tg_flowcoef(i, 2), s.tg_distcoef[c], sd.w, hs.grav);
       }
@@ -336,7 +331,7 @@ void struct_discharges(Model& m) {
     if (s.wr_meth[i] != 1) continue;
     for (int c = first_cell(s.wr_cellptr, i); c <= last_cell(s.wr_cellptr, i); ++c) {
       const int ic = s.wr_cells[c];
-      const StructSides sd = struct_sides(m, ic, s.wr_dirfwd[i], s.wr_dirback[i]);
+      const StructSides sd = struct_sides(g, hydro, ic, s.wr_dirfwd[i], s.wr_dirback[i]);
       const StructFlow q = struct_weir_flow(sd.lb, sd.lf, zb[ic], s.wr_flowcoef(i, 1), s.wr_flowcoef(i, 2),
                                             s.wr_distcoef[c], sd.w, hs.sqrtgrav);
       s.wr_q[c] = q.q;
@@ -344,10 +339,10 @@ void struct_discharges(Model& m) {
       s.wr_dqup[c] = q.dup;
     }
   }
-  const CellField<int>& iwet = m.hydro.flow.iwet;
+  const CellField<int>& iwet = hydro.flow.iwet;
   for (int j = 1; j <= s.nculvert; ++j) {
     const int cb = s.cv_cells(j, 1), cs = s.cv_cells(j, 2);
-    const CulvertFlow q = struct_culvert_flow(s, j, level(m, cb), level(m, cs), hs.grav, hs.hmin);
+    const CulvertFlow q = struct_culvert_flow(s, j, level(hydro, cb), level(hydro, cs), hs.grav, hs.hmin);
     if (!q.store) {
       s.cv_q[j] = s.cv_dqbay[j] = s.cv_dqsea[j] = s.cv_vel[j] = 0.0f;
       continue;
@@ -360,11 +355,9 @@ void struct_discharges(Model& m) {
   }
 }
 
-void struct_gate_face_velocity(Model& m) {
-  const StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  const real hmin = m.hydro.set.hmin;
+void struct_gate_face_velocity(const StructRecord& s, const GridRecord& g, HydroRecord& hydro) {
+  FlowState& f = hydro.flow;
+  const real hmin = hydro.set.hmin;
   // The neighbour's face towards a method-1 cell carries no face flux (the structure cell
   // is dry), so its solved velocity falls short of the water that really passes that face.
   // Its component normal to the face is set to the structure's own discharge per unit width
@@ -394,11 +387,9 @@ void struct_gate_face_velocity(Model& m) {
   }
 }
 
-void struct_flow_output(Model& m) {
-  StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
-  const real t = m.hydro.time.time / 3600.0f;
+void struct_flow_output(StructRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
+  const FlowState& f = hydro.flow;
+  const real t = hydro.time.time / 3600.0f;
   // Flow through the faces of cell c in direction `back`: from q per unit width (method 1)
   // or minus the face fluxes (method 2).
   auto inflow = [&](int c, int back, real q, bool method1) {
@@ -431,7 +422,7 @@ void struct_flow_output(Model& m) {
     for (int j = 1; j <= s.nculvert; ++j)
       s.culvert_lines[static_cast<std::size_t>(j - 1)] =
           "   Culvert " + ftext::I(j, 4) + " Flow" + ftext::F(s.cv_q[j], 12, 5) + " m^3/s";
-    diag_write_block(m.diag, s.culvert_lines);
+    diag_write_block(diag, s.culvert_lines);
   }
 }
 

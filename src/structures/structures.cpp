@@ -10,7 +10,8 @@
 #include "core/ftext.h"
 #include "fileio/datasets.h"
 #include "grid/cellmap.h"
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/record.h"
 
 namespace qel {
 
@@ -23,22 +24,20 @@ std::string full_id_of(const GridRecord& g, int c) {
 }
 
 // Mapping of one list of full-grid cell numbers to active numbers, in place.
-void map_list(Model& m, Array1<int>& cells, int n) {
-  if (n > 0) map_cells_full2act(m.grid, m.diag, std::span<int>(cells.data(), static_cast<std::size_t>(n)));
+void map_list(const GridRecord& g, DiagRecord& diag, Array1<int>& cells, int n) {
+  if (n > 0) map_cells_full2act(g, diag, std::span<int>(cells.data(), static_cast<std::size_t>(n)));
 }
 
 // Dataset form: every cell whose rubble-mound value is above 0 is one mound. Each property
 // comes from its constant when that is above 0, else from its dataset at the mound's own
 // cell, where it must be above 0.
-void rubble_mounds_from_datasets(Model& m) {
-  StructRecord& s = m.structs;
-  GridRecord& g = m.grid;
+void rubble_mounds_from_datasets(StructRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
   const int nc = g.ncells;
   CellField<real> work(std::max(g.ncells_total, nc));
   auto read = [&](const StructDataset& ds) {
     std::fill(work.begin(), work.end(), 0.0f);
-    if (read_xmdf_scalar_dataset(g, m.diag, ds.file, ds.path, work) < 0)
-      diag_print_error(m.diag, {"Could not read rubble mound dataset", "  File: " + ds.file, "  Path: " + ds.path});
+    if (read_xmdf_scalar_dataset(g, diag, ds.file, ds.path, work) < 0)
+      diag_print_error(diag, {"Could not read rubble mound dataset", "  File: " + ds.file, "  Path: " + ds.path});
   };
   read(s.rm_dset);
   std::vector<int> mounds;
@@ -63,7 +62,7 @@ void rubble_mounds_from_datasets(Model& m) {
     for (int k = 1; k <= n; ++k) {
       const int j = mounds[static_cast<std::size_t>(k - 1)];
       if (!(work[j] > 0.0f))
-        diag_print_error(m.diag, {std::string("Rubble mound cell without a positive ") + what,
+        diag_print_error(diag, {std::string("Rubble mound cell without a positive ") + what,
                                   "  Cell: " + full_id_of(g, j), "  File: " + ds.file, "  Path: " + ds.path,
                                   "  Value: " + ftext::G(work[j])});
       out[k] = work[j];
@@ -74,11 +73,11 @@ void rubble_mounds_from_datasets(Model& m) {
   property(s.rm_base_const, s.rm_base_dset, "base depth", s.rm_basedepth);
   property(s.rm_meth_const, s.rm_meth_dset, "Forchheimer coefficient method", s.rm_meth);
 
-  const HydroSettings& hs = m.hydro.set;
+  const HydroSettings& hs = hydro.set;
   for (int k = 1; k <= n; ++k) {
     // A zero porosity would divide the storage and the bed change by zero.
     if (!(s.rm_poros[k] > 0.0f && s.rm_poros[k] <= 1.0f))
-      diag_print_error(m.diag, {"Rubble mound porosity must lie in (0, 1]",
+      diag_print_error(diag, {"Rubble mound porosity must lie in (0, 1]",
                                 "  Cell: " + full_id_of(g, mounds[static_cast<std::size_t>(k - 1)]),
                                 "  Porosity: " + ftext::G(s.rm_poros[k])});
     const real meth = s.rm_meth[k] == 2.0f || s.rm_meth[k] == 3.0f ? s.rm_meth[k] : 1.0f;
@@ -87,15 +86,14 @@ void rubble_mounds_from_datasets(Model& m) {
 }
 
 // Every gate needs an operation type, and a regular gate its three schedule values.
-void check_schedules(Model& m) {
-  const StructRecord& s = m.structs;
+void check_schedules(const StructRecord& s, DiagRecord& diag) {
   for (int i = 1; i <= s.ntidegate; ++i) {
     const bool have = s.tg_optype.size() >= i && s.tg_ctlptr.size() > static_cast<std::size_t>(i) &&
                       s.tg_optype[i] >= 1 && s.tg_optype[i] <= 4;
-    if (!have) diag_print_error(m.diag, {"Missing tide gate operation schedule", "  Gate: " + std::to_string(i)});
+    if (!have) diag_print_error(diag, {"Missing tide gate operation schedule", "  Gate: " + std::to_string(i)});
     const int nctl = s.tg_ctlptr[static_cast<std::size_t>(i)] - s.tg_ctlptr[static_cast<std::size_t>(i - 1)];
     if (s.tg_optype[i] == 1 && nctl < 3)
-      diag_print_error(m.diag, {"A regular tide gate needs a start time, an opening period and a duration",
+      diag_print_error(diag, {"A regular tide gate needs a start time, an opening period and a duration",
                                 "  Gate: " + std::to_string(i),
                                 "  Control values: " + std::to_string(nctl)});
   }
@@ -103,9 +101,8 @@ void check_schedules(Model& m) {
 
 // A gate or weir cell passes water from its backward to its forward side: it needs a face
 // in each of those directions.
-void check_side_faces(Model& m, const char* kind, int n, const std::vector<int>& ptr, const Array1<int>& cells,
-                      const Array1<int>& fwd, const Array1<int>& back) {
-  const GridRecord& g = m.grid;
+void check_side_faces(const GridRecord& g, DiagRecord& diag, const char* kind, int n, const std::vector<int>& ptr,
+                      const Array1<int>& cells, const Array1<int>& fwd, const Array1<int>& back) {
   for (int i = 1; i <= n; ++i)
     for (int c = ptr[static_cast<std::size_t>(i - 1)] + 1; c <= ptr[static_cast<std::size_t>(i)]; ++c) {
       const int ic = cells[c];
@@ -115,7 +112,7 @@ void check_side_faces(Model& m, const char* kind, int n, const std::vector<int>&
         has_b = has_b || g.idirface(ic, k) == back[i];
       }
       if (!has_f || !has_b)
-        diag_print_error(m.diag, {std::string("Structure cell without a face in its ") +
+        diag_print_error(diag, {std::string("Structure cell without a face in its ") +
                                       (has_f ? "backward" : "forward") + " direction",
                                   std::string("  ") + kind + ": " + std::to_string(i), "  Cell: " + full_id_of(g, ic)});
     }
@@ -123,38 +120,35 @@ void check_side_faces(Model& m, const char* kind, int n, const std::vector<int>&
 
 }  // namespace
 
-void struct_default(Model& m) {
-  StructRecord& s = m.structs;
+void struct_default(StructRecord& s) {
   s.ntidegate = 0;
   s.nweir = 0;
   s.nculvert = 0;
   s.nrubmound = 0;
 }
 
-void struct_setup(Model& m) {
-  StructRecord& s = m.structs;
-  GridRecord& g = m.grid;
-  if (s.rm_dataset_mode == 1) rubble_mounds_from_datasets(m);
-  check_schedules(m);
+void struct_setup(StructRecord& s, GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
+  if (s.rm_dataset_mode == 1) rubble_mounds_from_datasets(s, g, hydro, diag);
+  check_schedules(s, diag);
 
   // Full-grid to active numbers: gates, weirs, bay ends, sea ends, mounds.
-  if (s.ntidegate > 0) map_list(m, s.tg_cells, s.tg_cellptr.back());
-  if (s.nweir > 0) map_list(m, s.wr_cells, s.wr_cellptr.back());
+  if (s.ntidegate > 0) map_list(g, diag, s.tg_cells, s.tg_cellptr.back());
+  if (s.nweir > 0) map_list(g, diag, s.wr_cells, s.wr_cellptr.back());
   if (s.nculvert > 0)
     for (int end = 1; end <= 2; ++end) {
       Array1<int> ends(s.nculvert);
       for (int j = 1; j <= s.nculvert; ++j) ends[j] = s.cv_cells(j, end);
-      map_list(m, ends, s.nculvert);
+      map_list(g, diag, ends, s.nculvert);
       for (int j = 1; j <= s.nculvert; ++j) s.cv_cells(j, end) = ends[j];
     }
-  if (s.nrubmound > 0) map_list(m, s.rm_cells, s.rm_cellptr.back());
+  if (s.nrubmound > 0) map_list(g, diag, s.rm_cells, s.rm_cellptr.back());
 
-  check_side_faces(m, "Tide gate", s.ntidegate, s.tg_cellptr, s.tg_cells, s.tg_dirfwd, s.tg_dirback);
-  check_side_faces(m, "Weir", s.nweir, s.wr_cellptr, s.wr_cells, s.wr_dirfwd, s.wr_dirback);
+  check_side_faces(g, diag, "Tide gate", s.ntidegate, s.tg_cellptr, s.tg_cells, s.tg_dirfwd, s.tg_dirback);
+  check_side_faces(g, diag, "Weir", s.nweir, s.wr_cellptr, s.wr_cells, s.wr_dirfwd, s.wr_dirback);
 
   for (int j = 1; j <= s.nculvert; ++j)
     if (s.cv_type[j] == 1 && std::fabs(s.cv_height[j] - s.cv_width[j]) > 1e-4f * std::max(s.cv_width[j], 1.0f))
-      diag_print_warning(m.diag, {"Circular culvert height differs from its diameter",
+      diag_print_warning(diag, {"Circular culvert height differs from its diameter",
                                   "  Culvert: " + std::to_string(j),
                                   "  The barrel is taken as a full circle of the diameter"});
 
@@ -174,7 +168,9 @@ void struct_setup(Model& m) {
       g.zb[s.rm_cells[c]] = -s.rm_basedepth[i];
 }
 
-void struct_init(Model& m) { struct_setup(m); }
+void struct_init(StructRecord& s, GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
+  struct_setup(s, g, hydro, diag);
+}
 
 std::vector<std::string> struct_summary_lines(const StructRecord& s) {
   using ftext::F;
@@ -198,7 +194,7 @@ std::vector<std::string> struct_summary_lines(const StructRecord& s) {
   return lines;
 }
 
-void struct_summary_print(Model& m) { diag_write_block(m.diag, struct_summary_lines(m.structs)); }
+void struct_summary_print(const StructRecord& s, DiagRecord& diag) { diag_write_block(diag, struct_summary_lines(s)); }
 
 void struct_weir_hardbottom(const StructRecord& s, CellField<real>& hb) {
   for (int gate = 1; gate <= s.ntidegate; ++gate)

@@ -10,34 +10,39 @@
 
 namespace qel {
 
-struct Model;
+class CardStream;
 struct CardRefRow;
+struct DiagRecord;
+struct GridRecord;
+struct HydroRecord;
+struct SedRecord;
 
 /// The four structure counts to 0.
-void struct_default(Model& m);
-/// Card reader of the structure cards and blocks; true when the card was taken (a rubble-
-/// mound block with a line it does not know counts as not taken). Cells stay full-grid
-/// numbers until the set-up. Bad or misplaced values stop the run naming the card line.
-bool struct_cards(Model& m, const std::string& card);
+void struct_default(StructRecord& s);
+/// Card reader of the structure cards and blocks, reading on from card_unit; true when the
+/// card was taken (a rubble-mound block with a line it does not know counts as not taken).
+/// Cells stay full-grid numbers until the set-up. Bad or misplaced values stop the run
+/// naming the card line.
+bool struct_cards(StructRecord& s, CardStream& card_unit, DiagRecord& d, const std::string& card);
 
 /// The rows of the structure card table, for the card reference.
 std::vector<CardRefRow> struct_card_rows();
 /// Set-up after the boundaries: builds the dataset-form rubble mounds, maps every structure
 /// cell to its active number, checks schedules and side faces and sets the bed (zb, m)
 /// under the structures. Bad input stops the run naming the gate, cell or dataset.
-void struct_setup(Model& m);
+void struct_setup(StructRecord& s, GridRecord& g, const HydroRecord& hydro, DiagRecord& d);
 /// The set-up at "Initializing Modules", right after the boundaries.
-void struct_init(Model& m);
+void struct_init(StructRecord& s, GridRecord& g, const HydroRecord& hydro, DiagRecord& d);
 /// Lines of the "  Structures:" summary block (rubble mounds are not listed).
 std::vector<std::string> struct_summary_lines(const StructRecord& s);
-void struct_summary_print(Model& m);
+void struct_summary_print(const StructRecord& s, DiagRecord& d);
 
 /// Side levels of a gate or weir cell c (m): mean levels of the neighbours across its
 /// backward (lb) and forward (lf) faces, and the wet factor w (1 when all are wet).
 struct StructSides {
   real lb = 0, lf = 0, w = 0;
 };
-StructSides struct_sides(const Model& m, int c, int fwd, int back);
+StructSides struct_sides(const GridRecord& g, const HydroRecord& hydro, int c, int fwd, int back);
 
 /// A discharge per unit width (m^2/s, forward positive) with its derivatives with respect
 /// to the downstream and the upstream level (m/s).
@@ -62,35 +67,38 @@ CulvertFlow struct_culvert_flow(const StructRecord& s, int j, real lbay, real ls
 
 /// Opens and closes the tide gates by their schedules at time_hrs and sets the wet flags of
 /// gate and weir cells (method-1 cells always dry). Called by the wet/dry update.
-void struct_gate_state(Model& m);
+void struct_gate_state(StructRecord& s, const GridRecord& g, HydroRecord& hydro);
 /// Keeps the structure cells (and the wet neighbours of gate and weir cells) in the wet
 /// set of the connectivity rule: target = source there.
-void struct_wet_cells(Model& m, const CellField<int>& source, CellField<int>& target);
+void struct_wet_cells(const StructRecord& s, const GridRecord& g, const CellField<int>& source,
+                      CellField<int>& target);
 /// No wetting front into a dry gate or weir cell: water passes a structure only by its
 /// discharge law (or, method 2, once the cell is wet). Called after the fronts are opened.
-void struct_block_fronts(Model& m);
+void struct_block_fronts(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);
 /// Discharges of method-1 gates and weirs and of the culverts (relaxed with the previous
 /// value), with their level derivatives. Called wherever face fluxes are set.
-void struct_discharges(Model& m);
+void struct_discharges(StructRecord& s, const GridRecord& g, const HydroRecord& hydro);
 /// Sets the velocity of the neighbours of open method-1 gate and weir cells normal to the
 /// structure face from the structure discharge (m/s). Once per step, after the iterations.
-void struct_gate_face_velocity(Model& m);
+void struct_gate_face_velocity(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);
 /// Appends the step's flow of every gate and weir to its fort file and writes the
 /// culvert flow lines (console and diagnostics file).
-void struct_flow_output(Model& m);
+void struct_flow_output(StructRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& d);
 
 /// Structure terms of the U and V equations (jets and cut links of method-1 cells, losses
 /// of method-2 cells, culvert jets, rubble-mound drag and storage). Last step of the
 /// boundary momentum terms.
-void struct_momentum_terms(Model& m);
+void struct_momentum_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);
 /// Structure terms of the pressure-correction equation (level derivatives divided by
 /// grav). Last step of the boundary pressure terms.
-void struct_pressure_terms(Model& m);
+void struct_pressure_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);
 /// No eddy viscosity across the faces of rubble-mound cells.
-void struct_block_faces(Model& m);
+void struct_block_faces(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);
 /// Salinity exchange through the structures: the receiving cells get the inflow with the
-/// giving side's salinity (sal_source, sp), links of method-1 cells cut.
-void struct_sal_terms(Model& m);
+/// giving side's salinity sal in sal_source and the flow's sp, links of method-1
+/// cells cut.
+void struct_sal_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro, const CellField<real>& sal,
+                      CellField<dreal>& sal_source);
 
 /// Forchheimer coefficients of rock diameter d (m) and porosity n by method 1..4 (exact
 /// match): a (times the speed) and b (times the speed squared); nu kinematic viscosity
@@ -100,9 +108,9 @@ bool struct_forchheimer(real method, real d, real n, real nu, real g, real& a, r
 /// Sediment exchange through the structures for size class k (1-based) into the
 /// concentration system being assembled (su, sp, acoef of the flow state): the suspended
 /// part (rsk) passes, the rest stays in the giving cells.
-void struct_sed_terms(Model& m, int k);
+void struct_sed_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro, const SedRecord& sd, int k);
 /// No bed change at gate and weir cells; rubble-mound bed change divided by the porosity.
-void struct_sed_bed_change(Model& m);
+void struct_sed_bed_change(const StructRecord& s, SedRecord& sd);
 /// Raises the hard bottom hb (m, the sediment's per-cell field) of tide-gate cells to the
 /// gate bottom; weir cells are left alone.
 void struct_weir_hardbottom(const StructRecord& s, CellField<real>& hb);

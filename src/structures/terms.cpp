@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/record.h"
+#include "sediment/record.h"
 #include "structures/structures.h"
 
 namespace qel {
@@ -82,11 +84,9 @@ inline bool is_mound_cell(const StructRecord& s, int c) {
 
 }  // namespace
 
-void struct_momentum_terms(Model& m) {
-  const StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  const HydroSettings& hs = m.hydro.set;
+void struct_momentum_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro) {
+  FlowState& f = hydro.flow;
+  const HydroSettings& hs = hydro.set;
 
   // Method-1 cells: the discharge leaves as a jet into the downstream neighbours, and the
   // cell is cut out of the neighbours' equations.
@@ -110,7 +110,7 @@ void struct_momentum_terms(Model& m) {
 
   // Method-2 cells stay in the flow with a loss on the cell and its two sides.
   each_gate_weir_cell(s, 2, [&](int c, real, real, real, int fwd, int back, real dist, real cf, real cb) {
-    const StructSides sd = struct_sides(m, c, fwd, back);
+    const StructSides sd = struct_sides(g, hydro, c, fwd, back);
     const real mc = dist * (sd.lb >= sd.lf ? cf : cb);
     auto loss = [&](int x) {
       const real e = f.uv[x] * g.areap[x] * static_cast<real>(f.iwet[x]) * hs.grav * mc * mc /
@@ -137,7 +137,7 @@ void struct_momentum_terms(Model& m) {
 
   // Rubble mounds: the momentum balance of a mound cell is its storage, pressure gradient
   // and Forchheimer drag; the open water beside it feels half the drag.
-  const HydroTime& t = m.hydro.time;
+  const HydroTime& t = hydro.time;
   for (int i = 1; i <= s.nrubmound; ++i)
     for (int c0 = first_cell(s.rm_cellptr, i); c0 <= last_cell(s.rm_cellptr, i); ++c0) {
       const int c = s.rm_cells[c0];
@@ -170,11 +170,9 @@ void struct_momentum_terms(Model& m) {
     }
 }
 
-void struct_pressure_terms(Model& m) {
-  const StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  const real ginv = m.hydro.set.gravinv;
+void struct_pressure_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro) {
+  FlowState& f = hydro.flow;
+  const real ginv = hydro.set.gravinv;
 
   // Method-1 cells: the discharge leaves the upstream and enters the downstream
   // neighbours, linearised in each side's level.
@@ -204,10 +202,10 @@ void struct_pressure_terms(Model& m) {
   }
 
   // Rubble mounds store water only in their pores.
-  const HydroTime& t = m.hydro.time;
+  const HydroTime& t = hydro.time;
   for (int i = 1; i <= s.nrubmound; ++i) {
     const int c = s.rm_cells[i];
-    const real fac = static_cast<real>(f.iwet[c]) * g.areap[c] / (t.dt * m.hydro.set.grav) * (1.0f - s.rm_poros[i]);
+    const real fac = static_cast<real>(f.iwet[c]) * g.areap[c] / (t.dt * hydro.set.grav) * (1.0f - s.rm_poros[i]);
     f.sp[c] += fac;
     if (t.time_levels == 1)
       f.su[c] += fac * (f.p[c] - f.p1[c]);
@@ -216,10 +214,8 @@ void struct_pressure_terms(Model& m) {
   }
 }
 
-void struct_block_faces(Model& m) {
-  const StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
-  FaceField<real>& visk = m.hydro.flow.visk;
+void struct_block_faces(const StructRecord& s, const GridRecord& g, HydroRecord& hydro) {
+  FaceField<real>& visk = hydro.flow.visk;
   for (int i = 1; i <= s.nrubmound; ++i) {
     const int c = s.rm_cells[i];
     for (int l = 1; l <= g.ncface[c]; ++l) {
@@ -230,11 +226,8 @@ void struct_block_faces(Model& m) {
   }
 }
 
-void struct_sed_terms(Model& m, int k) {
-  const StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  const SedRecord& sd = m.sed;
+void struct_sed_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro, const SedRecord& sd, int k) {
+  FlowState& f = hydro.flow;
   const Array2<real>& ct = sd.Ctk;
   const Array2<real>& rs = sd.rsk;
 
@@ -280,9 +273,7 @@ void struct_sed_terms(Model& m, int k) {
   }
 }
 
-void struct_sed_bed_change(Model& m) {
-  const StructRecord& s = m.structs;
-  SedRecord& sd = m.sed;
+void struct_sed_bed_change(const StructRecord& s, SedRecord& sd) {
   const int ns = sd.nsed;
   auto fix = [&](int c) {
     sd.dzb[c] = 0.0f;
@@ -300,12 +291,9 @@ void struct_sed_bed_change(Model& m) {
   }
 }
 
-void struct_sal_terms(Model& m) {
-  const StructRecord& s = m.structs;
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  SalRecord& sl = m.sal;
-  const CellField<real>& sal = sl.sal;
+void struct_sal_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro, const CellField<real>& sal,
+                      CellField<dreal>& sal_source) {
+  FlowState& f = hydro.flow;
 
   // Gates and weirs: only the receiving side gets a term; the giving side's water leaves
   // through its continuity already.
@@ -315,7 +303,7 @@ void struct_sal_terms(Model& m) {
     const real qf = std::max(0.0f, q), qb = std::max(0.0f, -q);
     each_side_face(g, c, fwd, back, [&](int nb, int kb, int d, real ds) {
       const real gin = d == back ? qb : qf;
-      sl.sal_source[nb] += gin * (d == back ? sf : sb) * ds;
+      sal_source[nb] += gin * (d == back ? sf : sb) * ds;
       f.sp[nb] -= gin * ds;
       f.acoef(nb, kb) = 0.0f;
     });
@@ -326,7 +314,7 @@ void struct_sal_terms(Model& m) {
     int from = 0, to = 0;
     culvert_ends(s, j, q, from, to);
     const real aq = std::fabs(q);
-    sl.sal_source[to] += sal[from] * aq;
+    sal_source[to] += sal[from] * aq;
     f.sp[to] -= aq;
   }
 }

@@ -17,10 +17,10 @@ namespace qel::test {
 
 /// A model with the structure defaults, whose "press a key" answers four times.
 struct StructModel : testsupport::ConsoleModel {
-  StructModel() : ConsoleModel("\n\n\n\n") { struct_default(m); }
+  StructModel() : ConsoleModel("\n\n\n\n") { struct_default(m.structs); }
   /// Offers each card line to the structure reader; returns the names not taken.
   std::vector<std::string> cards(const std::string& text) {
-    return feed(text, [&](const std::string& name) { return struct_cards(m, name); });
+    return feed(text, [&](const std::string& name) { return struct_cards(m.structs, m.run.card_unit, m.diag, name); });
   }
   /// nx x ny cells of dx m with bed elevations zb (row by row from the south-west, empty:
   /// -1 m) and activity (empty: all active).

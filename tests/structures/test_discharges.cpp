@@ -98,7 +98,7 @@ namespace {
 void culvert_cards(StructModel& sm, const std::string& body) {
   sm.grid(3, 1, 10.0f, {-5, -5, -5});
   ASSERT_TRUE(sm.cards("CULVERT_BEGIN\n NUMBER_CULVERTS 1\n CELLS 1 3\n" + body + "CULVERT_END\n").empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   sm.flow(0.0f);
 }
 
@@ -127,12 +127,12 @@ TEST(StructDischarge, CulvertBranchesKnownAnswersAndRelaxation) {
   sm.set_level(1, 0.5f);
   sm.set_level(3, 0.0f);
   for (real want : {2.16135f, 3.24203f, 3.78236f}) {
-    struct_discharges(sm.m);
+    struct_discharges(sm.m.structs, sm.m.grid, sm.m.hydro);
     EXPECT_NEAR(s.cv_q[1], want, 2e-4f);
   }
   // End cells not both wet: zero after the store; equal levels: zero with zero slopes.
   sm.m.hydro.flow.iwet[3] = 0;
-  struct_discharges(sm.m);
+  struct_discharges(sm.m.structs, sm.m.grid, sm.m.hydro);
   EXPECT_EQ(s.cv_q[1], 0.0f);
   EXPECT_EQ(s.cv_dqbay[1], 0.0f);
   const CulvertFlow eq = struct_culvert_flow(s, 1, 0.2f, 0.2f, kG, 0.05f);
@@ -210,7 +210,7 @@ TEST(StructState, GateSchedulesOpenAndClose) {
                        " 2 0.6 0.6 1 -2 1  2 0.6 0.6 1 -2 1  2 0.6 0.6 1 -2 2\n"
                        "TIDE_GATE_OPERATION_SCHEDULE 1 2 3 3 7 7 0 12 2 5 1 20 0.5\n")
                   .empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   sm.flow(0.0f);
   StructRecord& s = sm.m.structs;
   struct Case {
@@ -225,14 +225,14 @@ TEST(StructState, GateSchedulesOpenAndClose) {
   for (const Case& c : cases) {
     SCOPED_TRACE("gate " + std::to_string(c.gate) + " t " + std::to_string(c.t));
     sm.m.hydro.time.time_hrs = c.t;
-    struct_gate_state(sm.m);
+    struct_gate_state(sm.m.structs, sm.m.grid, sm.m.hydro);
     EXPECT_EQ(s.tg_open[c.gate], c.open);
   }
   // Ebb gate 3 (row 3, cell 8): open only while the western (backward) level is strictly higher.
   for (const auto& [west, open] : std::vector<std::pair<real, int>>{{0.5f, 1}, {0.0f, 0}, {-0.5f, 0}}) {
     sm.set_level(7, west);
     sm.set_level(9, 0.0f);
-    struct_gate_state(sm.m);
+    struct_gate_state(sm.m.structs, sm.m.grid, sm.m.hydro);
     EXPECT_EQ(s.tg_open[3], open) << west;
     // A method-2 gate cell is wet when open and a wet neighbour stands above its bed.
     EXPECT_EQ(sm.m.hydro.flow.iwet[8], open);
@@ -247,15 +247,15 @@ TEST(StructState, DryNeighbourStopsTheFlowAndNeighboursTakeTheWeirDischarge) {
   StructModel sm;
   sm.grid(5, 1, 10.0f, {-1, 0, -1, 0, -1});
   ASSERT_TRUE(sm.cards("WEIR 2 1 2 2 4 1 1  2 1 0.6 0.6 0 1  2 1 0.6 0.6 0 1\n").empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   sm.flow(0.5f);
   FlowState& f = sm.m.hydro.flow;
-  struct_gate_state(sm.m);
+  struct_gate_state(sm.m.structs, sm.m.grid, sm.m.hydro);
   EXPECT_EQ(f.iwet[2], 0);
   EXPECT_EQ(f.iwet[4], 0);
   f.iwet[1] = 0;            // weir 1 has a dry neighbour: wet factor 0
   sm.set_level(3, 0.2f);    // weir 2 flows backward, from cell 5 to cell 3
-  struct_discharges(sm.m);
+  struct_discharges(sm.m.structs, sm.m.grid, sm.m.hydro);
   const StructRecord& s = sm.m.structs;
   EXPECT_EQ(s.wr_q[1], 0.0f);
   EXPECT_EQ(s.wr_dqup[1], 0.0f);
@@ -270,7 +270,7 @@ TEST(StructState, DryNeighbourStopsTheFlowAndNeighboursTakeTheWeirDischarge) {
   // depth, the same however often it is applied; a dry neighbour keeps its own.
   for (int pass = 1; pass <= 3; ++pass) {
     SCOPED_TRACE(pass);
-    struct_gate_face_velocity(sm.m);
+    struct_gate_face_velocity(sm.m.structs, sm.m.grid, sm.m.hydro);
     EXPECT_EQ(f.u[3], s.wr_q[2] / 0.8f);  // west of weir 2 (weir 1 passes nothing)
     EXPECT_EQ(f.u[5], s.wr_q[2] / 0.8f);
     EXPECT_EQ(f.u[1], 1.0f);
@@ -285,14 +285,14 @@ TEST(StructOutput, FlowRecordsAndCulvertLines) {
   ASSERT_TRUE(sm.cards("WEIR 1 1 5 1 2 1 0.6 0.6 0 1\n"
                        "CULVERT 1 1 9 2 0 1 1 -1 -1 10 0.5 0.5 0.5 0.5 0.04 0.02 0 0\n")
                   .empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   sm.flow(0.0f);
   sm.m.structs.wr_q[1] = 0.25f;
   sm.m.structs.cv_q[1] = 1.5f;
   sm.take_out();
   for (real t : {3600.0f, 7200.0f}) {
     sm.m.hydro.time.time = t;
-    struct_flow_output(sm.m);
+    struct_flow_output(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   }
   EXPECT_EQ(sm.take_out(), "   Culvert    1 Flow     1.50000 m^3/s\n   Culvert    1 Flow     1.50000 m^3/s\n");
   std::ifstream in("fort.108");

@@ -45,7 +45,7 @@ TEST(StructInit, CellsMappedAndBedsSetUnderTheStructures) {
   StructModel sm;
   sm.grid(4, 3, 10.0f, kBed, kActive);
   ASSERT_TRUE(sm.cards(kGateAndCulvert).empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   const StructRecord& s = sm.m.structs;
   const CellField<real>& zb = sm.m.grid.zb;
   EXPECT_EQ(s.tg_cells[1], 5);
@@ -79,7 +79,7 @@ TEST(StructInit, RubbleMoundsFromDatasetsOnePerPositiveCell) {
                        "  FORCHHEIMER_COEFF_METHOD_DATASET " + mfile + " Datasets/meth\n"
                        "RUBBLE_MOUND_END\n")
                   .empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   const StructRecord& s = sm.m.structs;
   ASSERT_EQ(s.nrubmound, 3);
   EXPECT_EQ(s.rm_cellptr, (std::vector<int>{0, 1, 2, 3}));
@@ -132,7 +132,7 @@ TEST(StructInit, BadInputStopsNamingGateCellOrDataset) {
     StructModel sm;
     sm.grid(4, 3, 10.0f, {}, kActive);
     ASSERT_TRUE(sm.cards(c.cards).empty());
-    EXPECT_THROW(struct_setup(sm.m), RunStop);
+    EXPECT_THROW(struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag), RunStop);
     const std::string out = sm.take_out();
     EXPECT_NE(out.find("ERROR: " + c.lines[0]), std::string::npos) << out;
     for (const std::string& l : c.lines) EXPECT_NE(out.find(l + "\n"), std::string::npos) << out;
@@ -168,7 +168,7 @@ TEST(StructSummary, CulvertTableWithAsterisksAndDegrees) {
   };
   EXPECT_EQ(struct_summary_lines(sm.m.structs), want);
   // The writers drop the trailing blank of the angles header, on the console and in the file.
-  struct_summary_print(sm.m);
+  struct_summary_print(sm.m.structs, sm.m.diag);
   const std::string out = sm.take_out();
   EXPECT_NE(out.find("Friction         Angles\n    ID,"), std::string::npos) << out;
   EXPECT_NE(out.find(want[6] + "\n" + want[7] + "\n"), std::string::npos) << out;

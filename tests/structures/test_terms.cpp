@@ -28,9 +28,9 @@ int face(const GridRecord& g, int c, int dir) {
 void north_gate(StructModel& sm, const std::string& schedule) {
   sm.grid(3, 3, 10.0f);
   ASSERT_TRUE(sm.cards("TIDE_GATE 1 1 5 1.0  1 0.6 0.6 1 -2 1\n" + schedule).empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   sm.flow(0.0f);
-  struct_gate_state(sm.m);
+  struct_gate_state(sm.m.structs, sm.m.grid, sm.m.hydro);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ TEST(StructTerms, GateJetGoesDownstreamAndCutsTheLinks) {
     f.h[2] = 2.0f;
     const GridRecord& g = sm.m.grid;
     f.acoef(8, face(g, 8, 3)) = 3.0f;  // the northern cell's face back to the gate
-    struct_momentum_terms(sm.m);
+    struct_momentum_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
     const int down = q > 0 ? 8 : 2, up = q > 0 ? 2 : 8;
     const real sign = q > 0 ? 1.0f : -1.0f;
     EXPECT_FLOAT_EQ(f.sv[down], sign * 10.0f * 0.25f / 2.0f);  // s ds b^2 / h
@@ -71,8 +71,8 @@ TEST(StructTerms, ClosedGateAddsNothingAndCutsNoLink) {
   north_gate(sm, "TIDE_GATE_OPERATION_SCHEDULE 2 2 100 1\n");  // opens at 100 h
   ASSERT_EQ(sm.m.structs.tg_open[1], 0);
   sm.m.structs.tg_q[1] = 0.5f;  // stale value: must not act while closed
-  struct_momentum_terms(sm.m);
-  struct_pressure_terms(sm.m);
+  struct_momentum_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
+  struct_pressure_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
   const FlowState& f = sm.m.hydro.flow;
   for (int i = 1; i <= 9; ++i) {
     SCOPED_TRACE(i);
@@ -91,7 +91,7 @@ TEST(StructTerms, GatePressureTermsUseTheUpstreamAndDownstreamSlopes) {
   s.tg_q[1] = 0.5f;
   s.tg_dqup[1] = 2.0f;
   s.tg_dqdn[1] = -3.0f;
-  struct_pressure_terms(sm.m);
+  struct_pressure_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
   const FlowState& f = sm.m.hydro.flow;
   EXPECT_FLOAT_EQ(f.su[2], -5.0f);  // out of the southern (backward) side
   EXPECT_FLOAT_EQ(f.su[8], 5.0f);
@@ -106,12 +106,12 @@ TEST(StructTerms, CulvertJetOnlyAtAnglesFromZeroToFullCircle) {
     sm.grid(3, 1, 10.0f, {-2, -2, -2});
     ASSERT_TRUE(sm.cards("CULVERT 1 1 3 2 0 1 1 -1 -1 10 0.5 0.5 0.5 0.5 0.04 0.02 0 " + std::to_string(deg) + "\n")
                     .empty());
-    struct_setup(sm.m);
+    struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
     sm.flow(0.0f);
     StructRecord& s = sm.m.structs;
     s.cv_q[1] = 2.0f;
     s.cv_vel[1] = 1.5f;
-    struct_momentum_terms(sm.m);
+    struct_momentum_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
     const FlowState& f = sm.m.hydro.flow;
     const real a = deg * 0.017453292f;
     EXPECT_FLOAT_EQ(f.su[3], jet ? 3.0f * std::cos(a) : 0.0f);
@@ -137,13 +137,13 @@ TEST(StructTerms, RubbleMoundStorageBedChangeAndBlockedFaces) {
   sm.m.hydro.time.time_levels = 1;
   f.p[5] = 0.3f * kG;
   f.p1[5] = 0.1f * kG;
-  struct_pressure_terms(sm.m);
+  struct_pressure_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
   const real fac = 60.0f / (10.0f * kG);
   EXPECT_FLOAT_EQ(f.sp[5], fac);
   EXPECT_FLOAT_EQ(f.su[5], fac * 0.2f * kG);
   EXPECT_EQ(f.sp[4], 0.0f);
 
-  struct_block_faces(sm.m);
+  struct_block_faces(sm.m.structs, sm.m.grid, sm.m.hydro);
   for (int k = 1; k <= 4; ++k) {
     EXPECT_EQ(f.visk(5, k), 0.0f);
     EXPECT_EQ(f.visk(sm.m.grid.cell2cell(5, k), sm.m.grid.kback(5, k)), 0.0f);
@@ -154,7 +154,7 @@ TEST(StructTerms, RubbleMoundStorageBedChangeAndBlockedFaces) {
   sd.nsed = 1;
   sd.dzb.assign(sm.m.grid.ncells_total, 0.2f);
   sd.dzbk.assign(sm.m.grid.ncells_total, 1, 0.2f);
-  struct_sed_bed_change(sm.m);
+  struct_sed_bed_change(sm.m.structs, sm.m.sed);
   EXPECT_FLOAT_EQ(sd.dzb[5], 0.5f);
   EXPECT_EQ(sd.dzbk(5, 1), 0.2f);  // a single class keeps its per-class change
   EXPECT_EQ(sd.dzb[4], 0.2f);
@@ -180,7 +180,7 @@ TEST(StructTerms, RubbleMoundDragFullOnItsCellsHalfOnTheOpenWaterBeside) {
   FlowState& f = sm.m.hydro.flow;
   sm.m.hydro.time.dt = 10.0f;
   sm.m.hydro.time.time_levels = 1;
-  struct_momentum_terms(sm.m);
+  struct_momentum_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
   const real full = 0.01f * kG * 1.0f * 100.0f;  // a g h A with h = 1 m
   for (int c : {4, 5}) {
     SCOPED_TRACE(c);
@@ -199,7 +199,7 @@ TEST(StructTerms, GateCellsFixTheBedAndRaiseTheHardBottomWeirsDoNot) {
   ASSERT_TRUE(sm.cards("TIDE_GATE 1 1 6 1.0  2 0.6 0.6 1 -2 1\nTIDE_GATE_OPERATION_SCHEDULE 4 0\n"
                        "WEIR 1 1 7 1.0  2 1 0.6 0.6 -2 1\n")
                   .empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   SedRecord& sd = sm.m.sed;
   const int nt = sm.m.grid.ncells_total;
   sd.hardbottom.assign(nt, -4.0f);
@@ -209,7 +209,7 @@ TEST(StructTerms, GateCellsFixTheBedAndRaiseTheHardBottomWeirsDoNot) {
   sd.nsed = 2;
   sd.dzb.assign(nt, 0.1f);
   sd.dzbk.assign(nt, 2, 0.1f);
-  struct_sed_bed_change(sm.m);
+  struct_sed_bed_change(sm.m.structs, sm.m.sed);
   for (int c : {6, 7}) {
     EXPECT_EQ(sd.dzb[c], 0.0f);
     EXPECT_EQ(sd.dzbk(c, 2), 0.0f);
@@ -225,7 +225,7 @@ TEST(StructTerms, SaltAndSedimentEnterOnlyTheReceivingSide) {
   ASSERT_TRUE(sm.cards("WEIR 1 1 2 1.0  2 1 0.6 0.6 0 1\n"
                        "CULVERT 1 1 3 2 0 1 1 -1 -1 10 0.5 0.5 0.5 0.5 0.04 0.02 0 0\n")
                   .empty());
-  struct_setup(sm.m);
+  struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
   sm.flow(0.0f);
   StructRecord& s = sm.m.structs;
   s.wr_q[1] = 0.2f;  // m^2/s over the 10 m face: 2 m^3/s
@@ -238,7 +238,7 @@ TEST(StructTerms, SaltAndSedimentEnterOnlyTheReceivingSide) {
   sl.sal[1] = 30.0f;
   sl.sal[3] = 10.0f;
   sl.sal_source.assign(nt, 0.0f);
-  struct_sal_terms(sm.m);
+  struct_sal_terms(sm.m.structs, sm.m.grid, sm.m.hydro, sl.sal, sl.sal_source);
   EXPECT_FLOAT_EQ(sl.sal_source[3], 2.0f * 30.0f);  // weir inflow from cell 1
   EXPECT_FLOAT_EQ(f.sp[3], -2.0f);
   EXPECT_FLOAT_EQ(sl.sal_source[1], 1.0f * 10.0f);  // culvert inflow from cell 3
@@ -255,7 +255,7 @@ TEST(StructTerms, SaltAndSedimentEnterOnlyTheReceivingSide) {
   sd.rsk(1, 1) = 0.75f;
   sd.Ctk(3, 1) = 4.0f;
   sd.rsk(3, 1) = 0.5f;
-  struct_sed_terms(sm.m, 1);
+  struct_sed_terms(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.sed, 1);
   // Weir: cell 3 gets the suspended part of cell 1's load, cell 1 keeps the rest.
   // Culvert: cell 1 gets the suspended part of cell 3's load, cell 3 keeps the rest.
   EXPECT_FLOAT_EQ(f.su[3], 2.0f * 2.0f * 0.75f + 1.0f * 0.5f * 4.0f);
