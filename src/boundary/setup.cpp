@@ -352,7 +352,7 @@ void setup_adcirc_parent(Model& m, BndParentSim& p) {
     p.proj.hdatum = 1, p.proj.hsystem = 0, p.proj.hunits = 4;
     p.proj.vdatum = 9, p.proj.vunits = 2, p.proj.voffset = 0.0f;
   }
-  proj_convert_points(m, p.proj, m.grid.grid_proj, p.npoints, p.pt_x.data(), p.pt_y.data());
+  proj_convert_points(m.diag, m.grid, m.proj_conv, p.proj, m.grid.grid_proj, p.npoints, p.pt_x.data(), p.pt_y.data());
   p.time_factor = 1.0f / 3600.0f;
   if (std::fabs(p.start_hrs + 999.0f) < 1e-4f) no_parent_start(m, p);
 }

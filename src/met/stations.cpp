@@ -99,7 +99,7 @@ void met_station_files(Model& m) {
       x[static_cast<std::size_t>(k)] = sts[static_cast<std::size_t>(k)].longitude;
       y[static_cast<std::size_t>(k)] = sts[static_cast<std::size_t>(k)].latitude;
     }
-    proj_convert_points(m, set.met_proj, g.grid_proj, ns, x.data(), y.data());
+    proj_convert_points(m.diag, g, m.proj_conv, set.met_proj, g.grid_proj, ns, x.data(), y.data());
     for (int k = 0; k < ns; ++k) {
       sts[static_cast<std::size_t>(k)].x = x[static_cast<std::size_t>(k)];
       sts[static_cast<std::size_t>(k)].y = y[static_cast<std::size_t>(k)];

@@ -177,7 +177,7 @@ void met_wind_grid_setup(Model& m) {
 
   // Another system, zone or unit is converted; another datum makes the conversion stop.
   if (!same_projection(s.met_proj, m.grid.grid_proj))
-    proj_convert_points(m, s.met_proj, m.grid.grid_proj, nrow * ncol, r.wind_grid_x.data(), r.wind_grid_y.data());
+    proj_convert_points(m.diag, m.grid, m.proj_conv, s.met_proj, m.grid.grid_proj, nrow * ncol, r.wind_grid_x.data(), r.wind_grid_y.data());
 
   if (s.wind_grid_out_on) {
     s.wind_grid_out_file = beside_cards(m, s.wind_grid_out_file);

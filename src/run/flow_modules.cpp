@@ -111,7 +111,7 @@ FlowSteps flow_steps_default() {
       {"struct_init", [](Model& m) { struct_init(m.structs, m.grid, m.hydro, m.diag); }, {}},
       {"solver_init", [](Model& m) { solver_init(m.solver, m.grid, m.diag); }, {}},
       {"hydro_init", hydro_init, {}},
-      {"interp_coef_init", [](Model& m) { interp_coef_init(m); }, {}},
+      {"interp_coef_init", [](Model& m) { interp_coef_init(m.grid, m.interp); }, {}},
       {"der_init",
        [](Model& m) {
          der_init(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag},

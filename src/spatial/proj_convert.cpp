@@ -11,7 +11,7 @@
 #include "core/diag.h"
 #include "core/strutil.h"
 #include "grid/proj.h"
-#include "model/model.h"
+#include "spatial/record.h"
 #include "spatial/gctp.h"
 #include "spatial/gctp_files.h"
 #include "spatial/spcs.h"
@@ -99,10 +99,9 @@ void convert_nad27(DiagRecord& d, const ProjRecord& from, const ProjRecord& to, 
   }
 }
 
-void convert_nad83(Model& m, const ProjRecord& from, const ProjRecord& to, int n, real* x, real* y) {
-  DiagRecord& d = m.diag;
+void convert_nad83(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, const ProjRecord& from,
+                   const ProjRecord& to, int n, real* x, real* y) {
   std::ostream& con = *d.con.out;
-  const GridRecord& g = m.grid;
   const int fs = from.hsystem, ts = to.hsystem;
   const bool route = (fs == kGeographic && (ts == kUtm || ts == kStatePlane)) ||
                      ((fs == kUtm || fs == kStatePlane) && ts == kGeographic);
@@ -139,8 +138,8 @@ void convert_nad83(Model& m, const ProjRecord& from, const ProjRecord& to, int n
     }
   } else if (fs == kUtm) {
     // The hemisphere of the inverse is the grid's: the band of its average latitude.
-    if (!g.grid_lat_avg_set && !m.proj_conv.hemisphere_warned) {
-      m.proj_conv.hemisphere_warned = true;
+    if (!g.grid_lat_avg_set && !pc.hemisphere_warned) {
+      pc.hemisphere_warned = true;
       diag_print_warning(d, {"AVERAGE_LATITUDE not given: UTM coordinates taken as northern hemisphere"});
     }
     UtmZoneRec zone;
@@ -170,9 +169,9 @@ void convert_nad83(Model& m, const ProjRecord& from, const ProjRecord& to, int n
 
 }  // namespace
 
-void proj_convert_points(Model& m, const ProjRecord& from, const ProjRecord& to, int n, real* x, real* y) {
+void proj_convert_points(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, const ProjRecord& from,
+                         const ProjRecord& to, int n, real* x, real* y) {
   if (n <= 0) return;
-  DiagRecord& d = m.diag;
   if (from.hdatum != to.hdatum) diag_print_error(d, {"Cannot convert between different Horizontal Projections"});
   const int datum = from.hdatum;
   if (datum != kNad27 && datum != kNad83) return;  // LOCAL (or no datum): nothing to convert
@@ -184,7 +183,7 @@ void proj_convert_points(Model& m, const ProjRecord& from, const ProjRecord& to,
   if (datum == kNad27) {
     convert_nad27(d, from, to, n, x, y);
   } else {
-    convert_nad83(m, from, to, n, x, y);
+    convert_nad83(d, g, pc, from, to, n, x, y);
   }
 }
 

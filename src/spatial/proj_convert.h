@@ -7,7 +7,8 @@
 
 namespace qel {
 
-struct Model;
+struct DiagRecord;
+struct ProjConvRecord;
 
 /// Converts the points (x[0..n-1], y[0..n-1]) in place from `from` to `to`. Geographic
 /// x is the longitude (deg, east positive) and y the latitude; projected coordinates are
@@ -16,6 +17,8 @@ struct Model;
 /// unknown zone, a pair of systems that cannot be converted and a point GCTP refuses;
 /// leaves the points alone for two LOCAL records, for NAD83 systems beyond state plane
 /// and for n <= 0.
-void proj_convert_points(Model& m, const ProjRecord& from, const ProjRecord& to, int n, real* x, real* y);
+/// The grid gives the average latitude of the UTM inverse; pc remembers its warning.
+void proj_convert_points(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, const ProjRecord& from,
+                         const ProjRecord& to, int n, real* x, real* y);
 
 }  // namespace qel

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
-
 namespace qel {
 
 namespace {
@@ -129,8 +127,6 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
 }
 
 }  // namespace
-
-void interp_coef_init(Model& m) { interp_coef_init(m.grid, m.interp); }
 
 void interp_coef_init(const GridRecord& g, InterpRecord& in) {
   interp_face_weights_init(g, in);

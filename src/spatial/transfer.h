@@ -8,8 +8,6 @@
 
 namespace qel {
 
-struct Model;
-
 /// Methods of interp_cell_to_face: how a face between wet and dry cells is valued.
 enum : int {
   kFaceGradient = -1,  ///< gradient extrapolation from both sides, clipped; one-sided where one is wet
@@ -21,7 +19,6 @@ enum : int {
 
 /// Builds the face weights fintp and, on grids with polygon cells, the node weights.
 /// Runs once, after the grid geometry and owned-face lists exist.
-void interp_coef_init(Model& m);
 void interp_coef_init(const GridRecord& g, InterpRecord& in);
 
 /// Allocates (ncells_total x nmaxfaces) and fills the face weights fintp.

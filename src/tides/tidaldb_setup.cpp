@@ -50,7 +50,7 @@ void setup(Model& m, BndTdbWseStr& s, const VelOut* vel) {
   std::vector<real> x(s.cell_x.begin(), s.cell_x.end()), y(s.cell_y.begin(), s.cell_y.end());
   x.resize(static_cast<std::size_t>(std::max(n, 0)));
   y.resize(x.size());
-  proj_convert_points(m, m.grid.grid_proj, s.proj, n, x.data(), y.data());
+  proj_convert_points(m.diag, m.grid, m.proj_conv, m.grid.grid_proj, s.proj, n, x.data(), y.data());
 
   const std::string& name = s.tdb_name;
   auto starts = [&](const char* p) { return name.rfind(p, 0) == 0; };

@@ -31,7 +31,7 @@ struct FlowModel : HydroModel {
     cart_grid(m, nx, ny, dx, dx, zb, active);
     close_walls(m);
     hydro_init(m);
-    interp_coef_init(m);
+    interp_coef_init(m.grid, m.interp);
     fric_init(m);
   }
 };

@@ -150,7 +150,7 @@ TEST(DerModel, TriangleMeshOfTheMeshReader) {
     t.m.grid.igridtype = GridType::unstructured;
     read_2dm_grid(t.m, file.string());
     grid_unstruct_geometry(t.m);
-    interp_coef_init(t.m);
+    interp_coef_init(t.m.grid, t.m.interp);
     t.m.hydro.flow.iwet.assign(t.m.grid.ncells_total, 1);
     der_default(t.m.der);
     t.m.der.deriv_scheme = s;

@@ -130,7 +130,7 @@ inline void write_seiche_start(const std::string& grid_text) {
   testing::write_file("basin.cart", grid_text);
   m.grid.grid_file = (std::filesystem::current_path() / "basin.cart").string();
   grid_read(m);
-  interp_coef_init(m);
+  interp_coef_init(m.grid, m.interp);
   out_default(m);
   hotstart_default(m);
   m.out.hotstart_file = (std::filesystem::current_path() / "seiche_start.h5").string();

@@ -60,7 +60,7 @@ void write_beach_start(bool with_pressure) {
   write_file("beach.cart", beach_grid());
   m.grid.grid_file = (fs::current_path() / "beach.cart").string();
   grid_read(m);
-  interp_coef_init(m);
+  interp_coef_init(m.grid, m.interp);
   out_default(m);
   hotstart_default(m);
   const std::string file = (fs::current_path() / "beach_start.h5").string();

@@ -119,7 +119,7 @@ struct HotCase : testsupport::ConsoleModel {
     m.grid.grid_file = dir.path().string() + "/hot.cart";
     std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 2, 3}, {1, 1, 0});
     grid_read(m);
-    interp_coef_init(m);
+    interp_coef_init(m.grid, m.interp);
     out_default(m);
     hotstart_default(m);
     m.out.hotstart_file = file();

@@ -36,7 +36,7 @@ struct DatasetCase : testsupport::ConsoleModel {
     m.grid.grid_file = dir.path().string() + "/set.cart";
     std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 2, 3});
     grid_read(m);
-    interp_coef_init(m);
+    interp_coef_init(m.grid, m.interp);
     out_default(m);
     m.run.run_mode = RunMode::flow_alone;
     const int n = m.grid.ncells_total;

@@ -311,7 +311,7 @@ TEST(OutputWrite, LakeGroupsAtTheirTimes) {
   m.grid.grid_file = c.dir.path().string() + "/lake.cart";
   std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 1, 1});
   grid_read(m);
-  interp_coef_init(m);
+  interp_coef_init(m.grid, m.interp);
   m.run.run_mode = RunMode::flow_alone;
   const int n = m.grid.ncells_total;
   FlowState& f = m.hydro.flow;

@@ -47,7 +47,7 @@ struct StatCase : testsupport::ConsoleModel {
     std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text(std::vector<double>(nc, 10.0), {10.0},
                                                                      std::vector<double>(nc, 5.0));
     grid_read(m);
-    interp_coef_init(m);
+    interp_coef_init(m.grid, m.interp);
     out_default(m);
     stat_default(m);
     m.run.run_mode = RunMode::flow_alone;

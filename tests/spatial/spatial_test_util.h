@@ -33,7 +33,7 @@ class GridCase : public testsupport::ConsoleModel {
     std::ofstream(file) << text;
     read_2dm_grid(m, file);
     grid_unstruct_geometry(m);
-    interp_coef_init(m);
+    interp_coef_init(m.grid, m.interp);
     return *this;
   }
   /// A Cartesian grid with column edges xe and row edges ye (m); cells whose full-grid
@@ -53,7 +53,7 @@ class GridCase : public testsupport::ConsoleModel {
     for (int f : inactive) g.celltype_full[f] = 0;
     build_cart_grid(g, m.diag);
     grid_cart_geometry(g, m.diag);
-    interp_coef_init(m);
+    interp_coef_init(m.grid, m.interp);
     return *this;
   }
 

@@ -82,7 +82,7 @@ TEST(Cs2cs, FixtureTable) {
       x.push_back(static_cast<float>(p.x));
       y.push_back(static_cast<float>(p.y));
     }
-    proj_convert_points(m, g.from, g.to, static_cast<int>(x.size()), x.data(), y.data());
+    proj_convert_points(m.diag, m.grid, m.proj_conv, g.from, g.to, static_cast<int>(x.size()), x.data(), y.data());
     const double tol = g.to.hsystem == 0 ? 1e-5 : 0.5;
     for (std::size_t i = 0; i < x.size(); ++i) {
       EXPECT_NEAR(x[i], g.points[i].ex, tol) << "point " << i + 1;

@@ -112,19 +112,19 @@ TEST(Gctp, Nad27StatePlaneKnownAnswers) {
 TEST(Gctp, Nad27ThroughProjConvert) {
   ConvModel q;
   std::vector<float> x{-73.5f, -75.0f}, y{40.5f, 0.0f};
-  proj_convert_points(q.m, rec(kGeo, 0, kDegrees), rec(kUtm, 18, kMeters), 2, x.data(), y.data());
+  proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kGeo, 0, kDegrees), rec(kUtm, 18, kMeters), 2, x.data(), y.data());
   EXPECT_NEAR(x[0], 627106.467f, 0.04f);  // the Clarke 1866 worked example
   EXPECT_NEAR(y[0], 4484124.435f, 0.3f);
   EXPECT_EQ(x[1], 500000.0f);
   EXPECT_EQ(y[1], 0.0f);
 
   std::vector<float> fx{627106.467f * 3937.0f / 1200.0f}, fy{4484124.435f * 3937.0f / 1200.0f};
-  proj_convert_points(q.m, rec(kUtm, 18, kFeet), rec(kGeo, 0, kSeconds), 1, fx.data(), fy.data());
+  proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kUtm, 18, kFeet), rec(kGeo, 0, kSeconds), 1, fx.data(), fy.data());
   EXPECT_NEAR(fx[0], -73.5f * 3600.0f, 0.05f);
   EXPECT_NEAR(fy[0], 40.5f * 3600.0f, 0.05f);
 
   std::vector<float> sx{-85.5f}, sy{32.0f};
-  proj_convert_points(q.m, rec(kGeo, 0, kDegrees), rec(kSpcs, 101, kFeet), 1, sx.data(), sy.data());
+  proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kGeo, 0, kDegrees), rec(kSpcs, 101, kFeet), 1, sx.data(), sy.data());
   EXPECT_NEAR(sx[0], 183897.509168 * 3937.0 / 1200.0, 0.1);
   EXPECT_NEAR(sy[0], 166346.970694 * 3937.0 / 1200.0, 0.1);
   EXPECT_EQ(q.out.str(), "");  // GCTP prints nothing
@@ -137,7 +137,7 @@ TEST(Gctp, LibraryFailureStops) {
     SCOPED_TRACE(attempt);
     ConvModel q;
     std::vector<float> x{-75.0f}, y{40.0f};
-    EXPECT_THROW(proj_convert_points(q.m, rec(kGeo, 0, kDegrees), rec(20, 0, kMeters), 1, x.data(), y.data()),
+    EXPECT_THROW(proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kGeo, 0, kDegrees), rec(20, 0, kMeters), 1, x.data(), y.data()),
                  RunStop);
     EXPECT_NE(q.out.str().find("ERROR: Cannot convert from\nGEOGRAPHIC\n to\nOBLIQUE_MERCATOR\n"
                                "  Point 1: -75.000000, 40.000000  (GCTP error 202)\n"),
@@ -167,7 +167,7 @@ TEST(Gctp, BadParameterFilesStop) {
     EXPECT_EQ(out[0], 1.0);
     ConvModel q;
     std::vector<float> x{-85.5f}, y{32.0f};
-    EXPECT_THROW(proj_convert_points(q.m, rec(kGeo, 0, kDegrees), rec(kSpcs, 101, kMeters), 1, x.data(), y.data()),
+    EXPECT_THROW(proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kGeo, 0, kDegrees), rec(kSpcs, 101, kMeters), 1, x.data(), y.data()),
                  RunStop);
     EXPECT_NE(q.out.str().find("ERROR: Cannot convert from\nGEOGRAPHIC\n to\nSTATE_PLANE\n  Point 1: "),
               std::string::npos)

@@ -19,7 +19,7 @@ using namespace projtest;
 struct Conv : ConvModel {
   // Converts copies of the points; returns them as x1, y1, x2, y2, ...
   std::vector<float> run(const ProjRecord& from, const ProjRecord& to, std::vector<float> x, std::vector<float> y) {
-    proj_convert_points(m, from, to, static_cast<int>(x.size()), x.data(), y.data());
+    proj_convert_points(m.diag, m.grid, m.proj_conv, from, to, static_cast<int>(x.size()), x.data(), y.data());
     std::vector<float> xy;
     for (std::size_t i = 0; i < x.size(); ++i) {
       xy.push_back(x[i]);
@@ -99,8 +99,8 @@ TEST(ProjConvert, LeftAlone) {
             (std::vector<float>{1.0f, 2.0f}));
   // No points: not even a datum mismatch is looked at.
   float x = 7.0f, y = 8.0f;
-  proj_convert_points(q.m, rec(kLocal, 22, 0, kMeters), rec(kNad83, kGeo, 0, kDegrees), 0, &x, &y);
-  proj_convert_points(q.m, rec(kNad83, kGeo, 0, kDegrees), rec(kNad83, kUtm, 17, kMeters), -1, &x, &y);
+  proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kLocal, 22, 0, kMeters), rec(kNad83, kGeo, 0, kDegrees), 0, &x, &y);
+  proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kNad83, kGeo, 0, kDegrees), rec(kNad83, kUtm, 17, kMeters), -1, &x, &y);
   EXPECT_EQ(x, 7.0f);
   EXPECT_EQ(y, 8.0f);
   EXPECT_EQ(q.out.str(), "");
@@ -144,7 +144,7 @@ TEST(ProjConvert, Refusals) {
     SCOPED_TRACE(c.name);
     Conv q;
     std::vector<float> x{1.0f, 2.0f}, y{3.0f, 4.0f};
-    EXPECT_THROW(proj_convert_points(q.m, c.from, c.to, 2, x.data(), y.data()), RunStop);
+    EXPECT_THROW(proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, c.from, c.to, 2, x.data(), y.data()), RunStop);
     EXPECT_NE(q.out.str().find(c.text), std::string::npos) << q.out.str();
     // Refused before any point is touched.
     EXPECT_EQ(x, (std::vector<float>{1.0f, 2.0f}));

@@ -59,7 +59,7 @@ void telescoping_grid(Model& m) {
   face(2, 1, 3, 1), face(2, 2, 7, 2), face(2, 3, 8, 3), face(2, 4, 1, 4);
   face(3, 1, 9, 1), face(3, 2, 10, 2), face(3, 3, 2, 3), face(3, 4, 1, 4);
   grid_cart_geometry(g, m.diag);
-  interp_coef_init(m);
+  interp_coef_init(m.grid, m.interp);
 }
 
 TEST(FaceWeights, CartesianGridsWeighTheCellWidths) {

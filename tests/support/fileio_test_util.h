@@ -90,7 +90,7 @@ class FileCase : public testsupport::ConsoleModel {
   // Geometry, weights and an all-wet flow state.
   void finish_grid() {
     grid_read(m);
-    interp_coef_init(m);
+    interp_coef_init(m.grid, m.interp);
     m.hydro.flow.iwet.assign(m.grid.ncells_total, 1);
   }
 };

@@ -72,7 +72,7 @@ inline void flow_initialise(Model& m) {
   bnd_init(m);
   solver_init(m.solver, m.grid, m.diag);
   hydro_init(m);
-  interp_coef_init(m);
+  interp_coef_init(m.grid, m.interp);
   der_init(m);
   fric_init(m);
   m.hydro.set.water_ponding = true;
