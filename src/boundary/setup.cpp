@@ -301,7 +301,7 @@ void setup_flow_parent(Model& m, BndParentSim& p) {
   if (ops.parent_cards)
     ops.parent_cards(m, p, start_day);
   else
-    read_parent_cards(m, p, start_day);
+    read_parent_cards(m.diag, m.grid, p, start_day);
   if (p.telescoping) {
     p.grid_kind = 6;
     if (ops.parent_tel_grid)
@@ -494,7 +494,7 @@ void bnd_setup_tidal_db(Model& m) {
     if (b.nest_ops.tidal_db)
       b.nest_ops.tidal_db(m, s);
     else
-      setup_tidal_db_bc(m, s);
+      setup_tidal_db_bc(m.diag, m.grid, m.proj_conv, m.hydro.time.start_date[0], s);
   }
   for (int i = 1; i <= b.nbnd_tdb_wsevel; ++i) {
     BndTdbWseVelStr& s = b.bnd_tdb_wsevel_str[i];
@@ -508,7 +508,7 @@ void bnd_setup_tidal_db(Model& m) {
                                 "  a the tidal database which contains current velocities",
                                 "  such as EC2001 or ENPAC2003"});
     }
-    setup_tidal_db_bc(m, s);
+    setup_tidal_db_bc(m.diag, m.grid, m.proj_conv, m.hydro.time.start_date[0], s);
   }
 }
 

@@ -49,18 +49,18 @@ void bnd_update_nested(Model& m) {
   for (int r = 1; r <= b.nbnd_parent; ++r) {
     BndParentSim& p = b.bnd_parent_sim[r];
     if (p.lev_times.size() < 1) continue;
-    nest_read_wse(m, p);
-    if (p.vel_on && p.vlev_times.size() >= 1) nest_read_vel(m, p);
+    nest_read_wse(m.diag, m.hydro, p);
+    if (p.vel_on && p.vlev_times.size() >= 1) nest_read_vel(m.diag, m.hydro, p);
   }
   for (int r = 1; r <= b.nbnd_nest_wse; ++r) {
     BndNestWseStr& s = b.bnd_nest_wse_str[r];
-    nest_wse_forcing(m, b.bnd_parent_sim[s.parent], s);
+    nest_wse_forcing(m.diag, m.hydro, b.bnd_parent_sim[s.parent], s);
   }
   for (int r = 1; r <= b.nbnd_nest_wsevel; ++r) {
     BndNestWseVelStr& s = b.bnd_nest_wsevel_str[r];
     const BndParentSim& p = b.bnd_parent_sim[s.parent];
-    nest_wse_forcing(m, p, s);
-    nest_vel_forcing(m, p, s);
+    nest_wse_forcing(m.diag, m.hydro, p, s);
+    nest_vel_forcing(m.diag, m.hydro, p, s);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "boundary/record.h"
 #include "core/cardstream.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
@@ -18,7 +19,7 @@
 #include "fileio/curves.h"
 #include "fileio/datasets.h"
 #include "grid/proj.h"
-#include "model/model.h"
+#include "hydro/record.h"
 #include "spatial/lagrange.h"
 #include "tides/records.h"
 #include "xmdf/xf.h"
@@ -65,8 +66,7 @@ void default_solution_file(DiagRecord& d, const std::string& base, const char* o
 
 }  // namespace
 
-void read_parent_cards(Model& m, BndParentSim& p, dreal& start_day) {
-  DiagRecord& d = m.diag;
+void read_parent_cards(DiagRecord& d, const GridRecord& g, BndParentSim& p, dreal& start_day) {
   const std::string ctl = rtrim(p.ctl_file);
   if (d.con.out) *d.con.out << "Reading parent QEL grid control file:\n" << ctl << '\n';
   std::string folder, name, ext;
@@ -133,7 +133,7 @@ void read_parent_cards(Model& m, BndParentSim& p, dreal& start_day) {
     }
   }
 
-  const ProjRecord& gp = m.grid.grid_proj;
+  const ProjRecord& gp = g.grid_proj;
   if (proj_is_local(gp)) {
     if (!(p.proj.hdatum == 2 && p.proj.hsystem == 22)) {
       diag_print_error(d, {"If the child QEL-Flow simulation has a local projection",
@@ -362,24 +362,24 @@ struct Window {
 
 enum class SolKind { h5, adcirc };
 
-void read_into_level(Model& m, const BndParentSim& p, Window& w, SolKind kind, int lev) {
+void read_into_level(DiagRecord& d, const BndParentSim& p, Window& w, SolKind kind, int lev) {
   const int n = p.npoints;
   std::vector<real> va(static_cast<std::size_t>(std::max(n, 0))), vb(w.b ? va.size() : 0);
   real t = 0.0f;
   if (kind == SolKind::h5) {
     const int st = w.b ? read_parent_vel_step(w.file, w.path, w.step, w.file_times, t, va, vb)
                        : read_parent_wse_step(w.file, w.path, w.step, w.file_times, t, va);
-    if (st < 0) dataset_not_found_error(m.diag, w.file, w.path, w.quantity);
+    if (st < 0) dataset_not_found_error(d, w.file, w.path, w.quantity);
   } else if (w.b) {
-    read_fort64_step(m.diag, *w.reader, n, t, va, vb);
+    read_fort64_step(d, *w.reader, n, t, va, vb);
   } else {
-    read_fort63_step(m.diag, *w.reader, n, t, va);
+    read_fort63_step(d, *w.reader, n, t, va);
   }
   w.times[lev] = t * p.time_factor + p.start_hrs;
   // A time that is not finite would be taken for any other: the window and its fit would
   // run on from it.
   if (!std::isfinite(w.times[lev]))
-    diag_print_error(m.diag, {"Parent solution time is not a number", "  File: " + rtrim(w.file),
+    diag_print_error(d, {"Parent solution time is not a number", "  File: " + rtrim(w.file),
                               "  Step " + std::to_string(w.step) + " at " + ftext::G(t) + " h"});
   for (int c = 1; c <= n; ++c) {
     (*w.a)(c, lev) = va[static_cast<std::size_t>(c - 1)];
@@ -389,10 +389,10 @@ void read_into_level(Model& m, const BndParentSim& p, Window& w, SolKind kind, i
 
 // A child time beyond the parent's last level (hours; half a child step of tolerance)
 // has no parent solution to take: the run stops naming it.
-void parent_ends_check(Model& m, const std::string& file, real last, real t) {
-  const real tol = 0.5f * m.hydro.time.dt / 3600.0f;
+void parent_ends_check(DiagRecord& d, const HydroRecord& h, const std::string& file, real last, real t) {
+  const real tol = 0.5f * h.time.dt / 3600.0f;
   if (t <= last + tol) return;
-  diag_print_error(m.diag, {"Parent solution does not reach the simulation time",
+  diag_print_error(d, {"Parent solution does not reach the simulation time",
                             "  The parent solution ends at " + ftext::G(last) + " h", "  File: " + file,
                             "  Time: " + ftext::G(t) + " hrs"});
 }
@@ -401,7 +401,7 @@ void parent_ends_check(Model& m, const std::string& file, real last, real t) {
 // anything starts with a number (the step's time). Blank lines are passed over; the file
 // is closed at its end, so that later calls see the end at once; a line that holds no
 // number where a step would begin stops the run.
-bool adcirc_has_step(Model& m, Window& w) {
+bool adcirc_has_step(DiagRecord& d, Window& w) {
   ListReader& in = *w.reader;
   if (!in.is_open()) return false;
   if (in.next_line_starts_with_number()) return true;
@@ -411,12 +411,12 @@ bool adcirc_has_step(Model& m, Window& w) {
       return false;
     }
     if (const ftext::FreeItem* item = in.peek_on_line())
-      diag_print_error(m.diag, {"Problem reading parent solution file: " + rtrim(w.file),
+      diag_print_error(d, {"Problem reading parent solution file: " + rtrim(w.file),
                                 "  Line " + std::to_string(in.line()) + ": a step's time expected, found: " + item->text});
   }
 }
 
-void advance_window(Model& m, const BndParentSim& p, Window& w) {
+void advance_window(DiagRecord& d, const HydroRecord& h, const BndParentSim& p, Window& w) {
   const std::string ext = path_extension(rtrim(w.file));
   const std::string e2 = ext.substr(0, 2);
   SolKind kind = SolKind::h5;
@@ -425,47 +425,47 @@ void advance_window(Model& m, const BndParentSim& p, Window& w) {
   } else if (e2 == w.adcirc_ext) {
     kind = SolKind::adcirc;
   } else {
-    diag_print_error(m.diag, {"Format not understood for file: ", rtrim(w.file)});
+    diag_print_error(d, {"Format not understood for file: ", rtrim(w.file)});
   }
   const int P = w.order;
   if (w.step == 0) {
     if (kind == SolKind::adcirc) {
       w.reader = std::make_shared<ListReader>();
-      if (!w.reader->open(rtrim(w.file))) diag_print_error(m.diag, {"Could not find parent solution file: ", rtrim(w.file)});
+      if (!w.reader->open(rtrim(w.file))) diag_print_error(d, {"Could not find parent solution file: ", rtrim(w.file)});
       // Two header lines: the run title, then the step count and node count.
       if (!w.reader->skip_line() || w.reader->begin() != ftext::kReadOk)
-        diag_print_error(m.diag, {"Problem reading parent solution file: ", rtrim(w.file), "  Missing header lines"});
+        diag_print_error(d, {"Problem reading parent solution file: ", rtrim(w.file), "  Missing header lines"});
       // The node count of the header (after the step count) must be the parent grid's:
       // steps of any other length would be read shifted, node values into times.
       // A header that holds no such count on its line is passed over as before.
       int nsteps = 0, nodes = 0;
       if (w.reader->read(nsteps) == ftext::kReadOk && w.reader->peek_on_line() &&
           w.reader->read(nodes) == ftext::kReadOk && nodes != p.npoints) {
-        diag_print_error(m.diag, {"Problem reading parent solution file: ", rtrim(w.file),
+        diag_print_error(d, {"Problem reading parent solution file: ", rtrim(w.file),
                                   "  Line 2: the file holds " + std::to_string(nodes) +
                                       " nodes a step; the parent grid has " + std::to_string(p.npoints)});
       }
     }
     for (int l = 1; l <= P + 1; ++l) {
       ++w.step;
-      read_into_level(m, p, w, kind, l);
+      read_into_level(d, p, w, kind, l);
       if (l > 1 && !(w.times[l] > w.times[l - 1])) {
-        diag_print_error(m.diag, {"Parent solution times do not increase", "  File: " + rtrim(w.file),
+        diag_print_error(d, {"Parent solution times do not increase", "  File: " + rtrim(w.file),
                                   "  Step " + std::to_string(w.step) + " at " + ftext::G(w.times[l]) + " h follows " +
                                       ftext::G(w.times[l - 1]) + " h"});
       }
     }
   }
   const int mm = std::max(P, 2);
-  const real t = m.hydro.time.time_hrs;
+  const real t = h.time.time_hrs;
   while (mm <= P + 1 && t >= w.times[mm]) {
     // After the parent's last stored step the window holds its last interval, up to and
     // including the parent's last time (within half a child step).
     const bool ended = kind == SolKind::h5
                            ? !w.file_times.empty() && w.step >= static_cast<int>(w.file_times.size())
-                           : !adcirc_has_step(m, w);
+                           : !adcirc_has_step(d, w);
     if (ended) {
-      parent_ends_check(m, rtrim(w.file), w.times[P + 1], t);
+      parent_ends_check(d, h, rtrim(w.file), w.times[P + 1], t);
       break;
     }
     ++w.step;
@@ -477,10 +477,10 @@ void advance_window(Model& m, const BndParentSim& p, Window& w) {
         if (w.b) (*w.b)(c, l) = (*w.b)(c, l + 1);
       }
     }
-    read_into_level(m, p, w, kind, P + 1);
+    read_into_level(d, p, w, kind, P + 1);
     // A parent level that does not move forward would hand the time fit equal times.
     if (!(w.times[P + 1] > last)) {
-      diag_print_error(m.diag, {"Parent solution times do not increase", "  File: " + rtrim(w.file),
+      diag_print_error(d, {"Parent solution times do not increase", "  File: " + rtrim(w.file),
                                 "  Step " + std::to_string(w.step) + " at " + ftext::G(w.times[P + 1]) +
                                     " h follows " + ftext::G(last) + " h"});
     }
@@ -489,16 +489,16 @@ void advance_window(Model& m, const BndParentSim& p, Window& w) {
 
 }  // namespace
 
-void nest_read_wse(Model& m, BndParentSim& p) {
+void nest_read_wse(DiagRecord& d, const HydroRecord& h, BndParentSim& p) {
   Window w{p.wse_file, p.wse_path, p.wse_order, p.wse_step, p.lev_times, &p.wse_lev, nullptr,
            p.wse_file_times, p.wse_reader, "Water Elevation", "63"};
-  advance_window(m, p, w);
+  advance_window(d, h, p, w);
 }
 
-void nest_read_vel(Model& m, BndParentSim& p) {
+void nest_read_vel(DiagRecord& d, const HydroRecord& h, BndParentSim& p) {
   Window w{p.vel_file, p.vel_path, p.vel_order, p.vel_step, p.vlev_times, &p.u_lev, &p.v_lev,
            p.vel_file_times, p.vel_reader, "Current Velocity", "64"};
-  advance_window(m, p, w);
+  advance_window(d, h, p, w);
 }
 
 // ---- forcing
@@ -566,14 +566,14 @@ struct ParentLevels {
   const std::string& file;
 };
 
-void tsd_row(Model& m, const Series& s, int ncells, int lev) {
+void tsd_row(DiagRecord& d, const Series& s, int ncells, int lev) {
   std::vector<real> row;
   row.reserve(static_cast<std::size_t>(ncells) * (s.b ? 2 : 1));
   for (int i = 1; i <= ncells; ++i) {
     row.push_back((*s.a)(i, lev));
     if (s.b) row.push_back((*s.b)(i, lev));
   }
-  write_tsd_record(m.diag, s.tsd_file, s.times[lev] * 3600.0f, row);
+  write_tsd_record(d, s.tsd_file, s.times[lev] * 3600.0f, row);
 }
 
 void take_level(const BndNestWseStr& str, const ParentLevels& pl, int k, Series& s, int lev) {
@@ -589,18 +589,19 @@ void take_level(const BndNestWseStr& str, const ParentLevels& pl, int k, Series&
 }
 
 // Builds the series at the first call and moves it forward to time_hrs.
-void build_and_advance(Model& m, const BndNestWseStr& str, const ParentLevels& pl, Series& s, const char* tsd_name) {
+void build_and_advance(DiagRecord& d, const HydroRecord& h, const BndNestWseStr& str, const ParentLevels& pl, Series& s,
+                       const char* tsd_name) {
   const int S = s.S, n = str.ncells;
   if (!s.built) {
     for (int l = 1; l <= S + 1; ++l) take_level(str, pl, l, s, l);
     s.built = true;
     if (s.tsd) {
-      write_tsd_header(m.diag, s.tsd_file, tsd_name, "Unassigned", s.b ? 2 * n : n, 0, m.hydro.time.start_jdate);
-      for (int l = 1; l <= S + 1; ++l) tsd_row(m, s, n, l);
+      write_tsd_header(d, s.tsd_file, tsd_name, "Unassigned", s.b ? 2 * n : n, 0, h.time.start_jdate);
+      for (int l = 1; l <= S + 1; ++l) tsd_row(d, s, n, l);
     }
   }
   const int mm = std::max(S, 2);
-  const real t = m.hydro.time.time_hrs;
+  const real t = h.time.time_hrs;
   while (mm <= S + 1 && t > s.times[mm]) {
     const real last = s.times[S + 1];
     int k = 0;
@@ -609,7 +610,7 @@ void build_and_advance(Model& m, const BndNestWseStr& str, const ParentLevels& p
     // The parent window is moved forward before the strings: a parent without a newer
     // level has run out of solution.
     if (k == 0) {
-      parent_ends_check(m, rtrim(pl.file), last, t);
+      parent_ends_check(d, h, rtrim(pl.file), last, t);
       break;
     }
     for (int l = 1; l <= S; ++l) {
@@ -620,7 +621,7 @@ void build_and_advance(Model& m, const BndNestWseStr& str, const ParentLevels& p
       }
     }
     take_level(str, pl, k, s, S + 1);
-    if (s.tsd) tsd_row(m, s, n, S + 1);
+    if (s.tsd) tsd_row(d, s, n, S + 1);
   }
 }
 
@@ -630,39 +631,39 @@ struct TimeFit {
   int f = 1;
 };
 
-TimeFit fit_series(Model& m, const Array1<real>& times, int S, real t, const std::string& name) {
+TimeFit fit_series(DiagRecord& d, const Array1<real>& times, int S, real t, const std::string& name) {
   TimeFit r;
   int start = 0;
-  r.d = plagr_fit(m.diag, name, std::span<const real>(times.data(), static_cast<std::size_t>(S + 1)), t, r.w, S,
+  r.d = plagr_fit(d, name, std::span<const real>(times.data(), static_cast<std::size_t>(S + 1)), t, r.w, S,
                   start);
   r.f = start;
   return r;
 }
 
-void velocity_warning(Model& m, const BndNestWseStr& s, int i, real u, real v, const char* heading) {
+void velocity_warning(DiagRecord& d, const BndNestWseStr& s, int i, real u, real v, const char* heading) {
   std::string idx = "   Interpolation Index: ", cof = "   Interpolation Coeff: ";
   for (int k = 1; k <= s.coef_pts.size1(); ++k) idx += ftext::list_field(s.coef_pts(k, i));
   for (int k = 1; k <= s.coef_wts.size1(); ++k) cof += ftext::list_field(s.coef_wts(k, i));
   auto cut = [](std::string x) { return x.size() > 100 ? x.substr(0, 100) : x; };
-  diag_print_warning(m.diag, {heading, "   Cell:" + ftext::list_field(i),
+  diag_print_warning(d, {heading, "   Cell:" + ftext::list_field(i),
                               cut("   Velocities: " + ftext::list_field(u) + ftext::list_field(v)), cut(idx), cut(cof)});
 }
 
 }  // namespace
 
-void nest_wse_forcing(Model& m, const BndParentSim& p, BndNestWseStr& s) {
+void nest_wse_forcing(DiagRecord& d, const HydroRecord& h, const BndParentSim& p, BndNestWseStr& s) {
   const int S = s.wse_order, n = s.ncells;
   Series ser{S, s.lev_times, &s.wse_lev, nullptr, s.wse_built, s.wse_out, s.wse_out_file};
   const ParentLevels pl{p.wse_order, p.lev_times, &p.wse_lev, nullptr, -999.0f, p.wse_file};
-  build_and_advance(m, s, pl, ser, "Boundary WSE");
+  build_and_advance(d, h, s, pl, ser, "Boundary WSE");
 
-  const real t = m.hydro.time.time_hrs;
+  const real t = h.time.time_hrs;
   if (t <= s.lev_times[1] + 1e-5f) {
     for (int i = 1; i <= n; ++i) s.wse_bc[i] = s.wse_lev(i, 1);
   } else if (t >= s.lev_times[S + 1]) {
     for (int i = 1; i <= n; ++i) s.wse_bc[i] = s.wse_lev(i, S + 1);
   } else {
-    const TimeFit f = fit_series(m, s.lev_times, S, t, "Nested water levels of " + s.bid_file + " " + s.bid_path);
+    const TimeFit f = fit_series(d, s.lev_times, S, t, "Nested water levels of " + s.bid_file + " " + s.bid_path);
     for (int i = 1; i <= n; ++i) {
       real sv = 0.0f, sw = 0.0f;
       for (int j = 0; j <= f.d; ++j) {
@@ -675,7 +676,7 @@ void nest_wse_forcing(Model& m, const BndParentSim& p, BndNestWseStr& s) {
     }
   }
   // Wet cells the parent could not give a level take it from their neighbours along the string.
-  const CellField<int>& iwet = m.hydro.flow.iwet;
+  const CellField<int>& iwet = h.flow.iwet;
   std::vector<char> gap(static_cast<std::size_t>(std::max(n, 0)), 0);
   bool any = false;
   for (int i = 1; i <= n; ++i) {
@@ -690,23 +691,23 @@ void nest_wse_forcing(Model& m, const BndParentSim& p, BndNestWseStr& s) {
   bool given = false;
   for (int i = 1; i <= n && !given; ++i) given = s.wse_bc[i] != -999.0f;
   if (!given)
-    diag_print_error(m.diag, {"Parent solution gives no water level along the nested string",
+    diag_print_error(d, {"Parent solution gives no water level along the nested string",
                               "  Parent file: " + rtrim(p.wse_file), "  String: " + s.bid_file + " " + s.bid_path,
                               "  Time: " + ftext::G(t) + " hrs"});
-  nest_fill_gaps(m.diag, n, gap, s.wse_bc.data());
+  nest_fill_gaps(d, n, gap, s.wse_bc.data());
 }
 
-void nest_vel_forcing(Model& m, const BndParentSim& p, BndNestWseVelStr& s) {
+void nest_vel_forcing(DiagRecord& d, const HydroRecord& h, const BndParentSim& p, BndNestWseVelStr& s) {
   const int S = s.vel_order, n = s.ncells;
   Series ser{S, s.vlev_times, &s.u_lev, &s.v_lev, s.vel_built, s.vel_out, s.vel_out_file};
   const ParentLevels pl{p.vel_order, p.vlev_times, &p.u_lev, &p.v_lev, 0.0f, p.vel_file};
-  build_and_advance(m, s, pl, ser, "Boundary Vel");
+  build_and_advance(d, h, s, pl, ser, "Boundary Vel");
 
-  const real t = m.hydro.time.time_hrs;
+  const real t = h.time.time_hrs;
   auto large = [](real u, real v) { return std::fabs(u) > 3.0f || std::fabs(v) > 3.0f; };
   if (s.vlev_times[1] < t) {
     if (t < s.vlev_times[S + 1]) {
-      const TimeFit f = fit_series(m, s.vlev_times, S, t, "Nested velocities of " + s.bid_file + " " + s.bid_path);
+      const TimeFit f = fit_series(d, s.vlev_times, S, t, "Nested velocities of " + s.bid_file + " " + s.bid_path);
       for (int i = 1; i <= n; ++i) {
         real u = 0.0f, v = 0.0f;
         for (int j = 0; j <= f.d; ++j) {
@@ -719,15 +720,15 @@ void nest_vel_forcing(Model& m, const BndParentSim& p, BndNestWseVelStr& s) {
       for (int i = 1; i <= n; ++i) s.u_bc[i] = s.u_lev(i, S + 1), s.v_bc[i] = s.v_lev(i, S + 1);
     }
     for (int i = 1; i <= n; ++i)
-      if (large(s.u_bc[i], s.v_bc[i])) velocity_warning(m, s, i, s.u_bc[i], s.v_bc[i], "Large forcing velocities found");
+      if (large(s.u_bc[i], s.v_bc[i])) velocity_warning(d, s, i, s.u_bc[i], s.v_bc[i], "Large forcing velocities found");
   } else {
     for (int i = 1; i <= n; ++i) {
       s.u_bc[i] = s.u_lev(i, 1), s.v_bc[i] = s.v_lev(i, 1);
-      if (large(s.u_bc[i], s.v_bc[i])) velocity_warning(m, s, i, s.u_bc[i], s.v_bc[i], "Large forcing velocities");
+      if (large(s.u_bc[i], s.v_bc[i])) velocity_warning(d, s, i, s.u_bc[i], s.v_bc[i], "Large forcing velocities");
     }
   }
   for (int i = 1; i <= n; ++i)
-    if (large(s.u_bc[i], s.v_bc[i])) velocity_warning(m, s, i, s.u_bc[i], s.v_bc[i], "Large forcing velocities found");
+    if (large(s.u_bc[i], s.v_bc[i])) velocity_warning(d, s, i, s.u_bc[i], s.v_bc[i], "Large forcing velocities found");
 }
 
 }  // namespace qel

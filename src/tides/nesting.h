@@ -12,7 +12,8 @@
 
 namespace qel {
 
-struct Model;
+struct GridRecord;
+struct HydroRecord;
 struct BndParentSim;
 struct BndNestWseStr;
 struct BndNestWseVelStr;
@@ -23,7 +24,7 @@ struct BndNestWseVelStr;
 /// count of julian_day_fraction) is set only by a start card. Stops on a missing file,
 /// a start hour before its date, a projection that is local on one side only and missing
 /// default solution files.
-void read_parent_cards(Model& m, BndParentSim& p, dreal& start_day);
+void read_parent_cards(DiagRecord& d, const GridRecord& g, BndParentSim& p, dreal& start_day);
 
 /// Reads a telescoping parent grid text file into p (6 neighbour slots per cell).
 void read_parent_tel_grid(DiagRecord& d, BndParentSim& p);
@@ -40,8 +41,8 @@ int read_parent_vel_step(const std::string& file, const std::string& path, int s
 
 /// Fills (first call) and advances the parent's window of water levels (velocities) so
 /// that time_hrs lies before level max(order, 2); times in hours of the run.
-void nest_read_wse(Model& m, BndParentSim& p);
-void nest_read_vel(Model& m, BndParentSim& p);
+void nest_read_wse(DiagRecord& d, const HydroRecord& h, BndParentSim& p);
+void nest_read_vel(DiagRecord& d, const HydroRecord& h, BndParentSim& p);
 
 /// Weighted mean over the parent points of each string cell of parent level `lev`:
 /// out[0..n-1]; parent values of -90 or less left out; `missing` where the weights left
@@ -53,7 +54,7 @@ void nest_parent_to_string(const Array2<real>& par_lev, int lev, int n, const Ar
 void nest_fill_gaps(DiagRecord& d, int n, const std::vector<char>& gap, real* values);
 
 /// Current water level (u, v) of a nested string at time_hrs into wse_bc (u_bc, v_bc).
-void nest_wse_forcing(Model& m, const BndParentSim& p, BndNestWseStr& s);
-void nest_vel_forcing(Model& m, const BndParentSim& p, BndNestWseVelStr& s);
+void nest_wse_forcing(DiagRecord& d, const HydroRecord& h, const BndParentSim& p, BndNestWseStr& s);
+void nest_vel_forcing(DiagRecord& d, const HydroRecord& h, const BndParentSim& p, BndNestWseVelStr& s);
 
 }  // namespace qel

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "boundary/record.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
-#include "model/model.h"
 #include "spatial/proj_convert.h"
+#include "spatial/record.h"
 #include "tides/constituents.h"
 #include "tides/tidaldb.h"
 #include "tides/tidaldb_setup.h"
@@ -29,9 +30,7 @@ struct VelOut {
 
 std::string rtrim(const std::string& s) { return std::string(ftext::trim_right(s)); }
 
-void setup(Model& m, BndTdbWseStr& s, const VelOut* vel) {
-  DiagRecord& d = m.diag;
-  const int year = m.hydro.time.start_date[0];
+void setup(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, int year, BndTdbWseStr& s, const VelOut* vel) {
   TideConstituentTable table;
   tide_constituent_table(year, table);
   if (year < kTideFirstYear || year > kTideLastYear) {
@@ -50,7 +49,7 @@ void setup(Model& m, BndTdbWseStr& s, const VelOut* vel) {
   std::vector<real> x(s.cell_x.begin(), s.cell_x.end()), y(s.cell_y.begin(), s.cell_y.end());
   x.resize(static_cast<std::size_t>(std::max(n, 0)));
   y.resize(x.size());
-  proj_convert_points(m.diag, m.grid, m.proj_conv, m.grid.grid_proj, s.proj, n, x.data(), y.data());
+  proj_convert_points(d, g, pc, g.grid_proj, s.proj, n, x.data(), y.data());
 
   const std::string& name = s.tdb_name;
   auto starts = [&](const char* p) { return name.rfind(p, 0) == 0; };
@@ -158,12 +157,14 @@ void setup(Model& m, BndTdbWseStr& s, const VelOut* vel) {
 
 }  // namespace
 
-void setup_tidal_db_bc(Model& m, BndTdbWseStr& s) { setup(m, s, nullptr); }
+void setup_tidal_db_bc(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, int year, BndTdbWseStr& s) {
+  setup(d, g, pc, year, s, nullptr);
+}
 
-void setup_tidal_db_bc(Model& m, BndTdbWseVelStr& s) {
+void setup_tidal_db_bc(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, int year, BndTdbWseVelStr& s) {
   const VelOut vel{&s.u_amp, &s.u_phase, &s.v_amp, &s.v_phase};
-  setup(m, s, &vel);
-  s.rot_angle = m.grid.grid_angle * kDeg;
+  setup(d, g, pc, year, s, &vel);
+  s.rot_angle = g.grid_angle * kDeg;
 }
 
 }  // namespace qel

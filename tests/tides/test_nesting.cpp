@@ -104,7 +104,7 @@ TEST(NestParentCards, CardsDefaultsAndStops) {
     p.ctl_file = dir + "p/parent.qlcards";
     p.angle = 7.0f;
     dreal start = -999.0;
-    ASSERT_FALSE(t.stops([&] { read_parent_cards(t.m, p, start); })) << t.out.str();
+    ASSERT_FALSE(t.stops([&] { read_parent_cards(t.m.diag, t.m.grid, p, start); })) << t.out.str();
     EXPECT_NE(t.out.str().find("Reading parent QEL grid control file:\n" + p.ctl_file + "\n"), std::string::npos);
     c.check(p, start);
   }
@@ -133,7 +133,7 @@ TEST(NestParentCards, CardsDefaultsAndStops) {
     BndParentSim p;
     p.ctl_file = dir + "p/parent.qlcards";
     dreal start = -999.0;
-    EXPECT_TRUE(t.stops([&] { read_parent_cards(t.m, p, start); }));
+    EXPECT_TRUE(t.stops([&] { read_parent_cards(t.m.diag, t.m.grid, p, start); }));
     for (const std::string& l : s.lines) EXPECT_NE(t.out.str().find(l), std::string::npos) << t.out.str();
   }
 
@@ -145,7 +145,7 @@ TEST(NestParentCards, CardsDefaultsAndStops) {
     BndParentSim p;
     p.ctl_file = dir + "q/q.qlcards";
     dreal start = -999.0;
-    ASSERT_FALSE(t.stops([&] { read_parent_cards(t.m, p, start); })) << t.out.str();
+    ASSERT_FALSE(t.stops([&] { read_parent_cards(t.m.diag, t.m.grid, p, start); })) << t.out.str();
     EXPECT_EQ(p.wse_file, dir + "q/q_sol.h5");
     EXPECT_EQ(p.vel_file, dir + "q/q_sol.h5");
   }
@@ -156,7 +156,7 @@ TEST(NestParentCards, CardsDefaultsAndStops) {
     BndParentSim p;
     p.ctl_file = dir + "q/q.qlcards";
     dreal start = -999.0;
-    EXPECT_TRUE(t.stops([&] { read_parent_cards(t.m, p, start); }));
+    EXPECT_TRUE(t.stops([&] { read_parent_cards(t.m.diag, t.m.grid, p, start); }));
     EXPECT_NE(t.out.str().find("Could not find parent velocity solution file:"), std::string::npos);
     EXPECT_NE(t.out.str().find(dir + "q/q_sol.h5"), std::string::npos);
   }
@@ -166,7 +166,7 @@ TEST(NestParentCards, CardsDefaultsAndStops) {
     BndParentSim p;
     p.ctl_file = dir + "q/q.qlcards";
     dreal start = -999.0;
-    EXPECT_TRUE(t.stops([&] { read_parent_cards(t.m, p, start); }));
+    EXPECT_TRUE(t.stops([&] { read_parent_cards(t.m.diag, t.m.grid, p, start); }));
     EXPECT_NE(t.out.str().find("Could not find parent wse solution file:"), std::string::npos);
   }
   {
@@ -174,7 +174,7 @@ TEST(NestParentCards, CardsDefaultsAndStops) {
     BndParentSim p;
     p.ctl_file = dir + "q/none.qlcards";
     dreal start = -999.0;
-    EXPECT_TRUE(t.stops([&] { read_parent_cards(t.m, p, start); }));
+    EXPECT_TRUE(t.stops([&] { read_parent_cards(t.m.diag, t.m.grid, p, start); }));
     EXPECT_NE(t.out.str().find("Could not find parent control file:"), std::string::npos);
   }
 }
@@ -340,7 +340,7 @@ TEST(NestParentWindow, ModelDataAndAdcircSolutions) {
     p.wse_file = "par.h5", p.wse_path = "Sim/Water_Elevation";
     for (std::size_t k = 0; k < c.steps.size(); ++k) {
       t.m.hydro.time.time_hrs = c.steps[k].first;
-      ASSERT_FALSE(t.stops([&] { nest_read_wse(t.m, p); })) << t.out.str();
+      ASSERT_FALSE(t.stops([&] { nest_read_wse(t.m.diag, t.m.hydro, p); })) << t.out.str();
       for (int l = 1; l <= c.P + 1; ++l) {
         EXPECT_FLOAT_EQ(p.lev_times[l], c.steps[k].second[static_cast<std::size_t>(l - 1)]);
         EXPECT_FLOAT_EQ(p.wse_lev(2, l), 10.0f * (p.lev_times[l] + 1.0f) + 2.0f);
@@ -355,12 +355,12 @@ TEST(NestParentWindow, ModelDataAndAdcircSolutions) {
     BndParentSim p = parent_of(2, 1);
     p.wse_file = "par.h5", p.wse_path = "Sim/Water_Elevation";
     t.m.hydro.time.time_hrs = 5.0f;
-    ASSERT_FALSE(t.stops([&] { nest_read_wse(t.m, p); })) << t.out.str();
+    ASSERT_FALSE(t.stops([&] { nest_read_wse(t.m.diag, t.m.hydro, p); })) << t.out.str();
     EXPECT_FLOAT_EQ(p.lev_times[1], 4.0f);
     EXPECT_FLOAT_EQ(p.lev_times[2], 5.0f);
     EXPECT_FLOAT_EQ(p.wse_lev(2, 2), 10.0f * 6.0f + 2.0f);
     t.m.hydro.time.time_hrs = 5.5f;
-    EXPECT_TRUE(t.stops([&] { nest_read_wse(t.m, p); }));
+    EXPECT_TRUE(t.stops([&] { nest_read_wse(t.m.diag, t.m.hydro, p); }));
     EXPECT_NE(t.out.str().find("The parent solution ends at 5"), std::string::npos) << t.out.str();
     EXPECT_NE(t.out.str().find("  File: par.h5"), std::string::npos) << t.out.str();
   }
@@ -371,10 +371,10 @@ TEST(NestParentWindow, ModelDataAndAdcircSolutions) {
     NestCase t;
     BndParentSim p = parent_of(2, 1);
     p.wse_file = "par.h5x", p.wse_path = "Sim/Water_Elevation";
-    EXPECT_FALSE(t.stops([&] { nest_read_wse(t.m, p); })) << t.out.str();
+    EXPECT_FALSE(t.stops([&] { nest_read_wse(t.m.diag, t.m.hydro, p); })) << t.out.str();
     p = parent_of(2, 1);
     p.wse_file = "par.H5", p.wse_path = "Sim/Water_Elevation";
-    EXPECT_TRUE(t.stops([&] { nest_read_wse(t.m, p); }));
+    EXPECT_TRUE(t.stops([&] { nest_read_wse(t.m.diag, t.m.hydro, p); }));
     EXPECT_NE(t.out.str().find("Format not understood for file:\npar.H5"), std::string::npos);
   }
   // Velocities: u and v of each cell in turn.
@@ -384,7 +384,7 @@ TEST(NestParentWindow, ModelDataAndAdcircSolutions) {
     NestCase t;
     BndParentSim p = parent_of(2, 1, 1);
     p.vel_file = "vel.h5", p.vel_path = "Sim/Current_Velocity";
-    ASSERT_FALSE(t.stops([&] { nest_read_vel(t.m, p); })) << t.out.str();
+    ASSERT_FALSE(t.stops([&] { nest_read_vel(t.m.diag, t.m.hydro, p); })) << t.out.str();
     EXPECT_FLOAT_EQ(p.u_lev(2, 2), 2.2f);
     EXPECT_FLOAT_EQ(p.v_lev(2, 2), -2.2f);
   }
@@ -397,9 +397,9 @@ TEST(NestParentWindow, ModelDataAndAdcircSolutions) {
     p.wse_file = "fort.63", p.vel_file = "fort.64";
     EXPECT_TRUE(t.stops([&] {
       if (std::string(f) == "fort.63") {
-        nest_read_wse(t.m, p);
+        nest_read_wse(t.m.diag, t.m.hydro, p);
       } else {
-        nest_read_vel(t.m, p);
+        nest_read_vel(t.m.diag, t.m.hydro, p);
       }
     }));
     EXPECT_NE(t.out.str().find(std::string("Problem reading parent solution file:\n") + f +
@@ -414,7 +414,7 @@ TEST(NestParentWindow, ModelDataAndAdcircSolutions) {
     BndParentSim p = parent_of(2, 1);
     p.wse_file = "fort.63";
     p.time_factor = 1.0f / 3600.0f;
-    ASSERT_FALSE(t.stops([&] { nest_read_wse(t.m, p); })) << t.out.str();
+    ASSERT_FALSE(t.stops([&] { nest_read_wse(t.m.diag, t.m.hydro, p); })) << t.out.str();
     EXPECT_FLOAT_EQ(p.lev_times[1], 1.0f);
     EXPECT_FLOAT_EQ(p.lev_times[2], 2.0f);
     EXPECT_FLOAT_EQ(p.wse_lev(2, 2), 0.8f);
@@ -491,11 +491,11 @@ TEST(NestForcing, SpatialAverageTimeInterpolationAndGaps) {
     t.m.hydro.flow.iwet[1] = 0;
     for (real time : {0.0f, 5e-6f}) {
       t.m.hydro.time.time_hrs = time;
-      nest_wse_forcing(t.m, p, s);
+      nest_wse_forcing(t.m.diag, t.m.hydro, p, s);
       EXPECT_FLOAT_EQ(s.wse_bc[1], 1.0f);
     }
     t.m.hydro.time.time_hrs = 0.5f;
-    nest_wse_forcing(t.m, p, s);
+    nest_wse_forcing(t.m.diag, t.m.hydro, p, s);
     EXPECT_NEAR(s.wse_bc[1], 0.5f, 1e-6f);
   }
 }
@@ -523,14 +523,14 @@ TEST(NestForcing, VelocitiesTsdCopiesAndLargeVelocityWarnings) {
   s.vel_out = true, s.vel_out_file = "vel.tsd";
   // At series time 1 exactly: level 1 for both.
   t.m.hydro.time.time_hrs = 0.0f;
-  nest_wse_forcing(t.m, p, s);
-  nest_vel_forcing(t.m, p, s);
+  nest_wse_forcing(t.m.diag, t.m.hydro, p, s);
+  nest_vel_forcing(t.m.diag, t.m.hydro, p, s);
   EXPECT_FLOAT_EQ(s.u_bc[1], 1.0f);
   EXPECT_FLOAT_EQ(s.wse_bc[2], 0.2f);
   // 5e-6 h later the velocity is interpolated, the water level is not.
   t.m.hydro.time.time_hrs = 0.25f;
-  nest_wse_forcing(t.m, p, s);
-  nest_vel_forcing(t.m, p, s);
+  nest_wse_forcing(t.m.diag, t.m.hydro, p, s);
+  nest_vel_forcing(t.m.diag, t.m.hydro, p, s);
   EXPECT_NEAR(s.wse_bc[1], 0.125f, 1e-6f);
   EXPECT_NEAR(s.u_bc[1], 1.25f, 1e-6f);
   EXPECT_NEAR(s.v_bc[1], -1.25f, 1e-6f);
@@ -613,10 +613,10 @@ TEST(NestForcing, AdcircParentGivesTheAnalyticFieldAtTheStringCells) {
   for (int step = 0; step <= 50; ++step) {
     const double th = 0.1 * step;
     t.m.hydro.time.time_hrs = static_cast<real>(th);
-    nest_read_wse(t.m, p);
-    nest_read_vel(t.m, p);
-    nest_wse_forcing(t.m, p, s);
-    nest_vel_forcing(t.m, p, s);
+    nest_read_wse(t.m.diag, t.m.hydro, p);
+    nest_read_vel(t.m.diag, t.m.hydro, p);
+    nest_wse_forcing(t.m.diag, t.m.hydro, p, s);
+    nest_vel_forcing(t.m.diag, t.m.hydro, p, s);
     for (int i = 1; i <= n; ++i) {
       const double e = eta(xs[static_cast<std::size_t>(i - 1)], th);
       worst = std::max({worst, std::fabs(s.wse_bc[i] - e), std::fabs(s.u_bc[i] - 0.5 * e), std::fabs(s.v_bc[i] + e)});

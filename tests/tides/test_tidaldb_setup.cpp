@@ -64,7 +64,7 @@ TEST(TidesDbSetup, AdcircDatabaseGivesRadiansTableFactorsAndDefaultProjection) {
   BndTdbWseVelStr s;
   cells(s, 3, "EC2001x", "db/");
   c.m.grid.grid_angle = 30.0f;
-  setup_tidal_db_bc(c.m, s);
+  setup_tidal_db_bc(c.m.diag, c.m.grid, c.m.proj_conv, c.m.hydro.time.start_date[0], s);
   EXPECT_EQ(s.proj.hdatum, 1);
   EXPECT_EQ(s.proj.hunits, 4);
   const std::string out = c.out.str();
@@ -100,7 +100,7 @@ TEST(TidesDbSetup, StopsOnSpeedMismatchUnknownNamesAndTpxo) {
     SetupCase c;
     BndTdbWseStr s;
     cells(s, 2, k.name, "");
-    EXPECT_THROW(setup_tidal_db_bc(c.m, s), RunStop);
+    EXPECT_THROW(setup_tidal_db_bc(c.m.diag, c.m.grid, c.m.proj_conv, c.m.hydro.time.start_date[0], s), RunStop);
     EXPECT_NE(c.out.str().find(k.message), std::string::npos) << c.out.str();
   }
 }
@@ -130,7 +130,7 @@ TEST(TidesDbSetup, GriddedDatabaseTakesTableSpeedsFillsGapsAndSmooths) {
   s.req_name[1] = "M2", s.req_name[2] = "K1";
   s.space_iter = 1, s.space_width = 4;
   try {
-    setup_tidal_db_bc(c.m, s);
+    setup_tidal_db_bc(c.m.diag, c.m.grid, c.m.proj_conv, c.m.hydro.time.start_date[0], s);
   } catch (const RunStop&) {
     FAIL() << c.out.str();
   }
@@ -153,7 +153,7 @@ TEST(TidesDbSetup, GriddedDatabaseTakesTableSpeedsFillsGapsAndSmooths) {
   none.nreq = 1;
   none.req_name.assign(1);
   none.req_name[1] = "M2";
-  EXPECT_THROW(setup_tidal_db_bc(d.m, none), RunStop);
+  EXPECT_THROW(setup_tidal_db_bc(d.m.diag, d.m.grid, d.m.proj_conv, d.m.hydro.time.start_date[0], none), RunStop);
   EXPECT_NE(d.out.str().find("ERROR: Tidal database has no data at any cell of a boundary string\n  Database: FES2004\n"),
             std::string::npos);
 }
