@@ -12,7 +12,9 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "core/run_record.h"
+#include "grid/record.h"
+#include "output/record.h"
 #include "spatial/polygon.h"
 
 namespace qel {
@@ -21,13 +23,12 @@ namespace {
 
 std::string num(long long v) { return std::to_string(v); }
 
-void write_geo(Model& m) {
-  const GridRecord& g = m.grid;
-  const std::string name = std::string(ftext::trim_right(m.run.flow_path)) +
-                           std::string(ftext::trim_right(m.run.project_name)) + "_geo.txt";
+void write_geo(DiagRecord& d, const GridRecord& g, const RunRecord& run) {
+  const std::string name = std::string(ftext::trim_right(run.flow_path)) +
+                           std::string(ftext::trim_right(run.project_name)) + "_geo.txt";
   std::ofstream out(name, std::ios::out | std::ios::trunc);
   if (!out) {
-    diag_print_warning(m.diag, {"Could not create file: " + name});
+    diag_print_warning(d, {"Could not create file: " + name});
     return;
   }
   auto e = [](real v) { return ftext::ES(v, 12, 4); };
@@ -49,9 +50,7 @@ void write_geo(Model& m) {
 
 }  // namespace
 
-void grid_unstruct_geometry(Model& m) {
-  GridRecord& g = m.grid;
-  DiagRecord& d = m.diag;
+void grid_unstruct_geometry(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutRecord& out) {
   const int nt = g.ncells_total;
   const int nf = g.nmaxfaces;
 
@@ -202,7 +201,7 @@ void grid_unstruct_geometry(Model& m) {
     }
   }
 
-  if (m.out.geometry_output) write_geo(m);
+  if (out.geometry_output) write_geo(d, g, run);
 }
 
 }  // namespace qel

@@ -10,6 +10,10 @@ namespace qel {
 
 struct Model;
 struct CardRefRow;
+struct DiagRecord;
+struct GridRecord;
+struct OutRecord;
+struct RunRecord;
 
 /// Grid defaults, before any card is read: counts 0, nmaxfaces 4, angle/origin/latitude 0,
 /// local projection in metres. grid_file and tele_file (set by the run-file step) are kept.
@@ -26,9 +30,9 @@ std::vector<CardRefRow> grid_card_rows();
 /// "Reading Grid" (the caller writes that progress text): a telescoping file that exists
 /// wins, else the grid type and the extension of grid_file choose the reader; then the
 /// geometry of the grid is built. Stops on an unsupported grid file or an empty grid.
-void grid_read(Model& m);
+void grid_read(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutRecord& out);
 
 /// Writes the "Grid" summary block to the console and the diagnostics file.
-void grid_summary_print(Model& m);
+void grid_summary_print(DiagRecord& d, const GridRecord& g);
 
 }  // namespace qel

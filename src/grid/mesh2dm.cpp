@@ -12,7 +12,8 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "core/run_record.h"
+#include "output/record.h"
 
 namespace qel {
 
@@ -104,15 +105,15 @@ void grow_rows(Array2<T>& a, int n1) {
   a = std::move(b);
 }
 
-std::string dump_name(const Model& m, std::string_view suffix) {
-  return std::string(ftext::trim_right(m.run.flow_path)) +
-         std::string(ftext::trim_right(m.run.project_name)) + std::string(suffix);
+std::string dump_name(const RunRecord& run, std::string_view suffix) {
+  return std::string(ftext::trim_right(run.flow_path)) +
+         std::string(ftext::trim_right(run.project_name)) + std::string(suffix);
 }
 
-bool open_dump(Model& m, std::ofstream& out, const std::string& name) {
+bool open_dump(DiagRecord& d, std::ofstream& out, const std::string& name) {
   out.open(name, std::ios::out | std::ios::trunc);
   if (out) return true;
-  diag_print_warning(m.diag, {"Could not create file: " + name});
+  diag_print_warning(d, {"Could not create file: " + name});
   return false;
 }
 
@@ -126,10 +127,9 @@ int ghost_aware_faces(const GridRecord& g, int i) {
 // One integer as the free layout writes it: a blank, then 11 columns.
 std::string free_int(int v) { return " " + ftext::list_field(v); }
 
-void write_cell2node(Model& m) {
-  const GridRecord& g = m.grid;
+void write_cell2node(DiagRecord& d, const GridRecord& g, const RunRecord& run) {
   std::ofstream out;
-  if (!open_dump(m, out, dump_name(m, "_cell2node.txt"))) return;
+  if (!open_dump(d, out, dump_name(run, "_cell2node.txt"))) return;
   out << "i,(cell2node(j,i),j=1,ncface(i))\n";
   for (int i = 1; i <= g.ncells_total; ++i) {
     std::string line = free_int(i);
@@ -139,10 +139,9 @@ void write_cell2node(Model& m) {
   }
 }
 
-void write_cell2cell(Model& m) {
-  const GridRecord& g = m.grid;
+void write_cell2cell(DiagRecord& d, const GridRecord& g, const RunRecord& run) {
   std::ofstream out;
-  if (!open_dump(m, out, dump_name(m, "_cell2cell.txt"))) return;
+  if (!open_dump(d, out, dump_name(run, "_cell2cell.txt"))) return;
   out << "i,(cell2cell(j,i),j=1,ncface(i))\n";
   for (int i = 1; i <= g.ncells_total; ++i) {
     std::string line = free_int(i);
@@ -151,10 +150,9 @@ void write_cell2cell(Model& m) {
   }
 }
 
-void write_node2cell(Model& m) {
-  const GridRecord& g = m.grid;
+void write_node2cell(DiagRecord& d, const GridRecord& g, const RunRecord& run) {
   std::ofstream out;
-  if (!open_dump(m, out, dump_name(m, "_node2cell.txt"))) return;
+  if (!open_dump(d, out, dump_name(run, "_node2cell.txt"))) return;
   out << "j,(node2cell(i,j),i=1,nncell(j))\n";
   for (int n = 1; n <= g.nnodes; ++n) {
     std::string line = ftext::I(n, 6);
@@ -171,9 +169,7 @@ void write_node2cell(Model& m) {
 
 }  // namespace
 
-void read_2dm_grid(Model& m, const std::string& file) {
-  GridRecord& g = m.grid;
-  DiagRecord& d = m.diag;
+void read_2dm_grid(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutRecord& out, const std::string& file) {
   g.igridtype = GridType::unstructured;
   g.nmaxfaces = 3;
   g.nmaxcells_node = 8;
@@ -298,10 +294,10 @@ void read_2dm_grid(Model& m, const std::string& file) {
   }
 
   clear_ghost_faces(g);
-  build_node2cell(m);
+  build_node2cell(d, g, run, out);
   build_cell2cell_nodes(g);
-  add_ghost_cells(m);
-  build_node2cell(m);
+  add_ghost_cells(d, g, run, out);
+  build_node2cell(d, g, run, out);
   build_back_faces(g, d);
   g.ncells_full = g.nnodes;
 }
@@ -320,8 +316,7 @@ void clear_ghost_faces(GridRecord& g) {
   }
 }
 
-void build_node2cell(Model& m) {
-  GridRecord& g = m.grid;
+void build_node2cell(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutRecord& out) {
   const int nmax = g.nmaxcells_node;
   g.node2cell.assign(g.nnodes, nmax, 0);
   g.nncell.assign(g.nnodes, 0);
@@ -330,14 +325,14 @@ void build_node2cell(Model& m) {
     for (int k = 1; k <= nf; ++k) {
       const int p = g.cell2node(i, k);
       if (++g.nncell[p] > nmax)
-        diag_print_error(m.diag, {"Problem calculating node to cell connectivity",
+        diag_print_error(d, {"Problem calculating node to cell connectivity",
                                   "  Node:                           " + num(p),
                                   "  Neighboring cells:              " + num(g.nncell[p]),
                                   "  Maximum # of neighboring cells: " + num(nmax)});
       g.node2cell(p, g.nncell[p]) = i;
     }
   }
-  if (m.out.node_to_cell_output) write_node2cell(m);
+  if (out.node_to_cell_output) write_node2cell(d, g, run);
 }
 
 void build_cell2cell_nodes(GridRecord& g) {
@@ -363,8 +358,7 @@ void build_cell2cell_nodes(GridRecord& g) {
   }
 }
 
-void add_ghost_cells(Model& m) {
-  GridRecord& g = m.grid;
+void add_ghost_cells(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutRecord& out) {
   int nopen = 0;
   for (int i = 1; i <= g.ncells; ++i)
     for (int k = 1; k <= g.ncface[i]; ++k)
@@ -389,8 +383,8 @@ void add_ghost_cells(Model& m) {
       }
     }
   }
-  if (m.out.cell_to_node_output) write_cell2node(m);
-  if (m.out.cell_to_cell_output) write_cell2cell(m);
+  if (out.cell_to_node_output) write_cell2node(d, g, run);
+  if (out.cell_to_cell_output) write_cell2cell(d, g, run);
 }
 
 void build_back_faces(GridRecord& g, DiagRecord& d) {

@@ -13,7 +13,8 @@
 #include "grid/textgrid.h"
 #include "grid/xmdf_grid.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "core/run_record.h"
+#include "output/record.h"
 #include "core/strutil.h"
 
 namespace qel {
@@ -25,24 +26,23 @@ bool file_exists(const std::string& name) {
   return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
-[[noreturn]] void unsupported(Model& m, const std::string& file) {
-  diag_print_error(m.diag, {"Unsupported Input Grid Type", "  Grid File: " + file});
+[[noreturn]] void unsupported(DiagRecord& d, const std::string& file) {
+  diag_print_error(d, {"Unsupported Input Grid Type", "  Grid File: " + file});
 }
 
 
 }  // namespace
 
-void grid_read(Model& m) {
-  GridRecord& g = m.grid;
+void grid_read(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutRecord& out) {
   // A telescoping file beside the card file wins over every grid card.
   if (file_exists(g.tele_file)) g.igridtype = GridType::telescoping;
 
   switch (g.igridtype) {
     case GridType::telescoping:
-      read_tele_grid(g, m.diag);
+      read_tele_grid(g, d);
       break;
     case GridType::unstructured:
-      read_2dm_grid(m, g.grid_file);
+      read_2dm_grid(d, g, run, out, g.grid_file);
       break;
     case GridType::cartesian: {
       // The extension is compared as written: "H5" or "CART" select no reader.
@@ -51,13 +51,13 @@ void grid_read(Model& m) {
       // Say plainly that the grid file is missing (often the default name, when the card
       // file has no GRID_FILE card) rather than failing on its first missing group.
       if (known && !file_exists(g.grid_file))
-        diag_print_error(m.diag, {"Problem reading grid file", "  File not found", "  File: " + g.grid_file});
+        diag_print_error(d, {"Problem reading grid file", "  File not found", "  File: " + g.grid_file});
       if (ext.rfind("h5", 0) == 0) {
-        read_grid_xmdf(g, m.diag);
+        read_grid_xmdf(g, d);
       } else if (ext.rfind("cart", 0) == 0) {
-        grid_read_text_file(m);
+        grid_read_text_file(d, g);
       } else {
-        unsupported(m, g.grid_file);
+        unsupported(d, g.grid_file);
       }
       break;
     }
@@ -66,18 +66,17 @@ void grid_read(Model& m) {
   // Every later step divides by or loops over the active cells.
   if (g.ncells < 1) {
     const std::string& file = g.igridtype == GridType::telescoping ? g.tele_file : g.grid_file;
-    diag_print_error(m.diag, {"Grid has no active cells", "  Grid File: " + file});
+    diag_print_error(d, {"Grid has no active cells", "  Grid File: " + file});
   }
 
   if (g.igridtype == GridType::unstructured) {
-    grid_unstruct_geometry(m);
+    grid_unstruct_geometry(d, g, run, out);
   } else {
-    grid_cart_geometry(g, m.diag);
+    grid_cart_geometry(g, d);
   }
 }
 
-void grid_summary_print(Model& m) {
-  const GridRecord& g = m.grid;
+void grid_summary_print(DiagRecord& d, const GridRecord& g) {
   const PathParts parts = path_split(g.grid_file);
   std::vector<std::string> lines;
   lines.emplace_back("");
@@ -107,7 +106,7 @@ void grid_summary_print(Model& m) {
     lines.push_back("    Zone:                       " + ftext::I(p.hzone, 4));
   }
   lines.push_back("    Units:                      " + std::string(ftext::trim_right(proj_name(hunit_names, p.hunits))));
-  diag_write_block(m.diag, lines);
+  diag_write_block(d, lines);
 }
 
 }  // namespace qel

@@ -10,7 +10,6 @@
 #include "grid/cartesian.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
-#include "model/model.h"
 
 namespace qel {
 
@@ -146,9 +145,7 @@ std::string cells_count(const GridRecord& g) {
 
 }  // namespace
 
-void grid_read_text_file(Model& m) {
-  GridRecord& g = m.grid;
-  DiagRecord& d = m.diag;
+void grid_read_text_file(DiagRecord& d, GridRecord& g) {
   g.nmaxfaces = 4;
   g.nmaxfaces_dir = 2;
   CardStream cs;
@@ -163,12 +160,12 @@ void grid_read_text_file(Model& m) {
     const std::string word = card_name_of(line);
     if (word == "GRID_ANGLE") {
       real v = 0.0f;
-      card_read_scalar(m.diag, cs, "deg", "deg", v);
+      card_read_scalar(d, cs, "deg", "deg", v);
       g.grid_angle = 360.0f - v;
     } else if (word == "GRID_ORIGIN_X") {
-      card_read_scalar(m.diag, cs, "m", "m", g.grid_xorigin);
+      card_read_scalar(d, cs, "m", "m", g.grid_xorigin);
     } else if (word == "GRID_ORIGIN_Y") {
-      card_read_scalar(m.diag, cs, "m", "m", g.grid_yorigin);
+      card_read_scalar(d, cs, "m", "m", g.grid_yorigin);
     } else if (word == "GRID_NUMBER_CELLS_X") {
       read_count(line, g.ncol);
     } else if (word == "GRID_NUMBER_CELLS_Y") {
@@ -187,7 +184,7 @@ void grid_read_text_file(Model& m) {
       // The single-value form the writer uses for a regular grid: one width for all.
       const bool is_x = word == "GRID_RESOLUTION_X";
       real w = 0.0f;
-      card_read_scalar(m.diag, cs, "m", "m", w);
+      card_read_scalar(d, cs, "m", "m", w);
       if (!(w > 0.0f) || !std::isfinite(w)) stop(d, is_x ? kMsgResX : kMsgResY, at_line(cs), "  Value: " + line);
       (is_x ? uniform_dx : uniform_dy) = w;
     } else if (word == "GRID_DEPTHS_BEGIN") {

@@ -8,13 +8,11 @@
 
 namespace qel {
 
-struct Model;
-
-/// Reads the GRID_* text file m.grid.grid_file (orientation, origin, counts, column
+/// Reads the GRID_* text file g.grid_file (orientation, origin, counts, column
 /// widths and row heights in m, depths in m positive down, cell activity) and builds the
 /// grid with build_cart_grid. A single-value GRID_RESOLUTION_X/_Y gives every column/row
 /// that width. A missing, short or malformed block stops the run naming file and line.
-void grid_read_text_file(Model& m);
+void grid_read_text_file(DiagRecord& d, GridRecord& g);
 
 /// Writes the current Cartesian grid `g` as a GRID_* text file at `path`, in a form that
 /// grid_read_text_file reads back (reals with 9 significant digits, inactive depths -999).

@@ -167,7 +167,7 @@ Attempt step_attempt(Model& m) {
   dry_level_floor(m);
   wetting_fronts_open(m);
   bnd_xshore_flow_dir(m);
-  der_refresh(m);
+  der_refresh(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag});
   if (m.steer.steer_on) wave_forcing_update(m);
   met_step_forcing(m);
   step_header(m);

@@ -10,7 +10,6 @@
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
-#include "model/model.h"
 
 namespace qel {
 
@@ -155,10 +154,6 @@ bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord
 }
 
 std::vector<CardRefRow> der_card_rows() { return card_table_rows(der_card_table); }
-
-bool der_cards(Model& m, std::string_view card) {
-  return der_cards(m.der, m.run.card_unit, card, m.diag);
-}
 
 int der_stencil_capacity(const GridRecord& g, DerScheme scheme) {
   int cap = 1;
@@ -343,14 +338,6 @@ void der_refresh(DerRecord& der, const GradInputs& in) {
   if (n == 0) return;
   grad_build(der, op, in, std::span<const int>(der.grad_cells.data(), static_cast<std::size_t>(n)));
   std::copy(iwet.data(), iwet.data() + g.ncells_total, op.iwet_built.data());
-}
-
-void der_init(Model& m) {
-  der_init(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag}, m.hydro.set.skewness_correction);
-}
-
-void der_refresh(Model& m) {
-  der_refresh(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag});
 }
 
 std::string_view der_scheme_name(DerScheme s) {

@@ -17,7 +17,6 @@
 
 namespace qel {
 
-struct Model;
 struct CardRefRow;
 
 /// What the operator builders read besides the module's own record: grid geometry, the
@@ -39,8 +38,6 @@ void der_default(DerRecord& der);
 /// true when the card was taken. An unknown scheme word, or one of the four scheme names
 /// without an operator (CBGGFR, CBGGLR, NBGG, CBWLSNS), stops the run.
 bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord& diag);
-/// The same on the model's card file m.run.card_unit.
-bool der_cards(Model& m, std::string_view card);
 
 /// The rows of the spatial-derivative card table, for the card reference.
 std::vector<CardRefRow> der_card_rows();
@@ -73,11 +70,6 @@ void der_refresh(DerRecord& der, const GradInputs& in);
 /// steps never take a gradient over all cells (no bed change, no atmospheric pressure
 /// field); a gradient asked of the freed operator stops with a logic_error.
 void der_release_full(DerRecord& der);
-
-/// der_init on the model: grid, m.interp.fintp, m.hydro.flow.iwet and skewness_correction.
-void der_init(Model& m);
-/// der_refresh on the model, called by the hydrodynamic step after its wet/dry update.
-void der_refresh(Model& m);
 
 /// Summary name of a scheme / limiter (out-of-range values give "").
 std::string_view der_scheme_name(DerScheme s);

@@ -101,11 +101,12 @@ FlowSteps flow_steps_default() {
       {"out_cards", card_op([](Model& m, const std::string& c) { return out_cards(m, c); })},
       {"diag_cards", card_op([](Model& m, const std::string& c) { return diag_cards(m.diag, m.run.card_unit, c); })},
       {"wave_const_cards", card_op([](Model& m, const std::string& c) { return wave_const_cards(m, c); })},
-      {"der_cards", card_op([](Model& m, const std::string& c) { return der_cards(m, c); })},
+      {"der_cards",
+       card_op([](Model& m, const std::string& c) { return der_cards(m.der, m.run.card_unit, c, m.diag); })},
       {"stat_cards", card_op([](Model& m, const std::string& c) { return stat_cards(m, c); })},
   };
   s.remove_old_hotstart = hotstart_remove_old;
-  s.read_grid = grid_read;
+  s.read_grid = [](Model& m) { grid_read(m.diag, m.grid, m.run, m.out); };
   s.inits = {
       {"bnd_init", bnd_init, {}},
       {"struct_init", [](Model& m) { struct_init(m.structs, m.grid, m.hydro, m.diag); }, {}},
@@ -130,7 +131,7 @@ FlowSteps flow_steps_default() {
   s.summaries = {
       {"steer_print", steer_print, {}},
       {"diag_print", [](Model& m) { diag_print(m.diag); }, {}},
-      {"grid_summary_print", grid_summary_print, {}},
+      {"grid_summary_print", [](Model& m) { grid_summary_print(m.diag, m.grid); }, {}},
       {"hydro_print", hydro_print, {}},
       {"bnd_print", bnd_print, {}},
       {"struct_summary_print", [](Model& m) { struct_summary_print(m.structs, m.diag); }, {}},

@@ -24,7 +24,7 @@ constexpr real kNaN = std::numeric_limits<real>::quiet_NaN();
 // A row of three 10 m cells (centres x = 5, 15, 25 at y = 5) and its ghost cells.
 void three_cells(FileCase& c) {
   c.m.grid.grid_file = c.write("row.cart", testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 1, 1}));
-  grid_read(c.m);
+  grid_read(c.m.diag, c.m.grid, c.m.run, c.m.out);
   c.m.grid.grid_angle = 0.0f;  // the card's 0 is held as 360
   c.m.out.output_reftime = 2451545.0;
 }

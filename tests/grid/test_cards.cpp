@@ -253,7 +253,7 @@ TEST(GridSummary, CartesianLocalGrid) {
   read_cards(q.m, "GRID_FILE bay.cart\nGRID_ANGLE 30\nGRID_ORIGIN_X 1234.5\nBATHYMETRY_DATASET x.h5 'Bay/Depth'\n");
   q.m.grid.ncells = 9;
   q.m.grid.ncells_total = 21;
-  grid_summary_print(q.m);
+  grid_summary_print(q.m.diag, q.m.grid);
   EXPECT_EQ(q.out.str(),
             "\n"
             "Grid\n"
@@ -282,7 +282,7 @@ TEST(GridSummary, TelescopingUtmGridAndFileWithoutExtension) {
   g.ncells_total = 140;
   g.ncells_simple = 80;
   g.ncells_joint = 20;
-  grid_summary_print(q.m);
+  grid_summary_print(q.m.diag, q.m.grid);
   const std::string out = q.out.str();
   EXPECT_NE(out.find("  Grid File:                    bay.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  Average Latitude:             27.25 deg\n"), std::string::npos) << out;
@@ -301,7 +301,7 @@ TEST(GridSummary, TelescopingUtmGridAndFileWithoutExtension) {
 TEST(GridSummary, UnstructuredGridHasNoPlacementLines) {
   CardsModel q;
   read_cards(q.m, "GRID_FILE mesh.2dm\n");
-  grid_summary_print(q.m);
+  grid_summary_print(q.m.diag, q.m.grid);
   EXPECT_EQ(q.out.str().find("Orientation"), std::string::npos);
   EXPECT_NE(q.out.str().find("  Grid File:                    mesh.2dm\n"), std::string::npos);
 }
@@ -310,7 +310,7 @@ TEST(GridSummary, GoesToTheDiagnosticsFileToo) {
   CardsModel q;
   const auto dir = test::temp_dir("diag");
   q.m.diag.diag_file = (dir / "QEL_DIAG.txt").string();
-  grid_summary_print(q.m);
+  grid_summary_print(q.m.diag, q.m.grid);
   EXPECT_EQ(test::read_file(dir / "QEL_DIAG.txt"), q.out.str());
 }
 

@@ -278,7 +278,7 @@ TEST(Mesh2dmRead, BadInputStopsNamingTheFileLineAndValue) {
     SCOPED_TRACE(k.name);
     MeshCase c;
     const std::string file = c.write(k.text);
-    EXPECT_THROW(read_2dm_grid(c.m, file), RunStop);
+    EXPECT_THROW(read_2dm_grid(c.m.diag, c.m.grid, c.m.run, c.m.out, file), RunStop);
     const std::string out = c.out.str();
     for (const std::string& e : k.expect) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
     EXPECT_NE(out.find(file), std::string::npos) << out;
@@ -286,7 +286,7 @@ TEST(Mesh2dmRead, BadInputStopsNamingTheFileLineAndValue) {
   {
     SCOPED_TRACE("missing file");
     MeshCase c;
-    EXPECT_THROW(read_2dm_grid(c.m, c.path("none.2dm")), RunStop);
+    EXPECT_THROW(read_2dm_grid(c.m.diag, c.m.grid, c.m.run, c.m.out, c.path("none.2dm")), RunStop);
     EXPECT_NE(c.out.str().find("ERROR: Could not open 2dm file:\n" + c.path("none.2dm")),
               std::string::npos)
         << c.out.str();

@@ -260,7 +260,7 @@ TEST(Mesh2dmGeometry, DegenerateCellsStopNamingTheCell) {
     SCOPED_TRACE(k.name);
     MeshCase c;
     c.read(mesh_text(k.nodes, k.cells));
-    EXPECT_THROW(grid_unstruct_geometry(c.m), RunStop);
+    EXPECT_THROW(grid_unstruct_geometry(c.m.diag, c.m.grid, c.m.run, c.m.out), RunStop);
     for (const auto& e : k.expect) EXPECT_NE(c.out.str().find(e), std::string::npos) << c.out.str();
   }
 }

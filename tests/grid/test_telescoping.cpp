@@ -86,7 +86,7 @@ TEST(TeleGrid, SixFaceCellFromAFile) {
   grid_default(q.m);
   q.m.grid.grid_file = "/nowhere/bay_grid.h5";  // the telescoping file wins
   q.m.grid.tele_file = data_file("tel_six_faces.tel");
-  grid_read(q.m);
+  grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out);
   const GridRecord& g = q.m.grid;
   EXPECT_EQ(g.igridtype, GridType::telescoping);
   EXPECT_EQ(g.nmaxfaces, 6);
@@ -123,7 +123,7 @@ TEST(TeleGrid, SixFaceCellFromAFile) {
   EXPECT_EQ(g.ncells_joint, 5);
   EXPECT_EQ(g.ncells_simple, 1);
 
-  grid_summary_print(q.m);
+  grid_summary_print(q.m.diag, q.m.grid);
   EXPECT_NE(q.out.str().find("  Total cells:                      16\n"
                              "  Active cells:                      6\n"
                              "  Telescoping:                  ON\n"
@@ -277,7 +277,7 @@ TEST(TeleGrid, OneSidedNeighbourStopsTheGeometry) {
                                 {15, 5, 10, 10, {3, 0, 0, 0, 0, 0, 0, 0}},
                                 {15, 15, 10, 10, {0, 0, 0, 0, 2, 0, 0, 0}}}));
   q.m.grid.tele_file = p.string();
-  EXPECT_THROW(grid_read(q.m), RunStop);
+  EXPECT_THROW(grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out), RunStop);
   EXPECT_NE(q.out.str().find("ERROR: Problem is calculating backwards cell to cell connectivity"), std::string::npos)
       << q.out.str();
 }
@@ -301,7 +301,7 @@ TEST(TeleGrid, NeighbourListedInBothSlotsOfASideStopsTheGeometry) {
     const auto p = test::temp_dir("twice") / "bay.tel";
     test::write_file(p, tel_text({{5, 5, 10, 10, c.slots1}, {15, 5, 10, 10, c.slots2}}));
     q.m.grid.tele_file = p.string();
-    EXPECT_THROW(grid_read(q.m), RunStop);
+    EXPECT_THROW(grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out), RunStop);
     EXPECT_NE(q.out.str().find("ERROR: Problem is calculating backwards cell to cell connectivity"),
               std::string::npos)
         << q.out.str();

@@ -42,7 +42,7 @@ const std::string kSmall =
 TEST(TextGridRead, SmallGrid) {
   QuietModel q;
   put_grid(q.m, kSmall);
-  grid_read_text_file(q.m);
+  grid_read_text_file(q.m.diag, q.m.grid);
   const GridRecord& g = q.m.grid;
   EXPECT_FLOAT_EQ(g.grid_angle, 315.0f);
   EXPECT_FLOAT_EQ(g.grid_xorigin, 100.0f);
@@ -82,7 +82,7 @@ TEST(TextGridRead, BlockEndLineAndCountCards) {
     SCOPED_TRACE(c.name);
     QuietModel q;
     put_grid(q.m, c.text);
-    grid_read_text_file(q.m);
+    grid_read_text_file(q.m.diag, q.m.grid);
     const GridRecord& g = q.m.grid;
     ASSERT_EQ(g.coords_i.size(), 2);
     EXPECT_FLOAT_EQ(g.coords_i[1], c.coords_i[0]);
@@ -140,7 +140,7 @@ TEST(TextGridRead, MissingOrMalformedBlocksStop) {
     SCOPED_TRACE(c.name);
     QuietModel q;
     const auto p = put_grid(q.m, c.text);
-    EXPECT_THROW(grid_read_text_file(q.m), RunStop);
+    EXPECT_THROW(grid_read_text_file(q.m.diag, q.m.grid), RunStop);
     const std::string out = q.out.str();
     EXPECT_NE(out.find("ERROR: " + c.message + "\n  File: " + p.string()), std::string::npos) << out;
     EXPECT_NE(out.find(c.detail), std::string::npos) << out;
@@ -148,7 +148,7 @@ TEST(TextGridRead, MissingOrMalformedBlocksStop) {
 
   QuietModel q;
   q.m.grid.grid_file = (test::temp_dir("none") / "absent.cart").string();
-  EXPECT_THROW(grid_read_text_file(q.m), RunStop);
+  EXPECT_THROW(grid_read_text_file(q.m.diag, q.m.grid), RunStop);
   EXPECT_NE(q.out.str().find("ERROR: Could not open grid file:\n" + q.m.grid.grid_file), std::string::npos);
 }
 
@@ -209,7 +209,7 @@ void round_trip(const std::vector<float>& dx, const std::vector<float>& dy, cons
 
   QuietModel b;
   b.m.grid.grid_file = p.string();
-  grid_read_text_file(b.m);
+  grid_read_text_file(b.m.diag, b.m.grid);
   const GridRecord& h = b.m.grid;
   EXPECT_EQ(h.grid_angle, g.grid_angle);
   EXPECT_EQ(h.grid_xorigin, g.grid_xorigin);
@@ -275,7 +275,7 @@ TEST(GridRead, TextGridThenGeometry) {
   QuietModel q;
   grid_default(q.m);
   put_grid(q.m, kTwoByTwo);
-  grid_read(q.m);
+  grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out);
   const GridRecord& g = q.m.grid;
   EXPECT_EQ(g.ncells, 4);
   EXPECT_EQ(g.ncells_total, 12);
@@ -301,7 +301,7 @@ TEST(GridRead, ReaderChoiceStops) {
     QuietModel q;
     grid_default(q.m);
     const auto p = put_grid(q.m, c.text, c.file);
-    EXPECT_THROW(grid_read(q.m), RunStop);
+    EXPECT_THROW(grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out), RunStop);
     EXPECT_NE(q.out.str().find("ERROR: " + c.message + "\n  Grid File: " + p.string() + "\n"), std::string::npos)
         << q.out.str();
   }
@@ -313,7 +313,7 @@ TEST(GridRead, EmptyGridStops) {
   put_grid(q.m,
            "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X 10\nGRID_RESOLUTION_Y 10\n"
            "GRID_DEPTHS_BEGIN\n1\n1\nEND\nGRID_ACTIVITY_BEGIN\n0\n0\nEND\n");
-  EXPECT_THROW(grid_read(q.m), RunStop);
+  EXPECT_THROW(grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out), RunStop);
   EXPECT_NE(q.out.str().find("ERROR: Grid has no active cells"), std::string::npos) << q.out.str();
 }
 
@@ -323,7 +323,7 @@ TEST(GridRead, TelescopingFileBesideTheCardsWins) {
   const auto p = put_grid(q.m, kTwoByTwo);
   q.m.grid.tele_file = (p.parent_path() / "bay.tel").string();
   // Without the file the text grid is read...
-  grid_read(q.m);
+  grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out);
   EXPECT_EQ(q.m.grid.igridtype, GridType::cartesian);
   // ...with it, the telescoping grid is chosen over GRID_FILE.
   QuietModel t;
@@ -331,7 +331,7 @@ TEST(GridRead, TelescopingFileBesideTheCardsWins) {
   t.m.grid.grid_file = q.m.grid.grid_file;
   t.m.grid.tele_file = q.m.grid.tele_file;
   test::write_file(t.m.grid.tele_file, "telescoping grid\n");
-  EXPECT_THROW(grid_read(t.m), RunStop);
+  EXPECT_THROW(grid_read(t.m.diag, t.m.grid, t.m.run, t.m.out), RunStop);
   EXPECT_EQ(t.m.grid.igridtype, GridType::telescoping);
   EXPECT_NE(t.out.str().find(t.m.grid.tele_file), std::string::npos) << t.out.str();
 }

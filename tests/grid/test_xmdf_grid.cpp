@@ -189,11 +189,11 @@ TEST(XmdfGrid, SameGridAsTheTextFile) {
 
   GridModel h5(dir);
   read_cards(h5.m, kBayCards);
-  grid_read(h5.m);
+  grid_read(h5.m.diag, h5.m.grid, h5.m.run, h5.m.out);
 
   GridModel cart(dir);
   read_cards(cart.m, "GRID_FILE bay.cart\n");
-  grid_read(cart.m);
+  grid_read(cart.m.diag, cart.m.grid, cart.m.run, cart.m.out);
 
   const GridRecord& g = h5.m.grid;
   EXPECT_EQ(g.igridtype, GridType::cartesian);
@@ -257,7 +257,7 @@ TEST(XmdfGrid, StopsNamingFileAndPath) {
     write_h5_grid(dir / "bay_grid.h5", h);
     GridModel q(dir);
     read_cards(q.m, kBayCards + c.cards);
-    EXPECT_THROW(grid_read(q.m), RunStop);
+    EXPECT_THROW(grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out), RunStop);
     const std::string out = q.out.str();
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_NE(out.find(file_line + q.m.grid.grid_file + "\n"), std::string::npos) << out;

@@ -55,7 +55,8 @@ struct MetFlow {
     const std::vector<std::string> left = hm.feed(here("HYDRO_TIMESTEP 60 s\n" + cards),
                                                            [&](const std::string& name) {
                                                              return hydro_cards(m, name) || fric_cards(m, name) ||
-                                                                    der_cards(m, name) || met_cards(m, name);
+                                                                    der_cards(m.der, m.run.card_unit, name, m.diag) ||
+                                                                    met_cards(m, name);
                                                            });
     EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left.front());
     test::cart_grid(m, nx, 3, 100.0f, 100.0f, std::vector<float>(static_cast<std::size_t>(nx * 3), -5.0f));

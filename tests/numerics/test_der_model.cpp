@@ -72,7 +72,7 @@ TEST(DerModel, CardsFromTheCardFile) {
   while (t.m.run.card_unit.next(line)) {
     std::string name;
     ftext::FreeReader(line).read(name, 37);
-    taken += der_cards(t.m, name);
+    taken += der_cards(t.m.der, t.m.run.card_unit, name, t.m.diag);
   }
   EXPECT_EQ(taken, 3);
   EXPECT_EQ(t.m.der.deriv_scheme, DerScheme::cbwlsfs);
@@ -89,7 +89,8 @@ TEST(DerModel, CartesianGridsOfTheGridModule) {
       der_default(t.m.der);
       t.m.der.deriv_scheme = s;
       t.m.der.slope_limiter = SlopeLimiter::bj;
-      der_init(t.m);
+      der_init(t.m.der, GradInputs{t.m.grid, t.m.interp.fintp, t.m.hydro.flow.iwet, t.m.diag},
+               t.m.hydro.set.skewness_correction);
       EXPECT_EQ(t.out.str(), "");
       const GridRecord& g = t.m.grid;
       const CellField<real> f = linear(g, 0.3f, -0.7f);
@@ -101,7 +102,7 @@ TEST(DerModel, CartesianGridsOfTheGridModule) {
       EXPECT_NEAR(t.m.der.lim_ratio_x[p], 1 / stretch, 1e-5);
       // Drying a cell, then refreshing through the model.
       t.m.hydro.flow.iwet[p] = 0;
-      der_refresh(t.m);
+      der_refresh(t.m.der, GradInputs{t.m.grid, t.m.interp.fintp, t.m.hydro.flow.iwet, t.m.diag});
       int active_nb = 0;
       for (int k = 1; k <= g.ncface[p]; ++k) active_nb += g.cell2cell(p, k) <= g.ncells;
       EXPECT_EQ(active_nb, 3);  // the inactive cell south of it is behind a ghost
@@ -148,13 +149,14 @@ TEST(DerModel, TriangleMeshOfTheMeshReader) {
     SCOPED_TRACE(std::string(der_scheme_name(s)));
     TestModel t;
     t.m.grid.igridtype = GridType::unstructured;
-    read_2dm_grid(t.m, file.string());
-    grid_unstruct_geometry(t.m);
+    read_2dm_grid(t.m.diag, t.m.grid, t.m.run, t.m.out, file.string());
+    grid_unstruct_geometry(t.m.diag, t.m.grid, t.m.run, t.m.out);
     interp_coef_init(t.m.grid, t.m.interp);
     t.m.hydro.flow.iwet.assign(t.m.grid.ncells_total, 1);
     der_default(t.m.der);
     t.m.der.deriv_scheme = s;
-    der_init(t.m);
+    der_init(t.m.der, GradInputs{t.m.grid, t.m.interp.fintp, t.m.hydro.flow.iwet, t.m.diag},
+             t.m.hydro.set.skewness_correction);
     ASSERT_EQ(t.m.der.deriv_scheme, s);
     const GridRecord& g = t.m.grid;
     const CellField<real> f = linear(g, 0.3f, -0.7f);

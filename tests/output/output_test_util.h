@@ -129,7 +129,7 @@ inline void write_seiche_start(const std::string& grid_text) {
   Model& m = io.m;
   testing::write_file("basin.cart", grid_text);
   m.grid.grid_file = (std::filesystem::current_path() / "basin.cart").string();
-  grid_read(m);
+  grid_read(m.diag, m.grid, m.run, m.out);
   interp_coef_init(m.grid, m.interp);
   out_default(m);
   hotstart_default(m);

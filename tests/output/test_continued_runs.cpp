@@ -59,7 +59,7 @@ void write_beach_start(bool with_pressure) {
   Model& m = io.m;
   write_file("beach.cart", beach_grid());
   m.grid.grid_file = (fs::current_path() / "beach.cart").string();
-  grid_read(m);
+  grid_read(m.diag, m.grid, m.run, m.out);
   interp_coef_init(m.grid, m.interp);
   out_default(m);
   hotstart_default(m);

@@ -118,7 +118,7 @@ struct HotCase : testsupport::ConsoleModel {
     m.run.project_name = "hot";
     m.grid.grid_file = dir.path().string() + "/hot.cart";
     std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 2, 3}, {1, 1, 0});
-    grid_read(m);
+    grid_read(m.diag, m.grid, m.run, m.out);
     interp_coef_init(m.grid, m.interp);
     out_default(m);
     hotstart_default(m);

@@ -576,7 +576,7 @@ void write_seiche_ic(const std::string& dir, real t) {
   m.diag.con.in = &in;
   std::ofstream(dir + "/seiche.cart") << seiche_grid();
   m.grid.grid_file = dir + "/seiche.cart";
-  grid_read(m);
+  grid_read(m.diag, m.grid, m.run, m.out);
   out_default(m);
   const int n = m.grid.ncells_total;
   CellField<real> eta(n, 0.0f), zero(n, 0.0f);

@@ -291,7 +291,7 @@ namespace {
 void setup_text_outputs(Model& m, const std::string& grid_text, const std::string& cards) {
   write_file("basin.cart", grid_text);
   m.grid.grid_file = (fs::current_path() / "basin.cart").string();
-  grid_read(m);
+  grid_read(m.diag, m.grid, m.run, m.out);
   feed(m, cards);
   m.run.flow_path = fs::current_path().string() + "/";
   m.run.project_name = "basin";

@@ -35,7 +35,7 @@ struct DatasetCase : testsupport::ConsoleModel {
     m.run.input_version = 3.8f;
     m.grid.grid_file = dir.path().string() + "/set.cart";
     std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 2, 3});
-    grid_read(m);
+    grid_read(m.diag, m.grid, m.run, m.out);
     interp_coef_init(m.grid, m.interp);
     out_default(m);
     m.run.run_mode = RunMode::flow_alone;

@@ -310,7 +310,7 @@ TEST(OutputWrite, LakeGroupsAtTheirTimes) {
   Model& m = c.m;
   m.grid.grid_file = c.dir.path().string() + "/lake.cart";
   std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text({10, 10, 10}, {10}, {1, 1, 1});
-  grid_read(m);
+  grid_read(m.diag, m.grid, m.run, m.out);
   interp_coef_init(m.grid, m.interp);
   m.run.run_mode = RunMode::flow_alone;
   const int n = m.grid.ncells_total;

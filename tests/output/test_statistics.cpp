@@ -46,7 +46,7 @@ struct StatCase : testsupport::ConsoleModel {
     const std::size_t nc = static_cast<std::size_t>(ncol);
     std::ofstream(m.grid.grid_file) << testsupport::listed_grid_text(std::vector<double>(nc, 10.0), {10.0},
                                                                      std::vector<double>(nc, 5.0));
-    grid_read(m);
+    grid_read(m.diag, m.grid, m.run, m.out);
     interp_coef_init(m.grid, m.interp);
     out_default(m);
     stat_default(m);

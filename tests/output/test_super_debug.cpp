@@ -487,7 +487,7 @@ TEST(DebugDump, DatasetsByConditions) {
     Model& m = io.m;
     write_file("basin.cart", basin_grid(true));
     m.grid.grid_file = (fs::current_path() / "basin.cart").string();
-    grid_read(m);
+    grid_read(m.diag, m.grid, m.run, m.out);
     out_default(m);
     m.out.diag_xmdf_file = (fs::current_path() / "basin_diag.h5").string();
     m.out.global_super_files = true;  // a Cartesian grid writes no ASCII copies regardless

@@ -31,8 +31,8 @@ class GridCase : public testsupport::ConsoleModel {
   GridCase& mesh(const std::string& text) {
     const std::string file = (dir_.path() / "mesh.2dm").string();
     std::ofstream(file) << text;
-    read_2dm_grid(m, file);
-    grid_unstruct_geometry(m);
+    read_2dm_grid(m.diag, m.grid, m.run, m.out, file);
+    grid_unstruct_geometry(m.diag, m.grid, m.run, m.out);
     interp_coef_init(m.grid, m.interp);
     return *this;
   }

@@ -89,7 +89,7 @@ class FileCase : public testsupport::ConsoleModel {
  private:
   // Geometry, weights and an all-wet flow state.
   void finish_grid() {
-    grid_read(m);
+    grid_read(m.diag, m.grid, m.run, m.out);
     interp_coef_init(m.grid, m.interp);
     m.hydro.flow.iwet.assign(m.grid.ncells_total, 1);
   }

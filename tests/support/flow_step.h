@@ -49,7 +49,7 @@ inline int cell_at(int nx, int i, int j) { return (j - 1) * nx + i; }
 inline std::vector<std::string> flow_cards(HydroModel& hm, const std::string& text) {
   Model& m = hm.m;
   return hm.feed(text, [&](const std::string& name) {
-    return hydro_cards(m, name) || fric_cards(m, name) || der_cards(m, name) ||
+    return hydro_cards(m, name) || fric_cards(m, name) || der_cards(m.der, m.run.card_unit, name, m.diag) ||
            diag_cards(m.diag, m.run.card_unit, name);
   });
 }
@@ -73,7 +73,7 @@ inline void flow_initialise(Model& m) {
   solver_init(m.solver, m.grid, m.diag);
   hydro_init(m);
   interp_coef_init(m.grid, m.interp);
-  der_init(m);
+  der_init(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag}, m.hydro.set.skewness_correction);
   fric_init(m);
   m.hydro.set.water_ponding = true;
 }

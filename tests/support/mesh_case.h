@@ -71,10 +71,10 @@ class MeshCase : public testsupport::ConsoleModel {
     std::ofstream(path(name)) << text;
     return path(name);
   }
-  void read(const std::string& text) { read_2dm_grid(m, write(text)); }
+  void read(const std::string& text) { read_2dm_grid(m.diag, m.grid, m.run, m.out, write(text)); }
   void build(const std::string& text) {
     read(text);
-    grid_unstruct_geometry(m);
+    grid_unstruct_geometry(m.diag, m.grid, m.run, m.out);
   }
   std::string file_text(const std::string& name) const {
     std::ifstream f(path(name));

@@ -57,7 +57,7 @@ void shore_grid(Model& m, GridKind kind, const testsupport::TestTempDir& dir) {
     write_text(file, testsupport::jittered_triangles_2dm(16, 15, 50.0, 0.25, 20261216));
     g.igridtype = GridType::unstructured;
     g.grid_file = file.string();
-    grid_read(m);
+    grid_read(m.diag, m.grid, m.run, m.out);
   } else if (kind == GridKind::telescoping) {
     // 80 m cells, refined to 40 m around the island and along the beach.
     const auto file = dir.path() / "lake.tel";
@@ -65,7 +65,7 @@ void shore_grid(Model& m, GridKind kind, const testsupport::TestTempDir& dir) {
                  return (i >= 2 && i <= 5 && j >= 3 && j <= 6) || i >= 7;
                }));
     g.tele_file = file.string();
-    grid_read(m);
+    grid_read(m.diag, m.grid, m.run, m.out);
     lx = 800.0;
     ly = 720.0;
   } else {

@@ -56,7 +56,8 @@ struct Basin {
     der_default(m.der);
     const std::vector<std::string> left =
         hm.feed("HYDRO_TIMESTEP 60 s\nRAMP_DURATION 1 hrs\n" + met_cards, [&](const std::string& name) {
-          return hydro_cards(m, name) || fric_cards(m, name) || der_cards(m, name) || met_cards_of(m, name);
+          return hydro_cards(m, name) || fric_cards(m, name) || der_cards(m.der, m.run.card_unit, name, m.diag) ||
+                 met_cards_of(m, name);
         });
     EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left.front());
   }

@@ -97,7 +97,7 @@ void write_salinity_start(const fs::path& dir) {
   std::ostringstream out;
   m.diag.con.out = &out;
   m.grid.grid_file = (fs::path(QEL_EXAMPLES_DIR) / "tidal-inlet" / "inlet.cart").string();
-  grid_read(m);
+  grid_read(m.diag, m.grid, m.run, m.out);
   out_default(m);
   write_salinity_strings(dir);
   CellField<real> sal(m.grid.ncells_total, 0.0f);
