@@ -258,7 +258,7 @@ int run_basin(int n, const std::string& scheme, bool waves, bool salinity, bool 
               umax > 1e-4 ? "" : "  AT REST", init_s);
   if (waves) {
     const double w0 = cpu_seconds();
-    for (int s = 0; s < kSteps; ++s) wave_forcing_update(m);
+    for (int s = 0; s < kSteps; ++s) wave_forcing_update(m.waves, m.grid, m.hydro, m.sed.sedtrans);
     const double ws = cpu_seconds() - w0;
     std::printf("          wave forcing update alone: %.3g s/cell per step (%.2g %% of a step)\n", ws / kSteps / cells,
                 100.0 * ws / cpu);

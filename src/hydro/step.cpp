@@ -168,7 +168,7 @@ Attempt step_attempt(Model& m) {
   wetting_fronts_open(m);
   bnd_xshore_flow_dir(m);
   der_refresh(m.der, GradInputs{m.grid, m.interp.fintp, m.hydro.flow.iwet, m.diag});
-  if (m.steer.steer_on) wave_forcing_update(m);
+  if (m.steer.steer_on) wave_forcing_update(m.waves, m.grid, m.hydro, m.sed.sedtrans);
   met_step_forcing(m);
   step_header(m);
   hydro_temporal_coef(m);

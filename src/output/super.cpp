@@ -188,12 +188,12 @@ class SuperOutput {
     if (o_.roller_stress_output && w.roller_strx.size1() > 0) {
       o_.scratch1.fill(0.0f);
       o_.scratch2.fill(0.0f);
-      steer_wave2flow_vector(m_, w.roller_strx, w.roller_stry, o_.scratch1, o_.scratch2);
+      steer_wave2flow_vector(m_.steer, w, w.roller_strx, w.roller_stry, o_.scratch1, o_.scratch2);
       vector("Roller_Stress", "rolstress", o_.scratch1, o_.scratch2);
     }
     if (o_.roller_dissipation_output && w.roller_diss.size1() > 0) {
       o_.scratch1.fill(0.0f);
-      steer_wave2flow_scalar(m_, w.roller_diss, o_.scratch1);
+      steer_wave2flow_scalar(m_.steer, w, w.roller_diss, o_.scratch1);
       scalar("Roller_Dissipation", "roldiss", o_.scratch1);
     }
   }

@@ -97,10 +97,13 @@ FlowSteps flow_steps_default() {
       {"sed_cards", card_op([](Model& m, const std::string& c) { return sed_cards(m, c); })},
       {"sal_cards", card_op([](Model& m, const std::string& c) { return sal_cards(m, c); })},
       {"met_cards", card_op([](Model& m, const std::string& c) { return met_cards(m, c); })},
-      {"roller_cards", card_op([](Model& m, const std::string& c) { return roller_cards(m, c); })},
+      {"roller_cards",
+       card_op([](Model& m, const std::string& c) { return roller_cards(m.waves, m.run.card_unit, m.diag, c); })},
       {"out_cards", card_op([](Model& m, const std::string& c) { return out_cards(m, c); })},
       {"diag_cards", card_op([](Model& m, const std::string& c) { return diag_cards(m.diag, m.run.card_unit, c); })},
-      {"wave_const_cards", card_op([](Model& m, const std::string& c) { return wave_const_cards(m, c); })},
+      {"wave_const_cards", card_op([](Model& m, const std::string& c) {
+         return wave_const_cards(m.waves, m.run.card_unit, m.diag, c);
+       })},
       {"der_cards",
        card_op([](Model& m, const std::string& c) { return der_cards(m.der, m.run.card_unit, c, m.diag); })},
       {"stat_cards", card_op([](Model& m, const std::string& c) { return stat_cards(m, c); })},

@@ -10,6 +10,7 @@
 #include "core/timeutil.h"
 #include "model/model.h"
 #include "steering/coupling.h"
+#include "steering/wave_context.h"
 #include "waves/wavegrid.h"
 #include "waves/waves.h"
 
@@ -85,8 +86,8 @@ void wave_to_flow_interp(Model& m) {
     }
 
   // 3. Corrections of the forcing and the dissipation.
-  if (s.wave_flux_on) wave_flux_wavegrid(m);
-  wave_diss_flux_wavegrid(m);
+  if (s.wave_flux_on) wave_flux_wavegrid(st, s.rhow, s.grav);
+  wave_diss_flux_wavegrid(st, s.rhow, s.grav);
 
   // 4.-9. Breaking zone, smoothing and the forcing restricted to the breaking zone.
   for (int i = 1; i <= ni; ++i)
@@ -111,15 +112,15 @@ void wave_to_flow_interp(Model& m) {
   wave_grid_smooth2(st.wg_wper, it.period, 0, scratch, st.wg_depth, s.hdry);
 
   // 10. Surface roller on the fields as they now stand.
-  if (w.roller_on) roller_solve(m);
+  if (w.roller_on) roller_solve(st, w, s, wave_context(m));
 
   // 11. Transfer to the flow grid.
-  steer_wave2flow_vector(m, st.wg_wavestrx, st.wg_wavestry, w.wavestrx_next, w.wavestry_next);
-  steer_wave2flow_scalar(m, st.wg_whgt, w.Whgt_next);
-  steer_wave2flow_scalar(m, st.wg_wper, w.Wper_next);
-  steer_wave2flow_vector(m, st.wg_wunitx, st.wg_wunity, w.wunitx_next, w.wunity_next);
-  steer_wave2flow_scalar(m, st.wg_wbrkind, w.wbrkind_next);
-  steer_wave2flow_scalar(m, st.wg_wavediss, w.wavediss_next);
+  steer_wave2flow_vector(st, w, st.wg_wavestrx, st.wg_wavestry, w.wavestrx_next, w.wavestry_next);
+  steer_wave2flow_scalar(st, w, st.wg_whgt, w.Whgt_next);
+  steer_wave2flow_scalar(st, w, st.wg_wper, w.Wper_next);
+  steer_wave2flow_vector(st, w, st.wg_wunitx, st.wg_wunity, w.wunitx_next, w.wunity_next);
+  steer_wave2flow_scalar(st, w, st.wg_wbrkind, w.wbrkind_next);
+  steer_wave2flow_scalar(st, w, st.wg_wavediss, w.wavediss_next);
 
   // 12. Floors on the active cells.
   for (int ic = 1; ic <= g.ncells; ++ic) {

@@ -101,7 +101,7 @@ void steer_init_interp(Model& m) {
   const WaveModelRecord& wm = m.wavemodel;
   st.steer_w2f_file = trimmed(st.steer_sim_path) + "Intpcoef_wavfl.bin";
   st.steer_f2w_file = trimmed(m.run.flow_path) + "Intpcoef_flwav.bin";
-  steer_alloc_flow_arrays(m);
+  steer_alloc_flow_arrays(m.waves, m.grid, m.hydro.set.hdry);
 
   const int ni = wm.wm_ni, nj = wm.wm_nj;
   // The coefficient builders and the roller spacings need a neighbour along each axis.

@@ -193,7 +193,7 @@ void coupled_startup(Model& m) {
   steer_init_interp(m);
   steer_coef_flow2wave(m);
   steer_coef_wave2flow(m);
-  roller_init(m);
+  roller_init(m.waves, m.steer, m.diag);
   steer_free_wave_arrays(m);
   wave_to_flow_interp(m);
   diag_print_message(m.diag, {"*** Finished QEL-Wave Run ***", " ", "*** Starting QEL-Flow Run ***"});
@@ -227,7 +227,7 @@ void dataset_startup(Model& m) {
   t.time_hrs = t.time / 3600.0f;
   ++st.steer_count;
   t.ramp_factor = linear_ramp(t);
-  steer_alloc_flow_arrays(m);
+  steer_alloc_flow_arrays(m.waves, m.grid, m.hydro.set.hdry);
 
   // First level into the _prev fields.
   {
@@ -319,7 +319,10 @@ bool wave_model_named(const SteerRecord& st) {
 }  // namespace
 
 void wave_init(Model& m) {
-  if (m.waves.const_waves) wave_const_setup(m);
+  if (m.waves.const_waves) {
+    m.run.run_mode = RunMode::constant_waves;
+    wave_const_setup(m.waves, m.grid, m.hydro, m.diag);
+  }
   if (m.run.run_mode == RunMode::wave_inline && wave_model_named(m.steer)) coupled_startup(m);
   else if (m.run.run_mode == RunMode::wave_datasets) dataset_startup(m);
 }
@@ -366,7 +369,7 @@ void steer_step(Model& m) {
 
   // The roller exists only with the wave runs of mode 3.
   const bool roller = mode == RunMode::wave_inline && w.roller_on && m.hydro.set.wave_flux_on && w.roller_energy.size1() > 0;
-  if (roller) steer_wave2flow_scalar(m, w.roller_energy, w.roller_energy_x2);
+  if (roller) steer_wave2flow_scalar(m.steer, w, w.roller_energy, w.roller_energy_x2);
 
   const real r = t.ramp_factor;
   const real sr = r < 1e-10f ? 0.0f : std::sqrt(r);

@@ -2,18 +2,18 @@
 // the wet state and the current of each hydrodynamic step (also a repeated one).
 #include <algorithm>
 
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/record.h"
 #include "wavemodel/propagation/dispersion.h"
 #include "waves/formulas/formulas.h"
+#include "waves/record.h"
 #include "waves/waves.h"
 
 namespace qel {
 
-void wave_forcing_update(Model& m) {
-  const GridRecord& g = m.grid;
-  const HydroSettings& s = m.hydro.set;
-  FlowState& f = m.hydro.flow;
-  WaveRecord& w = m.waves;
+void wave_forcing_update(WaveRecord& w, const GridRecord& g, HydroRecord& hydro, bool wet_history) {
+  const HydroSettings& s = hydro.set;
+  FlowState& f = hydro.flow;
   const int n = g.ncells;
   // Run modes whose start-up does not create the wave fields yet leave nothing to adapt.
   if (w.Whgt.size() < g.ncells_total || w.steer_wet_max.size() < g.ncells_total) return;
@@ -50,7 +50,7 @@ void wave_forcing_update(Model& m) {
   }
 
   // 3. Wet history for the coverage weight of the next flow-to-wave transfer.
-  if (m.sed.sedtrans)
+  if (wet_history)
     for (int i = 1; i <= n; ++i) w.steer_wet_max[i] = std::max(w.steer_wet_max[i], static_cast<real>(f.iwet[i]));
 }
 

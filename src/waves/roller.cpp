@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/cardstream.h"
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "steering/record.h"
+#include "waves/record.h"
 #include "waves/waves.h"
 
 namespace qel {
@@ -48,16 +50,23 @@ void roller_default(WaveRecord& w) {
 
 namespace {
 
+// What the roller cards fill and read.
+struct RollerCardCtx {
+  WaveRecord& waves;
+  CardStream& cs;
+  DiagRecord& diag;
+};
+
 template <real WaveRecord::*F>
-void roller_number(Model& m, const std::string& card) {
-  m.waves.*F = card_read_number(m.diag, m.run.card_unit, card);
+void roller_number(RollerCardCtx& c, const std::string& card) {
+  c.waves.*F = card_read_number(c.diag, c.cs, card);
 }
 
-using CardEntry = CardTableEntry<Model, 3>;
+using CardEntry = CardTableEntry<RollerCardCtx, 3>;
 
 const std::array roller_card_table = std::to_array<CardEntry>({
     {{"CALC_ROLLER", "SURFACE_ROLLER", "ROLLER"},
-     [](Model& m, const std::string&) { card_read_boolean(m.diag, m.run.card_unit, m.waves.roller_on); },
+     [](RollerCardCtx& c, const std::string&) { card_read_boolean(c.diag, c.cs, c.waves.roller_on); },
      {CardKind::on_off, "", nullptr, "waves.roller_on", "Surface roller model"}},
     {{"ROLLER_DISSIPATION_COEFFICIENT", "ROLLER_DISSIPATION_COEF"}, roller_number<&WaveRecord::roller_diss_coef>,
      {CardKind::number, "", nullptr, "waves.roller_diss_coef", "Roller dissipation coefficient"}},
@@ -66,14 +75,14 @@ const std::array roller_card_table = std::to_array<CardEntry>({
     {{"ROLLER_NORM_TOLERANCE"}, roller_number<&WaveRecord::roller_tolerance>,
      {CardKind::number, "", nullptr, "waves.roller_tolerance", "Convergence tolerance of the roller solution"}},
     {{"ROLLER_SCHEME", "ROLLER_TRANSPORT_SCHEME", "ROLLER_ADVECTION_SCHEME"},
-     [](Model& m, const std::string& card) {
-       m.waves.roller_scheme = roller_scheme_of(card_read_word(m.diag, m.run.card_unit, card));
+     [](RollerCardCtx& c, const std::string& card) {
+       c.waves.roller_scheme = roller_scheme_of(card_read_word(c.diag, c.cs, card));
      },
      {CardKind::word, "", nullptr, "waves.roller_scheme",
       "UPWIND1, LAX, or UPWIND2 (or SOU...): the roller transport"}},
     {{"ROLLER_COURANT", "ROLLER_COURANT_NUMBER"},
-     [](Model& m, const std::string& card) {
-       m.waves.roller_courant = std::max(std::min(card_read_number(m.diag, m.run.card_unit, card), 1.0f), 0.01f);
+     [](RollerCardCtx& c, const std::string& card) {
+       c.waves.roller_courant = std::max(std::min(card_read_number(c.diag, c.cs, card), 1.0f), 0.01f);
      },
      {CardKind::number, "", nullptr, "waves.roller_courant",
       "Courant number of the roller transport, 0.01 to 1 (clamped)"}},
@@ -81,8 +90,9 @@ const std::array roller_card_table = std::to_array<CardEntry>({
 
 }  // namespace
 
-bool roller_cards(Model& m, const std::string& card) {
-  return card_table_take(roller_card_table, m, std::string(ftext::trim_right(card)));
+bool roller_cards(WaveRecord& w, CardStream& cs, DiagRecord& d, const std::string& card) {
+  RollerCardCtx c{w, cs, d};
+  return card_table_take(roller_card_table, c, std::string(ftext::trim_right(card)));
 }
 
 std::vector<CardRefRow> roller_card_rows() { return card_table_rows(roller_card_table); }
@@ -101,15 +111,13 @@ void roller_print(const WaveRecord& w, DiagRecord& d) {
                        std::string("  Transport Scheme:             ") + scheme});
 }
 
-void roller_init(Model& m) {
-  SteerRecord& st = m.steer;
-  WaveRecord& w = m.waves;
+void roller_init(WaveRecord& w, SteerRecord& st, DiagRecord& diag) {
   const int ni = st.wg.wave_ni, nj = st.wg.wave_nj;
   // Each spacing needs a neighbour: the set-up of the wave grid stops before a grid of one
   // cell along an axis reaches this point.
   if (ni < 2 || nj < 2 || st.wg.wg_xc.size() < ni || st.wg.wg_yc.size() < nj)
-    diag_print_error(m.diag, {"Wave grid must have at least 2 cells in each direction",
-                              "  Cells: " + std::to_string(ni) + " x " + std::to_string(nj)});
+    diag_print_error(diag, {"Wave grid must have at least 2 cells in each direction",
+                            "  Cells: " + std::to_string(ni) + " x " + std::to_string(nj)});
   axis_spacings(st.wg.wg_xc, st.wg_dxc, st.wg_dxf);
   axis_spacings(st.wg.wg_yc, st.wg_dyc, st.wg_dyf);
   if (!w.roller_on) {

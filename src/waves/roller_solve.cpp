@@ -10,7 +10,11 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "hydro/record.h"
+#include "steering/record.h"
+#include "wavemodel/context.h"
+#include "wavemodel/record.h"
+#include "waves/record.h"
 #include "waves/waves.h"
 #include "xmdf/xf.h"
 
@@ -23,8 +27,8 @@ constexpr real kPi = 3.1415927f;
 /// "   kkkk  e.eeeE-xx": the sweep and the error of one progress line.
 std::string progress_line(int k, real err) { return "   " + ftext::I(k, 4) + "  " + ftext::ES(err, 12, 3); }
 
-void roller_divergent(Model& m) {
-  diag_print_warning(m.diag, {"Roller Model Divergent", "  Roller Stresses Ignored", "*** Roller Finished ****"});
+void roller_divergent(DiagRecord& d) {
+  diag_print_warning(d, {"Roller Model Divergent", "  Roller Stresses Ignored", "*** Roller Finished ****"});
 }
 
 /// Difference quotients of the roller energy flux at (i, j) by the chosen scheme.
@@ -93,15 +97,12 @@ struct FluxQuotients {
 
 }  // namespace
 
-void roller_solve(Model& m) {
-  SteerRecord& st = m.steer;
-  WaveRecord& w = m.waves;
-  const HydroSettings& s = m.hydro.set;
+void roller_solve(SteerRecord& st, WaveRecord& w, const HydroSettings& s, const WaveContext& ctx) {
   const int ni = st.wg.wave_ni, nj = st.wg.wave_nj;
   const real grav = s.grav;
   const real hmin = std::max(5.0f * s.hdry, 0.05f);
 
-  diag_print_message(m.diag, {"", "*** Starting Roller ****"});
+  diag_print_message(ctx.diag, {"", "*** Starting Roller ****"});
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
       const real h = st.wg_depth(i, j), H = st.wg_whgt(i, j);
@@ -116,7 +117,7 @@ void roller_solve(Model& m) {
     for (int j = 1; j <= nj; ++j)
       dmin = std::min(dmin, std::min(st.wg_dxf[i], st.wg_dyf[j]) / std::max(w.roller_c(i, j), 0.1f));
   const real dt = w.roller_courant * dmin;
-  diag_print_message(m.diag, {"Iteration  Error"});
+  diag_print_message(ctx.diag, {"Iteration  Error"});
 
   const FluxQuotients fq{st, w, ni, nj, w.roller_scheme, dt};
   const real beta = w.roller_diss_coef, eff = w.roller_efficiency, tol = w.roller_tolerance;
@@ -139,20 +140,20 @@ void roller_solve(Model& m) {
     // An overflowing sweep never compares as growing: without this it would run to the
     // sweep limit and hand non-numbers to the wave fields as a converged roller.
     if (!std::isfinite(err)) {
-      diag_print_message(m.diag, {progress_line(k, err)});
-      roller_divergent(m);
+      diag_print_message(ctx.diag, {progress_line(k, err)});
+      roller_divergent(ctx.diag);
       return;
     }
     if (k == 1) {
-      diag_print_message(m.diag, {progress_line(k, err)});
+      diag_print_message(ctx.diag, {progress_line(k, err)});
       err_ref = err;
     } else if (k >= 20) {
       const real change = std::fabs(err - err_ref);
       if (err < tol || change < 1e-6f || change / std::max(err, tol) < 0.01f) break;
       if (k % 50 == 0) {
-        diag_print_message(m.diag, {progress_line(k, err)});
+        diag_print_message(ctx.diag, {progress_line(k, err)});
         if (err > err_ref) {
-          roller_divergent(m);
+          roller_divergent(ctx.diag);
           return;
         }
         err_ref = err;
@@ -164,7 +165,7 @@ void roller_solve(Model& m) {
       break;
     }
   }
-  diag_print_message(m.diag, {progress_line(k, err)});
+  diag_print_message(ctx.diag, {progress_line(k, err)});
 
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
@@ -192,22 +193,20 @@ void roller_solve(Model& m) {
       st.wg_wavestry(i, j) += w.roller_stry(i, j);
     }
   }
-  roller_write(m);
-  diag_print_message(m.diag, {"*** Roller Finished ****", ""});
+  roller_write(st, w, ctx);
+  diag_print_message(ctx.diag, {"*** Roller Finished ****", ""});
 }
 
 namespace {
 
 /// A console-only stop of the writer: the line, the pause and the end of the run.
-[[noreturn]] void write_stop(Model& m, const std::string& line) {
-  diag_console_stop(m.diag, {" " + line, " Press any key to continue."});
+[[noreturn]] void write_stop(DiagRecord& d, const std::string& line) {
+  diag_console_stop(d, {" " + line, " Press any key to continue."});
 }
 
 }  // namespace
 
-void roller_write(Model& m) {
-  const SteerRecord& st = m.steer;
-  const WaveRecord& w = m.waves;
+void roller_write(const SteerRecord& st, const WaveRecord& w, const WaveContext& ctx) {
   const int ni = st.wg.wave_ni, nj = st.wg.wave_nj;
   const std::size_t n = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
   // x index fastest, then y.
@@ -223,20 +222,20 @@ void roller_write(Model& m) {
       stress[2 * c + 1] = sy;
     }
   // The steering time of the run; with a zero interval (a run at every flow step) the flow time.
-  const real time_hrs = st.steer_interval == 0.0f ? m.hydro.time.time / 3600.0f
+  const real time_hrs = st.steer_interval == 0.0f ? ctx.flow_time / 3600.0f
                                                   : static_cast<real>(st.steer_count - 1) * st.steer_interval / 3600.0f;
   // The wave model's model-data output option: the roller datasets go only with option 1.
-  if (m.wavemodel.wm_xmdf_output != 1) return;
+  if (ctx.wavemodel.wm_xmdf_output != 1) return;
 
-  std::ostream& out = *m.diag.con.out;
-  const std::string name(ftext::trim_right(m.wavemodel.files.xmdf));
+  std::ostream& out = *ctx.diag.con.out;
+  const std::string name(ftext::trim_right(ctx.wavemodel.files.xmdf));
   xid status = 0;
   XfFileGuard file;
   if (xf_open_file(name, false, file.id, status) < 0 || file.id < 0) {
     file.id = -1;
     if (xf_create_file(name, false, file.id, status) < 0 || file.id < 0) {
       file.id = -1;
-      write_stop(m, "ERROR CREATING XMDF FILE " + name);
+      write_stop(ctx.diag, "ERROR CREATING XMDF FILE " + name);
     }
     out << " \n BINARY FILE CREATED: " << name << '\n';
   }
@@ -244,7 +243,7 @@ void roller_write(Model& m) {
   if (xf_open_group(file.id, "Dataset", group, status) < 0 || group < 0) {
     group = -1;
     if (xf_create_generic_group(file.id, "Dataset", group, status) < 0 || group < 0)
-      write_stop(m, "COULD NOT CREATE DATASET - Dataset");
+      write_stop(ctx.diag, "COULD NOT CREATE DATASET - Dataset");
   }
   struct Set {
     const char* name;
@@ -260,8 +259,10 @@ void roller_write(Model& m) {
     auto check = [&](xid s) {
       if (s >= 0) return;
       xf_close_group(group, status);
-      diag_print_error(m.diag, {std::string(d.vector ? "Could not write vector dataset: " : "Could not write scalar dataset: ") + d.name,
-                                "  " + name + " Dataset/" + d.name});
+      diag_print_error(ctx.diag, {std::string(d.vector ? "Could not write vector dataset: "
+                                                       : "Could not write scalar dataset: ") +
+                                      d.name,
+                                  "  " + name + " Dataset/" + d.name});
     };
     xid id = -1;
     if (xf_open_group(group, d.name, id, status) < 0 || id < 0) {
@@ -269,10 +270,10 @@ void roller_write(Model& m) {
                                    : xf_create_scalar_dataset(group, d.name, "none", "Hours", 0, id, status);
       if (created <= 0 || id <= 0) {
         xf_close_group(group, status);
-        write_stop(m, std::string("COULD NOT CREATE DATASET - ") + d.name);
+        write_stop(ctx.diag, std::string("COULD NOT CREATE DATASET - ") + d.name);
       }
       out << " CREATED DATASET - " << d.name << '\n';
-      check(xf_write_reftime(id, m.out.output_reftime, status));
+      check(xf_write_reftime(id, ctx.output_reftime, status));
       check(d.vector ? xf_write_dataset_location_ij(id, 3, 4, status) : xf_write_dataset_location(id, 0, status));
     }
     const double t = static_cast<double>(time_hrs);

@@ -7,9 +7,10 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
 #include "spatial/gridinterp.h"
+#include "steering/record.h"
 #include "wavemodel/propagation/dispersion.h"
+#include "waves/record.h"
 
 namespace qel {
 
@@ -65,10 +66,8 @@ void wave_grid_smooth2(Array2<real>& f, int passes, int mode, Array2<real>& scra
   for (int p = 1; p <= passes; ++p) wave_grid_smooth(f, scratch, depth, hdry, mode);
 }
 
-void wave_flux_wavegrid(Model& m) {
-  SteerRecord& st = m.steer;
+void wave_flux_wavegrid(SteerRecord& st, real rhow, real grav) {
   const int ni = st.wg.wave_ni, nj = st.wg.wave_nj;
-  const real rhow = m.hydro.set.rhow, grav = m.hydro.set.grav;
   Array2<real>& mxx = st.wg_work1;
   Array2<real>& myy = st.wg_work2;
   Array2<real>& mxy = st.wg_work3;
@@ -99,10 +98,8 @@ void wave_flux_wavegrid(Model& m) {
     }
 }
 
-void wave_diss_flux_wavegrid(Model& m) {
-  SteerRecord& st = m.steer;
+void wave_diss_flux_wavegrid(SteerRecord& st, real rhow, real grav) {
   const int ni = st.wg.wave_ni, nj = st.wg.wave_nj;
-  const real rhow = m.hydro.set.rhow, grav = m.hydro.set.grav;
   Array2<real>& F = st.wg_work1;
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
@@ -129,14 +126,13 @@ void wave_diss_flux_wavegrid(Model& m) {
   }
 }
 
-void steer_wave2flow_scalar(Model& m, const Array2<real>& v, CellField<real>& out) {
-  interp_apply_wave2flow_scalar(v, ones_of(m.steer, v), m.waves.w2f_index, m.waves.w2f_weight, out, kNull, 1);
+void steer_wave2flow_scalar(SteerRecord& st, const WaveRecord& w, const Array2<real>& v, CellField<real>& out) {
+  interp_apply_wave2flow_scalar(v, ones_of(st, v), w.w2f_index, w.w2f_weight, out, kNull, 1);
 }
 
-void steer_wave2flow_vector(Model& m, const Array2<real>& vx, const Array2<real>& vy, CellField<real>& outx,
-                            CellField<real>& outy) {
-  interp_apply_wave2flow_vector(vx, vy, ones_of(m.steer, vx), m.waves.w2f_index, m.waves.w2f_weight, outx, outy,
-                                kNull, 1);
+void steer_wave2flow_vector(SteerRecord& st, const WaveRecord& w, const Array2<real>& vx, const Array2<real>& vy,
+                            CellField<real>& outx, CellField<real>& outy) {
+  interp_apply_wave2flow_vector(vx, vy, ones_of(st, vx), w.w2f_index, w.w2f_weight, outx, outy, kNull, 1);
 }
 
 void steer_check_nan(DiagRecord& d, int n1, int n2, Array2<real>& f, const std::string& label, int& status) {

@@ -10,7 +10,8 @@
 namespace qel {
 
 struct DiagRecord;
-struct Model;
+struct SteerRecord;
+struct WaveRecord;
 
 /// One smoothing pass over the wave-grid field f(i, j) in place. Mode 0: every cell takes
 /// (2 f + four neighbours) / 6, a neighbour beyond the edge replaced by the cell itself.
@@ -23,18 +24,20 @@ void wave_grid_smooth2(Array2<real>& f, int passes, int mode, Array2<real>& scra
                        const Array2<real>& depth, real hdry);
 
 /// Removes from the wave forcing wg_wavestrx, wg_wavestry (m^2/s^2) the divergence of the
-/// momentum flux carried by the wave mass-flux velocity, on the interior wave cells.
-void wave_flux_wavegrid(Model& m);
+/// momentum flux carried by the wave mass-flux velocity, on the interior wave cells; rhow
+/// water density (kg/m^3), grav (m/s^2).
+void wave_flux_wavegrid(SteerRecord& st, real rhow, real grav);
 /// Raises the dissipation wg_wavediss of every breaking wave cell to at least |grad F|
 /// of the wave energy flux F and multiplies it by the breaking index wg_wbrkind.
-void wave_diss_flux_wavegrid(Model& m);
+void wave_diss_flux_wavegrid(SteerRecord& st, real rhow, real grav);
 
 /// Wave-grid field v(i, j) to the flow cells 1..ncells_total of `out` with the stored
-/// wave-to-flow coefficients, a mask of ones, null value -999 and extrapolation mode 1.
-void steer_wave2flow_scalar(Model& m, const Array2<real>& v, CellField<real>& out);
+/// wave-to-flow coefficients of w, a mask of ones (kept in st), null value -999 and
+/// extrapolation mode 1.
+void steer_wave2flow_scalar(SteerRecord& st, const WaveRecord& w, const Array2<real>& v, CellField<real>& out);
 /// The same for both components of a vector field (not rotated).
-void steer_wave2flow_vector(Model& m, const Array2<real>& vx, const Array2<real>& vy, CellField<real>& outx,
-                            CellField<real>& outy);
+void steer_wave2flow_vector(SteerRecord& st, const WaveRecord& w, const Array2<real>& vx, const Array2<real>& vy,
+                            CellField<real>& outx, CellField<real>& outy);
 
 /// Scans f(1..n1, 1..n2) for NaN: each is reported with `label`, its indices and value on
 /// the console and in the diagnostics file and set to 0; status becomes -1 then.

@@ -6,11 +6,14 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/cardstream.h"
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/record.h"
 #include "waves/formulas/formulas.h"
+#include "waves/record.h"
 #include "waves/triples.h"
 
 namespace qel {
@@ -23,9 +26,7 @@ constexpr real kTwoPi = 6.2831855f;
 
 }  // namespace
 
-void steer_alloc_flow_arrays(Model& m) {
-  const GridRecord& g = m.grid;
-  WaveRecord& w = m.waves;
+void steer_alloc_flow_arrays(WaveRecord& w, const GridRecord& g, real hdry) {
   const int nt = g.ncells_total;
   for (CellField<real>* a :
        {&w.Whgt, &w.wunitx, &w.wunity, &w.Wang, &w.wavestrx, &w.wavestry, &w.wavediss, &w.wbrkind, &w.Worb,
@@ -39,7 +40,6 @@ void steer_alloc_flow_arrays(Model& m) {
   w.w2f_weight.assign(nt, 4, 0.0f);
 
   // Cells deeper than the drying depth at still water start as wet for the wave grid.
-  const real hdry = m.hydro.set.hdry;
   for (int i = 1; i <= g.ncells; ++i)
     if (-g.zb[i] > hdry) w.steer_wet_max[i] = 1.0f;
 }
@@ -55,19 +55,26 @@ namespace {
 
 // A constant-wave value in unit U (also the default unit of the card); any of them makes
 // the waves constant.
+// What the constant-wave cards fill and read.
+struct ConstWaveCardCtx {
+  WaveRecord& waves;
+  CardStream& cs;
+  DiagRecord& diag;
+};
+
 template <real WaveRecord::*F, const std::string_view& U>
-void const_wave(Model& m, const std::string& card) {
-  real& value = m.waves.*F;
-  card_read_scalar(m.diag, m.run.card_unit, U, U, value);
+void const_wave(ConstWaveCardCtx& c, const std::string& card) {
+  real& value = c.waves.*F;
+  card_read_scalar(c.diag, c.cs, U, U, value);
   // A period of 0 would give an infinite frequency and no usable wave length anywhere.
   if (F == &WaveRecord::const_period && !(value > 0.0f))
-    card_value_error(m.diag, m.run.card_unit, card, "The wave period must be positive");
-  m.waves.const_waves = true;
+    card_value_error(c.diag, c.cs, card, "The wave period must be positive");
+  c.waves.const_waves = true;
 }
 
 constexpr std::string_view kMetres = "m", kSeconds = "s", kDegrees = "deg";
 
-using CardEntry = CardTableEntry<Model, 3>;
+using CardEntry = CardTableEntry<ConstWaveCardCtx, 3>;
 
 const std::array wave_const_card_table = std::to_array<CardEntry>({
     {{"CONSTANT_WAVE_HEIGHT", "WAVE_HEIGHT_CONSTANT", "SIGNIFICANT_WAVE_HEIGHT_CONSTANT"},
@@ -83,17 +90,15 @@ const std::array wave_const_card_table = std::to_array<CardEntry>({
 
 }  // namespace
 
-bool wave_const_cards(Model& m, const std::string& card) {
-  return card_table_take(wave_const_card_table, m, std::string(ftext::trim_right(card)));
+bool wave_const_cards(WaveRecord& w, CardStream& cs, DiagRecord& d, const std::string& card) {
+  ConstWaveCardCtx c{w, cs, d};
+  return card_table_take(wave_const_card_table, c, std::string(ftext::trim_right(card)));
 }
 
 std::vector<CardRefRow> wave_const_card_rows() { return card_table_rows(wave_const_card_table); }
 
-void wave_const_setup(Model& m) {
-  const GridRecord& g = m.grid;
-  WaveRecord& w = m.waves;
-  m.run.run_mode = RunMode::constant_waves;
-  steer_alloc_flow_arrays(m);
+void wave_const_setup(WaveRecord& w, const GridRecord& g, const HydroRecord& hydro, DiagRecord& d) {
+  steer_alloc_flow_arrays(w, g, hydro.set.hdry);
 
   const real a = (w.const_direction - g.grid_angle) * kDegToRad;
   const real ca = std::cos(a), sa = std::sin(a);
@@ -117,14 +122,12 @@ void wave_const_setup(Model& m) {
     w.Worbrep[i] = 0.0f;
     w.Wlen[i] = 10.0f;
   }
-  wave_const_fields(m);
+  wave_const_fields(w, g, hydro, d);
 }
 
-void wave_const_fields(Model& m) {
-  const GridRecord& g = m.grid;
-  WaveRecord& w = m.waves;
-  const FlowState& f = m.hydro.flow;
-  const real grav = m.hydro.set.grav;
+void wave_const_fields(WaveRecord& w, const GridRecord& g, const HydroRecord& hydro, DiagRecord& d) {
+  const FlowState& f = hydro.flow;
+  const real grav = hydro.set.grav;
   const bool waves = w.const_height > 0.0f;
   const real omega = kTwoPi / w.const_period;
   // The direction as given: the grid angle is not removed here.
@@ -134,7 +137,7 @@ void wave_const_fields(Model& m) {
     w.Worbrep[i] = 0.0f;
     w.Wlen[i] = 10.0f;
     if (!waves) continue;
-    w.Wlen[i] = wave_length(m.diag, grav, omega, theta, f.h[i], f.u[i], f.v[i], 0.001f);
+    w.Wlen[i] = wave_length(d, grav, omega, theta, f.h[i], f.u[i], f.v[i], 0.001f);
     w.Worb[i] = wave_orbital_velocity(f.h[i], w.Whgt[i], w.Wper[i], w.Wlen[i]);
     w.Worbrep[i] = wave_orbital_velocity_rep(grav, f.h[i], w.Whgt[i], w.Wper[i]);
   }

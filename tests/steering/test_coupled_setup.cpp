@@ -112,7 +112,7 @@ struct CoupledStart {
             steer_init_interp(mm);
             steer_coef_flow2wave(mm);
             steer_coef_wave2flow(mm);
-            roller_init(mm);
+            roller_init(mm.waves, mm.steer, mm.diag);
             steer_free_wave_arrays(mm);
           };
       flow_init(m, s);

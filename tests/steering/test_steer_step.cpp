@@ -21,7 +21,7 @@ struct Step : testsupport::ConsoleModel {
     m.grid.ncells_total = 3;
     m.grid.zb.assign(3, -5.0f);
     m.hydro.flow.iwet.assign(3, 1);
-    steer_alloc_flow_arrays(m);
+    steer_alloc_flow_arrays(m.waves, m.grid, m.hydro.set.hdry);
     m.run.run_mode = static_cast<RunMode>(mode);
     m.steer.steer_on = true;
     m.steer.wave_time_prev = 0.0f;

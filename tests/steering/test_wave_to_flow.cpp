@@ -43,7 +43,7 @@ struct W2F : testsupport::ConsoleModel {
     for (Array1<real>* a : {&st.wg_dyc, &st.wg_dyf}) a->assign(nj, 10.0f);
     for (int i = 2; i < ni; ++i) st.wg_dxc[i] = 20.0f;
     for (int j = 2; j < nj; ++j) st.wg_dyc[j] = 20.0f;
-    steer_alloc_flow_arrays(m);
+    steer_alloc_flow_arrays(m.waves, m.grid, m.hydro.set.hdry);
     WaveRecord& w = m.waves;
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) {
@@ -223,8 +223,8 @@ real mxx_of(real d, real H) {
 TEST(WaveFluxCorrections, UniformWavesChangeNothingAndShallowCellsGiveZeros) {
   W2F t(3, 3);
   uniform_waves(t, 1.0f);
-  wave_flux_wavegrid(t.m);
-  wave_diss_flux_wavegrid(t.m);
+  wave_flux_wavegrid(t.m.steer, t.m.hydro.set.rhow, t.m.hydro.set.grav);
+  wave_diss_flux_wavegrid(t.m.steer, t.m.hydro.set.rhow, t.m.hydro.set.grav);
   const SteerRecord& st = t.m.steer;
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) {
@@ -239,8 +239,8 @@ TEST(WaveFluxCorrections, UniformWavesChangeNothingAndShallowCellsGiveZeros) {
   uniform_waves(s, 1.0f);
   s.m.steer.wg_depth(1, 2) = 0.005f;
   s.m.steer.wg_wbrkind(3, 3) = 0.0f;
-  wave_flux_wavegrid(s.m);
-  wave_diss_flux_wavegrid(s.m);
+  wave_flux_wavegrid(s.m.steer, s.m.hydro.set.rhow, s.m.hydro.set.grav);
+  wave_diss_flux_wavegrid(s.m.steer, s.m.hydro.set.rhow, s.m.hydro.set.grav);
   EXPECT_NEAR(s.m.steer.wg_wavestrx(2, 2), 0.25f - mxx_of(5.0f, 1.0f) / 20.0f, 1e-6);
   EXPECT_FLOAT_EQ(s.m.steer.wg_wavestry(2, 2), -0.5f);
   // Edge cells keep their forcing.
@@ -256,10 +256,10 @@ TEST(WaveFluxCorrections, TwoColumnsKeepTheForcingAndDifferOneSided) {
   uniform_waves(t, 1.0f);
   for (int j = 1; j <= 3; ++j) t.m.steer.wg_whgt(2, j) = 2.0f;
   t.m.steer.wg_wavediss.fill(0.0f);
-  wave_flux_wavegrid(t.m);
+  wave_flux_wavegrid(t.m.steer, t.m.hydro.set.rhow, t.m.hydro.set.grav);
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 3; ++j) EXPECT_FLOAT_EQ(t.m.steer.wg_wavestrx(i, j), 0.25f);
-  wave_diss_flux_wavegrid(t.m);
+  wave_diss_flux_wavegrid(t.m.steer, t.m.hydro.set.rhow, t.m.hydro.set.grav);
   // Both columns see the same one-sided difference over 10 m.
   const SteerRecord& st = t.m.steer;
   for (int j = 1; j <= 3; ++j) {
@@ -302,7 +302,7 @@ TEST(WaveToFlow, WrappersLeaveCellsWithoutAWaveCellAlone) {
   Array2<real> f(2, 2);
   f(1, 1) = 1, f(2, 1) = 2, f(1, 2) = 3, f(2, 2) = 4;
   CellField<real> out(4, 7.0f);
-  steer_wave2flow_scalar(t.m, f, out);
+  steer_wave2flow_scalar(t.m.steer, t.m.waves, f, out);
   EXPECT_EQ(out[1], 1.0f);
   EXPECT_EQ(out[2], 2.0f);
   EXPECT_EQ(out[3], 1.0f);

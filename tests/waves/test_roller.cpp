@@ -23,8 +23,9 @@ struct RollerModel {
     roller_default(m->waves);
   }
   std::vector<std::string> cards(const std::string& text) {
-    return testsupport::feed_card_lines(m->run.card_unit, text,
-                                        [&](const std::string& c) { return roller_cards(*m, c); });
+    return testsupport::feed_card_lines(m->run.card_unit, text, [&](const std::string& c) {
+      return roller_cards(m->waves, m->run.card_unit, m->diag, c);
+    });
   }
   std::string summary() {
     out.str("");
@@ -130,7 +131,7 @@ TEST(RollerInit, SpacingsOfTheWaveGridAndTheRollerFields) {
       m.steer.wg.wg_yc[1] = 10, m.steer.wg.wg_yc[2] = 30;
       m.waves.roller_on = roller;
       m.waves.roller_flux_on = true;
-      roller_init(m);
+      roller_init(m.waves, m.steer, m.diag);
       for (int i = 1; i <= n; ++i) {
         EXPECT_FLOAT_EQ(m.steer.wg_dxc[i], c.dxc[static_cast<std::size_t>(i - 1)]) << i;
         EXPECT_FLOAT_EQ(m.steer.wg_dxf[i], c.dxf[static_cast<std::size_t>(i - 1)]) << i;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/model.h"
+#include "steering/wave_context.h"
 #include "test_temp_dir.h"
 #include "waves/waves.h"
 #include "xmdf/xf.h"
@@ -39,7 +40,7 @@ struct RollerGrid : testsupport::ConsoleModel {
     for (int i = 2; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) st.wg_wavediss(i, j) = S;
     m.waves.roller_on = true;
-    roller_init(m);
+    roller_init(m.waves, m.steer, m.diag);
   }
   real E(int i, int j = 1) const { return m.waves.roller_energy(i, j); }
 };
@@ -55,7 +56,7 @@ TEST(RollerSolve, SteadyRollerOfAUniformSourceInEveryScheme) {
     RollerGrid r(200, 3, 0.5f, h, S);  // 100 m
     r.m.waves.roller_scheme = scheme;
     r.m.waves.roller_tolerance = 1e-6f;
-    roller_solve(r.m);
+    roller_solve(r.m.steer, r.m.waves, r.m.hydro.set, wave_context(r.m));
     const std::string out = r.out.str();
     EXPECT_EQ(out.find("   1001  "), std::string::npos) << "stopped by the sweep limit";
     EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
@@ -80,7 +81,7 @@ TEST(RollerSolve, SteadyRollerOfAUniformSourceInEveryScheme) {
 
 TEST(RollerSolve, TwoColumnsEndAtSweepTwentyWithNothing) {
   RollerGrid r(2, 3, 1.0f, 1.0f, 10.0f);
-  roller_solve(r.m);
+  roller_solve(r.m.steer, r.m.waves, r.m.hydro.set, wave_context(r.m));
   const std::string out = r.out.str();
   EXPECT_NE(out.find("Iteration  Error\n      1     0.000E+00\n     20     0.000E+00\n"), std::string::npos) << out;
   for (int i = 1; i <= 2; ++i)
@@ -104,7 +105,7 @@ TEST(RollerSolve, StressTaperAndMaskedCells) {
   st.wg_depth(3, 1) = 0.25f;    // h <= hmin: factor 0
   st.wg_depth(3, 2) = 0.375f;   // 1.5 hmin: factor 0.5
   st.wg_depth(3, 3) = 0.5f;     // 2 hmin: factor 1
-  roller_solve(r.m);
+  roller_solve(r.m.steer, r.m.waves, r.m.hydro.set, wave_context(r.m));
   const real rho = r.m.hydro.set.rhow;
   // Sxx = E: -(E(4) - E(2)) / 2 m = -10 at column 3, divided by the density.
   EXPECT_EQ(w.roller_strx(3, 1), 0.0f);
@@ -122,7 +123,7 @@ TEST(RollerSolve, GrowingOrOverflowingErrorEndsDivergentAndChangesNothing) {
     RollerGrid r(60, 2, 0.5f, 1.0f, 10.0f);
     r.m.waves.roller_courant = courant;
     r.m.waves.roller_tolerance = 1e-9f;
-    roller_solve(r.m);
+    roller_solve(r.m.steer, r.m.waves, r.m.hydro.set, wave_context(r.m));
     const std::string out = r.out.str();
     EXPECT_NE(out.find("Roller Model Divergent\n  Roller Stresses Ignored\n*** Roller Finished ****\n"),
               std::string::npos)
@@ -144,12 +145,12 @@ TEST(RollerWrite, NothingWithoutTheOptionThenCreatedThenAppended) {
   r.m.waves.roller_stry(2, 1) = -4.0f;
   r.m.steer.wg_wavediss(2, 1) = 7.0f;
   r.m.wavemodel.wm_xmdf_output = 2;
-  roller_write(r.m);
+  roller_write(r.m.steer, r.m.waves, wave_context(r.m));
   EXPECT_FALSE(std::filesystem::exists(file));
   r.m.wavemodel.wm_xmdf_output = 1;
-  roller_write(r.m);
+  roller_write(r.m.steer, r.m.waves, wave_context(r.m));
   r.m.steer.steer_count = 2;
-  roller_write(r.m);
+  roller_write(r.m.steer, r.m.waves, wave_context(r.m));
   const std::string out = r.out.str();
   EXPECT_NE(out.find(" \n BINARY FILE CREATED: " + file + "\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" CREATED DATASET - Roller_Stress\n"), std::string::npos);
@@ -194,7 +195,7 @@ TEST(RollerWrite, AFileThatCanBeNeitherOpenedNorCreatedStops) {
   r.m.wavemodel.files.xmdf = file;
   r.m.wavemodel.wm_xmdf_output = 1;
   try {
-    roller_write(r.m);
+    roller_write(r.m.steer, r.m.waves, wave_context(r.m));
     ADD_FAILURE() << "no stop";
   } catch (const RunStop& e) {
     EXPECT_EQ(e.status, 1);
@@ -245,7 +246,7 @@ TEST(RollerWrite, AGroupOrDatasetThatCannotBeCreatedStops) {
     r.m.wavemodel.wm_xmdf_output = 1;
     r.m.steer.steer_count = 1;
     try {
-      roller_write(r.m);
+      roller_write(r.m.steer, r.m.waves, wave_context(r.m));
       ADD_FAILURE() << "no stop";
     } catch (const RunStop& e) {
       EXPECT_EQ(e.status, 1);

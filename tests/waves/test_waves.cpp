@@ -38,8 +38,9 @@ struct WaveModel : testsupport::ConsoleModel {
   }
   // Offers each card line to the constant-wave reader; returns the names it did not take.
   std::vector<std::string> cards(const std::string& text) {
-    return testsupport::feed_card_lines(m.run.card_unit, text,
-                                        [&](const std::string& name) { return wave_const_cards(m, name); });
+    return testsupport::feed_card_lines(m.run.card_unit, text, [&](const std::string& name) {
+      return wave_const_cards(m.waves, m.run.card_unit, m.diag, name);
+    });
   }
 };
 
@@ -86,7 +87,7 @@ TEST(WaveRecord, AllocationGivesEveryFieldItsInitialValue) {
   // Still-water depths 0.05 (the drying depth itself), 0.06, land and 3 m; ghosts 5 m.
   const real depth[] = {0.05f, 0.06f, -1.0f, 3.0f, 5.0f, 5.0f};
   for (int i = 1; i <= 6; ++i) g.zb[i] = -depth[i - 1];
-  steer_alloc_flow_arrays(w.m);
+  steer_alloc_flow_arrays(w.m.waves, w.m.grid, w.m.hydro.set.hdry);
   const WaveRecord& r = w.m.waves;
   for (const FieldInit& f : kFields) {
     SCOPED_TRACE(f.name);
@@ -258,7 +259,7 @@ TEST(ConstantWaves, SummaryListsTheThreeValues) {
 TEST(WaveForcingUpdate, HeightCappedAndMaskedBeforeTheOrbitalVelocities) {
   // Cell 1 wet, 1 m deep, 1.2 m waves; cell 2 dry; cell 3 a ghost.
   WaveModel w(2, 1, 1.0f);
-  steer_alloc_flow_arrays(w.m);
+  steer_alloc_flow_arrays(w.m.waves, w.m.grid, w.m.hydro.set.hdry);
   WaveRecord& r = w.m.waves;
   FlowState& f = w.m.hydro.flow;
   f.iwet[2] = 0;
@@ -272,7 +273,7 @@ TEST(WaveForcingUpdate, HeightCappedAndMaskedBeforeTheOrbitalVelocities) {
     r.wavestrx[i] = 0.5f;
     r.wavestry[i] = -0.5f;
   }
-  wave_forcing_update(w.m);
+  wave_forcing_update(w.m.waves, w.m.grid, w.m.hydro, w.m.sed.sedtrans);
   EXPECT_FLOAT_EQ(r.Whgt[1], 0.88f);
   EXPECT_EQ(r.wavestrx[1], 0.5f);
   const real k1 = update_k(0.3f, 1.0f, 0.3f, -0.2f, 6.0f);
@@ -303,7 +304,7 @@ TEST(WaveForcingUpdate, WaveMassFluxVelocityWithAndWithoutTheRoller) {
     SCOPED_TRACE(c.what);
     // Cell 1 wet: 1 m waves of 10 s on 2 m, travelling at 30 degrees; cell 2 dry.
     WaveModel w(2, 0, 2.0f);
-    steer_alloc_flow_arrays(w.m);
+    steer_alloc_flow_arrays(w.m.waves, w.m.grid, w.m.hydro.set.hdry);
     w.m.hydro.set.wave_flux_on = true;
     w.m.waves.roller_on = c.roller;
     w.m.waves.roller_flux_on = c.roller_flux;
@@ -319,7 +320,7 @@ TEST(WaveForcingUpdate, WaveMassFluxVelocityWithAndWithoutTheRoller) {
       r.roller_energy_x2[i] = 205.0f;
       f.us[i] = f.vs[i] = 7.0f;
     }
-    wave_forcing_update(w.m);
+    wave_forcing_update(w.m.waves, w.m.grid, w.m.hydro, w.m.sed.sedtrans);
     const bool with_roller = c.roller && c.roller_flux;
     const double E = 0.0625 * 9.81 + (with_roller ? 205.0 / 1025.0 : 0.0);
     const double q = E / 2.0 / (r.Wlen[1] / 10.0);
@@ -337,7 +338,7 @@ TEST(WaveForcingUpdate, WetHistoryFollowsTheWetFlagOnlyWithSedimentTransport) {
   for (bool sed : {false, true}) {
     SCOPED_TRACE(sed);
     WaveModel w(3, 1, 3.0f);
-    steer_alloc_flow_arrays(w.m);
+    steer_alloc_flow_arrays(w.m.waves, w.m.grid, w.m.hydro.set.hdry);
     WaveRecord& r = w.m.waves;
     FlowState& f = w.m.hydro.flow;
     w.m.sed.sedtrans = sed;
@@ -345,7 +346,7 @@ TEST(WaveForcingUpdate, WetHistoryFollowsTheWetFlagOnlyWithSedimentTransport) {
     r.steer_wet_max[2] = 1.0f;  // dry now: keeps its history
     r.steer_wet_max[3] = 0.0f;  // dry now
     f.iwet[2] = f.iwet[3] = 0;
-    wave_forcing_update(w.m);
+    wave_forcing_update(w.m.waves, w.m.grid, w.m.hydro, w.m.sed.sedtrans);
     EXPECT_EQ(r.steer_wet_max[1], sed ? 1.0f : 0.0f);
     EXPECT_EQ(r.steer_wet_max[2], 1.0f);
     EXPECT_EQ(r.steer_wet_max[3], 0.0f);
@@ -357,7 +358,7 @@ TEST(WaveForcingUpdate, NothingToAdaptBeforeTheRecordExists) {
   WaveModel w(2, 1);
   w.m.hydro.set.wave_flux_on = true;
   w.m.hydro.flow.us[1] = 3.0f;
-  wave_forcing_update(w.m);
+  wave_forcing_update(w.m.waves, w.m.grid, w.m.hydro, w.m.sed.sedtrans);
   EXPECT_TRUE(w.m.waves.Whgt.empty());
   EXPECT_EQ(w.m.hydro.flow.us[1], 3.0f);
 }
