@@ -6,11 +6,44 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
 
 namespace {
+
+// Smallest bottom friction coefficient a cell takes: the log names the raised value.
+constexpr real kMinFriction = 0.001f;
+// A uniform coefficient whose product with the incident height (m) exceeds this is too
+// large for a drag coefficient and can only be a Manning n.
+constexpr real kManningProduct = 0.05f;
+// A Manning n becomes the coefficient n^2 / h^(1/3), with h no less than kManningMinDepth
+// (m) so that a shallow cell's friction stays bounded; the third as the model rounds it.
+constexpr real kManningMinDepth = 0.3f;
+constexpr real kManningDepthPower = 0.333333f;
+// File currents are raised by this factor when infragravity waves are on.
+constexpr real kInfragravityCurrent = 1.2f;
+// An edge row whose depth is within kFlatEdgeDepth (m) of the next row's and whose cross
+// current differs from it by more than kCrossCurrentStep (m/s) takes the next row's.
+constexpr real kFlatEdgeDepth = 0.01f;
+constexpr real kCrossCurrentStep = 0.01f;
+// First current rule: from incident heights of kRule1Height (m) with friction of at least
+// kRule1Friction, a current running more alongshore than across turns offshore.
+constexpr real kRule1Height = 0.002f;
+constexpr real kRule1Friction = 0.01f;
+// Second current rule: from heights of kRule2Height (m) with friction below
+// kRule2Friction, the same turn where the bed is steep for the waves, fp^2 Hs / s^2 below
+// kRule2Steep, the slope s taken as no less than kRule2MinSlope.
+constexpr real kRule2Height = 0.001f;
+constexpr real kRule2Friction = 0.005f;
+constexpr real kRule2MinSlope = 0.02f;
+constexpr real kRule2Steep = 20.0f;
+// Added to the wind's x component so that the direction of a calm cell is that of +x.
+constexpr real kWindDirGuard = 0.0001f;
+// Depth of the offshore column when the sea grows from the wind alone (m): land, so that
+// no incident sea enters.
+constexpr real kWindOnlyOffshore = -100.0f;
 
 // Local cell of grid cell (I, J) of a field file under the frame in force; NI, NJ are the
 // grid's own counts.
@@ -284,9 +317,9 @@ void friction_field(const WaveContext& m) {
     if (!from_file) say(m, " *** Error reading friction field data ***");
   }
   if (!from_file) {
-    // The log gives the coefficient the cells get: below 0.001 it is raised to 0.001.
-    say(m, free_record({"Use friction coef=", std::max(o.bf, 0.001f)}));
-    if (w.wm_hs0 * o.bf > 0.05f && o.ibf == 1) {
+    // The log gives the coefficient the cells get.
+    say(m, free_record({"Use friction coef=", std::max(o.bf, kMinFriction)}));
+    if (w.wm_hs0 * o.bf > kManningProduct && o.ibf == 1) {
       // A coefficient this large for these waves can only be a Manning n.
       o.ibf = 3;
       say(m, free_record({"Friction coef x incident height =", w.wm_hs0 * o.bf,
@@ -299,8 +332,8 @@ void friction_field(const WaveContext& m) {
   for (int i = 1; i <= w.wm_ni; ++i)
     for (int j = 1; j <= w.wm_nj; ++j) {
       real& f = w.wm_fric(i, j);
-      f = std::max(f, 0.001f);
-      if (o.ibf > 2) f = f * f / std::pow(std::max(w.wm_hloc(i, j), 0.3f), 0.333333f);
+      f = std::max(f, kMinFriction);
+      if (o.ibf > 2) f = f * f / std::pow(std::max(w.wm_hloc(i, j), kManningMinDepth), kManningDepthPower);
       w.fric_max = std::max(w.fric_max, f);
     }
 }
@@ -342,8 +375,8 @@ void mud_and_current(const WaveContext& m) {
         int a, b;
         grid_to_local(w.imod, NI, NJ, I, J, a, b);
         real uc = w.wm_ucur(I, J), vc = w.wm_vcur(I, J);
-        if (uc < -900.0f) uc = 0.0f;
-        if (vc < -900.0f) vc = 0.0f;
+        if (uc < -kNoValueMark) uc = 0.0f;
+        if (vc < -kNoValueMark) vc = 0.0f;
         switch (w.imod) {
           case 1: u(a, b) = vc; v(a, b) = -uc; break;
           case 2: u(a, b) = -uc; v(a, b) = -vc; break;
@@ -378,7 +411,7 @@ void mud_and_current(const WaveContext& m) {
     if (!read_field(w, f, u, &v, at, text)) field_error(m, f.name(), at, text, "the current field");
     if (o.igrav > 0)
       for (Array2<real>* a : {&u, &v})
-        for (real* p = a->data(), *e = a->data() + static_cast<std::size_t>(a->size1()) * a->size2(); p != e; ++p) *p *= 1.2f;
+        for (real* p = a->data(), *e = a->data() + static_cast<std::size_t>(a->size1()) * a->size2(); p != e; ++p) *p *= kInfragravityCurrent;
     // Look ahead: at the end the file starts over with the next spectrum.
     std::string next;
     if (!f.read_line(next)) {
@@ -396,13 +429,15 @@ void mud_and_current(const WaveContext& m) {
   // Lateral rows over a flat edge take the next row's cross current.
   if (nj >= 2)
     for (int i = 1; i <= ni; ++i) {
-      if (std::fabs(w.wm_hloc(i, 1) - w.wm_hloc(i, 2)) < 0.01f && std::fabs(v(i, 1) - v(i, 2)) > 0.01f)
+      if (std::fabs(w.wm_hloc(i, 1) - w.wm_hloc(i, 2)) < kFlatEdgeDepth &&
+          std::fabs(v(i, 1) - v(i, 2)) > kCrossCurrentStep)
         v(i, 1) = v(i, 2);
-      if (std::fabs(w.wm_hloc(i, nj) - w.wm_hloc(i, nj - 1)) < 0.01f && std::fabs(v(i, nj) - v(i, nj - 1)) > 0.01f)
+      if (std::fabs(w.wm_hloc(i, nj) - w.wm_hloc(i, nj - 1)) < kFlatEdgeDepth &&
+          std::fabs(v(i, nj) - v(i, nj - 1)) > kCrossCurrentStep)
         v(i, nj) = v(i, nj - 1);
     }
   // Current rule 1.
-  if (w.wm_hs0 >= 0.002f && w.imod == 0 && w.fric_max >= 0.01f)
+  if (w.wm_hs0 >= kRule1Height && w.imod == 0 && w.fric_max >= kRule1Friction)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j)
         if (std::fabs(v(i, j)) > std::fabs(u(i, j))) u(i, j) = -std::fabs(v(i, j));
@@ -410,14 +445,14 @@ void mud_and_current(const WaveContext& m) {
 
 void current_rule2(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (!(w.wm_hs0 >= 0.001f && w.imod == 0 && w.opt.icur > 0 && w.fric_max < 0.005f)) return;
+  if (!(w.wm_hs0 >= kRule2Height && w.imod == 0 && w.opt.icur > 0 && w.fric_max < kRule2Friction)) return;
   const real K = w.fp * w.fp * w.wm_hs0;
   const int ni = w.wm_ni, nj = w.wm_nj;
   for (int i = 1; i <= ni - 1; ++i)
     for (int j = 1; j <= nj; ++j) {
       real s = (w.wm_hloc(i, j) - w.wm_hloc(i + 1, j)) / w.wm_dx_loc(i);
-      s = std::max(s, 0.02f);
-      if (K / (s * s) < 20.0f && std::fabs(w.wm_vloc(i, j)) > std::fabs(w.wm_uloc(i, j))) {
+      s = std::max(s, kRule2MinSlope);
+      if (K / (s * s) < kRule2Steep && std::fabs(w.wm_vloc(i, j)) > std::fabs(w.wm_uloc(i, j))) {
         w.wm_uloc(i, j) = -std::fabs(w.wm_vloc(i, j));
         w.wm_unode(i, j) = -std::fabs(w.wm_vnode(i, j));
       }
@@ -487,16 +522,16 @@ void wind_field(const WaveContext& m) {
       const real s = std::sqrt(wx(i, j) * wx(i, j) + wy(i, j) * wy(i, j));
       if (s > largest) {
         largest = s;
-        w.wm_wind_dir = std::atan2(wy(i, j), wx(i, j) + 0.0001f) / 0.017453292f;
+        w.wm_wind_dir = std::atan2(wy(i, j), wx(i, j) + kWindDirGuard) / kDegToRad;
       }
       sum += s;
     }
   // Half the grid mean, as the model has always used it.
   w.wm_wind_speed = sum / (2.0f * static_cast<real>(ni) * static_cast<real>(nj));
-  if (w.wm_hs0 < 0.005f && w.wm_wind_speed >= 0.1f) {
+  if (w.wm_hs0 < kWindOnlyHeight && w.wm_wind_speed >= kCalmWind) {
     // No incident waves: the offshore column becomes land and the sea grows from the wind.
-    for (int j = 1; j <= nj; ++j) w.wm_hloc(1, j) = -100.0f;
-    w.wm_theta_peak = w.wm_wind_dir * 0.017453292f;
+    for (int j = 1; j <= nj; ++j) w.wm_hloc(1, j) = kWindOnlyOffshore;
+    w.wm_theta_peak = w.wm_wind_dir * kDegToRad;
   }
   say(m, free_record({"Max internal-grid wind (m/sec, deg)=", largest, w.wm_wind_dir}));
   say(m, " ");

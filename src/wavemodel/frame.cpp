@@ -17,14 +17,10 @@ namespace {
 // kCalmSeaPeriod (s).
 constexpr real kCalmSeaHeight = 0.01f;
 constexpr real kCalmSeaPeriod = 1.0f;
-// Incident heights below this (m) are no sea; boundary spectra then start from
-// kBoundarySeaHeight (m).
-constexpr real kNoSeaHeight = 0.01f;
+// Boundary spectra of no sea start from this height (m).
 constexpr real kBoundarySeaHeight = 0.02f;
 // Mean depth (m) of a grid edge without water, for the choice of the frame's origin.
 constexpr real kDryEdgeDepth = 10.0f;
-// Below this incident height (m) the sea is wind-only: the wind sets the peak direction.
-constexpr real kWindOnlyHeight = 0.005f;
 // Columns whose depth sums differ by more than this (m) vary along the march.
 constexpr real kSameDepthTolerance = 0.00001f;
 // Direction offsets of boundary cells below this (bins) are no offset.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
@@ -11,6 +12,27 @@ namespace qel::wm {
 namespace {
 
 constexpr int kMaxGrid = 2500;
+// Characters of a header line that are read (the rest is free for a comment).
+constexpr std::size_t kHeaderChars = 150;
+// A y width of 0 or of this value in the header asks for the lists of widths.
+constexpr real kListedWidths = 999.0f;
+// Start of the search for the shallowest depth (m): deeper than any sea.
+constexpr real kDepthSearchStart = 10000.0f;
+// Heights below which a sea counts as calm (m): 5 cm where the grid is deeper than
+// kFieldDepth (m), 1 mm on shallower, flume-sized grids.
+constexpr real kFieldDepth = 3.0f;
+constexpr real kCalmHeightField = 0.05f;
+constexpr real kCalmHeightFlume = 0.001f;
+// Breaker index: no incident height exceeds this share of the deepest boundary depth.
+constexpr real kBreakerIndex = 0.78f;
+
+// Depth of a cell as the march reads it (m): land no higher than kHighestLand and, under
+// the wetting option, every dry cell made land.
+real working_depth(real d, int iwet) {
+  d = std::max(d, kHighestLand);
+  if (iwet == 1 && d < kDryDepth) d = kLandDepth;
+  return d;
+}
 
 // A cell width the march can divide by and sum: a zero, negative or infinite width gives
 // heights of 0 or wrong shoaling without a word.
@@ -37,8 +59,8 @@ void finish_levels(WaveModelRecord& w) {
   const int ni = w.grid_ni, nj = w.grid_nj;
   for (int i = 1; i <= ni; ++i)
     for (int j = 2; j <= nj - 1; ++j)
-      if (std::fabs(w.wm_etaw(i, j)) >= 900.0f && std::fabs(w.wm_etaw(i, j + 1)) < 900.0f &&
-          std::fabs(w.wm_etaw(i, j - 1)) < 900.0f)
+      if (std::fabs(w.wm_etaw(i, j)) >= kNoValueMark && std::fabs(w.wm_etaw(i, j + 1)) < kNoValueMark &&
+          std::fabs(w.wm_etaw(i, j - 1)) < kNoValueMark)
         w.wm_etaw(i, j) = (w.wm_etaw(i, j - 1) + w.wm_etaw(i, j + 1)) / 2.0f;
   if (nj >= 2)
     for (int i = 1; i <= ni; ++i) {
@@ -47,7 +69,7 @@ void finish_levels(WaveModelRecord& w) {
     }
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
-      if (std::fabs(w.wm_etaw(i, j)) >= 900.0f) w.wm_etaw(i, j) = 0.0f;
+      if (std::fabs(w.wm_etaw(i, j)) >= kNoValueMark) w.wm_etaw(i, j) = 0.0f;
       w.wm_dep(i, j) += w.wm_etaw(i, j);
     }
 }
@@ -108,7 +130,7 @@ void read_depths(const WaveContext& m) {
   std::string line1;
   if (!f.read_line(line1)) end_error(m, file, 0, "the grid size");
   {
-    ftext::FreeReader r(std::string_view(line1).substr(0, std::min<std::size_t>(150, line1.size())));
+    ftext::FreeReader r(std::string_view(line1).substr(0, std::min(kHeaderChars, line1.size())));
     auto take = [&](auto& v, const char* what, bool required) {
       const std::size_t at = r.position();
       const int st = r.read(v);
@@ -122,8 +144,8 @@ void read_depths(const WaveContext& m) {
     take(dx0, "the cell width", true);
     take(dy, "the cell width along y", false);
     check_grid_size(m, file, ni, nj);
-    // 0 and 999 ask for the width lists; any other dy is the constant width along y.
-    const bool dy_listed = dy == 0.0f || dy == 999.0f;
+    // Any other dy is the constant width along y.
+    const bool dy_listed = dy == 0.0f || dy == kListedWidths;
     if (!positive_width(dx0) || (!dy_listed && !positive_width(dy)))
       diag_print_error(m.diag, {"The cell widths of the wave grid must be positive and finite: " + file,
                                 "  Line 1: \"" + std::string(ftext::trim_right(line1)) + "\""});
@@ -136,7 +158,7 @@ void read_depths(const WaveContext& m) {
   const int ni = w.wm_ni, nj = w.wm_nj;
   const WaveOptions& o = w.opt;
   w.wm_dmax = w.wm_dmax_boundary = 0.0f;
-  w.wm_dmin = w.wm_dmin_boundary = 10000.0f;
+  w.wm_dmin = w.wm_dmin_boundary = kDepthSearchStart;
   for (int j = nj; j >= 1; --j) {
     ftext::FreeRecord r(f);
     for (int i = 1; i <= ni; ++i) {
@@ -147,15 +169,14 @@ void read_depths(const WaveContext& m) {
         w.wm_dmin_boundary = std::min(w.wm_dmin_boundary, d);
       }
       w.wm_still(i, j) = d;
-      d = std::max(d, -20.0f);
-      if (o.iwet == 1 && d < 0.01f) d = -10.0f;
+      d = working_depth(d, o.iwet);
       w.wm_dmin = std::min(w.wm_dmin, d);
       w.wm_dmax = std::max(w.wm_dmax, d);
       w.wm_dep(i, j) = d;
     }
   }
-  w.wm_hs_calm = w.wm_dmax > 3.0f ? 0.05f : 0.001f;
-  w.wm_hs_cap = 0.78f * w.wm_dmax_boundary;
+  w.wm_hs_calm = w.wm_dmax > kFieldDepth ? kCalmHeightField : kCalmHeightFlume;
+  w.wm_hs_cap = kBreakerIndex * w.wm_dmax_boundary;
   w.wm_depth = w.wm_dep;
   w.wm_etaw.fill(0.0f);
 
@@ -186,7 +207,7 @@ void read_depths(const WaveContext& m) {
   w.wm_dx.fill(w.wm_dx0);
   w.wm_dy.fill(w.wm_dx0);
   const real dy = w.dy_header;
-  if (dy != 0.0f && dy != 999.0f) {
+  if (dy != 0.0f && dy != kListedWidths) {
     w.wm_dy.fill(dy);
     say_echo(m, " ");
     say_echo(m, free_record({"Constant dx=", w.wm_dx0}));
@@ -217,7 +238,7 @@ void water_level_per_spectrum(const WaveContext& m) {
   if (m.run_mode == RunMode::wave_inline) {
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
-        w.wm_etaw(i, j) = w.wm_eta(i, j) < -900.0f ? 0.0f : w.wm_eta(i, j);
+        w.wm_etaw(i, j) = w.wm_eta(i, j) < -kNoValueMark ? 0.0f : w.wm_eta(i, j);
         w.wm_dep(i, j) = w.wm_depth(i, j) + w.wm_etaw(i, j);
       }
     reapply_structures(m);
@@ -232,7 +253,7 @@ void water_level_per_spectrum(const WaveContext& m) {
   std::string header;
   if (!e.read_line(header)) return;
   {
-    ftext::FreeReader r(std::string_view(header).substr(0, std::min<std::size_t>(150, header.size())));
+    ftext::FreeReader r(std::string_view(header).substr(0, std::min(kHeaderChars, header.size())));
     double stamp = 0;
     const std::size_t at = r.position();
     const int st = r.read(stamp);
@@ -258,11 +279,7 @@ void water_level_per_spectrum(const WaveContext& m) {
         return;
       }
     }
-    for (int i = 1; i <= ni; ++i) {
-      real& dd = w.wm_dep(i, j);
-      dd = std::max(dd, -20.0f);
-      if (w.opt.iwet == 1 && dd < 0.01f) dd = -10.0f;
-    }
+    for (int i = 1; i <= ni; ++i) w.wm_dep(i, j) = working_depth(w.wm_dep(i, j), w.opt.iwet);
   }
   finish_levels(w);
   // The rebuilt depths are the file's own: the structures' edits are made again.

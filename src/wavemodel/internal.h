@@ -158,6 +158,12 @@ void keep_output_spectra(const WaveContext& m, int r);
 /// df(i) of the frequencies f(1..n): centred inside, copied at both ends; with two
 /// frequencies both widths are their spacing (Hz).
 void frequency_widths(const Array1<real>& f, Array1<real>& df, int n);
+/// Width of a direction bin (rad) when nd bins span the half plane facing the boundary:
+/// under one view they lie inside it, nd + 1 widths from edge to edge; under two views
+/// they tile it.
+inline real direction_bin_width(const WaveModelRecord& w, int nd) {
+  return (w.opt.iview <= 0 ? 180.0f / static_cast<real>(nd + 1) : 180.0f / static_cast<real>(nd)) * w.deg2rad;
+}
 /// Row p (1..wm_nf) of output cell c re-gridded onto the spectrum file's axes (wm_nd
 /// values); false when the frequency falls between no pair of working frequencies.
 bool regrid_row(const WaveModelRecord& w, int c, int p, std::vector<real>& out);

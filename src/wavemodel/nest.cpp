@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
@@ -14,6 +15,17 @@ namespace {
 // Most boundary points per time step: the point list keeps two places for the ends of
 // the incident boundary.
 constexpr int kMaxNestPoints = 3998;
+// Azimuths (deg) at or above kNorthWest and within kNorthEast of 0 lie either side of
+// north: the parent's is given a full turn so that the two are compared across it.
+constexpr real kNorthWest = 330.0f;
+constexpr real kNorthEast = 10.0f;
+// A turn of less than this part of a bin moves no energy.
+constexpr real kNoPartialShift = 0.01f;
+// A boundary cell closer than 5 m to a parent point (squared distance, m^2) takes that
+// point's values rather than the weighted mean.
+constexpr real kSamePointDist2 = 25.0f;
+// A rotation of the parent's spectrum below this (bins) leaves it as it is.
+constexpr real kNoRotation = 0.01f;
 
 // One record of a nested file (header line and energy block) read past; false at the end
 // of the file or on a value that is not a number (`in_block` tells where it ended).
@@ -64,8 +76,8 @@ int parse_text_header(const std::string& line, double v[8], bool* bad) {
 }
 
 real nest_azimuth_near(real azimuth, real nest_azimuth) {
-  if (azimuth >= 330.0f && std::fabs(nest_azimuth) <= 10.0f) nest_azimuth += 360.0f;
-  if (std::fabs(azimuth) <= 10.0f && nest_azimuth >= 330.0f) nest_azimuth -= 360.0f;
+  if (azimuth >= kNorthWest && std::fabs(nest_azimuth) <= kNorthEast) nest_azimuth += 360.0f;
+  if (std::fabs(azimuth) <= kNorthEast && nest_azimuth >= kNorthWest) nest_azimuth -= 360.0f;
   return nest_azimuth;
 }
 
@@ -176,14 +188,14 @@ bool read_nested_header(const WaveContext& m) {
 void shift_bins(std::vector<real>& e, int first, int last, real d) {
   // Whole bins, toward zero; a turn of more bins than the row holds puts everything at
   // one end, so a huge one (from azimuths far beyond a turn) is held where it converts.
-  const int n = static_cast<int>(std::clamp(d, -1e6f, 1e6f));
+  const int n = static_cast<int>(std::clamp(d, -kBinShiftLimit, kBinShiftLimit));
   if (n != 0) {
     std::vector<real> t(e.size(), 0.0f);
     for (int j = first; j <= last; ++j) t[static_cast<std::size_t>(std::clamp(j + n, first, last))] += e[static_cast<std::size_t>(j)];
     for (int j = first; j <= last; ++j) e[static_cast<std::size_t>(j)] = t[static_cast<std::size_t>(j)];
   }
   const real p = d - static_cast<real>(n);
-  if (std::fabs(p) < 0.01f) return;
+  if (std::fabs(p) < kNoPartialShift) return;
   std::vector<real> t(e);
   auto at = [&](int j) { return e[static_cast<std::size_t>(j)]; };
   if (p > 0.0f) {
@@ -202,7 +214,7 @@ void boundary_cell_weights(const std::vector<NestPoint>& pts, real px, real py, 
   bool near = false;
   for (const NestPoint& p : pts) {
     const real d2 = (px - p.x) * (px - p.x) + (py - p.y) * (py - p.y);
-    if (d2 < 25.0f) {  // within 5 m: that point's own values, the last such point winning
+    if (d2 < kSamePointDist2) {  // the last such point wins
       factor = p.e;
       offset = p.dir;
       near = true;
@@ -343,7 +355,7 @@ bool nested_boundary(const WaveContext& m) {
   if (da < -360.0f) da += 360.0f;
   const int nb = w.wm_fast == 2 ? w.wm_dir_last : w.wm_nd;
   const real r = static_cast<real>(nb + 1) * da / 180.0f;
-  if (std::fabs(r) >= 0.01f) {
+  if (std::fabs(r) >= kNoRotation) {
     say(m, " ");
     say(m, free_record({"Child Grid total rotation bin(s) =", static_cast<int>(std::lround(r))}));
     say(m, " ");

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
@@ -12,6 +13,19 @@ namespace qel::wm {
 namespace {
 
 using ftext::FormatValue;
+
+// Flow per unit width at an observed cell: a cell shallower than kFlowMinDepth (m) has
+// none; otherwise the mean over the kFlowWindow cells up to it of the depth times the
+// current speed, or without a current of the wave-driven flow
+// c g^kFlowGPower H^kFlowHPower T^kFlowTPower, c being kFlowBreaking under breaking and
+// kFlowUnbroken elsewhere.
+constexpr real kFlowMinDepth = 0.001f;
+constexpr int kFlowWindow = 15;
+constexpr real kFlowBreaking = 2.2f;
+constexpr real kFlowUnbroken = 0.18f;
+constexpr real kFlowGPower = 0.55f;
+constexpr real kFlowHPower = 1.45f;
+constexpr real kFlowTPower = 0.1f;
 
 // The stamp of a record that leads with it: (I7,I6) or (I8,I5) for a date stamp,
 // (5X,I8) with the index otherwise. Returns the layout head and appends the values.
@@ -53,8 +67,7 @@ void spectrum_block(const WaveModelRecord& w, std::ofstream& f, int c) {
   for (int p = 1; p <= nf; ++p) written[p - 1] = regrid_row(w, c, p, rows[p - 1]) ? 1 : 0;
   Array1<real> df_in(nf + 1, 0.0f);
   frequency_widths(w.wm_freq_in, df_in, nf);
-  const real dth_in = (w.opt.iview <= 0 ? 180.0f / static_cast<real>(nd + 1) : 180.0f / static_cast<real>(nd)) *
-                      w.deg2rad;
+  const real dth_in = direction_bin_width(w, nd);
   double e_out = 0.0, e_work = 0.0;
   for (int p = 1; p <= nf; ++p)
     if (written[p - 1])
@@ -74,7 +87,7 @@ void spectrum_block(const WaveModelRecord& w, std::ofstream& f, int c) {
 
 real flow_per_width(const WaveModelRecord& w, const WaveCell& cell, int a, int b) {
   const WaveOptions& o = w.opt;
-  if (!(w.wm_hloc(a, b) > 0.001f)) return 0.0f;
+  if (!(w.wm_hloc(a, b) > kFlowMinDepth)) return 0.0f;
   bool listed = o.icur != 0;
   for (const WaveRunupCell& c : w.wm_runup_cells)
     if (!listed && c.i == cell.i && c.j == cell.j) listed = true;
@@ -83,14 +96,15 @@ real flow_per_width(const WaveModelRecord& w, const WaveCell& cell, int a, int b
   if (!listed) return 0.0f;
   real sum = 0.0f;
   int n = 0;
-  for (int ap = std::max(1, a - 14); ap <= a; ++ap) {
+  for (int ap = std::max(1, a - (kFlowWindow - 1)); ap <= a; ++ap) {
     const real h = w.wm_hloc(ap, b);
-    if (h < 0.01f) continue;
+    if (h < kDryDepth) continue;
     if (o.icur > 0) {
       sum += h * std::sqrt(w.wm_uloc(ap, b) * w.wm_uloc(ap, b) + w.wm_vloc(ap, b) * w.wm_vloc(ap, b));
     } else {
-      const real c = w.wm_ibr(ap, b) != 0 ? 2.2f : 0.18f;
-      sum += c * std::pow(w.g, 0.55f) * std::pow(w.wm_height(ap, b), 1.45f) * std::pow(w.wm_period(ap, b), 0.1f);
+      const real c = w.wm_ibr(ap, b) != 0 ? kFlowBreaking : kFlowUnbroken;
+      sum += c * std::pow(w.g, kFlowGPower) * std::pow(w.wm_height(ap, b), kFlowHPower) *
+             std::pow(w.wm_period(ap, b), kFlowTPower);
     }
     ++n;
   }

@@ -5,11 +5,34 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
 
 namespace {
+
+// Level field with set-up (m): a cell left at level 0 that a wave higher than kReachHeight
+// reaches, from an incident sea higher than the cell's depth, is flooded to half that
+// height; a cell without set-up whose wave is below kNoLevelShare of the incident height
+// takes no level.
+constexpr real kReachHeight = 0.001f;
+constexpr real kNoLevelShare = 0.25f;
+// Run-up rule: an inner cell with a set-up above kRunupSetup (m) has its level raised to
+// kRunupPerSetup times the set-up, unless its wave is below kNoWaveHeight (m) or, on an edge
+// row, the cells around it are all wet to kRunupSetup.
+constexpr real kRunupSetup = 0.01f;
+constexpr real kRunupPerSetup = 2.5f;
+constexpr real kNoWaveHeight = 0.00001f;
+// Levels below this (m) are no level: the tide is not added to them.
+constexpr real kNoLevel = 1e-7f;
+// Keeps the energy-weighted period of the two view passes finite where both are calm (m^2).
+constexpr real kPeriodWeightGuard = 1e-10f;
+// Lowest direction the field files carry in the unturned frame of a single view (deg).
+constexpr real kLowestDirection = -99.9f;
+// A set-up level below this (m) is that of the water: the direction written beside it is
+// turned back to where the waves come from.
+constexpr real kWaterLevelMax = 90.0f;
 
 // The stamp line of setup.wav: (I8,I10) for a date stamp with a large index, else (I7,I6)
 // also for an index stamp; a free-format cycle number in an externally steered run.
@@ -82,8 +105,8 @@ void level_field(const WaveContext& m) {
     double v = 0.0;
     ftext::FreeRecord r(back);
     need(m, r, back, v, "the stamp of the set-up file");
-    w.wm_spec_index = static_cast<long long>(std::fmod(v, 100000.0));
-    w.wm_spec_lead = static_cast<long long>(v / 100000.0);
+    w.wm_spec_index = static_cast<long long>(std::fmod(v, kStampSplit));
+    w.wm_spec_lead = static_cast<long long>(v / kStampSplit);
   }
   const int NI = w.grid_ni, NJ = w.grid_nj;
   const real hs0 = w.wm_hs0;
@@ -97,34 +120,34 @@ void level_field(const WaveContext& m) {
         default: break;
       }
       const real s = et(a, b), H = w.wm_height(a, b);
-      const real d = std::max(-20.0f, w.wm_still(I, J));
+      const real d = std::max(kHighestLand, w.wm_still(I, J));
       real oo = s;
-      if (s == 0.0f && H > 0.001f && hs0 > w.wm_hloc(a, b)) {
+      if (s == 0.0f && H > kReachHeight && hs0 > w.wm_hloc(a, b)) {
         oo = 0.5f * H;
         et(a, b) = w.wm_hloc(a, b) = 0.5f * H;
       }
       real mm = 0.5f * H + oo;
-      if (oo == 0.0f && H < 0.25f * hs0) mm = 0.0f;
-      if (o.irs > 1 && s > 0.01f && a != 1 && a != nil) {
+      if (oo == 0.0f && H < kNoLevelShare * hs0) mm = 0.0f;
+      if (o.irs > 1 && s > kRunupSetup && a != 1 && a != nil) {
         et(a, b) = s;
         bool rule = true;
         if (b == 1 || b == njl) {
           const int side = b == 1 ? std::min(b + 1, njl) : std::max(b - 1, 1);
           if (w.wm_celltype(a + 1, b) == 2)
             rule = false;
-          else if (et(a + 1, b) >= 0.01f && et(a - 1, b) >= 0.01f && et(a, side) >= 0.01f)
+          else if (et(a + 1, b) >= kRunupSetup && et(a - 1, b) >= kRunupSetup && et(a, side) >= kRunupSetup)
             rule = false;
-        } else if (H <= 0.00001f) {
+        } else if (H <= kNoWaveHeight) {
           mm = 0.0f;
           rule = false;
         }
-        if (rule) mm = std::max(2.5f * s, mm);
+        if (rule) mm = std::max(kRunupPerSetup * s, mm);
       }
       if (tide + oo + d < 0.0f && w.wm_hloc(a, b) > 0.0f) {
         oo = w.wm_hloc(a, b) - tide - d;
         et(a, b) = oo;
       }
-      if (mm < 1e-7f || o.irunup == 2) {
+      if (mm < kNoLevel || o.irunup == 2) {
         lev(a, b) = mm;
       } else {
         et(a, b) = oo + tide;
@@ -215,7 +238,7 @@ void write_step(const WaveContext& m) {
         w.wm_height(i, j) = std::sqrt(h * h + ww * ww);
         w.wm_dir(i, j) = std::atan2(h * h * std::sin(th) + ww * ww * std::sin(ph),
                                     h * h * std::cos(th) + ww * ww * std::cos(ph)) / d2r;
-        w.wm_period(i, j) = (t2 * h * h + t1 * ww * ww) / (h * h + 1e-10f + ww * ww);
+        w.wm_period(i, j) = (t2 * h * h + t1 * ww * ww) / (h * h + kPeriodWeightGuard + ww * ww);
       } else {
         w.wm_height(i, j) = h;
       }
@@ -306,9 +329,9 @@ void write_step(const WaveContext& m) {
         real& dw = w.wm_dsea(i, j);
         if (w.imod == 0) {
           if (o.iview == 0) {
-            d = std::max(-99.9f, d);
-            ds = std::max(-99.9f, ds);
-            dw = std::max(-99.9f, dw);
+            d = std::max(kLowestDirection, d);
+            ds = std::max(kLowestDirection, ds);
+            dw = std::max(kLowestDirection, dw);
           }
         } else if (o.iview != 0) {
           d += s;
@@ -317,9 +340,9 @@ void write_step(const WaveContext& m) {
             dw += s;
           }
         } else {
-          d = std::max(-99.9f, d + s);
-          ds = std::max(-99.9f, swell_turns ? ds + s : ds);
-          dw = std::max(-99.9f, swell_turns ? dw + s : dw);
+          d = std::max(kLowestDirection, d + s);
+          ds = std::max(kLowestDirection, swell_turns ? ds + s : ds);
+          dw = std::max(kLowestDirection, swell_turns ? dw + s : dw);
         }
       }
   }
@@ -364,9 +387,8 @@ void write_step(const WaveContext& m) {
       if (std::ofstream* f = out_unit(w, 98)) {
         write_block(w, *f, w.wm_etaw, "(16F7.3)");
         write_block(w, *f, w.level, "(16F9.4)");
-        // Directions turned back where the level is that of the water (below 90).
         for (int a = 1; a <= nil; ++a)
-          for (int b = 1; b <= njl; ++b) w.scratch2(a, b) = w.wm_etaw(a, b) < 90.0f ? w.wm_dir(a, b) - 180.0f : w.wm_dir(a, b);
+          for (int b = 1; b <= njl; ++b) w.scratch2(a, b) = w.wm_etaw(a, b) < kWaterLevelMax ? w.wm_dir(a, b) - 180.0f : w.wm_dir(a, b);
         write_block(w, *f, w.scratch2, "(16F6.0)");
       }
   }

@@ -8,6 +8,17 @@
 
 namespace qel::wm {
 
+namespace {
+
+// A corner of no height (below kDryCornerHeight, m) with the calm period of 1 s (below
+// kDryCornerPeriod, s) is dry and has no weight.
+constexpr real kDryCornerHeight = 0.001f;
+constexpr real kDryCornerPeriod = 1.01f;
+// Corner weights summing to no more than this (m^2) leave the point calm.
+constexpr real kNoWeight = 0.01f;
+
+}  // namespace
+
 bool read_point_grid(const std::string& name, PointGrid& g) {
   ftext::TextInFile f;
   if (!f.open(name)) return false;
@@ -76,7 +87,7 @@ void write_point_grid(const WaveContext& m) {
       real sw = 0.0f, sh = 0.0f, stp = 0.0f, ss = 0.0f, sc = 0.0f;
       for (int k = 0; k < 4; ++k) {
         const real h = w.wm_height(ca[k][0], ca[k][1]), t = w.wm_period(ca[k][0], ca[k][1]);
-        if (h < 0.001f && t < 1.01f) wt[k] = 0.0f;  // dry corner
+        if (h < kDryCornerHeight && t < kDryCornerPeriod) wt[k] = 0.0f;
         const real phi = (w.wm_dir(ca[k][0], ca[k][1]) + w.wm_azimuth) * d2r;
         sw += wt[k];
         sh += wt[k] * h;
@@ -85,7 +96,7 @@ void write_point_grid(const WaveContext& m) {
         sc += wt[k] * h * std::cos(phi);
       }
       real h = 0.0f, t = 1.0f, d = 0.0f;
-      if (sw > 0.01f) {
+      if (sw > kNoWeight) {
         h = sh / sw;
         t = stp / sw;
         d = std::atan2(ss, sc) / d2r;

@@ -13,6 +13,7 @@
 
 #include "core/ftext_file.h"
 #include "core/types.h"
+#include "wavemodel/coefficients.h"
 
 namespace qel {
 
@@ -185,8 +186,8 @@ struct WaveModelRecord {
   std::string format_word;
 
   // ---- constants (set at every start-up)
-  real g = 9.806f;
-  real pi = 3.1415927f, pi2 = 1.5707964f, twopi = 6.2831855f, deg2rad = 0.017453292f;
+  real g = wm::kGravity;
+  real pi = wm::kPi, pi2 = wm::kHalfPi, twopi = wm::kTwoPi, deg2rad = wm::kDegToRad;
   real hfactor = 4.0f;  ///< height = hfactor sqrt(m0)
 
   // ---- options and lists

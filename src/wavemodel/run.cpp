@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
 
@@ -13,6 +14,15 @@ namespace qel {
 
 namespace wm {
 namespace {
+
+// The second view pass looks back from the far end. It grows a sea only from a wind within
+// kBackWindDeg of its own view direction (deg); past that the wind blows away from the far
+// end and raises nothing there. After the spectrum is prepared the same test is made in
+// radians, as the model has always rounded it (2.1 rad, 120.3 deg).
+constexpr real kBackWindDeg = 120.0f;
+constexpr real kBackWindRad = 2.1f;
+// A second pass whose incident sea is below this (m) has no swell of its own to carry.
+constexpr real kNoSwellHeight = 0.001f;
 
 void open_structure_file(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
@@ -113,11 +123,11 @@ bool start_up(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const RunMode mode = m.run_mode;
   // 1. Constants.
-  w.g = 9.806f;
-  w.pi = 3.1415927f;
-  w.pi2 = 1.5707964f;
-  w.twopi = 6.2831855f;
-  w.deg2rad = 0.017453292f;
+  w.g = kGravity;
+  w.pi = kPi;
+  w.pi2 = kHalfPi;
+  w.twopi = kTwoPi;
+  w.deg2rad = kDegToRad;
   w.wm_spec_lead = 0;
   w.iidate = 0;
   w.imod = 0;
@@ -269,7 +279,7 @@ bool one_spectrum(const WaveContext& m) {
           return false;
         }
         calm = !choose_frame(m);
-      } else if (std::fabs(wd) < 120.0f || w.wind_file_open) {
+      } else if (std::fabs(wd) < kBackWindDeg || w.wind_file_open) {
         if (!prepare_directions(m)) {
           w.spec_ended = true;
           return false;
@@ -297,7 +307,8 @@ bool one_spectrum(const WaveContext& m) {
       current_rule2(m);
       propagation_setup(m);
       // A second pass without swell and with the wind from behind is not propagated.
-      if (w.ipass == 2 && w.wm_hs0 < 0.001f && (std::fabs(w.wm_wind_dir) >= 2.1f || w.wm_wind_speed < 0.1f)) {
+      if (w.ipass == 2 && w.wm_hs0 < kNoSwellHeight &&
+          (std::fabs(w.wm_wind_dir) >= kBackWindRad || w.wm_wind_speed < kCalmWind)) {
         w.wm_hpass.fill(0.0f);
         w.wm_period.fill(0.0f);
         w.wm_dir.fill(0.0f);

@@ -26,6 +26,41 @@ void frequency_widths(const Array1<real>& f, Array1<real>& df, int n) {
 
 namespace {
 
+// Energy seeded into one bin of an empty spectrum (m^2 s/rad).
+constexpr real kSeedEnergy = 0.0001f;
+// Light winds, within kLightWindBand of kLightWindCentre (m/s), that is 0.01 to 3.99 m/s,
+// are all taken as kLightWindTaken (m/s) where the wind rule applies.
+constexpr real kLightWindCentre = 2.0f;
+constexpr real kLightWindBand = 1.99f;
+constexpr real kLightWindTaken = 4.0f;
+// Stamps below this are a plain index; larger ones carry a date.
+constexpr double kDateStampFrom = 100000000.0;
+// Start of each column's search for its shallowest depth (m): deeper than any column.
+constexpr real kNoColumnDepth = 999.0f;
+// A sea grown from the wind starts its frequencies at this one (Hz): lower ones are
+// dropped, or it is put in front.
+constexpr real kWindSeaFirstFreq = 0.1f;
+// Peak frequency of an empty spectrum whose peak lies above its first frequency (Hz).
+constexpr real kNoSeaPeakFreq = 0.04f;
+// Without a nested boundary, a sea below this height (m) under wind also starts as a
+// wind sea.
+constexpr real kWindSeaStartHeight = 0.02f;
+// Fast mode works on spectra of this many direction bins (5 degrees each over the half
+// plane); a narrow sea keeps a window of kFastWindow of them.
+constexpr int kFastBins = 35;
+constexpr int kFastWindow = 7;
+// Keeps the mean and spread of the directions finite for an empty spectrum.
+constexpr real kEnergyGuard = 0.000001f;
+// Directional spread (rad) below which a sea is narrow.
+constexpr real kNarrowSpread = 0.2f;
+// Below this summed density (m^2 s/rad) a spectrum is empty and is seeded.
+constexpr real kEmptySpectrum = 0.0001f;
+// Seed frequency of an empty spectrum: kSeedFreqPerGU g / U (Hz), at most kSeedFreqMax.
+constexpr real kSeedFreqMax = 0.36f;
+constexpr real kSeedFreqPerGU = 0.9f;
+// A height cap below this (m) is no cap: the first incident height sets it.
+constexpr real kNoCap = 0.0001f;
+
 void widths(const Array1<real>& f, Array1<real>& df, int n) { frequency_widths(f, df, n); }
 
 std::vector<std::string> real_list(const std::string& label, const Array1<real>& v, int from, int to,
@@ -36,15 +71,16 @@ std::vector<std::string> real_list(const std::string& label, const Array1<real>&
 }
 
 void apply_wind_rule(real& ws) {
-  if (std::fabs(ws - 2.0f) < 1.99f) ws = 4.0f;
+  if (std::fabs(ws - kLightWindCentre) < kLightWindBand) ws = kLightWindTaken;
 }
 
 // Direction bin of a position in bin widths, truncated. A wind direction from a spectrum
 // header may be any finite number (and a mean over overflowing energies NaN): held within
 // a million bins, where it still converts; callers clamp to their own range.
 int bin_of(real x) {
-  if (!(x > -1e6f)) return -1000000;
-  if (!(x < 1e6f)) return 1000000;
+  constexpr int kMostBins = static_cast<int>(kBinShiftLimit);
+  if (!(x > -kBinShiftLimit)) return -kMostBins;
+  if (!(x < kBinShiftLimit)) return kMostBins;
   return static_cast<int>(x);
 }
 
@@ -149,7 +185,7 @@ void clear_pass(const WaveContext& m) {
 void clear_pass_results(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   w.wm_celltype.fill(1);
-  w.wm_colmin.fill(999.0f);
+  w.wm_colmin.fill(kNoColumnDepth);
   w.wm_col_struct = 9999;
   for (Array2<real>* f : {&w.wm_dissip, &w.wm_sxx, &w.wm_syy, &w.wm_sxy, &w.wm_celer, &w.wm_mud, &w.wm_dsxx_dx,
                           &w.wm_dsxy_dx, &w.wm_dsxy_dy, &w.wm_dsyy_dy})
@@ -167,13 +203,13 @@ void clear_pass_results(const WaveContext& m) {
 void split_stamp(WaveModelRecord& w, double stamp) {
   // A stamp read from a spectrum file may be any finite number: one beyond the 12 digits
   // of a date is held where its parts still convert.
-  stamp = std::clamp(stamp, -1e17, 1e17);
-  if (stamp < 100000000.0) {
+  stamp = std::clamp(stamp, -kStampLimit, kStampLimit);
+  if (stamp < kDateStampFrom) {
     w.wm_spec_lead = 0;
     w.wm_spec_index = static_cast<long long>(stamp);
   } else {
-    w.wm_spec_lead = static_cast<long long>(stamp / 100000.0);
-    w.wm_spec_index = static_cast<long long>(std::fmod(stamp, 100000.0));
+    w.wm_spec_lead = static_cast<long long>(stamp / kStampSplit);
+    w.wm_spec_index = static_cast<long long>(std::fmod(stamp, kStampSplit));
   }
 }
 
@@ -219,8 +255,8 @@ bool read_spectrum(const WaveContext& m) {
       say(m, " end of file encountered reading boundary spectrum");
       return false;
     }
-    w.wm_spec_lead = static_cast<long long>(w.stamp / 100000.0);
-    w.wm_spec_index = w.itms + static_cast<long long>(std::fmod(w.stamp, 100000.0)) - 1;
+    w.wm_spec_lead = static_cast<long long>(w.stamp / kStampSplit);
+    w.wm_spec_index = w.itms + static_cast<long long>(std::fmod(w.stamp, kStampSplit)) - 1;
   } else {
     return false;  // end of the spectra: silent
   }
@@ -259,31 +295,30 @@ bool read_energy_block(const WaveContext& m, ftext::TextInFile& f) {
         if (w.wm_ein(i, j) < 0.0f) read_error(m, f.name(), r.line(), free_real(w.wm_ein(i, j)), "the energies of a spectrum");
       }
   }
-  w.wm_dtheta = (w.opt.iview <= 0 ? 180.0f / static_cast<real>(w.wm_nd + 1) : 180.0f / static_cast<real>(w.wm_nd)) *
-                w.deg2rad;
+  w.wm_dtheta = direction_bin_width(w, w.wm_nd);
   if (w.wm_wind_dir > 270.0f) w.wm_wind_dir -= 360.0f;
   if (w.wm_wind_dir < -270.0f) w.wm_wind_dir += 360.0f;
   widths(w.wm_freq, w.wm_df, w.wm_nf);
   real sum = 0.0f;
   for (int j = 1; j <= w.wm_nd; ++j)
     for (int i = 1; i <= w.wm_nf; ++i) sum += w.wm_ein(i, j) * w.wm_df(i);
-  w.wm_hs0 = 4.0f * std::sqrt(w.wm_dtheta * sum);
+  w.wm_hs0 = kHm0PerRootM0 * std::sqrt(w.wm_dtheta * sum);
   return true;
 }
 
-bool prepare_directions(const WaveContext& m) {
-  WaveModelRecord& w = m.wavemodel;
+namespace {
+
+// Wind rule and the start of a weak sea: a sea too low to propagate but under a wind
+// takes its frequencies from kWindSeaFirstFreq up.
+void start_weak_sea(WaveModelRecord& w, real hs0) {
   const WaveOptions& o = w.opt;
   real& ws = w.wm_wind_speed;
-  const real hs0 = w.wm_hs0;
-  const int nd = w.wm_nd;
-  // 1-2. Wind rule and the low-energy start.
   auto wind_sea_start = [&]() {
     const int nf = w.wm_nf;
     int k = 1;
     bool found = false;
     for (int i = 1; i <= nf; ++i)
-      if (w.wm_freq(i) >= 0.1f) {
+      if (w.wm_freq(i) >= kWindSeaFirstFreq) {
         k = i;
         found = true;
         break;
@@ -293,160 +328,184 @@ bool prepare_directions(const WaveContext& m) {
       for (int i = 1; i <= nf - k + 1; ++i) w.wm_freq(i) = w.wm_freq(i + k - 1);
       w.wm_nfw = nf - k + 1;
     }
-    if (w.wm_freq(1) != 0.1f) {
+    if (w.wm_freq(1) != kWindSeaFirstFreq) {
       // All frequencies are kept: the list has room for one more in front.
       for (int i = w.wm_nfw; i >= 1; --i) w.wm_freq(i + 1) = w.wm_freq(i);
-      w.wm_freq(1) = 0.1f;
+      w.wm_freq(1) = kWindSeaFirstFreq;
       w.wm_nfw += 1;
     }
     widths(w.wm_freq, w.wm_df, w.wm_nfw);
-    if (hs0 < 0.01f) apply_wind_rule(ws);
+    if (hs0 < kNoSeaHeight) apply_wind_rule(ws);
   };
-  if (hs0 < 0.01f) {
-    if (w.wm_fpeak > w.wm_freq(1)) w.wm_fpeak = 0.04f;
+  if (hs0 < kNoSeaHeight) {
+    if (w.wm_fpeak > w.wm_freq(1)) w.wm_fpeak = kNoSeaPeakFreq;
     if (o.ibnd > 0)
       apply_wind_rule(ws);
-    else if (ws >= 0.1f)
+    else if (ws >= kCalmWind)
       wind_sea_start();
     else
       apply_wind_rule(ws);
-  } else if (o.ibnd <= 0 && hs0 < 0.02f && ws >= 0.1f) {
+  } else if (o.ibnd <= 0 && hs0 < kWindSeaStartHeight && ws >= kCalmWind) {
     wind_sea_start();
   }
   if (o.iview > 0) apply_wind_rule(ws);
+}
 
-  // 4. Fast mode.
-  if (w.iprp_pass == -1 && nd == 35) {
-    say(m, " ********************** ");
-    say(m, " * FAST MODE SELECTED * ");
-    say(m, " ********************** ");
-    real s[36] = {};
-    real t = 0.0f;
-    for (int j = 1; j <= 35; ++j) {
-      for (int i = 1; i <= w.wm_nfw; ++i) s[j] += w.wm_ein(i, j);
-      t += s[j];
-    }
-    real mean = 0.0f, sq = 0.0f;
-    for (int j = 1; j <= 35; ++j) {
-      const real th = static_cast<real>(j) * w.wm_dtheta - w.pi2;
-      mean += s[j] * th;
-      sq += s[j] * th * th;
-    }
-    mean = mean / (0.000001f + t);
-    const real sigma = std::sqrt(std::fabs(sq / (0.000001f + t) - mean * mean));
-    if (sigma < 0.2f && ws < 0.1f) {
-      int k = std::max(1, bin_of((w.pi2 + mean) / w.wm_dtheta));
-      int first, last;
-      if (std::abs(k - 18) >= 7) {
-        if (k <= 10) {
-          first = k;
-          last = k + 6;
-        } else {
-          first = k - 6;
-          last = k;
-        }
+// Fast mode on a spectrum of kFastBins directions: a narrow sea without wind keeps a
+// window of kFastWindow bins around its mean direction, raised to the incident height;
+// any other sea is summed into groups of 7 bins (5 in calm air).
+void fast_mode(const WaveContext& m, real hs0) {
+  WaveModelRecord& w = m.wavemodel;
+  const real ws = w.wm_wind_speed;
+  say(m, " ********************** ");
+  say(m, " * FAST MODE SELECTED * ");
+  say(m, " ********************** ");
+  real s[kFastBins + 1] = {};
+  real t = 0.0f;
+  for (int j = 1; j <= kFastBins; ++j) {
+    for (int i = 1; i <= w.wm_nfw; ++i) s[j] += w.wm_ein(i, j);
+    t += s[j];
+  }
+  real mean = 0.0f, sq = 0.0f;
+  for (int j = 1; j <= kFastBins; ++j) {
+    const real th = static_cast<real>(j) * w.wm_dtheta - w.pi2;
+    mean += s[j] * th;
+    sq += s[j] * th * th;
+  }
+  mean = mean / (kEnergyGuard + t);
+  const real sigma = std::sqrt(std::fabs(sq / (kEnergyGuard + t) - mean * mean));
+  if (sigma < kNarrowSpread && ws < kCalmWind) {
+    int k = std::max(1, bin_of((w.pi2 + mean) / w.wm_dtheta));
+    int first, last;
+    if (std::abs(k - 18) >= kFastWindow) {
+      if (k <= 10) {
+        first = k;
+        last = k + kFastWindow - 1;
       } else {
-        last = std::min(std::max(k - 3, 1) + 6, 35);
-        first = last - 6;
-      }
-      w.wm_dir_first = first;
-      w.wm_dir_last = last;
-      w.wm_fast = 1;
-      say(m, free_record({"New Bin Indices =", first, last}));
-      real sum = 0.0f;
-      for (int j = first; j <= last; ++j)
-        for (int i = 1; i <= w.wm_nfw; ++i) sum += w.wm_ein(i, j) * w.wm_df(i);
-      const real hw = 4.0f * std::sqrt(w.wm_dtheta * sum);
-      if (hw > 0.01f) {
-        const real r = (hs0 / hw) * (hs0 / hw);
-        for (int j = first; j <= last; ++j)
-          for (int i = 1; i <= w.wm_nfw; ++i) w.wm_ein(i, j) *= r;
+        first = k - (kFastWindow - 1);
+        last = k;
       }
     } else {
-      const int np = ws >= 0.1f ? 7 : 5;
-      const int gsz = 35 / np;
-      const int nfa = w.wm_ein.size1();
-      for (int j = 1; j <= 35; ++j) {
-        const int jp = (j - 1) / gsz + 1;
-        for (int i = 1; i <= nfa; ++i)
-          w.wm_ein(i, jp) = ((j - 1) % gsz == 0) ? w.wm_ein(i, j) : w.wm_ein(i, jp) + w.wm_ein(i, j);
-      }
-      const real scale = static_cast<real>(np + 1) / 36.0f;
-      for (int i = 1; i <= nfa; ++i)
-        for (int j = 1; j <= w.wm_ein.size2(); ++j) w.wm_ein(i, j) *= scale;
-      w.wm_dir_last = np;
-      w.wm_ndw = np;
-      w.wm_fast = 2;
-      w.wm_dtheta = (o.iview > 0 ? 180.0f / static_cast<real>(np) : 180.0f / static_cast<real>(np + 1)) * w.deg2rad;
-      say(m, free_record({"New Total Direction Bins =", np}));
-      w.am = (np + 1) / 2;
+      last = std::min(std::max(k - 3, 1) + kFastWindow - 1, kFastBins);
+      first = last - (kFastWindow - 1);
     }
+    w.wm_dir_first = first;
+    w.wm_dir_last = last;
+    w.wm_fast = 1;
+    say(m, free_record({"New Bin Indices =", first, last}));
+    real sum = 0.0f;
+    for (int j = first; j <= last; ++j)
+      for (int i = 1; i <= w.wm_nfw; ++i) sum += w.wm_ein(i, j) * w.wm_df(i);
+    const real hw = kHm0PerRootM0 * std::sqrt(w.wm_dtheta * sum);
+    if (hw > kNoSeaHeight) {
+      const real r = (hs0 / hw) * (hs0 / hw);
+      for (int j = first; j <= last; ++j)
+        for (int i = 1; i <= w.wm_nfw; ++i) w.wm_ein(i, j) *= r;
+    }
+  } else {
+    const int np = ws >= kCalmWind ? 7 : 5;
+    const int gsz = kFastBins / np;
+    const int nfa = w.wm_ein.size1();
+    for (int j = 1; j <= kFastBins; ++j) {
+      const int jp = (j - 1) / gsz + 1;
+      for (int i = 1; i <= nfa; ++i)
+        w.wm_ein(i, jp) = ((j - 1) % gsz == 0) ? w.wm_ein(i, j) : w.wm_ein(i, jp) + w.wm_ein(i, j);
+    }
+    const real scale = static_cast<real>(np + 1) / static_cast<real>(kFastBins + 1);
+    for (int i = 1; i <= nfa; ++i)
+      for (int j = 1; j <= w.wm_ein.size2(); ++j) w.wm_ein(i, j) *= scale;
+    w.wm_dir_last = np;
+    w.wm_ndw = np;
+    w.wm_fast = 2;
+    w.wm_dtheta = direction_bin_width(w, np);
+    say(m, free_record({"New Total Direction Bins =", np}));
+    w.am = (np + 1) / 2;
   }
+}
 
-  // 5. Angle tables.
-  const real offset = o.iview <= 0 ? w.pi2 : w.pi2 + w.wm_dtheta / 2.0f;
+// Directions of the working bins, and their cosines and sines.
+void angle_tables(WaveModelRecord& w) {
+  const real offset = w.opt.iview <= 0 ? w.pi2 : w.pi2 + w.wm_dtheta / 2.0f;
   for (int j = 1; j <= w.wm_dir_last; ++j) {
     w.wm_theta(j) = static_cast<real>(j) * w.wm_dtheta - offset;
     w.wm_cosd(j) = std::cos(w.wm_theta(j));
     w.wm_sind(j) = std::sin(w.wm_theta(j));
   }
-  // 6. Empty spectrum: one seed value.
-  {
-    real sum = 0.0f;
-    for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j)
-      for (int i = 1; i <= w.wm_nfw; ++i) sum += w.wm_ein(i, j);
-    if (sum < 0.0001f) {
-      w.wm_fseed = ws > 0.0f ? std::min(0.36f, 0.9f * w.g / ws) : 0.36f;
-      int k = w.wm_nfw;
-      for (int i = 1; i <= w.wm_nfw; ++i)
-        if (w.wm_freq(i) > w.wm_fseed) {
-          k = i;
-          break;
-        }
-      w.wm_ein(k, (w.wm_dir_first + w.wm_dir_last) / 2) = 0.0001f;
+}
+
+// An empty spectrum gets one seed value in its middle bin, at the first frequency above
+// the seed frequency of the wind (kSeedFreqPerGU g / U Hz, at most kSeedFreqMax).
+void seed_empty_spectrum(WaveModelRecord& w) {
+  const real ws = w.wm_wind_speed;
+  real sum = 0.0f;
+  for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j)
+    for (int i = 1; i <= w.wm_nfw; ++i) sum += w.wm_ein(i, j);
+  if (!(sum < kEmptySpectrum)) return;
+  w.wm_fseed = ws > 0.0f ? std::min(kSeedFreqMax, kSeedFreqPerGU * w.g / ws) : kSeedFreqMax;
+  int k = w.wm_nfw;
+  for (int i = 1; i <= w.wm_nfw; ++i)
+    if (w.wm_freq(i) > w.wm_fseed) {
+      k = i;
+      break;
+    }
+  w.wm_ein(k, (w.wm_dir_first + w.wm_dir_last) / 2) = kSeedEnergy;
+}
+
+// The direction of the most energetic bin (the first bin's when all are empty).
+void peak_direction(WaveModelRecord& w) {
+  real best = 0.0f;
+  int jb = 1;
+  bool any = false;
+  for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j) {
+    real s = 0.0f;
+    for (int i = 1; i <= w.wm_nfw; ++i) s += w.wm_ein(i, j);
+    if (s > best) {
+      best = s;
+      jb = j;
+      any = true;
     }
   }
-  // 7. A nested boundary: the parent's further points, the boundary factors and offsets,
-  // and the rotation onto the child's axes.
-  if (o.ibnd > 0 && !nested_boundary(m)) return false;
-  // 8. Most energetic bin.
-  {
-    real best = 0.0f;
-    int jb = 1;
-    bool any = false;
-    for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j) {
-      real s = 0.0f;
-      for (int i = 1; i <= w.wm_nfw; ++i) s += w.wm_ein(i, j);
-      if (s > best) {
-        best = s;
-        jb = j;
-        any = true;
-      }
-    }
-    w.wm_theta_peak = w.wm_theta(any ? jb : 1);
-  }
-  // 9-10. Widths, height and cap.
+  w.wm_theta_peak = w.wm_theta(any ? jb : 1);
+}
+
+// Frequency widths, the incident height and its cap: a nested boundary always takes the
+// cap, any other sea only when above it; the first spectrum without a cap sets it.
+void cap_incident_height(WaveModelRecord& w) {
   widths(w.wm_freq, w.wm_df, w.wm_nfw);
   real sum = 0.0f;
   for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j)
     for (int i = 1; i <= w.wm_nfw; ++i) sum += w.wm_ein(i, j) * w.wm_df(i);
-  const real h = 4.0f * std::sqrt(w.wm_dtheta * sum);
+  const real h = kHm0PerRootM0 * std::sqrt(w.wm_dtheta * sum);
   w.wm_hs0 = h;
-  if (w.wm_hs_cap < 0.0001f) w.wm_hs_cap = h;
-  if ((o.ibnd > 0 || h > w.wm_hs_cap) && h > 0.0f) {
+  if (w.wm_hs_cap < kNoCap) w.wm_hs_cap = h;
+  if ((w.opt.ibnd > 0 || h > w.wm_hs_cap) && h > 0.0f) {
     const real r = (w.wm_hs_cap / h) * (w.wm_hs_cap / h);
     for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j)
       for (int i = 1; i <= w.wm_nfw; ++i) w.wm_ein(i, j) *= r;
     w.wm_hs0 = w.wm_hs_cap;
   }
+}
+
+}  // namespace
+
+bool prepare_directions(const WaveContext& m) {
+  WaveModelRecord& w = m.wavemodel;
+  const real hs0 = w.wm_hs0;
+  start_weak_sea(w, hs0);
+  if (w.iprp_pass == -1 && w.wm_nd == kFastBins) fast_mode(m, hs0);
+  angle_tables(w);
+  seed_empty_spectrum(w);
+  // A nested boundary: the parent's further points, the boundary factors and offsets, and
+  // the rotation onto the child's axes.
+  if (w.opt.ibnd > 0 && !nested_boundary(m)) return false;
+  peak_direction(w);
+  cap_incident_height(w);
   return true;
 }
 
 namespace {
 
 // Coefficients of the final incident spectrum.
-// Energy seeded into one bin of the highest frequency of a calm sea (m^2 s/rad).
-constexpr real kSeedEnergy = 0.0001f;
 // Incident heights below this (m) count as no incident sea.
 constexpr real kNoIncidentHeight = 0.0001f;
 // From this wind (m/s) breaking takes the fraction-of-breaking form.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ftext.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
@@ -13,10 +14,22 @@ namespace {
 
 constexpr std::size_t kMaxStructCells = 4000;
 constexpr std::size_t kMaxRunup = 80000;
+// A line's value below kGivenFrom is not given (a line without one holds kNotGiven): land
+// then takes kLandDepth and a mound the level of the water.
+constexpr real kNotGiven = -1000.0f;
+constexpr real kGivenFrom = -999.0f;
+// Breakwaters of types 3 and 6 need a value of at least this (m); below it the line makes
+// none.
+constexpr real kBreakwaterMinValue = 0.05f;
+// A grid whose ground rises more than this above the water (m) is searched for run-up
+// cells: those from kRunupHighest (depth, m: 3 m above the water) to kRunupDeepest (m).
+constexpr real kRunupLandHeight = 0.01f;
+constexpr real kRunupHighest = -3.0f;
+constexpr real kRunupDeepest = 0.05f;
 
 struct Line {
   int i = 0, j = 0, type = 0;
-  real value = -1000.0f;  // below -999: not given
+  real value = kNotGiven;
 };
 
 // Reads the count line of the file; 0 for a file without any item. A count that cannot
@@ -111,14 +124,14 @@ void read_structures(const WaveContext& m) {
     read_line_checked(m, f, l, k, n);
     if (l.j == 0) continue;
     check_cell(m, f, l);
-    const bool bw3 = l.type == 3 && l.value >= 0.05f;
-    const bool bw6 = l.type >= 6 && l.value >= 0.05f;
+    const bool bw3 = l.type == 3 && l.value >= kBreakwaterMinValue;
+    const bool bw6 = l.type >= 6 && l.value >= kBreakwaterMinValue;
     WaveStructCell c;
     c.i = l.i;
     c.j = l.j;
     c.type = l.type;
     if (l.type < 2) {
-      c.value = l.value < -999.0f ? -10.0f : l.value;
+      c.value = l.value < kGivenFrom ? kLandDepth : l.value;
       dep(l.i, l.j) = c.value;
       push_limited(m, f, l, w.wm_land, c, "land/reef");
     } else if (bw3 || bw6) {
@@ -130,7 +143,7 @@ void read_structures(const WaveContext& m) {
       if (l.value <= dep(l.i, l.j)) push_limited(m, f, l, w.wm_breakwater, c, "breakwater");
       if (bw6) dep(l.i, l.j) += eta(l.i, l.j);
     } else if (l.type == 4 || l.type == 5) {
-      c.value = l.value < -999.0f ? eta(l.i, l.j) - dep(l.i, l.j) : l.value;
+      c.value = l.value < kGivenFrom ? eta(l.i, l.j) - dep(l.i, l.j) : l.value;
       push_limited(m, f, l, w.wm_mound, c, "bottom-mound");
       dep(l.i, l.j) = eta(l.i, l.j) - c.value;
     }
@@ -138,11 +151,11 @@ void read_structures(const WaveContext& m) {
   // Run-up cells: found from the depths, or the type-2 lines of a second pass.
   f.rewind();
   const int ni = w.grid_ni, nj = w.grid_nj;
-  if (w.opt.irunup > 0 && w.wm_dmin < -0.01f) {
+  if (w.opt.irunup > 0 && w.wm_dmin < -kRunupLandHeight) {
     for (int j = 1; j <= nj && w.wm_runup_cells.size() < kMaxRunup - 1; ++j)
       for (int i = 1; i <= ni && w.wm_runup_cells.size() < kMaxRunup - 1; ++i) {
         const real d = dep(i, j);
-        if (d > -3.0f && d < 0.05f) w.wm_runup_cells.push_back({i, j, -d, false});
+        if (d > kRunupHighest && d < kRunupDeepest) w.wm_runup_cells.push_back({i, j, -d, false});
       }
     if (w.wm_runup_cells.size() > kMaxRunup - 2)
       for (const char* l : {" ", " ***************************************************",
@@ -264,7 +277,7 @@ void structure_cells(const WaveContext& m) {
     s.overflow = (w.wm_etaw(s.i, s.j) - w.wm_etaw(I2, J2)) / w.wm_dx_loc(i) > 0.0f ? 1 : 0;
     const bool runup = std::any_of(w.wm_runup_cells.begin(), w.wm_runup_cells.end(),
                                    [&](const WaveRunupCell& r) { return r.li == i && r.lj == j; });
-    w.wm_hloc(i, j) = runup ? s.crest_depth : std::max(0.01f, s.crest_depth);
+    w.wm_hloc(i, j) = runup ? s.crest_depth : std::max(kMinDepth, s.crest_depth);
     c = std::min(c, i);
   }
   w.wm_col_struct = c - 1;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "xmdf/xf.h"
+#include "wavemodel/coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {
@@ -22,7 +23,7 @@ struct Dataset {
 double stamp_julian(double stamp) {
   // A stamp read from a spectrum file may be any finite number: one beyond the
   // 12 digits of a date is held where it still converts.
-  long long s = static_cast<long long>(std::clamp(stamp, -1e17, 1e17));
+  long long s = static_cast<long long>(std::clamp(stamp, -kStampLimit, kStampLimit));
   int minute = 0;
   if (s >= 100000000000LL) {
     minute = static_cast<int>(s % 100);
