@@ -40,7 +40,7 @@ BFace bface(const GridRecord& g, const FlowState& f, int i, int k) {
   b.k = k;
   b.g = g.cell2cell(i, k);
   b.F = f.flux(i, k);
-  b.a = advect_coef_upwind(f.visk(i, k) * f.hk(i, k) * g.dsxy(i, k), b.F);
+  b.a = advect_coef_upwind(f.visk(i, k) * f.hk(i, k) * grid_dsxy(g, i, k), b.F);
   b.w = b.F / (g.ds(i, k) * f.hk(i, k));
   return b;
 }
@@ -618,7 +618,7 @@ void bnd_dry_rows(const GridRecord& g, FlowState& f) {
         if (nwet > 0)
           w = static_cast<real>(f.iwet[nb]);
         else if (nb <= n)
-          w = g.dsxy(i, k);
+          w = grid_dsxy(g, i, k);
       }
       f.acoef(i, k) = w;
       wsum += w;

@@ -218,25 +218,8 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
     }
   }
 
-  // 10. Derived face quantities.
-  g.rnx.assign(nt, nf, 0.0f);
-  g.rny.assign(nt, nf, 0.0f);
-  g.rpx.assign(nt, nf, 0.0f);
-  g.rpy.assign(nt, nf, 0.0f);
-  g.dsx.assign(nt, nf, 0.0f);
-  g.dsy.assign(nt, nf, 0.0f);
-  g.dsxy.assign(nt, nf, 0.0f);
-  for (int i = 1; i <= n; ++i) {
-    for (int k = 1; k <= g.ncface[i]; ++k) {
-      g.rnx(i, k) = std::fabs(g.rx(i, k)) * g.fnx(i, k);
-      g.rny(i, k) = std::fabs(g.ry(i, k)) * g.fny(i, k);
-      g.dsx(i, k) = g.fnx(i, k) * g.ds(i, k);
-      g.dsy(i, k) = g.fny(i, k) * g.ds(i, k);
-      g.dsxy(i, k) = g.ds(i, k) / g.dn(i, k);
-      g.rpx(i, k) = g.rx(i, k) - g.rnx(i, k);
-      g.rpy(i, k) = g.ry(i, k) - g.rny(i, k);
-    }
-  }
+  // 10. Derived face quantities (ds * normal, ds / dn, the normal and tangential parts of
+  // (rx, ry)): formed where read, grid_dsx ... grid_rect_rpy.
 
   // 11. Global coordinates of every centre.
   const real a = g.grid_angle * 0.017453292f;

@@ -41,8 +41,9 @@ void write_geo(DiagRecord& d, const GridRecord& g, const RunRecord& run) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       out << ftext::X(8) << ftext::I(k, 2) << ftext::I(g.cell2cell(i, k), 8) << ftext::X(2)
           << ftext::F(g.fnx(i, k), 10, 5) << ftext::F(g.fny(i, k), 10, 5) << e(g.ds(i, k))
-          << e(g.dsx(i, k)) << e(g.dsy(i, k)) << e(g.rx(i, k)) << e(g.ry(i, k)) << e(g.rnx(i, k))
-          << e(g.rny(i, k)) << e(g.rpx(i, k)) << e(g.rpy(i, k)) << e(g.dsxy(i, k))
+          << e(grid_dsx(g, i, k)) << e(grid_dsy(g, i, k)) << e(g.rx(i, k)) << e(g.ry(i, k))
+          << e(g.rnx(i, k)) << e(g.rny(i, k)) << e(g.rpx(i, k)) << e(g.rpy(i, k))
+          << e(grid_dsxy(g, i, k))
           << e(g.dn(i, k)) << '\n';
     }
   }
@@ -61,8 +62,7 @@ void grid_unstruct_geometry(DiagRecord& d, GridRecord& g, const RunRecord& run, 
   g.x.assign(nt, 0.0f);
   g.y.assign(nt, 0.0f);
   g.areap.assign(nt, 0.0f);
-  for (FaceField<real>* a : {&g.fnx, &g.fny, &g.ds, &g.dsx, &g.dsy, &g.rx, &g.ry, &g.rnx, &g.rny,
-                             &g.rpx, &g.rpy})
+  for (FaceField<real>* a : {&g.fnx, &g.fny, &g.ds, &g.rx, &g.ry, &g.rnx, &g.rny, &g.rpx, &g.rpy})
     a->assign(nt, nf, 0.0f);
 
   // Active cells.
@@ -97,8 +97,6 @@ void grid_unstruct_geometry(DiagRecord& d, GridRecord& g, const RunRecord& run, 
       g.fnx(i, k) = f.fnx;
       g.fny(i, k) = f.fny;
       g.ds(i, k) = f.ds;
-      g.dsx(i, k) = f.dsx;
-      g.dsy(i, k) = f.dsy;
       g.rx(i, k) = f.rx;
       g.ry(i, k) = f.ry;
       g.rnx(i, k) = f.rnx;
@@ -126,8 +124,6 @@ void grid_unstruct_geometry(DiagRecord& d, GridRecord& g, const RunRecord& run, 
     g.ry(gh, 1) = g.y[c] - g.y[gh] + g.ry(c, kb);
     g.fnx(gh, 1) = -g.fnx(c, kb);
     g.fny(gh, 1) = -g.fny(c, kb);
-    g.dsx(gh, 1) = -g.dsx(c, kb);
-    g.dsy(gh, 1) = -g.dsy(c, kb);
     g.rnx(gh, 1) = -g.rnx(c, kb);
     g.rny(gh, 1) = -g.rny(c, kb);
     g.rpx(gh, 1) = -g.rpx(c, kb);
@@ -145,7 +141,7 @@ void grid_unstruct_geometry(DiagRecord& d, GridRecord& g, const RunRecord& run, 
   g.areap_min = amin;
 
   // Normal distances between neighbouring centres.
-  for (FaceField<real>* a : {&g.dsxy, &g.dn}) a->assign(nt, nf, 0.0f);
+  g.dn.assign(nt, nf, 0.0f);
   for (int i = 1; i <= nt; ++i) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       const int nb = g.cell2cell(i, k);
@@ -156,7 +152,6 @@ void grid_unstruct_geometry(DiagRecord& d, GridRecord& g, const RunRecord& run, 
         diag_print_error(d, {"Face with zero distance between cell centres in unstructured grid",
                              "  Cell: " + num(i), "  Face: " + num(k), "  Neighbor: " + num(nb)});
       g.dn(i, k) = dn;
-      g.dsxy(i, k) = g.ds(i, k) / dn;
     }
   }
 

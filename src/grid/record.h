@@ -180,11 +180,12 @@ struct GridRecord {
   FaceField<real> fny;   ///< outward unit normal, y
   FaceField<real> ds;    ///< face length, m
   FaceField<real> dn;    ///< distance between the two centres along the normal, m
-  FaceField<real> dsx;   ///< ds * fnx, m
-  FaceField<real> dsy;   ///< ds * fny, m
-  FaceField<real> dsxy;  ///< ds / dn
   FaceField<real> rx;    ///< vector from the cell centre to the face, x, m
   FaceField<real> ry;    ///< vector from the cell centre to the face, y, m
+  // Parts of (rx, ry) along the normal and along the face, held on unstructured grids only
+  // (empty on rectangular ones, which form them: grid_rect_rnx ... grid_rect_rpy). A
+  // polygon face splits (rx, ry) at the point of the line of centres nearest the face
+  // centre, and a ghost reverses all four, so there they follow from nothing else.
   FaceField<real> rnx;   ///< part of (rx, ry) along the normal, x, m
   FaceField<real> rny;   ///< part of (rx, ry) along the normal, y, m
   FaceField<real> rpx;   ///< part of (rx, ry) along the face, x, m
@@ -221,5 +222,53 @@ inline real grid_centre_distance(const GridRecord& g, int i, int k) {
 inline real grid_dnx(const GridRecord& g, int i, int k) { return g.fnx(i, k) * g.dn(i, k); }
 /// dn * fny of face k of cell i, m.
 inline real grid_dny(const GridRecord& g, int i, int k) { return g.fny(i, k) * g.dn(i, k); }
+/// ds * fnx of face k of cell i, m.
+inline real grid_dsx(const GridRecord& g, int i, int k) { return g.fnx(i, k) * g.ds(i, k); }
+/// ds * fny of face k of cell i, m.
+inline real grid_dsy(const GridRecord& g, int i, int k) { return g.fny(i, k) * g.ds(i, k); }
+/// ds / dn of face k of cell i: defined on the faces 1..ncface(i) of every cell that has
+/// metrics (a face without them has 0 / 0).
+inline real grid_dsxy(const GridRecord& g, int i, int k) { return g.ds(i, k) / g.dn(i, k); }
+
+// On a rectangular (Cartesian or telescoping) grid the normal is an axis, so the part of
+// (rx, ry) along it is the axis component with the normal's sign, and the rest runs along
+// the face. Entries without metrics (ghosts, faces past ncface) come out 0.
+
+/// Part of (rx, ry) along the normal of face k of cell i, x, m (rectangular grids).
+inline real grid_rect_rnx(const GridRecord& g, int i, int k) {
+  return std::fabs(g.rx(i, k)) * g.fnx(i, k);
+}
+/// Part of (rx, ry) along the normal of face k of cell i, y, m (rectangular grids).
+inline real grid_rect_rny(const GridRecord& g, int i, int k) {
+  return std::fabs(g.ry(i, k)) * g.fny(i, k);
+}
+/// Part of (rx, ry) along face k of cell i, x, m (rectangular grids).
+inline real grid_rect_rpx(const GridRecord& g, int i, int k) {
+  return g.rx(i, k) - grid_rect_rnx(g, i, k);
+}
+/// Part of (rx, ry) along face k of cell i, y, m (rectangular grids).
+inline real grid_rect_rpy(const GridRecord& g, int i, int k) {
+  return g.ry(i, k) - grid_rect_rny(g, i, k);
+}
+
+// The same on any grid, for readers outside the step loops (those know the kind of their
+// cells and call the one that applies).
+
+/// Part of (rx, ry) along the normal of face k of cell i, x, m.
+inline real grid_rnx(const GridRecord& g, int i, int k) {
+  return g.igridtype == GridType::unstructured ? g.rnx(i, k) : grid_rect_rnx(g, i, k);
+}
+/// Part of (rx, ry) along the normal of face k of cell i, y, m.
+inline real grid_rny(const GridRecord& g, int i, int k) {
+  return g.igridtype == GridType::unstructured ? g.rny(i, k) : grid_rect_rny(g, i, k);
+}
+/// Part of (rx, ry) along face k of cell i, x, m.
+inline real grid_rpx(const GridRecord& g, int i, int k) {
+  return g.igridtype == GridType::unstructured ? g.rpx(i, k) : grid_rect_rpx(g, i, k);
+}
+/// Part of (rx, ry) along face k of cell i, y, m.
+inline real grid_rpy(const GridRecord& g, int i, int k) {
+  return g.igridtype == GridType::unstructured ? g.rpy(i, k) : grid_rect_rpy(g, i, k);
+}
 
 }  // namespace qel

@@ -101,10 +101,11 @@ void momentum_cells(const GridRecord& g, FlowState& f, FricRecord& fr, Coef coef
     const int nf = g.ncface[i];
     const real* visk = f.visk.row(i);
     const real* hk = f.hk.row(i);
-    const real* dsxy = g.dsxy.row(i);
+    const real* ds = g.ds.row(i);
+    const real* dn = g.dn.row(i);
     const real* flux = f.flux.row(i);
     real* acoef = f.acoef.row(i);
-    for (int k = 0; k < nf; ++k) acoef[k] = coef(visk[k] * hk[k] * dsxy[k], flux[k]);
+    for (int k = 0; k < nf; ++k) acoef[k] = coef(visk[k] * hk[k] * (ds[k] / dn[k]), flux[k]);
   }
 }
 

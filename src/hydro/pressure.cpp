@@ -47,6 +47,14 @@ inline void store_sym(FaceField<real>& a, int i, int k, int nb, int kb, real v) 
   if (kb >= 1) a(nb, kb) = v;
 }
 
+// A face's offset along one axis on a rectangular grid, as the per-axis routines of the
+// joint cells take it: grid_rect_rpx for the north-south faces, grid_rect_rpy for the others.
+template <real (*Offset)(const GridRecord&, int, int)>
+struct RectOffset {
+  const GridRecord& g;
+  real operator()(int i, int k) const { return Offset(g, i, k); }
+};
+
 // Face depth and Green-Gauss pressure gradient from the face pressures. The face values
 // enter as differences from the cell value: the same sum for a closed cell, but a level
 // that is uniform gives exactly no force even where the face vectors of a cell do not sum
@@ -64,8 +72,8 @@ void face_depths_and_gradient(Model& m) {
     auto face = [&](int k) {
       const real pk = f.pk(i, k);
       f.hk(i, k) = std::max(hmin, pk * gravinv - g.zbk(i, k));
-      sx += g.dsx(i, k) * (pk - pi);
-      sy += g.dsy(i, k) * (pk - pi);
+      sx += grid_dsx(g, i, k) * (pk - pi);
+      sy += grid_dsy(g, i, k) * (pk - pi);
     };
     if (nf == 4) {  // written out for the four faces of a rectangular cell
       face(1);
@@ -115,7 +123,7 @@ void skew_source(Model& m) {
   for (int i = 1; i <= g.ncells_poly; ++i) clear_row(i);
 
   // One owned face of a joint cell along one axis: offsets o (own), o2 (neighbour).
-  auto joint_face = [&](int i, int k, const CellField<real>& dpp, const FaceField<real>& rp) {
+  auto joint_face = [&](int i, int k, const CellField<real>& dpp, auto rp) {
     const int nb = g.cell2cell(i, k);
     if (nb < 1 || f.iwet[nb] == 0) return;
     const int kb = g.kback(i, k);
@@ -131,11 +139,13 @@ void skew_source(Model& m) {
       }
     }
   };
+  const RectOffset<grid_rect_rpx> rect_rpx{g};
+  const RectOffset<grid_rect_rpy> rect_rpy{g};
   for (int j = 1; j <= g.ncells_joint; ++j) {
     const int i = g.id_joint[j];
     if (f.iwet[i] == 0) continue;
-    for (int l = 1; l <= g.nxface[i]; ++l) joint_face(i, g.kxface(i, l), f.dppy, g.rpy);
-    for (int l = 1; l <= g.nyface[i]; ++l) joint_face(i, g.kyface(i, l), f.dppx, g.rpx);
+    for (int l = 1; l <= g.nxface[i]; ++l) joint_face(i, g.kxface(i, l), f.dppy, rect_rpy);
+    for (int l = 1; l <= g.nyface[i]; ++l) joint_face(i, g.kyface(i, l), f.dppx, rect_rpx);
   }
   for (int i = 1; i <= g.ncells_poly; ++i) {
     if (f.iwet[i] == 0) continue;
@@ -430,7 +440,7 @@ void flux_mominterp_grad(Model& m) {
   // the own side when its offset counts, else the neighbour's.
   auto joint_face = [&](int i, int k, const CellField<real>& hat, const CellField<real>& dhat,
                         const CellField<real>& dpd, const CellField<real>& ddc,
-                        const FaceField<real>& rp, const FaceField<real>& fn) {
+                        auto rp, const FaceField<real>& fn) {
     const int nb = g.cell2cell(i, k);
     if (nb < 1) return;
     const int kb = g.kback(i, k);
@@ -463,12 +473,14 @@ void flux_mominterp_grad(Model& m) {
     }
     store_pair(f.flux, i, k, nb, kb, F);
   };
+  const RectOffset<grid_rect_rpx> rect_rpx{g};
+  const RectOffset<grid_rect_rpy> rect_rpy{g};
   for (int j = 1; j <= g.ncells_joint; ++j) {
     const int i = g.id_joint[j];
     for (int l = 1; l <= g.nxface[i]; ++l)
-      joint_face(i, g.kxface(i, l), f.uhat, f.duhaty, f.dpy, f.ddcoefy, g.rpy, g.fnx);
+      joint_face(i, g.kxface(i, l), f.uhat, f.duhaty, f.dpy, f.ddcoefy, rect_rpy, g.fnx);
     for (int l = 1; l <= g.nyface[i]; ++l)
-      joint_face(i, g.kyface(i, l), f.vhat, f.dvhatx, f.dpx, f.ddcoefx, g.rpx, g.fny);
+      joint_face(i, g.kyface(i, l), f.vhat, f.dvhatx, f.dpx, f.ddcoefx, rect_rpx, g.fny);
   }
 
   // Polygon cells: both sides reconstructed at the points nearest the face centre.
@@ -558,7 +570,7 @@ void hydro_pcorr_update(Model& m) {
 
   // 4. Non-orthogonal part of the flux correction.
   if (s.skewness_correction) {
-    auto joint_face = [&](int i, int k, const CellField<real>& dpp, const FaceField<real>& rp) {
+    auto joint_face = [&](int i, int k, const CellField<real>& dpp, auto rp) {
       const int nb = g.cell2cell(i, k);
       if (nb < 1 || nb > n || f.iwet[nb] == 0) return;
       const int kb = g.kback(i, k);
@@ -569,11 +581,13 @@ void hydro_pcorr_update(Model& m) {
         store_pair(f.flux, i, k, nb, kb, f.flux(i, k) - f.acoef(i, k) * dpp[nb] * rp(nb, kb));
       }
     };
+    const RectOffset<grid_rect_rpx> rect_rpx{g};
+    const RectOffset<grid_rect_rpy> rect_rpy{g};
     for (int j = 1; j <= g.ncells_joint; ++j) {
       const int i = g.id_joint[j];
       if (f.iwet[i] == 0) continue;
-      for (int l = 1; l <= g.nxface[i]; ++l) joint_face(i, g.kxface(i, l), f.dppy, g.rpy);
-      for (int l = 1; l <= g.nyface[i]; ++l) joint_face(i, g.kyface(i, l), f.dppx, g.rpx);
+      for (int l = 1; l <= g.nxface[i]; ++l) joint_face(i, g.kxface(i, l), f.dppy, rect_rpy);
+      for (int l = 1; l <= g.nyface[i]; ++l) joint_face(i, g.kyface(i, l), f.dppx, rect_rpx);
     }
     for (int i = 1; i <= g.ncells_poly; ++i) {
       if (f.iwet[i] == 0) continue;

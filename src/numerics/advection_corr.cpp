@@ -145,7 +145,9 @@ inline void grad_face(const AdvCorrInputs& in, const HoScheme* part, const Field
     if constexpr (S == Skew::joint) {
       // Only one side is moved onto the line through the face centre normal to the face:
       // the cell's own offset first, else the neighbour's.
-      const FaceField<real>& rp = K == FaceKind::ew ? g.rpy : g.rpx;
+      const auto rp = [&g](int c, int kc) {
+        return K == FaceKind::ew ? grid_rect_rpy(g, c, kc) : grid_rect_rpx(g, c, kc);
+      };
       const CellField<real>& gt = K == FaceKind::ew ? gy : gx;
       const real rpi = rp(i, k);
       const real rpn = rp(nb, kb);

@@ -165,8 +165,8 @@ int der_stencil_capacity(const GridRecord& g, DerScheme scheme) {
         // The cell itself, and each face whose normal has a part along the axis.
         int cx = 1, cy = 1;
         for (int k = 1; k <= nf; ++k) {
-          if (g.dsx(i, k) != 0.0f) ++cx;
-          if (g.dsy(i, k) != 0.0f) ++cy;
+          if (grid_dsx(g, i, k) != 0.0f) ++cx;
+          if (grid_dsy(g, i, k) != 0.0f) ++cy;
         }
         cap = std::max(cap, std::max(cx, cy));
         break;

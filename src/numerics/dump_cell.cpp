@@ -52,8 +52,13 @@ Values& put(Values& v, const CellField<T>& a, int i) {
 }
 
 template <class T>
+bool has2(const Array2<T>& a, int i, int k) {
+  return i >= 1 && i <= a.size1() && k >= 1 && k <= a.size2();
+}
+
+template <class T>
 Values& put2(Values& v, const Array2<T>& a, int i, int k) {
-  if (i >= 1 && i <= a.size1() && k >= 1 && k <= a.size2()) v << a(i, k);
+  if (has2(a, i, k)) v << a(i, k);
   return v;
 }
 
@@ -129,7 +134,14 @@ void diag_dump_cell(Model& m, int i, int eq) {
   r.pair("(flux(k,i),k=1,ncface(i))", faces(f.flux));
   r.pair("(acoef(k,i),k=1,ncface(i))", faces(f.acoef));
   r.pair("(hk(k,i),k=1,ncface(i))", faces(f.hk));
-  r.pair("(dsxy(k,i),k=1,ncface(i))", faces(g.dsxy));
+  {
+    // ds / dn as the solvers form it; a face without metrics (the ghost of a rectangular
+    // grid) has no distance and shows 0.
+    Values v;
+    for (int k = 1; k <= n; ++k)
+      if (has2(g.ds, i, k) && has2(g.dn, i, k)) v << (g.dn(i, k) != 0.0f ? grid_dsxy(g, i, k) : 0.0f);
+    r.pair("(dsxy(k,i),k=1,ncface(i))", v.s);
+  }
   r.pair("(visk(k,i),k=1,ncface(i))", faces(f.visk));
   {
     Values v;

@@ -69,7 +69,7 @@ int gg_work(DerRecord& der, const GradOperator& op, const GradInputs& in, int p)
   for (int k = 1; k <= nf; ++k) {
     const int n = g.cell2cell(p, k);
     der.wk_cell[static_cast<std::size_t>(k)] = n;
-    const dreal sx = g.dsx(p, k), sy = g.dsy(p, k);
+    const dreal sx = grid_dsx(g, p, k), sy = grid_dsy(g, p, k);
     if (usable(op, in, n)) {
       const dreal w = in.fintp(p, k);
       der.wk_x[0] += sx * (1.0 - w);
@@ -186,12 +186,14 @@ void grad_coef_cr(DerRecord& der, GradOperator& op, const GradInputs& in, std::s
         const dreal w = in.fintp(p, k);
         if (dir == 2 || dir == 4) {
           if (std::fabs(static_cast<dreal>(g.dycell[p]) / g.dycell[n] - 1.0) < 0.1) continue;
-          der.wk_x[0] += (1.0 - w) * g.dsx(p, k) * g.rpy(p, k) / a;
-          der.wk_x[static_cast<std::size_t>(k)] = g.dsx(p, k) * w * g.rpy(n, kb) / a;
+          der.wk_x[0] += (1.0 - w) * grid_dsx(g, p, k) * grid_rect_rpy(g, p, k) / a;
+          der.wk_x[static_cast<std::size_t>(k)] =
+              grid_dsx(g, p, k) * w * grid_rect_rpy(g, n, kb) / a;
         } else if (dir == 1 || dir == 3) {
           if (std::fabs(static_cast<dreal>(g.dxcell[p]) / g.dxcell[n] - 1.0) < 0.1) continue;
-          der.wk_y[0] += (1.0 - w) * g.dsy(p, k) * g.rpx(p, k) / a;
-          der.wk_y[static_cast<std::size_t>(k)] = g.dsy(p, k) * w * g.rpx(n, kb) / a;
+          der.wk_y[0] += (1.0 - w) * grid_dsy(g, p, k) * grid_rect_rpx(g, p, k) / a;
+          der.wk_y[static_cast<std::size_t>(k)] =
+              grid_dsy(g, p, k) * w * grid_rect_rpx(g, n, kb) / a;
         }
       }
       int nx = 0, ny = 0;
@@ -230,19 +232,19 @@ void grad_coef_cr(DerRecord& der, GradOperator& op, const GradInputs& in, std::s
       if (n < 1 || n > g.ncells || !usable(op, in, n) || j >= op.nmaxcr) continue;
       const int kb = g.kback(p, k);
       const dreal w = in.fintp(p, k);
-      const dreal sx = g.dsx(p, k), sy = g.dsy(p, k);
+      const dreal sx = grid_dsx(g, p, k), sy = grid_dsy(g, p, k);
       ++j;
       op.icrx(p, j) = op.icry(p, j) = n;
       if (poly) {
-        op.wcrxx(p, j) = static_cast<real>(g.rpx(n, kb) * sx * w / a);
-        op.wcryy(p, j) = static_cast<real>(g.rpy(n, kb) * sy * w / a);
+        op.wcrxx(p, j) = static_cast<real>(grid_rpx(g, n, kb) * sx * w / a);
+        op.wcryy(p, j) = static_cast<real>(grid_rpy(g, n, kb) * sy * w / a);
       }
-      op.wcrxy(p, j) = static_cast<real>(g.rpy(n, kb) * sx * w / a);
-      op.wcryx(p, j) = static_cast<real>(g.rpx(n, kb) * sy * w / a);
-      pxx += (1.0 - w) * sx * g.rpx(p, k) / a;
-      pxy += (1.0 - w) * sx * g.rpy(p, k) / a;
-      pyx += (1.0 - w) * sy * g.rpx(p, k) / a;
-      pyy += (1.0 - w) * sy * g.rpy(p, k) / a;
+      op.wcrxy(p, j) = static_cast<real>(grid_rpy(g, n, kb) * sx * w / a);
+      op.wcryx(p, j) = static_cast<real>(grid_rpx(g, n, kb) * sy * w / a);
+      pxx += (1.0 - w) * sx * grid_rpx(g, p, k) / a;
+      pxy += (1.0 - w) * sx * grid_rpy(g, p, k) / a;
+      pyx += (1.0 - w) * sy * grid_rpx(g, p, k) / a;
+      pyy += (1.0 - w) * sy * grid_rpy(g, p, k) / a;
     }
     if (poly) {
       op.wcrxx(p, 1) = static_cast<real>(pxx);

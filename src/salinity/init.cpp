@@ -159,7 +159,7 @@ void scatter_fill(Model& m) {
   if (limit < 1) return;
   do {
     for (int i = 1; i <= n; ++i) {
-      for (int k = 1; k <= g.ncface[i]; ++k) f.acoef(i, k) = g.dsxy(i, k);
+      for (int k = 1; k <= g.ncface[i]; ++k) f.acoef(i, k) = grid_dsxy(g, i, k);
       f.su[i] = 0.0f;
       f.sp[i] = 0.0f;
     }

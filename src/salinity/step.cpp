@@ -60,7 +60,7 @@ void assemble(Model& m) {
   with_advect_face(face, [&](auto coef) {
     for (int i = 1; i <= n; ++i)
       for (int k = 1; k <= g.ncface[i]; ++k) {
-        const real D = f.visk_transport(i, k) * rschmidt * f.hk(i, k) * g.dsxy(i, k);
+        const real D = f.visk_transport(i, k) * rschmidt * f.hk(i, k) * grid_dsxy(g, i, k);
         f.acoef(i, k) = coef(D, f.flux(i, k));
       }
   });
@@ -171,7 +171,7 @@ void sal_wet_mask(Model& m) {
       const int nb = g.cell2cell(i, k);
       const bool active = nb >= 1 && nb <= n;
       real a = 0.0f;
-      if (nwet == 0) a = active ? g.dsxy(i, k) : 0.0f;
+      if (nwet == 0) a = active ? grid_dsxy(g, i, k) : 0.0f;
       else a = active && f.iwet[nb] == 1 ? 1.0f : 0.0f;
       f.acoef(i, k) = a;
       asum += a;

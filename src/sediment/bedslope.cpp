@@ -86,7 +86,7 @@ void sed_bedslope_diffusion(SedRecord& s, const GridRecord& g, HydroRecord& hydr
         // A structure holding a cell's bed passes no bed load by slope.
         if (bi > 1e-10f && bn > 1e-10f && s.bed_fixed[i] == 0 && s.bed_fixed[nb] == 0) {
           const real w = fintp(i, j);
-          c = static_cast<real>(f.iwet[i] * f.iwet[nb]) * g.dsxy(i, j) / ((1.0f - w) / bi + w / bn);
+          c = static_cast<real>(f.iwet[i] * f.iwet[nb]) * grid_dsxy(g, i, j) / ((1.0f - w) / bi + w / bn);
         }
         a(i, j) = c;
         a(nb, g.kback(i, j)) = c;

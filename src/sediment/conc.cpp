@@ -49,7 +49,7 @@ void face_coefs(Model& m, int ks, CellField<real>& phi, Coef coef) {
       }
       const real w = fintp(i, k);
       const real r = (1.0f - w) * rs_i + w * s.rsk(nb, ks);
-      const real D = (1.0f - r) * bd * ustar[i] + r * s.visk_sed(i, k) * f.hk(i, k) * g.dsxy(i, k);
+      const real D = (1.0f - r) * bd * ustar[i] + r * s.visk_sed(i, k) * f.hk(i, k) * grid_dsxy(g, i, k);
       const real a = coef(D, f.flux(i, k));
       if (!(std::fabs(a) <= 1e20f)) coef_error(m, i, k, a);
       acoef(i, k) = a;
@@ -75,7 +75,7 @@ void face_coefs(Model& m, int ks, CellField<real>& phi, Coef coef) {
         const int nb = g.cell2cell(i, k);
         const bool active = nb > 0 && nb <= n;
         if (nwet == 0)
-          acoef(i, k) = active ? g.dsxy(i, k) : 0.0f;
+          acoef(i, k) = active ? grid_dsxy(g, i, k) : 0.0f;
         else
           acoef(i, k) = (active && f.iwet[nb] == 1) ? 1.0f : 0.0f;
       }

@@ -80,9 +80,10 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
     const int c = g.id_joint[ij];
     for_owned_faces(g, c, [&](int k, int nb, int kb) {
       const real f = fintp(c, k);
-      const real corr = std::fabs(g.fnx(c, k)) > 0.999f
-                            ? (1.0f - f) * gy[c] * g.rpy(c, k) + f * gy[nb] * g.rpy(nb, kb)
-                            : (1.0f - f) * gx[c] * g.rpx(c, k) + f * gx[nb] * g.rpx(nb, kb);
+      const real corr =
+          std::fabs(g.fnx(c, k)) > 0.999f
+              ? (1.0f - f) * gy[c] * grid_rect_rpy(g, c, k) + f * gy[nb] * grid_rect_rpy(g, nb, kb)
+              : (1.0f - f) * gx[c] * grid_rect_rpx(g, c, k) + f * gx[nb] * grid_rect_rpx(g, nb, kb);
       const real val = clip(phif(c, k) + corr, phi[c], phi[nb]);
       phif(c, k) = val;
       phif(nb, kb) = val;

@@ -119,7 +119,7 @@ TEST(BoundaryMomentumRows, WaterLevelFacesByAlignmentFlowAndKind) {
     f.su[i] = 1.0f;
     f.sv[i] = -1.0f;
     f.sp[i] = -3.0f;
-    const real D = 1.0f * 2.0f * g.dsxy(i, k);
+    const real D = 1.0f * 2.0f * grid_dsxy(g, i, k);
     const real a = D + std::max(0.0f, -c.F);
     const real w = c.F / (g.ds(i, k) * 2.0f);
     f.acoef(i, k) = a;  // the boundary coefficient as the assembly gives it
@@ -300,8 +300,8 @@ TEST(BoundaryPressureRows, FluxStringsImposedLevelsAndDryCells) {
     real src = 0.0f;
     for (int k = 1; k <= 4; ++k) {
       const int nb = g.cell2cell(corner, k);
-      EXPECT_EQ(f.acoef(corner, k), nb > n ? 0.0f : g.dsxy(corner, k));
-      if (nb <= n) src += g.dsxy(corner, k) * (f.p[nb] - f.p[corner]);
+      EXPECT_EQ(f.acoef(corner, k), nb > n ? 0.0f : grid_dsxy(g, corner, k));
+      if (nb <= n) src += grid_dsxy(g, corner, k) * (f.p[nb] - f.p[corner]);
     }
     EXPECT_EQ(f.sp[corner], 0.0f);
     EXPECT_FLOAT_EQ(f.su[corner], src);
@@ -729,7 +729,7 @@ TEST(BoundaryCrossShore, FlowDirectionDecidedOnceHoldsAgainstTheIterationsFlux) 
     f.su[i] = 0.0f;
     f.sv[i] = 0.0f;
   }
-  const real D = 1.0f * 2.0f * g.dsxy(c1, k1);
+  const real D = 1.0f * 2.0f * grid_dsxy(g, c1, k1);
   bnd_momentum(m);
   // Leaving: the ghost carries the cell's velocity and the row only drops the face.
   EXPECT_FLOAT_EQ(f.v[g.cell2cell(c1, k1)], 0.2f);

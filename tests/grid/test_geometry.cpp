@@ -32,11 +32,18 @@ void check_invariants(const GridRecord& g, double domain) {
       sy += g.ds(i, k) * g.fny(i, k);
       rn += 0.5 * g.ds(i, k) * (g.rx(i, k) * g.fnx(i, k) + g.ry(i, k) * g.fny(i, k));
       scale += g.ds(i, k);
-      EXPECT_FLOAT_EQ(g.dsx(i, k), g.ds(i, k) * g.fnx(i, k));
-      EXPECT_FLOAT_EQ(g.dsxy(i, k), g.ds(i, k) / g.dn(i, k));
-      EXPECT_FLOAT_EQ(g.rnx(i, k) + g.rpx(i, k), g.rx(i, k));
-      EXPECT_FLOAT_EQ(g.rny(i, k) + g.rpy(i, k), g.ry(i, k));
-      EXPECT_FLOAT_EQ(g.rpx(i, k) * g.fnx(i, k) + g.rpy(i, k) * g.fny(i, k), 0.0f);
+      EXPECT_FLOAT_EQ(grid_dsx(g, i, k), g.ds(i, k) * g.fnx(i, k));
+      EXPECT_FLOAT_EQ(grid_dsxy(g, i, k), g.ds(i, k) / g.dn(i, k));
+      EXPECT_FLOAT_EQ(grid_rnx(g, i, k) + grid_rpx(g, i, k), g.rx(i, k));
+      EXPECT_FLOAT_EQ(grid_rny(g, i, k) + grid_rpy(g, i, k), g.ry(i, k));
+      EXPECT_FLOAT_EQ(grid_rpx(g, i, k) * g.fnx(i, k) + grid_rpy(g, i, k) * g.fny(i, k), 0.0f);
+      // With an axis for the normal the split of (rx, ry) is exact: the normal part is
+      // the axis component, the rest lies along the face.
+      const bool ew = g.fnx(i, k) != 0.0f;
+      EXPECT_EQ(grid_rect_rnx(g, i, k), ew ? g.rx(i, k) : 0.0f);
+      EXPECT_EQ(grid_rect_rpx(g, i, k), ew ? 0.0f : g.rx(i, k));
+      EXPECT_EQ(grid_rect_rny(g, i, k), ew ? 0.0f : g.ry(i, k));
+      EXPECT_EQ(grid_rect_rpy(g, i, k), ew ? g.ry(i, k) : 0.0f);
 
       const int nb = g.cell2cell(i, k);
       const int kb = g.kback(i, k);
@@ -200,11 +207,11 @@ TEST(CartGeometry, CoarseCellWithTwoFineEastNeighbours) {
   // its own face centre: the tangential part is the offset between the two centres.
   for (int c : {ne, se}) {
     SCOPED_TRACE("small cell " + std::to_string(c));
-    EXPECT_FLOAT_EQ(g.rnx(c, 4), -5.0f);
-    EXPECT_FLOAT_EQ(g.rpx(c, 4), 0.0f);
-    EXPECT_FLOAT_EQ(g.rpy(c, 4), g.y[big] - g.y[c]);
+    EXPECT_FLOAT_EQ(grid_rnx(g, c, 4), -5.0f);
+    EXPECT_FLOAT_EQ(grid_rpx(g, c, 4), 0.0f);
+    EXPECT_FLOAT_EQ(grid_rpy(g, c, 4), g.y[big] - g.y[c]);
   }
-  EXPECT_FLOAT_EQ(g.rpy(big, 2), 5.0f);
+  EXPECT_FLOAT_EQ(grid_rpy(g, big, 2), 5.0f);
   EXPECT_EQ(g.kback(big, 2), 4);
   EXPECT_EQ(g.kback(ne, 4), 2);
   EXPECT_EQ(g.kback(se, 4), 3);
@@ -224,17 +231,17 @@ TEST(CartGeometry, TwoCellsSideBySide) {
   EXPECT_FLOAT_EQ(grid_centre_distance(g, 1, 2), 10.0f);
   EXPECT_FLOAT_EQ(g.rx(1, 2), 5.0f);
   EXPECT_FLOAT_EQ(g.ry(1, 2), 0.0f);
-  EXPECT_FLOAT_EQ(g.dsxy(1, 2), 2.0f);
+  EXPECT_FLOAT_EQ(grid_dsxy(g, 1, 2), 2.0f);
   EXPECT_FLOAT_EQ(g.fnx(1, 2), 1.0f);
-  EXPECT_FLOAT_EQ(g.rnx(1, 2), 5.0f);
-  EXPECT_FLOAT_EQ(g.rpx(1, 2), 0.0f);
-  EXPECT_FLOAT_EQ(g.rpy(1, 2), 0.0f);
+  EXPECT_FLOAT_EQ(grid_rnx(g, 1, 2), 5.0f);
+  EXPECT_FLOAT_EQ(grid_rpx(g, 1, 2), 0.0f);
+  EXPECT_FLOAT_EQ(grid_rpy(g, 1, 2), 0.0f);
   // Cell 1, north face toward its ghost.
   EXPECT_EQ(g.kback(1, 1), 3);
   EXPECT_FLOAT_EQ(g.ds(1, 1), 10.0f);
   EXPECT_FLOAT_EQ(g.dn(1, 1), 20.0f);
   EXPECT_FLOAT_EQ(g.ry(1, 1), 10.0f);
-  EXPECT_FLOAT_EQ(g.dsxy(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(grid_dsxy(g, 1, 1), 0.5f);
   // Ownership: cell 1 all four faces, cell 2 all but its west face.
   EXPECT_EQ(g.nxyface[1], 4);
   EXPECT_EQ(g.nxface[1], 2);

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
 #include "core/diag.h"
+#include "spatial/polygon.h"
 #include "mesh_case.h"
 
 namespace qel {
@@ -84,21 +87,21 @@ TEST(Mesh2dmGeometry, TwoTrianglesHaveTheirKnownMetrics) {
   EXPECT_NEAR(g.ds(1, 1), 1.0, kTol);
   EXPECT_NEAR(g.rx(1, 1), -1.0 / 6.0, kTol);
   EXPECT_NEAR(g.ry(1, 1), -1.0 / 3.0, kTol);
-  EXPECT_NEAR(g.rnx(1, 1), 0.0, kTol);
-  EXPECT_NEAR(g.rny(1, 1), -1.0 / 3.0, kTol);
-  EXPECT_NEAR(g.rpx(1, 1), -1.0 / 6.0, kTol);
-  EXPECT_NEAR(g.rpy(1, 1), 0.0, kTol);
+  EXPECT_NEAR(grid_rnx(g, 1, 1), 0.0, kTol);
+  EXPECT_NEAR(grid_rny(g, 1, 1), -1.0 / 3.0, kTol);
+  EXPECT_NEAR(grid_rpx(g, 1, 1), -1.0 / 6.0, kTol);
+  EXPECT_NEAR(grid_rpy(g, 1, 1), 0.0, kTol);
   // Face 3 of cell 1, node 3 to node 1, shared with cell 2.
   EXPECT_NEAR(g.fnx(1, 3), -1.0 / s2, kTol);
   EXPECT_NEAR(g.fny(1, 3), 1.0 / s2, kTol);
   EXPECT_NEAR(g.ds(1, 3), s2, kTol);
-  EXPECT_NEAR(g.rpx(1, 3), 0.0, kTol);
-  EXPECT_NEAR(g.rpy(1, 3), 0.0, kTol);
+  EXPECT_NEAR(grid_rpx(g, 1, 3), 0.0, kTol);
+  EXPECT_NEAR(grid_rpy(g, 1, 3), 0.0, kTol);
   for (auto [i, k] : {std::pair{1, 3}, std::pair{2, 1}}) {
     SCOPED_TRACE("shared face seen from cell " + std::to_string(i));
     EXPECT_NEAR(g.dn(i, k), s2 / 3.0, kTol);
     EXPECT_NEAR(grid_centre_distance(g, i, k), s2 / 3.0, kTol);
-    EXPECT_NEAR(g.dsxy(i, k), 3.0, 4 * kTol);
+    EXPECT_NEAR(grid_dsxy(g, i, k), 3.0, 4 * kTol);
   }
   // The ghost behind face 1 of cell 1.
   const int gh = g.cell2cell(1, 1);
@@ -109,10 +112,10 @@ TEST(Mesh2dmGeometry, TwoTrianglesHaveTheirKnownMetrics) {
   EXPECT_NEAR(g.fny(gh, 1), 1.0, kTol);
   EXPECT_NEAR(g.rx(gh, 1), -1.0 / 6.0, kTol);
   EXPECT_NEAR(g.ry(gh, 1), 1.0 / 3.0, kTol);
-  EXPECT_NEAR(g.rnx(gh, 1), 0.0, kTol);
-  EXPECT_NEAR(g.rny(gh, 1), 1.0 / 3.0, kTol);
-  EXPECT_NEAR(g.rpx(gh, 1), 1.0 / 6.0, kTol);
-  EXPECT_NEAR(g.rpy(gh, 1), 0.0, kTol);
+  EXPECT_NEAR(grid_rnx(g, gh, 1), 0.0, kTol);
+  EXPECT_NEAR(grid_rny(g, gh, 1), 1.0 / 3.0, kTol);
+  EXPECT_NEAR(grid_rpx(g, gh, 1), 1.0 / 6.0, kTol);
+  EXPECT_NEAR(grid_rpy(g, gh, 1), 0.0, kTol);
   EXPECT_NEAR(g.dn(gh, 1), 2.0 / 3.0, kTol);
   EXPECT_NEAR(g.dn(1, 1), 2.0 / 3.0, kTol);
   EXPECT_NEAR(g.areap_avg, 0.5, kTol);
@@ -143,9 +146,9 @@ TEST(Mesh2dmGeometry, EquilateralMeshHasEqualNormalDistancesAndMirroredGhosts) {
       SCOPED_TRACE("cell " + std::to_string(i) + " face " + std::to_string(k));
       const int nb = g.cell2cell(i, k);
       EXPECT_NEAR(g.dn(i, k), a / std::sqrt(3.0), 1e-5);
-      EXPECT_NEAR(g.dsxy(i, k), std::sqrt(3.0), 1e-5);
-      EXPECT_NEAR(g.rpx(i, k), 0.0, 1e-5);
-      EXPECT_NEAR(g.rpy(i, k), 0.0, 1e-5);
+      EXPECT_NEAR(grid_dsxy(g, i, k), std::sqrt(3.0), 1e-5);
+      EXPECT_NEAR(grid_rpx(g, i, k), 0.0, 1e-5);
+      EXPECT_NEAR(grid_rpy(g, i, k), 0.0, 1e-5);
       if (nb <= g.ncells) {
         ++interior;
         continue;
@@ -163,6 +166,47 @@ TEST(Mesh2dmGeometry, EquilateralMeshHasEqualNormalDistancesAndMirroredGhosts) {
     }
   }
   EXPECT_GT(interior, 0);
+}
+
+TEST(Mesh2dmGeometry, FormedFaceVectorsAreThoseOfThePolygonGeometry) {
+  // Irregular triangles (two split edges) and their ghosts: ds * normal formed from the
+  // grid is, bit for bit, the polygon geometry's (reversed on a ghost), and ds / dn the
+  // quotient by the two normal parts.
+  Lattice lat(0, 3, 1.3);
+  lat.split(lat.id(1, 1), lat.id(2, 1));
+  lat.split(lat.id(2, 2), lat.id(2, 3));
+  MeshCase c;
+  c.build(mesh_text(lat.nodes, lat.cells));
+  const GridRecord& g = c.m.grid;
+  auto bits = [](real v) { return std::bit_cast<std::uint32_t>(v); };
+  std::vector<PolygonFace> faces(static_cast<std::size_t>(g.nmaxfaces));
+  int ghosts = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    const int n = g.ncface[i];
+    std::vector<real> x, y;
+    for (int k = 1; k <= n; ++k) {
+      x.push_back(g.xnode[g.cell2node(i, k)]);
+      y.push_back(g.ynode[g.cell2node(i, k)]);
+    }
+    real area = 0, xc = 0, yc = 0;
+    polygon_cell_geometry(x, y, area, xc, yc, std::span<PolygonFace>(faces.data(), x.size()));
+    for (int k = 1; k <= n; ++k) {
+      SCOPED_TRACE("cell " + std::to_string(i) + " face " + std::to_string(k));
+      const PolygonFace& f = faces[static_cast<std::size_t>(k - 1)];
+      EXPECT_EQ(bits(grid_dsx(g, i, k)), bits(f.dsx));
+      EXPECT_EQ(bits(grid_dsy(g, i, k)), bits(f.dsy));
+      const int nb = g.cell2cell(i, k), kb = g.kback(i, k);
+      const real dn = std::sqrt(g.rnx(i, k) * g.rnx(i, k) + g.rny(i, k) * g.rny(i, k)) +
+                      std::sqrt(g.rnx(nb, kb) * g.rnx(nb, kb) + g.rny(nb, kb) * g.rny(nb, kb));
+      EXPECT_EQ(bits(grid_dsxy(g, i, k)), bits(f.ds / dn));
+      if (nb <= g.ncells) continue;
+      ++ghosts;
+      EXPECT_EQ(bits(grid_dsx(g, nb, 1)), bits(-f.dsx));
+      EXPECT_EQ(bits(grid_dsy(g, nb, 1)), bits(-f.dsy));
+      EXPECT_EQ(bits(grid_dsxy(g, nb, 1)), bits(f.ds / dn));
+    }
+  }
+  EXPECT_EQ(ghosts, g.ncells_total - g.ncells);
 }
 
 TEST(Mesh2dmGeometry, EveryFaceIsOwnedOnceByItsLowerActiveCell) {
@@ -329,13 +373,13 @@ TEST(Mesh2dmGeometry, QuadrilateralRectangleMatchesTheCartesianGrid) {
       EXPECT_NEAR(gu.fny(i, k), gc.fny(i, d), 1e-6);
       EXPECT_NEAR(gu.ds(i, k), gc.ds(i, d), 1e-6);
       EXPECT_NEAR(gu.dn(i, k), gc.dn(i, d), 1e-5);
-      EXPECT_NEAR(gu.dsxy(i, k), gc.dsxy(i, d), 1e-5);
+      EXPECT_NEAR(grid_dsxy(gu, i, k), grid_dsxy(gc, i, d), 1e-5);
       EXPECT_NEAR(gu.rx(i, k), gc.rx(i, d), 1e-6);
       EXPECT_NEAR(gu.ry(i, k), gc.ry(i, d), 1e-6);
-      EXPECT_NEAR(gu.rnx(i, k), gc.rnx(i, d), 1e-6);
-      EXPECT_NEAR(gu.rny(i, k), gc.rny(i, d), 1e-6);
-      EXPECT_NEAR(gu.rpx(i, k), gc.rpx(i, d), 1e-6);
-      EXPECT_NEAR(gu.rpy(i, k), gc.rpy(i, d), 1e-6);
+      EXPECT_NEAR(grid_rnx(gu, i, k), grid_rnx(gc, i, d), 1e-6);
+      EXPECT_NEAR(grid_rny(gu, i, k), grid_rny(gc, i, d), 1e-6);
+      EXPECT_NEAR(grid_rpx(gu, i, k), grid_rpx(gc, i, d), 1e-6);
+      EXPECT_NEAR(grid_rpy(gu, i, k), grid_rpy(gc, i, d), 1e-6);
       const int nbu = gu.cell2cell(i, k), nbc = gc.cell2cell(i, d);
       if (nbc <= gc.ncells) {
         EXPECT_EQ(nbu, nbc);

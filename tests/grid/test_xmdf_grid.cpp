@@ -175,8 +175,8 @@ void expect_same_grid(const GridRecord& a, const GridRecord& b) {
   SAME(active_id); SAME(full_id); SAME(cell_i); SAME(cell_j);
   SAME(x); SAME(y); SAME(dxcell); SAME(dycell); SAME(areap); SAME(zb); SAME(dzbx); SAME(dzby);
   SAME(x_global); SAME(y_global); SAME(ncface); SAME(cell2cell); SAME(idirface); SAME(kback);
-  SAME(zbk); SAME(fnx); SAME(fny); SAME(ds); SAME(dn); SAME(dsx); SAME(dsy);
-  SAME(dsxy); SAME(rx); SAME(ry); SAME(rnx); SAME(rny); SAME(rpx); SAME(rpy);
+  SAME(zbk); SAME(fnx); SAME(fny); SAME(ds); SAME(dn);
+  SAME(rx); SAME(ry); SAME(rnx); SAME(rny); SAME(rpx); SAME(rpy);
   SAME(nxyface); SAME(kxyface); SAME(nxface); SAME(kxface); SAME(nyface); SAME(kyface);
   SAME(id_simple); SAME(id_joint);
 #undef SAME

@@ -31,7 +31,8 @@ void one_cell(Model& m, int nfaces) {
   g.cell_i[1] = 2;
   g.cell_j[1] = 3;
   for (auto* a : {&g.x, &g.y, &g.x_global, &g.y_global, &g.zb}) a->assign(g.ncells_total, 0.0f);
-  g.dsxy.assign(g.ncells_total, 4, 1.0f);
+  g.ds.assign(g.ncells_total, 4, 1.0f);
+  g.dn.assign(g.ncells_total, 4, 1.0f);
   FlowState& f = m.hydro.flow;
   f.iwet.assign(g.ncells_total, 1);
   f.iwet1.assign(g.ncells_total, 1);

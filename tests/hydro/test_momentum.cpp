@@ -131,7 +131,7 @@ TEST(Momentum, UniformFlowCellByHand) {
   EXPECT_FLOAT_EQ(f.sv[i], (-1e-4f * 0.3f + 0.001f) * h * A + A * h / dt * 0.1f);
   real asum = 0.0f;
   for (int k = 1; k <= g.ncface[i]; ++k) {
-    const real D = f.visk(i, k) * h * g.dsxy(i, k);
+    const real D = f.visk(i, k) * h * grid_dsxy(g, i, k);
     EXPECT_GT(D, 0.0f);
     EXPECT_FLOAT_EQ(f.acoef(i, k), D + std::max(0.0f, -f.flux(i, k)));
     asum += f.acoef(i, k);

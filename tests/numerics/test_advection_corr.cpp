@@ -411,8 +411,8 @@ TEST(AdvCorrSkewness, OneSidedJointOffsetsOwnSideFirst) {
   for (int p : {pw, pe}) {
     for (int k = 1; k <= t.g.ncface[p]; ++k) {
       const int nb = t.g.cell2cell(p, k);
-      if (nb > t.g.ncells || std::fabs(t.g.rpy(p, k)) < 1e-6f) continue;
-      const double delta = t.g.rpy(p, k);  // +-2.5 m
+      if (nb > t.g.ncells || std::fabs(grid_rpy(t.g, p, k)) < 1e-6f) continue;
+      const double delta = grid_rpy(t.g, p, k);  // +-2.5 m
       double expect;
       if (p < nb) {  // the coarse cell owns the face: its own offset
         expect = (2.0 + f.flux(p, k)) * delta;

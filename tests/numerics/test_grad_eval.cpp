@@ -83,7 +83,7 @@ TEST(GradEval, CorrectionNeedsEveryRefinementFaceOfAJointCell) {
       const int n = g.cell2cell(p, k);
       const int d = g.idirface(p, k);
       if (n > g.ncells || (d != 2 && d != 4)) continue;
-      if (g.rpy(n, g.kback(p, k)) == 0.0f) continue;  // no offset on the neighbour side
+      if (grid_rpy(g, n, g.kback(p, k)) == 0.0f) continue;  // no offset on the neighbour side
       bool owned = false;
       for (int j = 1; j <= g.nxface[p]; ++j) owned = owned || g.kxface(p, j) == k;
       not_owned += !owned;

@@ -138,8 +138,13 @@ TEST(SixFaceCells, EverySolverReachesTheDirectSolution) {
   six_face_grid(tg);
   solvertest::TestGrid t;
   t.g = tg.g;
-  t.nx = tg.g.dsx;
-  t.ny = tg.g.dsy;
+  t.nx.assign(tg.g.ncells_total, tg.g.nmaxfaces, 0.0f);
+  t.ny.assign(tg.g.ncells_total, tg.g.nmaxfaces, 0.0f);
+  for (int i = 1; i <= tg.g.ncells_total; ++i)
+    for (int k = 1; k <= tg.g.nmaxfaces; ++k) {
+      t.nx(i, k) = grid_dsx(tg.g, i, k);
+      t.ny(i, k) = grid_dsy(tg.g, i, k);
+    }
   const SolverType types[] = {SolverType::gauss_seidel, SolverType::gauss_seidel_sor,
                               SolverType::bicgstab,     SolverType::gmres,
                               SolverType::hybrid,       SolverType::sip,

@@ -120,7 +120,7 @@ TEST(SalStep, FaceFunctionChosenByTheAdvectionScheme) {
     const int i = cell(10, 4, 2), k = 2;  // an interior face
     f.visk_transport(i, k) = 0.25f;
     f.flux(i, k) = -1.5f;
-    const real D = 0.25f / 0.5f * f.hk(i, k) * m.grid.dsxy(i, k);
+    const real D = 0.25f / 0.5f * f.hk(i, k) * grid_dsxy(m.grid, i, k);
     ASSERT_GT(D, 0.0f);
     sal_solve(m);
     EXPECT_FLOAT_EQ(f.acoef(i, k), c.fn(D, -1.5f));

@@ -192,7 +192,7 @@ TEST(SedConcentration, DryCellsTakeTheirNeighboursValues) {
   // Every cell dry: the centre weighs its four active neighbours by their geometry.
   for (int i = 1; i <= g.ncells_total; ++i) f.iwet[i] = 0;
   sed_conc_coefs(m, 1, phi);
-  for (int k = 1; k <= g.ncface[centre]; ++k) EXPECT_EQ(f.acoef(centre, k), g.dsxy(centre, k));
+  for (int k = 1; k <= g.ncface[centre]; ++k) EXPECT_EQ(f.acoef(centre, k), grid_dsxy(g, centre, k));
   EXPECT_EQ(f.su[centre], 0.0f);
   EXPECT_EQ(f.sp[centre], 0.0f);
 

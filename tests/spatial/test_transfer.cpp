@@ -111,8 +111,8 @@ TEST(FaceWeights, MeshFacesShareTheNormalDistanceAndSumToOne) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       SCOPED_TRACE("cell " + std::to_string(i) + " face " + std::to_string(k));
       const int nb = g.cell2cell(i, k), kb = g.kback(i, k);
-      const double a = std::hypot(g.rnx(i, k), g.rny(i, k));
-      const double b = std::hypot(g.rnx(nb, kb), g.rny(nb, kb));
+      const double a = std::hypot(grid_rnx(g, i, k), grid_rny(g, i, k));
+      const double b = std::hypot(grid_rnx(g, nb, kb), grid_rny(g, nb, kb));
       EXPECT_NEAR(f(i, k), a / (a + b), kTol);
       EXPECT_NEAR(f(i, k) + f(nb, kb), 1.0, 1e-6);
       ++faces;
@@ -347,8 +347,8 @@ TEST(CellToFace, JointCellCorrectionAlongTheFace) {
   telescoping_grid(c.m);
   const GridRecord& g = c.m.grid;
   const int k = face_to(g, 1, 2), kb = face_to(g, 2, 1);
-  ASSERT_NEAR(g.rpy(1, k), -0.5, kTol);
-  ASSERT_NEAR(g.rpy(2, kb), 0.5, kTol);
+  ASSERT_NEAR(grid_rpy(g, 1, k), -0.5, kTol);
+  ASSERT_NEAR(grid_rpy(g, 2, kb), 0.5, kTol);
   CellField<real> phi(g.ncells_total, 0.0f);
   phi[2] = 3.0f;  // linear value (1/3) 0 + (2/3) 3 = 2
   CellField<int> iwet(g.ncells_total, 0);  // wetness does not enter

@@ -132,9 +132,10 @@ inline void build(TestGrid& t, const std::vector<Poly>& cells, Kind kind) {
   auto cellr = [&](CellField<real>& a) { a.assign(ntot, 0.0f); };
   auto facer = [&](FaceField<real>& a) { a.assign(ntot, nmaxfaces, 0.0f); };
   for (auto* a : {&g.x, &g.y, &g.dxcell, &g.dycell, &g.areap, &g.zb}) cellr(*a);
-  for (auto* a : {&g.fnx, &g.fny, &g.ds, &g.dn, &g.dsx, &g.dsy, &g.dsxy,
-                  &g.rx, &g.ry, &g.rnx, &g.rny, &g.rpx, &g.rpy})
-    facer(*a);
+  for (auto* a : {&g.fnx, &g.fny, &g.ds, &g.dn, &g.rx, &g.ry}) facer(*a);
+  // Only polygon faces hold the parts of (rx, ry); rectangular ones form them.
+  if (kind == Kind::unstructured)
+    for (auto* a : {&g.rnx, &g.rny, &g.rpx, &g.rpy}) facer(*a);
   t.fintp.assign(ntot, nmaxfaces, 0.0f);
   g.ncface.assign(ntot, 0);
   g.cell2cell.assign(ntot, nmaxfaces, 0);
@@ -209,15 +210,14 @@ inline void build(TestGrid& t, const std::vector<Poly>& cells, Kind kind) {
       g.fny(c, k) = static_cast<real>(ny);
       g.ds(c, k) = static_cast<real>(len);
       g.dn(c, k) = static_cast<real>(dn);
-      g.dsx(c, k) = static_cast<real>(len * nx);
-      g.dsy(c, k) = static_cast<real>(len * ny);
-      g.dsxy(c, k) = static_cast<real>(len / dn);
       g.rx(c, k) = static_cast<real>(rx);
       g.ry(c, k) = static_cast<real>(ry);
-      g.rnx(c, k) = static_cast<real>(rn * nx);
-      g.rny(c, k) = static_cast<real>(rn * ny);
-      g.rpx(c, k) = static_cast<real>(rx - rn * nx);
-      g.rpy(c, k) = static_cast<real>(ry - rn * ny);
+      if (kind == Kind::unstructured) {
+        g.rnx(c, k) = static_cast<real>(rn * nx);
+        g.rny(c, k) = static_cast<real>(rn * ny);
+        g.rpx(c, k) = static_cast<real>(rx - rn * nx);
+        g.rpy(c, k) = static_cast<real>(ry - rn * ny);
+      }
       t.fintp(c, k) = static_cast<real>(rn / dn);
     }
   }
