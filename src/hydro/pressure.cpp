@@ -69,19 +69,25 @@ void face_depths_and_gradient(Model& m) {
     const int nf = g.ncface[i];
     const real pi = f.p[i];
     real sx = 0.0f, sy = 0.0f;
-    auto face = [&](int k) {
-      const real pk = f.pk(i, k);
-      f.hk(i, k) = std::max(hmin, pk * gravinv - g.zbk(i, k));
-      sx += grid_dsx(g, i, k) * (pk - pi);
-      sy += grid_dsy(g, i, k) * (pk - pi);
+    const real* pk_row = f.pk.row(i);
+    real* hk_row = f.hk.row(i);
+    const real* zbk = g.zbk.row(i);
+    const real* fnx = g.fnx.row(i);
+    const real* fny = g.fny.row(i);
+    const real* ds = g.ds.row(i);
+    auto face = [&](int k) {  // k 0-based; ds * normal as grid_dsx and grid_dsy form it
+      const real pk = pk_row[k];
+      hk_row[k] = std::max(hmin, pk * gravinv - zbk[k]);
+      sx += fnx[k] * ds[k] * (pk - pi);
+      sy += fny[k] * ds[k] * (pk - pi);
     };
     if (nf == 4) {  // written out for the four faces of a rectangular cell
+      face(0);
       face(1);
       face(2);
       face(3);
-      face(4);
     } else {
-      for (int k = 1; k <= nf; ++k) face(k);
+      for (int k = 0; k < nf; ++k) face(k);
     }
     f.dpx[i] = sx / g.areap[i];
     f.dpy[i] = sy / g.areap[i];
