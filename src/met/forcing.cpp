@@ -98,7 +98,8 @@ void read_oceanweather(Model& m, real f) {
   while (!r.wind_reader_done && due(t, s.wind_time_next)) {
     s.wind_time_prev = s.wind_time_next;
     real tn = s.wind_time_next;
-    if (oceanweather_wind_read(m, r.wind_unit, nrow, ncol, tn, r.met_snap_u, r.met_snap_v) != 0) {
+    if (oceanweather_wind_read(m.diag, m.hydro.time.start_jdate, r.wind_unit, nrow, ncol, tn, r.met_snap_u,
+                               r.met_snap_v) != 0) {
       r.wind_reader_done = true;
       r.wind_prev_x = r.wind_next_x;
       r.wind_prev_y = r.wind_next_y;
@@ -115,7 +116,7 @@ void read_oceanweather(Model& m, real f) {
     s.pres_time_prev = s.pres_time_next;
     r.pres_prev = r.pres_next;
     real tn = s.pres_time_next;
-    if (oceanweather_pressure_read(m, r.pres_unit, nrow, ncol, tn, r.met_snap_p) != 0) {
+    if (oceanweather_pressure_read(m.diag, m.hydro.time.start_jdate, r.pres_unit, nrow, ncol, tn, r.met_snap_p) != 0) {
       r.pres_reader_done = true;
       break;
     }
@@ -139,12 +140,13 @@ void read_sequential(Model& m, real f) {
     int status = 0;
     real tn = s.wind_time_next;
     if (single) {
-      status = met_single_read(m, r.wind_unit, nrow, ncol, tn, s.met_time_increment, r.met_snap_u, r.met_snap_v,
+      status = met_single_read(m.diag, r.wind_unit, nrow, ncol, tn, s.met_time_increment, r.met_snap_u, r.met_snap_v,
                                r.met_snap_p);
       // A closed file delivers nothing new: its last snapshot holds.
       if (status == 0 && !r.wind_unit.is_open()) status = kMetReadNotOpen;
     } else {
-      status = met_fleet_read(m, r.wind_unit, nrow, ncol, tn, r.met_snap_u, r.met_snap_v);
+      status =
+          met_fleet_read(m.diag, m.hydro.time.start_jdate, r.wind_unit, nrow, ncol, tn, r.met_snap_u, r.met_snap_v);
     }
     if (status != 0) {
       r.wind_reader_done = true;

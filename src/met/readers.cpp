@@ -9,7 +9,6 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/timeutil.h"
-#include "model/model.h"
 
 namespace qel {
 
@@ -69,36 +68,36 @@ bool fixed_int(const std::string& line, int c1, int c2, int& v) {
 }
 
 // Hours since the start of the run of a date, the difference taken in days first.
-real hours_since_start(const Model& m, int year, int month, int day, int hour, int minute) {
-  const dreal days = static_cast<dreal>(julian_day(year, month, day)) - m.hydro.time.start_jdate;
+real hours_since_start(dreal start_jdate, int year, int month, int day, int hour, int minute) {
+  const dreal days = static_cast<dreal>(julian_day(year, month, day)) - start_jdate;
   return static_cast<real>(days * 24.0 + hour + minute / 60.0);
 }
 
-int ow_header(MetFile& f, const Model& m, real& time) {
+int ow_header(MetFile& f, dreal start_jdate, real& time) {
   std::string line;
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
   if (!f.next(line) || !fixed_int(line, 69, 72, y) || !fixed_int(line, 73, 74, mo) || !fixed_int(line, 75, 76, d) ||
       !fixed_int(line, 77, 78, h) || !fixed_int(line, 79, 80, mi))
     return kMetReadEnd;
-  time = hours_since_start(m, y, mo, d, h, mi);
+  time = hours_since_start(start_jdate, y, mo, d, h, mi);
   return 0;
 }
 
-[[noreturn]] void invalid(Model& m, MetFile& f, const std::string& what) {
+[[noreturn]] void invalid(DiagRecord& diag, MetFile& f, const std::string& what) {
   const std::string name = f.name;
   const int line = f.line_no;
   f.close();
-  diag_print_error(m.diag, {what, "  File: " + name, "  Line: " + std::to_string(line)});
+  diag_print_error(diag, {what, "  File: " + name, "  Line: " + std::to_string(line)});
 }
 
 // One line per point: the first `nvals` numbers of the line. Returns false at the end of
 // the file; stops the run on a value that is not a number.
-bool point_line(Model& m, MetFile& f, int nvals, real* v, const std::string& what) {
+bool point_line(DiagRecord& diag, MetFile& f, int nvals, real* v, const std::string& what) {
   std::string line;
   if (!f.next(line)) return false;
   std::size_t pos = 0;
   for (int k = 0; k < nvals; ++k)
-    if (next_real(line, pos, v[k]) != Num::ok) invalid(m, f, what);
+    if (next_real(line, pos, v[k]) != Num::ok) invalid(diag, f, what);
   return true;
 }
 
@@ -141,51 +140,53 @@ bool met_fixed_real(const std::string& line, int c1, int c2, real& v) {
   return true;
 }
 
-int oceanweather_wind_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& u, Array2<real>& v) {
+int oceanweather_wind_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time,
+                           Array2<real>& u, Array2<real>& v) {
   if (!f.is_open()) return kMetReadNotOpen;
-  if (ow_header(f, m, time) != 0) {
+  if (ow_header(f, start_jdate, time) != 0) {
     f.close();
-    diag_print_warning(m.diag, {"End of Oceanweather Wind File Reached"});
+    diag_print_warning(diag, {"End of Oceanweather Wind File Reached"});
     return -1;
   }
   if (read_field(f, nrow, ncol, u) != Num::ok) {
     f.close();
-    diag_print_warning(m.diag, {"Missing data in Oceanweather Wind File"});
+    diag_print_warning(diag, {"Missing data in Oceanweather Wind File"});
     return -2;
   }
   if (read_field(f, nrow, ncol, v) != Num::ok) {
     f.close();
-    diag_print_warning(m.diag, {"Missing data in Oceanweather Wind File"});
+    diag_print_warning(diag, {"Missing data in Oceanweather Wind File"});
     return -3;
   }
   return 0;
 }
 
-int oceanweather_pressure_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& p) {
+int oceanweather_pressure_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time,
+                               Array2<real>& p) {
   if (!f.is_open()) return kMetReadNotOpen;
-  if (ow_header(f, m, time) != 0) {
+  if (ow_header(f, start_jdate, time) != 0) {
     f.close();
-    diag_print_warning(m.diag, {"End of Oceanweather Pressure File Reached"});
+    diag_print_warning(diag, {"End of Oceanweather Pressure File Reached"});
     return -1;
   }
   if (read_field(f, nrow, ncol, p, 100.0f) != Num::ok) {  // mb to Pa
     f.close();
-    diag_print_warning(m.diag, {"Missing data in Oceanweather Pressure File"});
+    diag_print_warning(diag, {"Missing data in Oceanweather Pressure File"});
     return -2;
   }
   return 0;
 }
 
-int met_single_read(Model& m, MetFile& f, int nrow, int ncol, real& time, real increment, Array2<real>& u,
+int met_single_read(DiagRecord& diag, MetFile& f, int nrow, int ncol, real& time, real increment, Array2<real>& u,
                     Array2<real>& v, Array2<real>& p) {
   time += increment;
   if (!f.is_open()) return 0;
   for (int i = 1; i <= nrow; ++i) {
     for (int j = 1; j <= ncol; ++j) {
       real val[3] = {0.0f, 0.0f, 0.0f};
-      if (!point_line(m, f, 3, val, "Invalid format for Meteorologic Single File")) {
+      if (!point_line(diag, f, 3, val, "Invalid format for Meteorologic Single File")) {
         f.close();
-        diag_print_warning(m.diag, {"End of Meteorologic Single File Reached"});
+        diag_print_warning(diag, {"End of Meteorologic Single File Reached"});
         return kMetReadEnd;
       }
       u(i, j) = val[0];
@@ -196,11 +197,12 @@ int met_single_read(Model& m, MetFile& f, int nrow, int ncol, real& time, real i
   return 0;
 }
 
-int met_fleet_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& u, Array2<real>& v) {
+int met_fleet_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time, Array2<real>& u,
+                   Array2<real>& v) {
   const std::string what = "Invalid format for Meteorologic Fleet File";
   auto end_reached = [&] {
     f.close();
-    diag_print_warning(m.diag, {"End of Meteorologic Fleet File Reached"});
+    diag_print_warning(diag, {"End of Meteorologic Fleet File Reached"});
     return kMetReadEnd;
   };
   std::string line;
@@ -208,19 +210,19 @@ int met_fleet_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<
   int y = 0, mo = 0, d = 0, h = 0;
   if (!fixed_int(line, 1, 4, y) || !fixed_int(line, 5, 6, mo) || !fixed_int(line, 7, 8, d) ||
       !fixed_int(line, 9, 10, h))
-    invalid(m, f, what);
-  time = hours_since_start(m, y, mo, d, h, 0);
+    invalid(diag, f, what);
+  time = hours_since_start(start_jdate, y, mo, d, h, 0);
   for (int i = 1; i <= nrow; ++i) {
     for (int j = 1; j <= ncol; ++j) {
       real w = 0.0f;
-      if (!point_line(m, f, 1, &w, what)) return end_reached();
+      if (!point_line(diag, f, 1, &w, what)) return end_reached();
       u(i, j) = w;
     }
   }
   for (int i = 1; i <= nrow; ++i) {
     for (int j = 1; j <= ncol; ++j) {
       real dir = 0.0f;
-      if (!point_line(m, f, 1, &dir, what)) return end_reached();
+      if (!point_line(diag, f, 1, &dir, what)) return end_reached();
       const real w = u(i, j);
       u(i, j) = -w * std::sin(dir * 0.017453292f);
       v(i, j) = -w * std::cos(dir * 0.017453292f);

@@ -9,7 +9,7 @@
 
 namespace qel {
 
-struct Model;
+struct DiagRecord;
 
 /// An open met file and the number of the line read last (for messages).
 struct MetFile {
@@ -33,20 +33,23 @@ inline constexpr int kMetReadNotOpen = -4;
 /// without "." has four implied decimals. False when the field is not a number.
 bool met_fixed_real(const std::string& line, int c1, int c2, real& v);
 
-/// Next Oceanweather wind snapshot: time (h since the start), u and v (nrow x ncol, row
-/// index fastest in the file). Status 0, -1 (header), -2 (u), -3 (v) or -4 (not open);
-/// the file is closed with a warning on -1..-3.
-int oceanweather_wind_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& u, Array2<real>& v);
+/// Next Oceanweather wind snapshot: time (h since the start, whose Julian day is
+/// start_jdate), u and v (nrow x ncol, row index fastest in the file). Status 0, -1
+/// (header), -2 (u), -3 (v) or -4 (not open); the file is closed with a warning on -1..-3.
+int oceanweather_wind_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time,
+                           Array2<real>& u, Array2<real>& v);
 /// The same for a pressure file: p in Pa (the file holds mb). Status 0, -1, -2 or -4.
-int oceanweather_pressure_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& p);
+int oceanweather_pressure_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time,
+                               Array2<real>& p);
 /// Next single-file snapshot (kinds 6 and 7): time += increment first; u, v, p one line
 /// per point, column index fastest. Status 0 (also for a closed file), negative at the
 /// end of the file; a value that is not a number stops the run.
-int met_single_read(Model& m, MetFile& f, int nrow, int ncol, real& time, real increment, Array2<real>& u,
+int met_single_read(DiagRecord& diag, MetFile& f, int nrow, int ncol, real& time, real increment, Array2<real>& u,
                     Array2<real>& v, Array2<real>& p);
 /// Next fleet snapshot: dated header, nrow x ncol speeds, then directions (from which the
 /// wind blows), turned into components. Status 0 or negative at the end of the file; a
 /// value that is not a number stops the run.
-int met_fleet_read(Model& m, MetFile& f, int nrow, int ncol, real& time, Array2<real>& u, Array2<real>& v);
+int met_fleet_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time, Array2<real>& u,
+                   Array2<real>& v);
 
 }  // namespace qel

@@ -64,25 +64,25 @@ TEST(MetReaders, OceanweatherWindAndPressure) {
   ASSERT_TRUE(f.open(w, 1));
   Array2<real> u(2, 3), v(2, 3);
   real t = 0.0f;
-  EXPECT_EQ(oceanweather_wind_read(q.m, f, 2, 3, t, u, v), 0);
+  EXPECT_EQ(oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 2, 3, t, u, v), 0);
   EXPECT_FLOAT_EQ(t, 6.5f);
   EXPECT_EQ(u(2, 1), 2.0f);
   EXPECT_EQ(u(1, 2), 3.0f);
   EXPECT_EQ(v(2, 3), -6.0f);
   // The second snapshot misses a value of u: -2, file closed, and it stays closed.
-  EXPECT_EQ(oceanweather_wind_read(q.m, f, 2, 3, t, u, v), -2);
+  EXPECT_EQ(oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 2, 3, t, u, v), -2);
   EXPECT_NE(q.out.str().find("WARNING: Missing data in Oceanweather Wind File"), std::string::npos);
-  EXPECT_EQ(oceanweather_wind_read(q.m, f, 2, 3, t, u, v), -4);
+  EXPECT_EQ(oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 2, 3, t, u, v), -4);
 
   const std::string p = q.file("ow.pre", "file header\n" + ow_header(1, 2, "200508290630") + "\n1013.25 1000\n");
   MetFile fp;
   ASSERT_TRUE(fp.open(p, 1));
   Array2<real> pr(1, 2);
-  EXPECT_EQ(oceanweather_pressure_read(q.m, fp, 1, 2, t, pr), 0);
+  EXPECT_EQ(oceanweather_pressure_read(q.m.diag, q.m.hydro.time.start_jdate, fp, 1, 2, t, pr), 0);
   EXPECT_FLOAT_EQ(pr(1, 1), 101325.0f);
-  EXPECT_EQ(oceanweather_pressure_read(q.m, fp, 1, 2, t, pr), -1);
+  EXPECT_EQ(oceanweather_pressure_read(q.m.diag, q.m.hydro.time.start_jdate, fp, 1, 2, t, pr), -1);
   EXPECT_NE(q.out.str().find("WARNING: End of Oceanweather Pressure File Reached"), std::string::npos);
-  EXPECT_EQ(oceanweather_pressure_read(q.m, fp, 1, 2, t, pr), -4);
+  EXPECT_EQ(oceanweather_pressure_read(q.m.diag, q.m.hydro.time.start_jdate, fp, 1, 2, t, pr), -4);
 }
 
 TEST(MetReaders, OceanweatherStatuses) {
@@ -99,7 +99,7 @@ TEST(MetReaders, OceanweatherStatuses) {
     ASSERT_TRUE(f.open(q.file("w", c.text), 1));
     Array2<real> u(1, 2), v(1, 2);
     real t = 0.0f;
-    EXPECT_EQ(oceanweather_wind_read(q.m, f, 1, 2, t, u, v), c.status);
+    EXPECT_EQ(oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v), c.status);
     EXPECT_FALSE(f.is_open());
   }
 }
@@ -110,21 +110,21 @@ TEST(MetReaders, SingleFile) {
   ASSERT_TRUE(f.open(q.file("single.txt", "1 2 101000 9\n3 4 101100\n5 6 101200\n")));
   Array2<real> u(1, 2), v(1, 2), p(1, 2);
   real t = -0.5f;
-  EXPECT_EQ(met_single_read(q.m, f, 1, 2, t, 0.5f, u, v, p), 0);
+  EXPECT_EQ(met_single_read(q.m.diag, f, 1, 2, t, 0.5f, u, v, p), 0);
   EXPECT_EQ(t, 0.0f);  // the first snapshot at time 0
   EXPECT_EQ(u(1, 2), 3.0f);
   EXPECT_EQ(p(1, 1), 101000.0f);
-  EXPECT_LT(met_single_read(q.m, f, 1, 2, t, 0.5f, u, v, p), 0);  // ends within the snapshot
+  EXPECT_LT(met_single_read(q.m.diag, f, 1, 2, t, 0.5f, u, v, p), 0);  // ends within the snapshot
   EXPECT_EQ(t, 0.5f);
   EXPECT_NE(q.out.str().find("WARNING: End of Meteorologic Single File Reached"), std::string::npos);
-  EXPECT_EQ(met_single_read(q.m, f, 1, 2, t, 0.5f, u, v, p), 0);  // closed: only the time moves
+  EXPECT_EQ(met_single_read(q.m.diag, f, 1, 2, t, 0.5f, u, v, p), 0);  // closed: only the time moves
   EXPECT_EQ(t, 1.0f);
 
   ReaderModel bad;
   MetFile fb;
   const std::string name = bad.file("bad.txt", "1 2 3\n1 x 3\n");
   ASSERT_TRUE(fb.open(name));
-  EXPECT_THROW(met_single_read(bad.m, fb, 1, 2, t, 0.5f, u, v, p), RunStop);
+  EXPECT_THROW(met_single_read(bad.m.diag, fb, 1, 2, t, 0.5f, u, v, p), RunStop);
   EXPECT_NE(bad.out.str().find("ERROR: Invalid format for Meteorologic Single File\n  File: " + name + "\n  Line: 2\n"),
             std::string::npos)
       << bad.out.str();
@@ -135,7 +135,7 @@ TEST(MetReaders, SingleFile) {
     MetFile f2;
     const std::string n2 = q2.file("nf.txt", std::string("1 2 3\n") + line2);
     ASSERT_TRUE(f2.open(n2));
-    EXPECT_THROW(met_single_read(q2.m, f2, 1, 2, t, 0.5f, u, v, p), RunStop);
+    EXPECT_THROW(met_single_read(q2.m.diag, f2, 1, 2, t, 0.5f, u, v, p), RunStop);
     EXPECT_NE(q2.out.str().find("ERROR: Invalid format for Meteorologic Single File\n  File: " + n2 + "\n  Line: 2\n"),
               std::string::npos)
         << q2.out.str();
@@ -148,13 +148,14 @@ TEST(MetReaders, FleetFile) {
   ASSERT_TRUE(f.open(q.file("fleet.txt", "2005082906\n10\n10\n90\n180\n2005082912\n5\n")));
   Array2<real> u(1, 2), v(1, 2);
   real t = 0.0f;
-  EXPECT_EQ(met_fleet_read(q.m, f, 1, 2, t, u, v), 0);
+  EXPECT_EQ(met_fleet_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v), 0);
   EXPECT_FLOAT_EQ(t, 6.0f);
   EXPECT_NEAR(u(1, 1), -10.0f, 1e-5f);  // from the east, blowing west
   EXPECT_NEAR(v(1, 1), 0.0f, 1e-5f);
   EXPECT_NEAR(u(1, 2), 0.0f, 1e-5f);  // from the south
   EXPECT_NEAR(v(1, 2), 10.0f, 1e-5f);
-  EXPECT_LT(met_fleet_read(q.m, f, 1, 2, t, u, v), 0);  // ends in the middle of a snapshot
+  // Ends in the middle of a snapshot.
+  EXPECT_LT(met_fleet_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v), 0);
   EXPECT_FALSE(f.is_open());
   EXPECT_NE(q.out.str().find("WARNING: End of Meteorologic Fleet File Reached"), std::string::npos);
 
@@ -162,7 +163,7 @@ TEST(MetReaders, FleetFile) {
   MetFile fb;
   const std::string name = bad.file("bad.txt", "2005082906\n10\nten\n");
   ASSERT_TRUE(fb.open(name));
-  EXPECT_THROW(met_fleet_read(bad.m, fb, 1, 2, t, u, v), RunStop);
+  EXPECT_THROW(met_fleet_read(bad.m.diag, bad.m.hydro.time.start_jdate, fb, 1, 2, t, u, v), RunStop);
   EXPECT_NE(bad.out.str().find("ERROR: Invalid format for Meteorologic Fleet File\n  File: " + name + "\n  Line: 3\n"),
             std::string::npos)
       << bad.out.str();
