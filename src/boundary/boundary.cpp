@@ -2,15 +2,16 @@
 // the summary in summary.cpp.
 #include "boundary/boundary.h"
 
-#include "model/model.h"
+#include "boundary/record.h"
+#include "grid/record.h"
 
 namespace qel {
 
-void bnd_default(Model& m) {
-  m.bnd = BndRecord{};
+void bnd_default(BndRecord& b, GridRecord& g) {
+  b = BndRecord{};
   // The grid reader fills the nodestrings of a 2dm mesh after the cards.
-  m.grid.nnodestrings = 0;
-  m.grid.nodestrings.clear();
+  g.nnodestrings = 0;
+  g.nodestrings.clear();
 }
 
 }  // namespace qel

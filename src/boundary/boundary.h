@@ -7,13 +7,17 @@
 namespace qel {
 
 struct Model;
+struct BndInput;
+struct BndRecord;
 struct CardRefRow;
+struct DiagRecord;
+struct GridRecord;
 
 /// Every boundary record count to 0, the damping to 0, no tidal pairing open.
-void bnd_default(Model& m);
+void bnd_default(BndRecord& b, GridRecord& g);
 /// Card reader of the boundary cards and blocks (the line is the current line of
-/// m.run.card_unit); true when the card was taken.
-bool bnd_cards(Model& m, const std::string& card);
+/// in.cs); true when the card was taken.
+bool bnd_cards(BndInput& in, const std::string& card);
 
 /// The rows of the boundary card table, for the card reference.
 std::vector<CardRefRow> bnd_card_rows();
@@ -21,6 +25,6 @@ std::vector<CardRefRow> bnd_card_rows();
 /// list of all strings and the wall faces.
 void bnd_init(Model& m);
 /// The "  Boundaries" section of the model summary, console then diagnostics file.
-void bnd_print(Model& m);
+void bnd_print(DiagRecord& d, const BndRecord& bnd, const GridRecord& g);
 
 }  // namespace qel

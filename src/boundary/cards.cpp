@@ -10,7 +10,6 @@
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
-#include "model/model.h"
 #include "tides/constituents.h"
 
 namespace qel {
@@ -278,10 +277,7 @@ const std::array bnd_card_table = std::to_array<CardEntry>({
 
 }  // namespace
 
-bool bnd_cards(Model& m, const std::string& card) {
-  BndInput in = bnd_input_of(m);
-  return card_table_take(bnd_card_table, in, card);
-}
+bool bnd_cards(BndInput& in, const std::string& card) { return card_table_take(bnd_card_table, in, card); }
 
 std::vector<CardRefRow> bnd_card_rows() { return card_table_rows(bnd_card_table); }
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "boundary/record.h"
 #include "boundary/setup.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "fileio/curves.h"
-#include "model/model.h"
 #include "xmdf/xf.h"
 
 namespace qel {
@@ -16,48 +16,50 @@ namespace {
 
 enum class SeriesFile { h5, xys, tsd };
 
-SeriesFile file_kind(Model& m, const std::string& file, bool xys_allowed) {
+SeriesFile file_kind(DiagRecord& diag, const std::string& file, bool xys_allowed) {
   const std::string ext = to_lower(path_extension(file));
   if (ext.rfind("h5", 0) == 0) return SeriesFile::h5;
   if (xys_allowed && ext.rfind("xys", 0) == 0) return SeriesFile::xys;
   if (ext.rfind("tsd", 0) == 0) return SeriesFile::tsd;
-  diag_print_error(m.diag, {"Unsupported boundary forcing file type: ", file,
-                            xys_allowed ? "  File must be *.h5, *.xys or *.tsd" : "  File must be *.h5 or *.tsd"});
+  diag_print_error(diag, {"Unsupported boundary forcing file type: ", file,
+                          xys_allowed ? "  File must be *.h5, *.xys or *.tsd" : "  File must be *.h5 or *.tsd"});
 }
 
-[[noreturn]] void invalid(Model& m, const std::string& file, const std::string& path, const std::string& why) {
-  diag_print_error(m.diag, {"Invalid boundary forcing series: ", "  File: " + file, "  Path: " + path, "  " + why});
+[[noreturn]] void invalid(DiagRecord& diag, const std::string& file, const std::string& path, const std::string& why) {
+  diag_print_error(diag, {"Invalid boundary forcing series: ", "  File: " + file, "  Path: " + path, "  " + why});
 }
 
 // At least one point, finite and strictly increasing times: an infinite last time would
 // pass the order test and hold the series' interpolation at its end for ever.
-void check_times(Model& m, const std::string& file, const std::string& path, const Array1<real>& t,
+void check_times(DiagRecord& diag, const std::string& file, const std::string& path, const Array1<real>& t,
                  const char* what) {
-  if (t.size() < 1) invalid(m, file, path, "The series has no points");
+  if (t.size() < 1) invalid(diag, file, path, "The series has no points");
   for (int i = 1; i <= t.size(); ++i)
     if (!std::isfinite(t[i]))
-      invalid(m, file, path, std::string("The ") + what + " must be finite: point " + std::to_string(i) + " (" +
-                                 ftext::G(t[i]) + ")");
+      invalid(diag, file, path,
+              std::string("The ") + what + " must be finite: point " + std::to_string(i) + " (" + ftext::G(t[i]) + ")");
   for (int i = 2; i <= t.size(); ++i)
     if (!(t[i] > t[i - 1]))
-      invalid(m, file, path, std::string("The ") + what + " must increase: point " + std::to_string(i) + " (" +
-                                 ftext::G(t[i]) + ") follows " + ftext::G(t[i - 1]));
+      invalid(diag, file, path,
+              std::string("The ") + what + " must increase: point " + std::to_string(i) + " (" + ftext::G(t[i]) +
+                  ") follows " + ftext::G(t[i - 1]));
 }
 
 // Every value drives the cells of the string: one that is not finite would carry into the
 // whole solution. `column` names the column or property of a table (empty for a curve).
-void check_values(Model& m, const std::string& file, const std::string& path, const Array1<real>& v,
+void check_values(DiagRecord& diag, const std::string& file, const std::string& path, const Array1<real>& v,
                   const std::string& column = "") {
   for (int i = 1; i <= v.size(); ++i)
     if (!std::isfinite(v[i]))
-      invalid(m, file, path, "Value " + std::to_string(i) + (column.empty() ? "" : " of " + column) +
-                                 " is not finite: " + ftext::G(v[i]));
+      invalid(
+          diag, file, path,
+          "Value " + std::to_string(i) + (column.empty() ? "" : " of " + column) + " is not finite: " + ftext::G(v[i]));
 }
 
 // TSD times are seconds after the file's reference date; the day difference is taken in
 // double so that a late reference date loses nothing before the one rounding.
-Array1<real> tsd_hours(Model& m, const TsdTable& t) {
-  const dreal shift = (t.reftime - static_cast<dreal>(m.hydro.time.start_jdate)) * 24.0;
+Array1<real> tsd_hours(dreal start_jdate, const TsdTable& t) {
+  const dreal shift = (t.reftime - static_cast<dreal>(start_jdate)) * 24.0;
   Array1<real> h(t.nrows);
   for (int i = 1; i <= t.nrows; ++i) h[i] = static_cast<real>(static_cast<dreal>(t.times[i]) / 3600.0 + shift);
   return h;
@@ -65,15 +67,15 @@ Array1<real> tsd_hours(Model& m, const TsdTable& t) {
 
 // An open model-data file and group of a series; closes both when it goes.
 struct H5Group {
-  Model& m;
+  DiagRecord& diag;
   const std::string& file;
   const std::string& path;
   XfFileGuard f;
   xid grp = -1;
-  H5Group(Model& mm, const std::string& fi, const std::string& pa) : m(mm), file(fi), path(pa) {
+  H5Group(DiagRecord& d, const std::string& fi, const std::string& pa) : diag(d), file(fi), path(pa) {
     xid st = 0;
-    if (xf_open_file(file, true, f.id, st) < 0 || f.id < 0) bnd_dataset_not_found_error(m.diag, file, path, "");
-    if (xf_open_group(f.id, path, grp, st) < 0 || grp < 0) bnd_dataset_not_found_error(m.diag, file, path, "");
+    if (xf_open_file(file, true, f.id, st) < 0 || f.id < 0) bnd_dataset_not_found_error(diag, file, path, "");
+    if (xf_open_group(f.id, path, grp, st) < 0 || grp < 0) bnd_dataset_not_found_error(diag, file, path, "");
   }
   ~H5Group() {
     xid st = 0;
@@ -95,7 +97,7 @@ struct H5Group {
   }
   std::vector<float> need(const std::string& name) {
     std::vector<float> v;
-    if (!read("", name, v)) bnd_dataset_not_found_error(m.diag, file, path, name);
+    if (!read("", name, v)) bnd_dataset_not_found_error(diag, file, path, name);
     return v;
   }
 };
@@ -110,25 +112,25 @@ int full_number(const GridRecord& g, int c) { return g.full_id.size() >= c && g.
 
 }  // namespace
 
-BndSeries read_bc_series(Model& m, const std::string& file, const std::string& path, std::string_view value_name,
-                         bool times_are_times) {
+BndSeries read_bc_series(DiagRecord& diag, dreal start_jdate, const std::string& file, const std::string& path,
+                         std::string_view value_name, bool times_are_times) {
   BndSeries s;
-  switch (file_kind(m, file, true)) {
+  switch (file_kind(diag, file, true)) {
     case SeriesFile::h5: {
-      H5Group h(m, file, path);
+      H5Group h(diag, file, path);
       s.times = to_array(h.need("Times"));
       s.values = to_array(h.need(std::string(value_name)));
       break;
     }
     case SeriesFile::xys:
-      read_xys_file(m.diag, file, s.times, s.values);
+      read_xys_file(diag, file, s.times, s.values);
       break;
     case SeriesFile::tsd: {
-      const TsdTable t = read_tsd_file(m.diag, file);
-      if (t.nvals < 1) invalid(m, file, path, "The table has no value column");
+      const TsdTable t = read_tsd_file(diag, file);
+      if (t.nvals < 1) invalid(diag, file, path, "The table has no value column");
       // A rating curve's first column is a depth, not a time.
       if (times_are_times) {
-        s.times = tsd_hours(m, t);
+        s.times = tsd_hours(start_jdate, t);
       } else {
         s.times = t.times;
       }
@@ -138,76 +140,81 @@ BndSeries read_bc_series(Model& m, const std::string& file, const std::string& p
     }
   }
   if (s.times.size() != s.values.size())
-    invalid(m, file, path, "The series has " + std::to_string(s.times.size()) + " times and " +
-                               std::to_string(s.values.size()) + " values");
-  check_times(m, file, path, s.times, times_are_times ? "times" : "depths");
-  check_values(m, file, path, s.values);
+    invalid(diag, file, path,
+            "The series has " + std::to_string(s.times.size()) + " times and " + std::to_string(s.values.size()) +
+                " values");
+  check_times(diag, file, path, s.times, times_are_times ? "times" : "depths");
+  check_values(diag, file, path, s.values);
   return s;
 }
 
-BndSeries read_bc_flux_series(Model& m, const std::string& file, const std::string& path, bool rating) {
-  return read_bc_series(m, file, path, "Flow", !rating);
+BndSeries read_bc_flux_series(DiagRecord& diag, dreal start_jdate, const std::string& file, const std::string& path,
+                              bool rating) {
+  return read_bc_series(diag, start_jdate, file, path, "Flow", !rating);
 }
 
-BndSeries read_bc_wse_series(Model& m, const std::string& file, const std::string& path) {
-  return read_bc_series(m, file, path, "WaterLevel");
+BndSeries read_bc_wse_series(DiagRecord& diag, dreal start_jdate, const std::string& file, const std::string& path) {
+  return read_bc_series(diag, start_jdate, file, path, "WaterLevel");
 }
 
-BndCellSeries read_bc_multi_wse(Model& m, const std::string& file, const std::string& path, const BndStrHead& hd) {
+BndCellSeries read_bc_multi_wse(DiagRecord& diag, const GridRecord& g, dreal start_jdate, const std::string& file,
+                                const std::string& path, const BndStrHead& hd) {
   BndCellSeries s;
   const int nc = hd.ncells;
-  if (file_kind(m, file, false) == SeriesFile::h5) {
-    H5Group h(m, file, path);
+  if (file_kind(diag, file, false) == SeriesFile::h5) {
+    H5Group h(diag, file, path);
     s.times = to_array(h.need("Times"));
     const int nt = s.times.size();
     s.a.assign(nc, nt, 0.0f);
     std::vector<float> v;
     for (int k = 1; k <= nc; ++k) {
-      const std::string name = "WaterLevel_" + std::to_string(full_number(m.grid, hd.cells[k]));
-      if (!h.read("WSE", name, v)) bnd_dataset_not_found_error(m.diag, file, path, name);
+      const std::string name = "WaterLevel_" + std::to_string(full_number(g, hd.cells[k]));
+      if (!h.read("WSE", name, v)) bnd_dataset_not_found_error(diag, file, path, name);
       if (static_cast<int>(v.size()) != nt)
-        invalid(m, file, path, name + " has " + std::to_string(v.size()) + " values for " + std::to_string(nt) + " times");
+        invalid(diag, file, path,
+                name + " has " + std::to_string(v.size()) + " values for " + std::to_string(nt) + " times");
       for (int t = 1; t <= nt; ++t) s.a(k, t) = v[static_cast<std::size_t>(t - 1)];
-      check_values(m, file, path, to_array(v), name);
+      check_values(diag, file, path, to_array(v), name);
     }
   } else {
-    const TsdTable t = read_tsd_file(m.diag, file);
+    const TsdTable t = read_tsd_file(diag, file);
     if (t.nvals != nc) {
-      diag_print_error(m.diag, {"Problem reading multiple wse data",
-                                "  Number of time-series curves must be equal to the number of boundary cells",
-                                "  File: " + file, "  Curves: " + std::to_string(t.nvals) + ", boundary cells: " +
-                                                       std::to_string(nc)});
+      diag_print_error(
+          diag, {"Problem reading multiple wse data",
+                 "  Number of time-series curves must be equal to the number of boundary cells", "  File: " + file,
+                 "  Curves: " + std::to_string(t.nvals) + ", boundary cells: " + std::to_string(nc)});
     }
-    s.times = tsd_hours(m, t);
+    s.times = tsd_hours(start_jdate, t);
     s.a.assign(nc, t.nrows, 0.0f);
     for (int r = 1; r <= t.nrows; ++r)
       for (int k = 1; k <= nc; ++k) s.a(k, r) = t.values(r, k);
   }
-  check_times(m, file, path, s.times, "times");
+  check_times(diag, file, path, s.times, "times");
   return s;
 }
 
-BndCellSeries read_bc_multi_wse_vel(Model& m, const std::string& file, const std::string& path,
-                                    const BndStrHead& hd) {
+BndCellSeries read_bc_multi_wse_vel(DiagRecord& diag, const GridRecord& g, dreal start_jdate, const std::string& file,
+                                    const std::string& path, const BndStrHead& hd) {
   BndCellSeries s;
   const int nc = hd.ncells;
-  if (file_kind(m, file, false) == SeriesFile::h5) {
-    H5Group h(m, file, path);
+  if (file_kind(diag, file, false) == SeriesFile::h5) {
+    H5Group h(diag, file, path);
     s.times = to_array(h.need("Times"));
     const int nt = s.times.size();
     s.a.assign(nc, nt, 0.0f);
     s.b.assign(nc, nt, 0.0f);
     std::vector<float> left, right, top, bottom;
     for (int k = 1; k <= nc; ++k) {
-      const std::string name = "Velocity_" + std::to_string(full_number(m.grid, hd.cells[k]));
-      if (!h.read("Left", name, left)) bnd_dataset_not_found_error(m.diag, file, path, name);
+      const std::string name = "Velocity_" + std::to_string(full_number(g, hd.cells[k]));
+      if (!h.read("Left", name, left)) bnd_dataset_not_found_error(diag, file, path, name);
       if (!h.read("Right", name, right) || !h.read("Top", name, top) || !h.read("Bottom", name, bottom))
-        diag_print_error(m.diag, {"Problem reading Multiple WSE-Vel BC", "  File: " + file, "  Path: " + path,
-                                  "  Property: " + name});
+        diag_print_error(
+            diag, {"Problem reading Multiple WSE-Vel BC", "  File: " + file, "  Path: " + path, "  Property: " + name});
       for (const auto* p : {&left, &right, &top, &bottom}) {
         if (static_cast<int>(p->size()) != nt)
-          invalid(m, file, path, name + " has " + std::to_string(p->size()) + " values for " + std::to_string(nt) + " times");
-        check_values(m, file, path, to_array(*p), name);
+          invalid(diag, file, path,
+                  name + " has " + std::to_string(p->size()) + " values for " + std::to_string(nt) + " times");
+        check_values(diag, file, path, to_array(*p), name);
       }
       for (int t = 1; t <= nt; ++t) {
         const std::size_t i = static_cast<std::size_t>(t - 1);
@@ -216,14 +223,14 @@ BndCellSeries read_bc_multi_wse_vel(Model& m, const std::string& file, const std
       }
     }
   } else {
-    const TsdTable t = read_tsd_file(m.diag, file);
+    const TsdTable t = read_tsd_file(diag, file);
     if (t.nvals / 2 != nc) {
-      diag_print_error(m.diag, {"Problem reading multiple velocity data",
-                                "  Number of time-series curves must be equal to the number of boundary cells",
-                                "  File: " + file, "  Curves: " + std::to_string(t.nvals) + ", boundary cells: " +
-                                                       std::to_string(nc)});
+      diag_print_error(
+          diag, {"Problem reading multiple velocity data",
+                 "  Number of time-series curves must be equal to the number of boundary cells", "  File: " + file,
+                 "  Curves: " + std::to_string(t.nvals) + ", boundary cells: " + std::to_string(nc)});
     }
-    s.times = tsd_hours(m, t);
+    s.times = tsd_hours(start_jdate, t);
     s.a.assign(nc, t.nrows, 0.0f);
     s.b.assign(nc, t.nrows, 0.0f);
     for (int r = 1; r <= t.nrows; ++r)
@@ -232,7 +239,7 @@ BndCellSeries read_bc_multi_wse_vel(Model& m, const std::string& file, const std
         s.b(k, r) = t.values(r, 2 * k);
       }
   }
-  check_times(m, file, path, s.times, "times");
+  check_times(diag, file, path, s.times, "times");
   return s;
 }
 

@@ -122,7 +122,7 @@ void setup_flux(Model& m, BndFluxStr& s) {
   if (s.flux_units == 2) f = kFt3ToM3;
   if (s.flux_units == 3) f = kFt3ToM3 * static_cast<real>(s.ncells);
   if (s.flux_input == 2) {
-    BndSeries q = read_bc_flux_series(m, s.data_file, s.data_path);
+    BndSeries q = read_bc_flux_series(m.diag, m.hydro.time.start_jdate, s.data_file, s.data_path);
     s.npts = q.times.size();
     s.times = std::move(q.times);
     s.values = std::move(q.values);
@@ -132,7 +132,7 @@ void setup_flux(Model& m, BndFluxStr& s) {
   } else if (s.flux_input == 1) {
     s.flux_value *= f;
   } else if (s.flux_input == 3) {
-    BndSeries q = read_bc_flux_series(m, s.data_file, s.data_path, true);
+    BndSeries q = read_bc_flux_series(m.diag, m.hydro.time.start_jdate, s.data_file, s.data_path, true);
     s.nrating = q.times.size();
     s.rating_stage = std::move(q.times);
     s.rating_flux = std::move(q.values);
@@ -198,7 +198,7 @@ void setup_wse(Model& m, BndWseStr& s) {
   const GridRecord& g = m.grid;
   read_bnd_string(g, m.diag, s);
   if (!s.data_file.empty()) {
-    BndSeries q = read_bc_wse_series(m, s.data_file, s.data_path);
+    BndSeries q = read_bc_wse_series(m.diag, m.hydro.time.start_jdate, s.data_file, s.data_path);
     s.npts = q.times.size();
     s.times = std::move(q.times);
     s.values = std::move(q.values);
@@ -213,7 +213,7 @@ void setup_wse(Model& m, BndWseStr& s) {
 
 void setup_mwse(Model& m, BndMultiWseStr& s) {
   read_bnd_string(m.grid, m.diag, s);
-  BndCellSeries q = read_bc_multi_wse(m, s.data_file, s.data_path, s);
+  BndCellSeries q = read_bc_multi_wse(m.diag, m.grid, m.hydro.time.start_jdate, s.data_file, s.data_path, s);
   s.ntimes = q.times.size();
   s.times = std::move(q.times);
   s.wse = std::move(q.a);
@@ -225,11 +225,11 @@ void setup_mwse(Model& m, BndMultiWseStr& s) {
 
 void setup_mwsevel(Model& m, BndMultiWseVelStr& s) {
   read_bnd_string(m.grid, m.diag, s);
-  BndCellSeries w = read_bc_multi_wse(m, s.wse_file, s.wse_path, s);
+  BndCellSeries w = read_bc_multi_wse(m.diag, m.grid, m.hydro.time.start_jdate, s.wse_file, s.wse_path, s);
   s.ntimes = w.times.size();
   s.times = std::move(w.times);
   s.wse = std::move(w.a);
-  BndCellSeries v = read_bc_multi_wse_vel(m, s.vel_file, s.vel_path, s);
+  BndCellSeries v = read_bc_multi_wse_vel(m.diag, m.grid, m.hydro.time.start_jdate, s.vel_file, s.vel_path, s);
   s.nvtimes = v.times.size();
   s.vtimes = std::move(v.times);
   s.u = std::move(v.a);

@@ -34,11 +34,12 @@ struct BndSeries {
   Array1<real> times;
   Array1<real> values;
 };
-BndSeries read_bc_series(Model& m, const std::string& file, const std::string& path, std::string_view value_name,
-                         bool times_are_times = true);
+BndSeries read_bc_series(DiagRecord& diag, dreal start_jdate, const std::string& file, const std::string& path,
+                         std::string_view value_name, bool times_are_times = true);
 /// Discharge curve ("Flow") and water-level curve ("WaterLevel").
-BndSeries read_bc_flux_series(Model& m, const std::string& file, const std::string& path, bool rating = false);
-BndSeries read_bc_wse_series(Model& m, const std::string& file, const std::string& path);
+BndSeries read_bc_flux_series(DiagRecord& diag, dreal start_jdate, const std::string& file, const std::string& path,
+                              bool rating = false);
+BndSeries read_bc_wse_series(DiagRecord& diag, dreal start_jdate, const std::string& file, const std::string& path);
 
 /// Per-cell series of a string: times (h after the run start) and one series per string
 /// cell, stored (cell, time).
@@ -47,9 +48,10 @@ struct BndCellSeries {
   Array2<real> a;  ///< water level, or x velocity
   Array2<real> b;  ///< y velocity (velocities only)
 };
-BndCellSeries read_bc_multi_wse(Model& m, const std::string& file, const std::string& path, const BndStrHead& h);
-BndCellSeries read_bc_multi_wse_vel(Model& m, const std::string& file, const std::string& path,
-                                    const BndStrHead& h);
+BndCellSeries read_bc_multi_wse(DiagRecord& diag, const GridRecord& g, dreal start_jdate, const std::string& file,
+                                const std::string& path, const BndStrHead& h);
+BndCellSeries read_bc_multi_wse_vel(DiagRecord& diag, const GridRecord& g, dreal start_jdate, const std::string& file,
+                                    const std::string& path, const BndStrHead& h);
 
 /// Appends an entry to bnd_cellstr (which has room for it) and counts it in `running`.
 void bnd_cells_append(BndRecord& b, int& running, int kind, int ncells, const Array1<int>& cells,

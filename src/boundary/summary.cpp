@@ -13,7 +13,6 @@
 #include "core/strutil.h"
 #include "core/timeutil.h"
 #include "grid/proj.h"
-#include "model/model.h"
 
 namespace qel {
 
@@ -230,9 +229,8 @@ void parent_tail(Block& b, const BndParentSim& p) {
 
 }  // namespace
 
-void bnd_print(Model& m) {
-  const BndRecord& bnd = m.bnd;
-  const real ga = m.grid.grid_angle;
+void bnd_print(DiagRecord& d, const BndRecord& bnd, const GridRecord& g) {
+  const real ga = g.grid_angle;
   Block b;
   b.push_back("  Boundaries");
   if (bnd.bnd_vel_damping > 1e-6f) b.push_back("    Open WSE Boundary Velocity Damping: " + E(bnd.bnd_vel_damping, 10, 3));
@@ -332,7 +330,7 @@ void bnd_print(Model& m) {
     b.push_back(std::string("        Velocity Output:          ") + (s.vel_out ? "ON" : "OFF"));
     tdb_tail(s);
   }
-  diag_write_block(m.diag, b);
+  diag_write_block(d, b);
 }
 
 }  // namespace qel

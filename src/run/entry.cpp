@@ -151,7 +151,7 @@ void scan_card_file(Model& m, const std::string& name) {
     std::string card;
     while (card.empty() && cs.next(line)) card = card_name_of(line);
     if (card.empty()) break;
-    steer_read_card(m, card);
+    steer_read_card(m.steer, m.run, m.diag, card);
   }
   cs = CardStream();
 }
@@ -481,7 +481,7 @@ void steer_print(Model& m) {
 int qel_main(Model& m, int argc, const char* const* argv) {
   try {
     m.run.model_version = VersionRecord{};
-    steer_default(m);
+    steer_default(m.steer, m.run);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     get_run_files(m, args);

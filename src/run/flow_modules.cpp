@@ -1,6 +1,7 @@
 // The real modules of the flow model, bound into the driver's fixed orders.
 
 #include "boundary/boundary.h"
+#include "boundary/input.h"
 #include "grid/grid.h"
 #include "hydro/checks.h"
 #include "hydro/eddy_viscosity.h"
@@ -10,13 +11,13 @@
 #include "hydro/step.h"
 #include "hydro/wetdry.h"
 #include "met/met.h"
+#include "model/model.h"
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
 #include "numerics/solver.h"
 #include "output/output.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
-#include "model/model.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "spatial/transfer.h"
@@ -73,7 +74,7 @@ FlowSteps flow_steps_default() {
       {"hydro_default", hydro_default, {}},
       {"solver_default", [](Model& m) { solver_default(m.solver); }, {}},
       {"fric_default", fric_default, {}},
-      {"bnd_default", bnd_default, {}},
+      {"bnd_default", [](Model& m) { bnd_default(m.bnd, m.grid); }, {}},
       {"struct_default", [](Model& m) { struct_default(m.structs); }, {}},
       {"hotstart_default", hotstart_default, {}},
       {"sed_default", [](Model& m) { sed_default(m.sed); }, {}},
@@ -89,7 +90,10 @@ FlowSteps flow_steps_default() {
   s.card_readers = {
       {"grid_cards", card_op([](Model& m, const std::string& c) { return grid_cards(m, c); })},
       {"hydro_cards", card_op([](Model& m, const std::string& c) { return hydro_cards(m, c); })},
-      {"bnd_cards", card_op([](Model& m, const std::string& c) { return bnd_cards(m, c); })},
+      {"bnd_cards", card_op([](Model& m, const std::string& c) {
+         BndInput in = bnd_input_of(m);
+         return bnd_cards(in, c);
+       })},
       {"struct_cards",
        card_op([](Model& m, const std::string& c) { return struct_cards(m.structs, m.run.card_unit, m.diag, c); })},
       {"fric_cards", card_op([](Model& m, const std::string& c) { return fric_cards(m, c); })},
@@ -136,7 +140,7 @@ FlowSteps flow_steps_default() {
       {"diag_print", [](Model& m) { diag_print(m.diag); }, {}},
       {"grid_summary_print", [](Model& m) { grid_summary_print(m.diag, m.grid); }, {}},
       {"hydro_print", hydro_print, {}},
-      {"bnd_print", bnd_print, {}},
+      {"bnd_print", [](Model& m) { bnd_print(m.diag, m.bnd, m.grid); }, {}},
       {"struct_summary_print", [](Model& m) { struct_summary_print(m.structs, m.diag); }, {}},
       {"fric_print", fric_print, {}},
       {"met_print", met_print, {}},

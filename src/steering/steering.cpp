@@ -10,12 +10,20 @@
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "core/run_record.h"
 #include "core/strutil.h"
+#include "steering/record.h"
 
 namespace qel {
 
 namespace {
+
+// What the steering cards read and set: the card file and the run mode are the run's.
+struct SteerCardCtx {
+  SteerRecord& steer;
+  RunRecord& run;
+  DiagRecord& diag;
+};
 
 // Value items of the current card line after the card name; a value that is absent or
 // unreadable stops the run naming the card line.
@@ -26,128 +34,126 @@ std::string card_line_again(CardStream& cs) {
   return line;
 }
 
-[[noreturn]] void bad_value(Model& m, const std::string& line, const std::string& why) {
-  const CardStream& cs = m.run.card_unit;
-  diag_print_error(m.diag, {"Invalid Card Specification: ", line, why,
-                            "  Card file: " + cs.file_name() + ", line " +
-                                std::to_string(cs.line_number())});
+[[noreturn]] void bad_value(SteerCardCtx& ctx, const std::string& line, const std::string& why) {
+  const CardStream& cs = ctx.run.card_unit;
+  diag_print_error(ctx.diag, {"Invalid Card Specification: ", line, why,
+                              "  Card file: " + cs.file_name() + ", line " + std::to_string(cs.line_number())});
 }
 
 // The n-th item after the card name (1-based) as text.
-std::string value_word(Model& m, int n, std::size_t width = std::string::npos) {
-  const std::string line = card_line_again(m.run.card_unit);
+std::string value_word(SteerCardCtx& ctx, int n, std::size_t width = std::string::npos) {
+  const std::string line = card_line_again(ctx.run.card_unit);
   ftext::FreeReader r(line);
   std::string item;
   for (int i = 0; i <= n; ++i) {
     item.clear();
     const std::size_t at = r.position();
-    if (r.read(item, width) != ftext::kReadOk || r.items()[at].null)
-      bad_value(m, line, "  Missing Card Value");
+    if (r.read(item, width) != ftext::kReadOk || r.items()[at].null) bad_value(ctx, line, "  Missing Card Value");
   }
   return std::string(ftext::trim_right(item));
 }
 
-int value_int(Model& m) {
-  const std::string word = value_word(m, 1);
+int value_int(SteerCardCtx& ctx) {
+  const std::string word = value_word(ctx, 1);
   long long v = 0;
   if (!ftext::parse_int(word, v))
-    bad_value(m, card_line_again(m.run.card_unit), "  Card value is not an integer: " + word);
+    bad_value(ctx, card_line_again(ctx.run.card_unit), "  Card value is not an integer: " + word);
   return static_cast<int>(std::clamp<long long>(v, -1000000, 1000000));
 }
 
-void take_sim_file(Model& m, const std::string&) {
-  const std::string file = value_word(m, 1);
+void take_sim_file(SteerCardCtx& ctx, const std::string&) {
+  const std::string file = value_word(ctx, 1);
   // The given extension is dropped: the wave model always reads name + ".sim".
   const PathParts parts = path_split(file);
-  SteerRecord& st = m.steer;
+  SteerRecord& st = ctx.steer;
   st.steer_sim_path = parts.folder;
   st.steer_sim_name = parts.name;
   st.steer_sim_file = parts.name + ".sim";
   st.steer_on = true;
-  m.run.run_mode = RunMode::wave_inline;
+  ctx.run.run_mode = RunMode::wave_inline;
 }
 
-void take_interval(Model& m, const std::string&) {
+void take_interval(SteerCardCtx& ctx, const std::string&) {
   real interval = 0.0f;
-  card_read_scalar(m.diag, m.run.card_unit, "hrs", "sec", interval);
+  card_read_scalar(ctx.diag, ctx.run.card_unit, "hrs", "sec", interval);
   // A negative interval would read as "unset" and be replaced without a word; infinity
   // gives no wave run after the first. Zero runs the wave model at every flow step.
   if (!(interval >= 0.0f) || std::isinf(interval))
-    bad_value(m, card_line_again(m.run.card_unit),
+    bad_value(ctx, card_line_again(ctx.run.card_unit),
               "  The steering interval must be zero or a positive, finite time");
-  m.steer.steer_interval = interval;
-  m.steer.steer_on = true;
+  ctx.steer.steer_interval = interval;
+  ctx.steer.steer_on = true;
 }
 
-void take_time_interp(Model& m, const std::string&) {
-  card_read_boolean(m.diag, m.run.card_unit, m.steer.steer_time_interp);
+void take_time_interp(SteerCardCtx& ctx, const std::string&) {
+  card_read_boolean(ctx.diag, ctx.run.card_unit, ctx.steer.steer_time_interp);
 }
 
 // Method words: only the first character counts (for the water level also the sixth).
-void take_wse_method(Model& m, const std::string&) {
-  const std::string w = value_word(m, 1, 100);
+void take_wse_method(SteerCardCtx& ctx, const std::string&) {
+  const std::string w = value_word(ctx, 1, 100);
   const char c = w.empty() ? ' ' : w[0];
   int method = 2;
   if (c == '1' || c == 'N' || c == 'n') method = 0;
   else if (c == 'L') method = 1;
   else if (c == '3' || (w.size() >= 6 && w[5] == '_')) method = 3;
-  m.steer.steer_wse_method = method;
+  ctx.steer.steer_wse_method = method;
 }
 
-void take_vel_method(Model& m, const std::string&) {
-  const std::string w = value_word(m, 1, 100);
+void take_vel_method(SteerCardCtx& ctx, const std::string&) {
+  const std::string w = value_word(ctx, 1, 100);
   const char c = w.empty() ? ' ' : w[0];
-  m.steer.steer_vel_method = (c == '1' || c == 'N' || c == 'n') ? 0 : 1;
+  ctx.steer.steer_vel_method = (c == '1' || c == 'N' || c == 'n') ? 0 : 1;
 }
 
-void take_bed_method(Model& m, const std::string&) {
-  const std::string w = value_word(m, 1, 100);
+void take_bed_method(SteerCardCtx& ctx, const std::string&) {
+  const std::string w = value_word(ctx, 1, 100);
   const char c = w.empty() ? ' ' : w[0];
   int method = 2;
   if (c == '1' || c == 'N' || c == 'n') method = 0;
   else if (c == 'L' || c == 'l') method = 1;
-  m.steer.steer_bed_method = method;
+  ctx.steer.steer_bed_method = method;
 }
 
-void take_flow_extrap(Model& m, const std::string&) {
-  card_read_scalar(m.diag, m.run.card_unit, "m", "m", m.steer.flow_extrap_dist);
-  m.steer.flow_extrap_flag = 1;
+void take_flow_extrap(SteerCardCtx& ctx, const std::string&) {
+  card_read_scalar(ctx.diag, ctx.run.card_unit, "m", "m", ctx.steer.flow_extrap_dist);
+  ctx.steer.flow_extrap_flag = 1;
 }
 
-void take_wave_extrap(Model& m, const std::string&) {
-  card_read_scalar(m.diag, m.run.card_unit, "m", "m", m.steer.wave_extrap_dist);
-  m.steer.wave_extrap_flag = 1;
+void take_wave_extrap(SteerCardCtx& ctx, const std::string&) {
+  card_read_scalar(ctx.diag, ctx.run.card_unit, "m", "m", ctx.steer.wave_extrap_dist);
+  ctx.steer.wave_extrap_flag = 1;
 }
 
 // Wave dataset cards "NAME file path": the file is read and dropped (mode 4 reads every
 // wave dataset from grid_file), the path is kept.
-void take_dataset(Model& m, const std::string& card) {
+void take_dataset(SteerCardCtx& ctx, const std::string& card) {
   static constexpr std::array<std::string_view, 5> names = {
       "WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET", "WAVE_PERIOD_DATASET",
       "WAVE_DIRECTION_DATASET", "WAVE_DISS_DATASET"};
   const auto it = std::find(names.begin(), names.end(), card);
   const std::size_t k = static_cast<std::size_t>(it - names.begin());
-  value_word(m, 1, 100);
-  m.steer.steer_wave_datasets[k] = value_word(m, 2, 200);
-  m.run.run_mode = RunMode::wave_datasets;
-  m.steer.steer_on = true;
+  value_word(ctx, 1, 100);
+  ctx.steer.steer_wave_datasets[k] = value_word(ctx, 2, 200);
+  ctx.run.run_mode = RunMode::wave_datasets;
+  ctx.steer.steer_on = true;
 }
 
 int clamp_smooth(int n) { return std::max(0, std::min(10, n)); }
-void take_smooth_breaking(Model& m, const std::string&) {
-  m.steer.steer_smooth_iters.breaking = clamp_smooth(value_int(m));
+void take_smooth_breaking(SteerCardCtx& ctx, const std::string&) {
+  ctx.steer.steer_smooth_iters.breaking = clamp_smooth(value_int(ctx));
 }
-void take_smooth_diss(Model& m, const std::string&) {
-  m.steer.steer_smooth_iters.dissipation = clamp_smooth(value_int(m));
+void take_smooth_diss(SteerCardCtx& ctx, const std::string&) {
+  ctx.steer.steer_smooth_iters.dissipation = clamp_smooth(value_int(ctx));
 }
-void take_smooth_stresses(Model& m, const std::string&) {
-  m.steer.steer_smooth_iters.stresses = clamp_smooth(value_int(m));
+void take_smooth_stresses(SteerCardCtx& ctx, const std::string&) {
+  ctx.steer.steer_smooth_iters.stresses = clamp_smooth(value_int(ctx));
 }
-void take_smooth_period(Model& m, const std::string&) {
-  m.steer.steer_smooth_iters.period = clamp_smooth(value_int(m));
+void take_smooth_period(SteerCardCtx& ctx, const std::string&) {
+  ctx.steer.steer_smooth_iters.period = clamp_smooth(value_int(ctx));
 }
 
-using CardEntry = CardTableEntry<Model, 7>;
+using CardEntry = CardTableEntry<SteerCardCtx, 7>;
 
 // A steering card only switches a coupled run on or shapes it: the wave model's own
 // settings are in its simulation file.
@@ -220,15 +226,16 @@ const std::array steer_card_table = std::to_array<CardEntry>({
 
 }  // namespace
 
-void steer_default(Model& m) {
-  m.steer = SteerRecord{};
-  m.run.run_mode = RunMode::wave_inline;
-  m.run.flow_path.clear();
-  m.run.flow_given = false;
+void steer_default(SteerRecord& st, RunRecord& run) {
+  st = SteerRecord{};
+  run.run_mode = RunMode::wave_inline;
+  run.flow_path.clear();
+  run.flow_given = false;
 }
 
-bool steer_read_card(Model& m, std::string_view card) {
-  return card_table_take(steer_card_table, m, std::string(ftext::trim_right(card)));
+bool steer_read_card(SteerRecord& st, RunRecord& run, DiagRecord& d, std::string_view card) {
+  SteerCardCtx ctx{st, run, d};
+  return card_table_take(steer_card_table, ctx, std::string(ftext::trim_right(card)));
 }
 
 bool steer_is_card(std::string_view card) {

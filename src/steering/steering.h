@@ -7,16 +7,18 @@
 
 namespace qel {
 
-struct Model;
 struct CardRefRow;
+struct DiagRecord;
+struct RunRecord;
+struct SteerRecord;
 
 /// Steering defaults; also blanks flow_path and clears flow_given of the run files.
-void steer_default(Model& m);
+void steer_default(SteerRecord& st, RunRecord& run);
 
-/// Takes a steering card from the current line of m.run.card_unit (the card name as
+/// Takes a steering card from the current line of run.card_unit (the card name as
 /// read by the caller; trailing blanks ignored). Returns true when the name is one of
 /// the 46 steering cards; any other name changes nothing.
-bool steer_read_card(Model& m, std::string_view card);
+bool steer_read_card(SteerRecord& st, RunRecord& run, DiagRecord& d, std::string_view card);
 
 /// True when `card` (trailing blanks ignored) names a steering card.
 bool steer_is_card(std::string_view card);

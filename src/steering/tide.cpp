@@ -5,7 +5,7 @@
 #include <cmath>
 #include <span>
 
-#include "model/model.h"
+#include "boundary/record.h"
 #include "spatial/lagrange.h"
 #include "steering/coupling.h"
 
@@ -20,11 +20,11 @@ real at(const Array1<real>& a, int k) { return k >= 1 && k <= a.size() ? a[k] : 
 
 /// A series at t (h) by Lagrange interpolation of order <= min(2, order, n - 1); the end
 /// values hold outside it.
-real series_at(Model& m, const char* name, std::span<const real> times, std::span<const real> values,
-               int order, real t) {
+real series_at(DiagRecord& d, const char* name, std::span<const real> times, std::span<const real> values, int order,
+               real t) {
   std::array<real, 3> w{};
   int start = 0;
-  const int used = plagr_fit(m.diag, name, times, t, w, std::max(order, 0), start);
+  const int used = plagr_fit(d, name, times, t, w, std::max(order, 0), start);
   return plagr_eval(values, w, used, start);
 }
 
@@ -34,10 +34,9 @@ std::span<const real> first(const Array1<real>& a, int n) {
 
 }  // namespace
 
-real steer_tide_level(Model& m, real time) {
-  const BndRecord& b = m.bnd;
+real steer_tide_level(DiagRecord& d, const BndRecord& b, real ramp, real time) {
   const real t = time / 3600.0f;
-  const real r = m.hydro.time.ramp_factor;
+  const real r = ramp;
   double sum = 0.0;
   int count = 0;
   auto add = [&](real level, const Array1<real>& start, int mid) {
@@ -55,15 +54,14 @@ real steer_tide_level(Model& m, real time) {
     const BndWseStr& x = b.bnd_wse_str[s];
     real level = x.wse_value;
     if (x.npts >= 1)
-      level = series_at(m, "water level series", first(x.times, x.npts), first(x.values, x.npts),
-                        x.interp_order, t);
+      level = series_at(d, "water level series", first(x.times, x.npts), first(x.values, x.npts), x.interp_order, t);
     add(level + x.wse_offset, x.wse_init, middle_cell(x.ncells));
   }
   auto cell_series = [&](const auto& x, int order) {
     const int mid = middle_cell(x.ncells);
     real level = 0.0f;
     if (x.ntimes >= 1 && mid <= x.wse.size1() && x.ntimes <= x.wse.size2())
-      level = series_at(m, "water level series", first(x.times, x.ntimes),
+      level = series_at(d, "water level series", first(x.times, x.ntimes),
                         std::span<const real>(x.wse.row(mid), static_cast<std::size_t>(x.ntimes)), order, t);
     add(level, x.wse_init, mid);
   };

@@ -24,7 +24,7 @@ struct BndCardModel : testsupport::ConsoleModel {
   std::string dir;  ///< the card file's folder, with its separator
 
   BndCardModel() {
-    bnd_default(m);
+    bnd_default(m.bnd, m.grid);
     dir = tmp.path().string() + "/";
     m.run.flow_path = dir;
     write("chan.bid", "1 3\n1 2 3\n");
@@ -37,7 +37,10 @@ struct BndCardModel : testsupport::ConsoleModel {
   /// Offers every card line to the boundary reader as the card-file loop does; returns
   /// the card names it did not take.
   std::vector<std::string> read(const std::string& text) {
-    return feed(text, [&](const std::string& name) { return bnd_cards(m, name); });
+    return feed(text, [&](const std::string& name) {
+      BndInput in = bnd_input_of(m);
+      return bnd_cards(in, name);
+    });
   }
   /// Reads the cards; true when the run stopped.
   bool stops(const std::string& text) {

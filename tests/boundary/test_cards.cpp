@@ -263,7 +263,7 @@ TEST(BoundaryBlocks, TidalOrHarmonicSumsFollowTheBlock) {
     EXPECT_EQ(r.tidal_corr, c.tidal);
     EXPECT_EQ(r.ncons, c.ncons);
     t.out.str("");
-    bnd_print(t.m);
+    bnd_print(t.m.diag, t.m.bnd, t.m.grid);
     EXPECT_TRUE(has(t.out.str(), c.tidal ? "    Tidal Boundary:" : "    Harmonic Boundary:")) << t.out.str();
   }
 }

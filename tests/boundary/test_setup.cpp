@@ -402,15 +402,15 @@ TEST(BoundarySeries, TimesInHoursAfterTheStartAndColumnChecks) {
   t.write("a.tsd", "TIME_SERIES\n\"q\" \"x\" 3 2 \"01/02/2014 00:00:00\"\n0 5 7\n3600 6 8\n");
   t.write("b.tsd", "TIME_SERIES\n\"q\" \"x\" 2 2 \"01/01/2014 00:00:00\"\n3600 5\n7200 6\n");
   t.write("c.XYS", "XYS 1 2\n0.5 1\n1.5 2\n");
-  const BndSeries a = read_bc_wse_series(t.m, t.dir + "a.tsd", "");
+  const BndSeries a = read_bc_wse_series(t.m.diag, t.m.hydro.time.start_jdate, t.dir + "a.tsd", "");
   EXPECT_EQ(a.times[1], 24.0f);
   EXPECT_EQ(a.times[2], 25.0f);
   EXPECT_EQ(a.values[2], 6.0f);  // the first value column only
-  const BndSeries b = read_bc_flux_series(t.m, t.dir + "b.tsd", "");
+  const BndSeries b = read_bc_flux_series(t.m.diag, t.m.hydro.time.start_jdate, t.dir + "b.tsd", "");
   EXPECT_EQ(b.times[1], 1.0f);
-  const BndSeries r = read_bc_flux_series(t.m, t.dir + "b.tsd", "", true);
+  const BndSeries r = read_bc_flux_series(t.m.diag, t.m.hydro.time.start_jdate, t.dir + "b.tsd", "", true);
   EXPECT_EQ(r.times[1], 3600.0f);  // a rating curve's depths stay as written
-  const BndSeries c = read_bc_flux_series(t.m, t.dir + "c.XYS", "");
+  const BndSeries c = read_bc_flux_series(t.m.diag, t.m.hydro.time.start_jdate, t.dir + "c.XYS", "");
   EXPECT_EQ(c.times[1], 0.5f);
 
   BndStrHead h;
@@ -418,7 +418,8 @@ TEST(BoundarySeries, TimesInHoursAfterTheStartAndColumnChecks) {
   h.cells.assign(2, 1);
   h.faces.assign(2, 4);
   t.write("v5.tsd", "TIME_SERIES\n\"v\" \"x\" 6 1 \"01/01/2014 00:00:00\"\n0 1 2 3 4 9\n");
-  const BndCellSeries v = read_bc_multi_wse_vel(t.m, t.dir + "v5.tsd", "", h);
+  const BndCellSeries v =
+      read_bc_multi_wse_vel(t.m.diag, t.m.grid, t.m.hydro.time.start_jdate, t.dir + "v5.tsd", "", h);
   EXPECT_EQ(v.a(2, 1), 3.0f);
   EXPECT_EQ(v.b(2, 1), 4.0f);
   const struct {
@@ -442,9 +443,10 @@ TEST(BoundarySeries, TimesInHoursAfterTheStartAndColumnChecks) {
     square_grid(q.m, 4, 4, 10.0f, 2.0f);
     q.write(e.file, e.text);
     if (e.vel)
-      EXPECT_THROW(read_bc_multi_wse_vel(q.m, q.dir + e.file, "", h), RunStop);
+      EXPECT_THROW(read_bc_multi_wse_vel(q.m.diag, q.m.grid, q.m.hydro.time.start_jdate, q.dir + e.file, "", h),
+                   RunStop);
     else
-      EXPECT_THROW(read_bc_multi_wse(q.m, q.dir + e.file, "", h), RunStop);
+      EXPECT_THROW(read_bc_multi_wse(q.m.diag, q.m.grid, q.m.hydro.time.start_jdate, q.dir + e.file, "", h), RunStop);
     EXPECT_TRUE(has(q.out.str(), e.error)) << q.out.str();
   }
 }

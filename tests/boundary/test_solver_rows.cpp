@@ -24,7 +24,7 @@ struct Rows : testsupport::ConsoleModel {
   Rows(int nx, int ny) {
     test::square_grid(m, nx, ny, 10.0f, 2.0f);
     const GridRecord& g = m.grid;
-    bnd_default(m);
+    bnd_default(m.bnd, m.grid);
     FlowState& f = m.hydro.flow;
     const int n = g.ncells_total, nf = g.nmaxfaces;
     f.iwet.assign(n, 1);

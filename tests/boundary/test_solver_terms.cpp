@@ -28,7 +28,7 @@ void small_basin(Model& m, std::ostringstream& out) {
   g.celltype_full = Array1<int>(6, 1);
   g.depth_full = Array1<real>(6, 2.0f);
   build_cart_grid(g, m.diag);
-  bnd_default(m);
+  bnd_default(m.bnd, m.grid);
   bnd_init(m);
   FlowState& f = m.hydro.flow;
   const int n = g.ncells_total;

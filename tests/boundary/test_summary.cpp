@@ -15,7 +15,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 std::string print(BndCardModel& t) {
   t.out.str("");
-  bnd_print(t.m);
+  bnd_print(t.m.diag, t.m.bnd, t.m.grid);
   return t.out.str();
 }
 

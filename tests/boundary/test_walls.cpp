@@ -13,7 +13,7 @@ TEST(BoundaryWalls, EveryGhostFaceIsAWallOnceInCellOrder) {
   // 3 x 2 grid of 10 m cells, all active: 2*3 + 2*2 = 10 open faces.
   test::square_grid(m, 3, 2, 10.0f, 2.0f);
   const GridRecord& g = m.grid;
-  bnd_default(m);
+  bnd_default(m.bnd, m.grid);
   bnd_init(m);
   const BndWallFaces& w = m.bnd.bnd_wall_faces;
   ASSERT_EQ(w.nfaces, 10);

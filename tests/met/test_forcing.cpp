@@ -50,7 +50,7 @@ struct MetFlow {
     met_default(m);
     solver_default(m.solver);
     fric_default(m);
-    bnd_default(m);
+    bnd_default(m.bnd, m.grid);
     der_default(m.der);
     const std::vector<std::string> left = hm.feed(here("HYDRO_TIMESTEP 60 s\n" + cards),
                                                            [&](const std::string& name) {

@@ -92,7 +92,7 @@ inline int run_cards(const std::string& cards, std::string& console, const std::
   int status = 0;
   try {
     m.run.model_version = VersionRecord{};
-    steer_default(m);
+    steer_default(m.steer, m.run);
     get_run_files(m, {(std::filesystem::current_path() / "basin.qlcards").string()});
     print_banner(m);
     FlowSteps s = flow_steps_default();

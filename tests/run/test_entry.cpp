@@ -63,7 +63,7 @@ const std::string kAskMethods =
 
 // The entry up to the choice of run: steering defaults, dialogue, banner.
 void dialogue(ConsoleModel& cm, const std::vector<std::string>& args) {
-  steer_default(cm.m);
+  steer_default(cm.m.steer, cm.m.run);
   get_run_files(cm.m, args);
   print_banner(cm.m);
 }
@@ -335,7 +335,7 @@ TEST_F(Dialogue, StopsEndWithNonZeroStatus) {
     for (const auto& a : c.args) label += a + " ";
     SCOPED_TRACE(label + "| " + c.input);
     ConsoleModel cm(c.input);
-    steer_default(cm.m);
+    steer_default(cm.m.steer, cm.m.run);
     if (c.console.empty()) {
       EXPECT_NO_THROW(get_run_files(cm.m, c.args));
       continue;
@@ -481,16 +481,16 @@ TEST(SteeringCards, CardLoopSkipsEveryCardTheScanTakes) {
     cm.m.run.card_unit.open_text(name + " " + value + "\n", "case.qlcards");
     std::string line;
     cm.m.run.card_unit.next(line);
-    EXPECT_TRUE(steer_read_card(cm.m, card_name_of(line)));
+    EXPECT_TRUE(steer_read_card(cm.m.steer, cm.m.run, cm.m.diag, card_name_of(line)));
     EXPECT_TRUE(is_steering_card(name));
     EXPECT_EQ(cm.out.str(), "");
   }
   ConsoleModel cm;
-  EXPECT_FALSE(steer_read_card(cm.m, "QEL_VERSION"));
+  EXPECT_FALSE(steer_read_card(cm.m.steer, cm.m.run, cm.m.diag, "QEL_VERSION"));
   EXPECT_TRUE(is_steering_card("QEL_VERSION"));
   for (const char* other : {"HYDRO_TIMESTEP", "wave_sim_file", "WAVE_SIM_FILES", "QEL_VERSION_2"}) {
     SCOPED_TRACE(other);
-    EXPECT_FALSE(steer_read_card(cm.m, other));
+    EXPECT_FALSE(steer_read_card(cm.m.steer, cm.m.run, cm.m.diag, other));
     EXPECT_FALSE(is_steering_card(other));
   }
 }

@@ -99,7 +99,7 @@ struct CoupledStart {
     fake.depth.clear(), fake.eta.clear(), fake.ucur.clear(), fake.vcur.clear();
     try {
       m.run.model_version = VersionRecord{};
-      steer_default(m);
+      steer_default(m.steer, m.run);
       get_run_files(m, {card_path()});
       FlowSteps s = flow_steps_default();
       for (NamedOp& op : s.initial_state)
@@ -116,7 +116,7 @@ struct CoupledStart {
             steer_free_wave_arrays(mm);
           };
       flow_init(m, s);
-      m.steer.steer_tide_flow = steer_tide_level(m, m.hydro.time.time);
+      m.steer.steer_tide_flow = steer_tide_level(m.diag, m.bnd, m.hydro.time.ramp_factor, m.hydro.time.time);
       m.steer.steer_tide_wave = m.steer.steer_tide_flow;
       steer_flow2wave(m);
       steer_wave_model_run(m);

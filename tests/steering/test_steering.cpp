@@ -14,15 +14,13 @@ namespace {
 
 // A model with its console on string streams, fed card lines as the scan does.
 struct SteerModel : testsupport::ConsoleModel {
-  SteerModel() {
-    steer_default(m);
-  }
+  SteerModel() { steer_default(m.steer, m.run); }
   // Offers every line to steer_read_card; returns which were taken.
   std::vector<bool> scan(const std::string& text) {
     m.run.card_unit.open_text(text, "case.qlcards");
     std::vector<bool> taken;
     std::string line;
-    while (m.run.card_unit.next(line)) taken.push_back(steer_read_card(m, card_name_of(line)));
+    while (m.run.card_unit.next(line)) taken.push_back(steer_read_card(m.steer, m.run, m.diag, card_name_of(line)));
     return taken;
   }
 };
@@ -33,7 +31,7 @@ TEST(SteerDefault, EveryField) {
   s.m.run.flow_given = true;
   s.m.run.run_mode = RunMode::wave_alone;
   s.m.steer.steer_sim_path = "x/";
-  steer_default(s.m);
+  steer_default(s.m.steer, s.m.run);
   const SteerRecord& st = s.m.steer;
   EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
   EXPECT_FALSE(st.steer_on);

@@ -256,7 +256,7 @@ TEST(TideLevel, KnownLevels) {
     SCOPED_TRACE("constant 0.5 + offset 0.1, ramp over");
     TideModel t;
     t.wse(0.5f, 0.1f);
-    EXPECT_FLOAT_EQ(steer_tide_level(t.m, 3600.0f), 0.6f);
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 3600.0f), 0.6f);
   }
   {
     SCOPED_TRACE("ramp 0.5: 0.3 + 0.5 S(m), S at the middle cell");
@@ -264,23 +264,23 @@ TEST(TideLevel, KnownLevels) {
     BndWseStr& s = t.wse(0.5f, 0.1f, 5);
     for (int k = 1; k <= 5; ++k) s.wse_init[k] = 10.0f * k;  // middle cell 5/2 = 2
     t.m.hydro.time.ramp_factor = 0.5f;
-    EXPECT_FLOAT_EQ(steer_tide_level(t.m, 0.0f), 0.3f + 0.5f * 20.0f);
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), 0.3f + 0.5f * 20.0f);
     t.m.hydro.time.ramp_factor = 0.0f;  // before the ramp: the start level
-    EXPECT_FLOAT_EQ(steer_tide_level(t.m, 0.0f), 20.0f);
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), 20.0f);
   }
   {
     SCOPED_TRACE("two strings 0.2 and 0.6");
     TideModel t;
     t.wse(0.2f, 0.0f);
     t.wse(0.6f, 0.0f);
-    EXPECT_FLOAT_EQ(steer_tide_level(t.m, 0.0f), 0.4f);
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), 0.4f);
   }
   {
     SCOPED_TRACE("no water-level string, flux strings only");
     TideModel t;
     t.m.bnd.nbnd_flux = 1;
     t.m.bnd.bnd_flux_str.assign(1);
-    EXPECT_EQ(steer_tide_level(t.m, 0.0f), 0.0f);
+    EXPECT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), 0.0f);
   }
 }
 
@@ -323,7 +323,7 @@ TEST(TideLevel, MiddleCellOfEveryKind) {
         case 9: b.nbnd_tdb_wse = 1, b.bnd_tdb_wse_str.assign(1), fill_tdb(b.bnd_tdb_wse_str[1]); break;
         default: b.nbnd_tdb_wsevel = 1, b.bnd_tdb_wsevel_str.assign(1), fill_tdb(b.bnd_tdb_wsevel_str[1]); break;
       }
-      EXPECT_FLOAT_EQ(steer_tide_level(t.m, 0.0f), static_cast<real>(c.cell));
+      EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), static_cast<real>(c.cell));
     }
   }
 }
@@ -342,7 +342,7 @@ TEST(TideLevel, ConstituentSumsAndSeries) {
   tide.amp[2] = 0.2f, tide.speed[2] = 1.0f, tide.phase[2] = 0.0f;
   const double h = 3.0;
   const double l2 = 0.1 + 0.5 * std::cos(0.5 * h + 0.2) + 0.2 * std::cos(h);
-  EXPECT_NEAR(steer_tide_level(t.m, 3.0f * 3600.0f), l2, 1e-5);
+  EXPECT_NEAR(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 3.0f * 3600.0f), l2, 1e-5);
 
   // Kind 9: per-cell amplitude and phase of the middle cell (2 of 4).
   b.nbnd_tdb_wse = 1;
@@ -354,7 +354,7 @@ TEST(TideLevel, ConstituentSumsAndSeries) {
   db.amp.assign(4, 1, 9.0f), db.phase.assign(4, 1, 9.0f);
   db.amp(2, 1) = 0.8f, db.phase(2, 1) = 1.0f;
   const double l9 = -0.05 + 0.8 * std::cos(0.25 * h + 1.0);
-  EXPECT_NEAR(steer_tide_level(t.m, 3.0f * 3600.0f), (l2 + l9) / 2.0, 1e-5);
+  EXPECT_NEAR(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 3.0f * 3600.0f), (l2 + l9) / 2.0, 1e-5);
 
   // Kind 3 series: quadratic through three points, end values held outside.
   TideModel s;
@@ -363,11 +363,12 @@ TEST(TideLevel, ConstituentSumsAndSeries) {
   w.times.assign(4), w.values.assign(4);
   const real tt[] = {0, 1, 2, 3}, vv[] = {0, 1, 4, 9};
   for (int k = 1; k <= 4; ++k) w.times[k] = tt[k - 1], w.values[k] = vv[k - 1];
-  EXPECT_NEAR(steer_tide_level(s.m, 1.5f * 3600.0f), 2.25 + 0.5, 1e-5);  // t^2 exactly at order 2
-  EXPECT_NEAR(steer_tide_level(s.m, -5.0f * 3600.0f), 0.0 + 0.5, 1e-6);
-  EXPECT_NEAR(steer_tide_level(s.m, 50.0f * 3600.0f), 9.0 + 0.5, 1e-5);
+  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time.ramp_factor, 1.5f * 3600.0f), 2.25 + 0.5,
+              1e-5);  // t^2 exactly at order 2
+  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time.ramp_factor, -5.0f * 3600.0f), 0.0 + 0.5, 1e-6);
+  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time.ramp_factor, 50.0f * 3600.0f), 9.0 + 0.5, 1e-5);
   w.interp_order = 1;  // the string's own order limits it
-  EXPECT_NEAR(steer_tide_level(s.m, 1.5f * 3600.0f), 2.5 + 0.5, 1e-5);
+  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time.ramp_factor, 1.5f * 3600.0f), 2.5 + 0.5, 1e-5);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ inline void flow_defaults(HydroModel& hm, const std::string& cards) {
   Model& m = hm.m;
   solver_default(m.solver);
   fric_default(m);
-  bnd_default(m);
+  bnd_default(m.bnd, m.grid);
   der_default(m.der);
   const std::vector<std::string> left = flow_cards(hm, cards);
   EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left.front());

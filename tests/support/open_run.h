@@ -51,7 +51,7 @@ struct OpenRun : testsupport::ConsoleModel {
   void run(const std::string& cards) {
     write("run.qlcards", cards + "END_PARAMETERS\n");
     m.run.model_version = VersionRecord{};
-    steer_default(m);
+    steer_default(m.steer, m.run);
     get_run_files(m, {path("run.qlcards")});
     print_banner(m);
     FlowSteps s = flow_steps_default();

@@ -78,7 +78,7 @@ struct WaveRun {
   // fields after the start-up and at the level after every step; the flow fields are kept.
   void run(const std::string& cards) {
     m.run.model_version = VersionRecord{};
-    steer_default(m);
+    steer_default(m.steer, m.run);
     get_run_files(m, {card_file(cards)});
     print_banner(m);
     FlowSteps s = flow_steps_default();

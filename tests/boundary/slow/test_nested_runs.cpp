@@ -70,7 +70,7 @@ double parent_at(const std::vector<float>& v, double x, double y) {
 void run_named(OpenRun& r, const std::string& name, const std::string& cards) {
   r.write(name + ".qlcards", cards + "END_PARAMETERS\n");
   r.m.run.model_version = VersionRecord{};
-  steer_default(r.m);
+  steer_default(r.m.steer, r.m.run);
   get_run_files(r.m, {r.path(name + ".qlcards")});
   print_banner(r.m);
   FlowSteps s = flow_steps_default();

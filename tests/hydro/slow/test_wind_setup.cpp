@@ -52,7 +52,7 @@ struct Basin {
     met_default(m);
     solver_default(m.solver);
     fric_default(m);
-    bnd_default(m);
+    bnd_default(m.bnd, m.grid);
     der_default(m.der);
     const std::vector<std::string> left =
         hm.feed("HYDRO_TIMESTEP 60 s\nRAMP_DURATION 1 hrs\n" + met_cards, [&](const std::string& name) {

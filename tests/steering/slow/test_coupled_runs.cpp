@@ -125,7 +125,7 @@ struct CoupledRun {
     m.diag.con.in = &in;
     try {
       m.run.model_version = VersionRecord{};
-      steer_default(m);
+      steer_default(m.steer, m.run);
       get_run_files(m, {card_file});
       if (wave_run) m.steer.wave_run = wave_run;
       FlowSteps s = flow_steps_default();
