@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "boundary/record.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "salinity/record.h"
 #include "salinity/salinity.h"
 #include "xmdf/xf.h"
 
@@ -16,43 +17,42 @@ namespace qel {
 
 namespace {
 
-[[noreturn]] void series_error(Model& m, std::string_view file, std::string_view path, const std::string& why) {
-  diag_print_error(m.diag, {"Salinity boundary series cannot be used", "  File: " + std::string(file),
-                            "  Path: " + std::string(path), "  " + why});
+[[noreturn]] void series_error(DiagRecord& diag, std::string_view file, std::string_view path,
+                               const std::string& why) {
+  diag_print_error(diag, {"Salinity boundary series cannot be used", "  File: " + std::string(file),
+                          "  Path: " + std::string(path), "  " + why});
 }
 
 // Every string record of one kind, in its own order.
 template <class Str>
-void read_kind(Model& m, const Array1<Str>& strings, int& counter) {
-  for (const Str& h : strings) sal_bc_read_series(m, h.bid_file, h.bid_path, h.ncells, h.cells, h.faces, counter);
+void read_kind(SalRecord& s, DiagRecord& diag, const Array1<Str>& strings, int& counter) {
+  for (const Str& h : strings)
+    sal_bc_read_series(s, diag, h.bid_file, h.bid_path, h.ncells, h.cells, h.faces, counter);
 }
 
 }  // namespace
 
-void sal_bc_init(Model& m) {
-  SalRecord& s = m.sal;
-  const BndRecord& b = m.bnd;
+void sal_bc_init(SalRecord& s, const BndRecord& b, DiagRecord& diag) {
   s.nsal_bnd = b.nbnd_flux + b.nbnd_tide + b.nbnd_wse + b.nbnd_mwse + b.nbnd_mwsevel + b.nbnd_xshore +
                b.nbnd_nest_wse + b.nbnd_nest_wsevel + b.nbnd_tdb_wse + b.nbnd_tdb_wsevel;
   // Records of card blocks take no part in the run.
   s.sal_bnd = Array1<SalBndRecord>(s.nsal_bnd);
   int counter = 0;
-  read_kind(m, b.bnd_flux_str, counter);
-  read_kind(m, b.bnd_tide_str, counter);
-  read_kind(m, b.bnd_wse_str, counter);
-  read_kind(m, b.bnd_mwse_str, counter);
-  read_kind(m, b.bnd_mwsevel_str, counter);
-  read_kind(m, b.bnd_xshore_str, counter);
-  read_kind(m, b.bnd_nest_wse_str, counter);
-  read_kind(m, b.bnd_nest_wsevel_str, counter);
-  read_kind(m, b.bnd_tdb_wse_str, counter);
-  read_kind(m, b.bnd_tdb_wsevel_str, counter);
-  if (counter != s.nsal_bnd) diag_print_error(m.diag, {"Problem determining the salinity boundary conditions"});
+  read_kind(s, diag, b.bnd_flux_str, counter);
+  read_kind(s, diag, b.bnd_tide_str, counter);
+  read_kind(s, diag, b.bnd_wse_str, counter);
+  read_kind(s, diag, b.bnd_mwse_str, counter);
+  read_kind(s, diag, b.bnd_mwsevel_str, counter);
+  read_kind(s, diag, b.bnd_xshore_str, counter);
+  read_kind(s, diag, b.bnd_nest_wse_str, counter);
+  read_kind(s, diag, b.bnd_nest_wsevel_str, counter);
+  read_kind(s, diag, b.bnd_tdb_wse_str, counter);
+  read_kind(s, diag, b.bnd_tdb_wsevel_str, counter);
+  if (counter != s.nsal_bnd) diag_print_error(diag, {"Problem determining the salinity boundary conditions"});
 }
 
-void sal_bc_read_series(Model& m, std::string_view file, std::string_view path, int ncells,
+void sal_bc_read_series(SalRecord& s, DiagRecord& diag, std::string_view file, std::string_view path, int ncells,
                         const Array1<int>& cells, const Array1<int>& faces, int& counter) {
-  SalRecord& s = m.sal;
   xid st = 0;
   XfFileGuard f;
   xid grp = -1;
@@ -62,7 +62,7 @@ void sal_bc_read_series(Model& m, std::string_view file, std::string_view path, 
   if (xf_open_file(file, true, f.id, st) < 0 || f.id < 0 || xf_open_group(f.id, path, grp, st) < 0 || grp < 0 ||
       xf_property_count(grp, "Sal_Times", n, st) < 0 || n < 0) {
     if (grp >= 0) xf_close_group(grp, st);
-    diag_print_error(m.diag, {"Salinity must be specified at multi-wse boundary conditions"});
+    diag_print_error(diag, {"Salinity must be specified at multi-wse boundary conditions"});
   }
   int nsal = -1;
   if (xf_property_count(grp, "Salinity", nsal, st) < 0) nsal = -1;
@@ -75,25 +75,25 @@ void sal_bc_read_series(Model& m, std::string_view file, std::string_view path, 
   xf_close_group(grp, st);
 
   // A series the interpolation cannot use stops here rather than giving wrong salinities.
-  if (n == 0) series_error(m, file, path, "The series has no points");
+  if (n == 0) series_error(diag, file, path, "The series has no points");
   if (nsal != n)
-    series_error(m, file, path,
+    series_error(diag, file, path,
                  "\"Salinity\" holds " + std::to_string(std::max(nsal, 0)) + " values, \"Sal_Times\" " +
                      std::to_string(n));
-  if (st_t < 0 || st_s < 0) series_error(m, file, path, "The series could not be read");
+  if (st_t < 0 || st_s < 0) series_error(diag, file, path, "The series could not be read");
   // A salinity far out of range (or not finite) would turn every salinity of the run NaN.
   for (int k = 1; k <= n; ++k) {
     const real t = times[static_cast<std::size_t>(k - 1)], v = sals[static_cast<std::size_t>(k - 1)];
     if (!std::isfinite(t))
-      series_error(m, file, path, "Time " + std::to_string(k) + " of \"Sal_Times\" is not finite: " + ftext::G(t));
+      series_error(diag, file, path, "Time " + std::to_string(k) + " of \"Sal_Times\" is not finite: " + ftext::G(t));
     if (!(v >= kSalinityRange.lo && v <= kSalinityRange.hi))
-      series_error(m, file, path,
+      series_error(diag, file, path,
                    "Value " + std::to_string(k) + " of \"Salinity\" must lie in [0, 1000] ppt: " + ftext::G(v));
   }
   for (int k = 1; k < n; ++k) {
     const real t0 = times[static_cast<std::size_t>(k - 1)], t1 = times[static_cast<std::size_t>(k)];
     if (!(t1 > t0))
-      series_error(m, file, path,
+      series_error(diag, file, path,
                    "Times " + std::to_string(k) + " and " + std::to_string(k + 1) + " do not increase (" +
                        ftext::G(t0) + ", " + ftext::G(t1) + " hours)");
   }

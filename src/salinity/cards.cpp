@@ -146,8 +146,7 @@ const std::array sal_card_table = std::to_array<CardEntry>({
 
 }  // namespace
 
-void sal_default(Model& m) {
-  SalRecord& s = m.sal;
+void sal_default(SalRecord& s) {
   s.calc_salinity = false;
   s.nsal_bnd = 0;
   s.sal_bnd.clear();
@@ -190,8 +189,7 @@ int sal_subblock_read(DiagRecord& d, CardStream& cs, std::string_view mp_file, s
   return kind;
 }
 
-void sal_print(Model& m) {
-  const SalRecord& s = m.sal;
+void sal_print(const SalRecord& s, DiagRecord& d) {
   std::vector<std::string> b{""};
   if (!s.calc_salinity) {
     b.push_back("Salinity Transport:             OFF");
@@ -207,7 +205,7 @@ void sal_print(Model& m) {
     }
     b.push_back("  Salinity Max Iterations:      " + ftext::I(s.sal_max_iter, 3));
   }
-  diag_write_block(m.diag, b);
+  diag_write_block(d, b);
 }
 
 }  // namespace qel

@@ -26,7 +26,7 @@ constexpr int kMaxScatterPoints = 1000;
 // Reads the scatter file: a title line, then "x y salinity" per line (blank lines are
 // passed over, further values ignored). Stops on a line without three numbers and on a
 // file without points.
-std::vector<SalScatterPoint> read_scatter(Model& m, const std::string& file) {
+std::vector<SalScatterPoint> read_scatter(DiagRecord& diag, const std::string& file) {
   std::ifstream in(file);
   std::vector<SalScatterPoint> pts;
   std::string line;
@@ -39,7 +39,7 @@ std::vector<SalScatterPoint> read_scatter(Model& m, const std::string& file) {
     if (items.empty()) continue;
     if (static_cast<int>(pts.size()) >= kMaxScatterPoints) {
       if (!warned)
-        diag_print_warning(m.diag, {"Salinity initial condition scatterset holds more than 1000 points",
+        diag_print_warning(diag, {"Salinity initial condition scatterset holds more than 1000 points",
                                     "  File: " + file, "  Points after line " + std::to_string(lineno - 1) +
                                                            " are ignored"});
       warned = true;
@@ -49,17 +49,17 @@ std::vector<SalScatterPoint> read_scatter(Model& m, const std::string& file) {
     SalScatterPoint p;
     if (r.read_required(p.x) != ftext::kReadOk || r.read_required(p.y) != ftext::kReadOk ||
         r.read_required(p.sal) != ftext::kReadOk)
-      diag_print_error(m.diag, {"Could not read salinity initial condition scatterset", "  File: " + file,
+      diag_print_error(diag, {"Could not read salinity initial condition scatterset", "  File: " + file,
                                 "  Line " + std::to_string(lineno) + ": " + line,
                                 "  Each point needs three numbers: x, y and salinity"});
     if (p.sal < kSalinityRange.lo || p.sal > kSalinityRange.hi)
-      diag_print_error(m.diag, {"Could not read salinity initial condition scatterset", "  File: " + file,
+      diag_print_error(diag, {"Could not read salinity initial condition scatterset", "  File: " + file,
                                 "  Line " + std::to_string(lineno) + ": " + line,
                                 "  A salinity must lie in [0, 1000] ppt"});
     pts.push_back(p);
   }
   if (pts.empty())
-    diag_print_error(m.diag, {"Salinity initial condition scatterset holds no points", "  File: " + file,
+    diag_print_error(diag, {"Salinity initial condition scatterset holds no points", "  File: " + file,
                               "  Lines read: " + std::to_string(lineno)});
   return pts;
 }
@@ -84,8 +84,7 @@ bool inside_cell(const GridRecord& g, int i, real x, real y, std::vector<real>& 
 }
 
 // Global to grid coordinates, then the first active cell that holds the point.
-void locate_scatter(Model& m, std::vector<SalScatterPoint>& pts) {
-  const GridRecord& g = m.grid;
+void locate_scatter(const GridRecord& g, DiagRecord& diag, std::vector<SalScatterPoint>& pts) {
   std::vector<real> xv, yv;
   const double th = static_cast<double>(g.grid_angle) * 0.017453292519943295;
   const double c = std::cos(th), s = std::sin(th);
@@ -102,18 +101,16 @@ void locate_scatter(Model& m, std::vector<SalScatterPoint>& pts) {
       }
     }
     if (p.cell == 0)
-      diag_print_error(m.diag, {"Found salinity initial condition measurement point outside of computational grid"});
+      diag_print_error(diag, {"Found salinity initial condition measurement point outside of computational grid"});
     const int ci = g.cell_i.size() >= p.cell ? g.cell_i[p.cell] : 0;
     const int cj = g.cell_j.size() >= p.cell ? g.cell_j[p.cell] : 0;
-    *m.diag.con.out << " " << ftext::list_field(p.cell) << " " << ftext::list_field(ci) << " "
+    *diag.con.out << " " << ftext::list_field(p.cell) << " " << ftext::list_field(ci) << " "
                     << ftext::list_field(cj) << '\n';
   }
 }
 
 // Inverse-distance-squared estimate from every point, at every cell (ghosts included).
-void scatter_estimate(Model& m, const std::vector<SalScatterPoint>& pts) {
-  const GridRecord& g = m.grid;
-  CellField<real>& sal = m.sal.sal;
+void scatter_estimate(const GridRecord& g, CellField<real>& sal, const std::vector<SalScatterPoint>& pts) {
   for (int i = 1; i <= g.ncells_total; ++i) {
     double sw = 0.0, sv = 0.0;
     for (const SalScatterPoint& p : pts) {
@@ -188,7 +185,7 @@ void scatter_fill(Model& m) {
 void sal_init(Model& m) {
   SalRecord& s = m.sal;
   const GridRecord& g = m.grid;
-  sal_bc_init(m);
+  sal_bc_init(m.sal, m.bnd, m.diag);
   const int nt = g.ncells_total;
   s.sal.assign(nt, 0.0f);
   s.sal1.assign(nt, 0.0f);
@@ -222,9 +219,9 @@ void sal_init(Model& m) {
     if (!std::filesystem::is_regular_file(file, ec))
       diag_print_error(m.diag, {"Salinity initial condition scatterset not found: ", file,
                                 "  Check QEL-Flow card: SALINITY_IC_ASCII"});
-    s.sal_scatter = read_scatter(m, file);
-    locate_scatter(m, s.sal_scatter);
-    scatter_estimate(m, s.sal_scatter);
+    s.sal_scatter = read_scatter(m.diag, file);
+    locate_scatter(g, m.diag, s.sal_scatter);
+    scatter_estimate(g, s.sal, s.sal_scatter);
     HydroTime& t = m.hydro.time;
     t.time = t.time_start;
     t.time_hrs = t.time / 3600.0f;

@@ -17,13 +17,17 @@ namespace qel {
 inline constexpr CardRange kSalinityRange{0.0, 1000.0, false, false, "ppt"};
 
 struct Model;
+struct BndRecord;
 struct CardRefRow;
+struct GridRecord;
+struct HydroRecord;
+struct StructRecord;
 struct SalRecord;
 class CardStream;
 struct DiagRecord;
 
 /// Defaults of the settings; the texts and the SALT output time list are kept.
-void sal_default(Model& m);
+void sal_default(SalRecord& s);
 /// Card reader of the salinity cards (names compared exactly); true when the card was taken.
 bool sal_cards(Model& m, const std::string& card);
 
@@ -32,7 +36,7 @@ std::vector<CardRefRow> sal_card_rows();
 /// Set-up of a run with salinity transport: boundary records, fields, initial condition.
 void sal_init(Model& m);
 /// Salinity block of the model summary (screen, then the diagnostics file).
-void sal_print(Model& m);
+void sal_print(const SalRecord& s, DiagRecord& d);
 /// The salinity step at the current time (called only when calc_salinity is on).
 void sal_solve(Model& m);
 
@@ -41,10 +45,10 @@ void sal_bnd_add(SalRecord& s);
 /// One salinity boundary record per boundary string of every kind, kinds 1..10 in order,
 /// with the series of each string's group in its boundary ID file. Stops the run when a
 /// string has no series or a series cannot be used.
-void sal_bc_init(Model& m);
+void sal_bc_init(SalRecord& s, const BndRecord& b, DiagRecord& d);
 /// Fills record counter + 1 with the series of group `path` of `file` and the string's
 /// cells and faces (1..ncells), and raises counter.
-void sal_bc_read_series(Model& m, std::string_view file, std::string_view path, int ncells,
+void sal_bc_read_series(SalRecord& s, DiagRecord& d, std::string_view file, std::string_view path, int ncells,
                         const Array1<int>& cells, const Array1<int>& faces, int& counter);
 /// Boundary salinity (ppt) of every record with a series at time_hrs (hours): linear
 /// between the points around it; the first value before the first time, the last after
@@ -60,6 +64,6 @@ int sal_subblock_read(DiagRecord& d, CardStream& cs, std::string_view mp_file, s
 
 /// Applies the wet and dry state, the boundary strings and the structure terms to the
 /// assembled salinity equation (acoef, su, sp and sal_source).
-void sal_wet_mask(Model& m);
+void sal_wet_mask(SalRecord& s, const GridRecord& g, HydroRecord& hydro, const StructRecord& structs);
 
 }  // namespace qel

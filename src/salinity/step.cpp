@@ -30,11 +30,9 @@ std::string iteration_line(int n, real r) { return "    " + ftext::I(n, 10) + " 
 // is formed from the diagonal (-sp sal1 plus the three-level difference), so that a
 // uniform field meets its own diagonal exactly and the storage terms cancel to round-off
 // of double in the residual of each iteration.
-void assemble(Model& m) {
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  SalRecord& s = m.sal;
-  const HydroTime& t = m.hydro.time;
+void assemble(SalRecord& s, const GridRecord& g, HydroRecord& hydro) {
+  FlowState& f = hydro.flow;
+  const HydroTime& t = hydro.time;
   const int n = g.ncells;
   const real dt = t.dt;
   if (t.time_levels == 1) {
@@ -44,7 +42,7 @@ void assemble(Model& m) {
       s.sal_source[i] = -static_cast<dreal>(f.sp[i]) * (s.sal1[i] + s.sal_rem1[i]);
     }
   } else {
-    const real th = m.hydro.set.implicit_weight;
+    const real th = hydro.set.implicit_weight;
     const real w1 = 1.0f + th, w2 = 0.5f * th;
     for (int i = 1; i <= n; ++i) {
       const real c = g.areap[i] / dt;
@@ -56,7 +54,7 @@ void assemble(Model& m) {
     }
   }
   const real rschmidt = 1.0f / s.sal_schmidt;
-  const AdvectFace face = scalar_face_function(static_cast<int>(m.hydro.set.advection_scheme));
+  const AdvectFace face = scalar_face_function(static_cast<int>(hydro.set.advection_scheme));
   with_advect_face(face, [&](auto coef) {
     for (int i = 1; i <= n; ++i)
       for (int k = 1; k <= g.ncface[i]; ++k) {
@@ -67,10 +65,9 @@ void assemble(Model& m) {
 }
 
 // The range of the wet active cells: mean, and the extremes with the first cell of a tie.
-void range_report(Model& m) {
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
-  const CellField<real>& sal = m.sal.sal;
+void range_report(const SalRecord& s, const GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
+  const FlowState& f = hydro.flow;
+  const CellField<real>& sal = s.sal;
   int cnt = 0;
   double sum = 0.0;
   real smax = -1.0e6f, smin = 1.0e6f;
@@ -90,7 +87,7 @@ void range_report(Model& m) {
   }
   const real avg = static_cast<real>(sum / (cnt < 2 ? 1 : cnt));
   auto id = [&](int i) { return g.full_id.size() >= i ? g.full_id[i] : i; };
-  diag_print_message(m.diag, {"   salavg=" + ftext::F(avg, 6, 3) + ", salmax(" + ftext::I(id(imax), 6) +
+  diag_print_message(diag, {"   salavg=" + ftext::F(avg, 6, 3) + ", salmax(" + ftext::I(id(imax), 6) +
                               ")=" + ftext::F(smax, 6, 3) + ", salmin(" + ftext::I(id(imin), 6) +
                               ")=" + ftext::F(smin, 6, 3)});
 }
@@ -105,10 +102,8 @@ struct SalImbalance {
   dreal sum = 0.0;
   dreal scale = 0.0;
 };
-SalImbalance iterate_residual(Model& m) {
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  const SalRecord& s = m.sal;
+SalImbalance iterate_residual(const SalRecord& s, const GridRecord& g, HydroRecord& hydro) {
+  FlowState& f = hydro.flow;
   const int n = g.ncells;
   SalImbalance b;
   for (int i = 1; i <= n; ++i) {
@@ -129,9 +124,8 @@ SalImbalance iterate_residual(Model& m) {
 
 // Adds the solved correction to the salinity, the 32-bit field taking the rounded sum and
 // the remainder the rest.
-void apply_correction(Model& m) {
-  SalRecord& s = m.sal;
-  const int n = m.grid.ncells;
+void apply_correction(SalRecord& s, const GridRecord& g) {
+  const int n = g.ncells;
   for (int i = 1; i <= n; ++i) {
     const dreal x = s.sal[i] + s.sal_rem[i] + static_cast<dreal>(s.sal_delta[i]);
     s.sal[i] = static_cast<real>(x);
@@ -146,10 +140,8 @@ constexpr dreal kContentTolerance = 1e-10;
 
 }  // namespace
 
-void sal_wet_mask(Model& m) {
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  SalRecord& s = m.sal;
+void sal_wet_mask(SalRecord& s, const GridRecord& g, HydroRecord& hydro, const StructRecord& structs) {
+  FlowState& f = hydro.flow;
   const int n = g.ncells;
   for (int i = 1; i <= n; ++i) {
     const int nf = g.ncface[i];
@@ -207,7 +199,7 @@ void sal_wet_mask(Model& m) {
       f.acoef(i, k) = 0.0f;
     }
   }
-  struct_sal_terms(m.structs, m.grid, m.hydro, m.sal.sal, m.sal.sal_source);
+  struct_sal_terms(structs, g, hydro, s.sal, s.sal_source);
 }
 
 void sal_solve(Model& m) {
@@ -217,8 +209,8 @@ void sal_solve(Model& m) {
   std::ostream& con = *m.diag.con.out;
 
   sal_bc_update(s, m.hydro.time.time_hrs);
-  assemble(m);
-  sal_wet_mask(m);
+  assemble(s, g, m.hydro);
+  sal_wet_mask(s, g, m.hydro, m.structs);
   if (m.diag.debug_mode) coef_nan_check(m, kEqSalinity);
   diag_print_message(m.diag, {" Salinity: iter     Sal_res"});
   m.solver.solver_rms[kEqSalinity] = 100.0f;
@@ -236,10 +228,10 @@ void sal_solve(Model& m) {
     f.su.fill(0.0f);
     if (gradient) der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, s.sal, s.dsalx, s.dsaly);
     hoadv_scalar(in, scheme, skew, s.sal, s.dsalx, s.dsaly, f.su);
-    const SalImbalance b = iterate_residual(m);
+    const SalImbalance b = iterate_residual(s, g, m.hydro);
     s.sal_delta.fill(0.0f);
     solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sal_res, s.sal_delta, kEqSalinity);
-    apply_correction(m);
+    apply_correction(s, g);
     r = m.solver.solver_rms[kEqSalinity];
     last = it;
     if (it == 1 || it % 10 == 0) con << iteration_line(it, r) << '\n';
@@ -254,7 +246,7 @@ void sal_solve(Model& m) {
     if (d.file.is_open()) d.file << iteration_line(last, r) << '\n';
     diag_file_release(d, opened);
   }
-  range_report(m);
+  range_report(s, g, m.hydro, m.diag);
 }
 
 }  // namespace qel

@@ -34,7 +34,7 @@ struct SalModel : testsupport::ConsoleModel {
   SalModel() : ConsoleModel("") {
     m.run.run_mode = RunMode::flow_alone;
     hydro_default(m);
-    sal_default(m);
+    sal_default(m.sal);
   }
 
   /// Offers every card line of `text` to the hydrodynamic, then the salinity reader, as

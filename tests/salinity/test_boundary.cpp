@@ -96,7 +96,7 @@ TEST(SalBoundary, OneRecordPerStringInKindOrder) {
   add_string(b.bnd_wse_str, b.nbnd_wse, "bc.h5", "Strings/WseB", 11, 3);
   add_string(b.bnd_flux_str, b.nbnd_flux, "bc.h5", "Strings/Flux", 21, 1);
   sm.m.sal.sal_bnd.vec().resize(4);  // records of card blocks are dropped
-  sal_bc_init(sm.m);
+  sal_bc_init(sm.m.sal, sm.m.bnd, sm.m.diag);
   const SalRecord& s = sm.m.sal;
   ASSERT_EQ(s.nsal_bnd, 3);
   ASSERT_EQ(s.sal_bnd.size(), 3);
@@ -137,7 +137,7 @@ TEST(SalBoundary, StringsWithoutASeriesStop) {
     SalModel sm;
     add_string(sm.m.bnd.bnd_tide_str, sm.m.bnd.nbnd_tide, "bc.h5", "Strings/Ok", 1, 1);
     add_string(sm.m.bnd.bnd_tdb_wsevel_str, sm.m.bnd.nbnd_tdb_wsevel, c.file, c.path, 2, 1);
-    EXPECT_THROW(sal_bc_init(sm.m), RunStop);
+    EXPECT_THROW(sal_bc_init(sm.m.sal, sm.m.bnd, sm.m.diag), RunStop);
     EXPECT_TRUE(has(sm.out.str(), c.text)) << sm.out.str();
   }
 }
@@ -162,7 +162,7 @@ TEST(SalBoundary, SeriesThatCannotBeUsedStopNamingFileAndGroup) {
     SCOPED_TRACE(c.path);
     SalModel sm;
     add_string(sm.m.bnd.bnd_mwse_str, sm.m.bnd.nbnd_mwse, "bc.h5", c.path, 1, 1);
-    EXPECT_THROW(sal_bc_init(sm.m), RunStop);
+    EXPECT_THROW(sal_bc_init(sm.m.sal, sm.m.bnd, sm.m.diag), RunStop);
     EXPECT_TRUE(has(sm.out.str(), std::string("ERROR: Salinity boundary series cannot be used\n  File: bc.h5\n  Path: ") +
                                       c.path + "\n" + c.why + "\n"))
         << sm.out.str();
@@ -175,6 +175,6 @@ TEST(SalBoundary, CountMismatchStops) {
   SalModel sm;
   add_string(sm.m.bnd.bnd_xshore_str, sm.m.bnd.nbnd_xshore, "bc.h5", "S/A", 1, 1);
   sm.m.bnd.nbnd_nest_wse = 1;  // counted, but no record behind it
-  EXPECT_THROW(sal_bc_init(sm.m), RunStop);
+  EXPECT_THROW(sal_bc_init(sm.m.sal, sm.m.bnd, sm.m.diag), RunStop);
   EXPECT_TRUE(has(sm.out.str(), "ERROR: Problem determining the salinity boundary conditions\n")) << sm.out.str();
 }

@@ -11,7 +11,7 @@ namespace {
 
 std::string summary(SalModel& sm) {
   sm.take_out();
-  sal_print(sm.m);
+  sal_print(sm.m.sal, sm.m.diag);
   return sm.take_out();
 }
 
@@ -119,7 +119,7 @@ TEST(SalCards, DefaultsKeepTheTextsAndTheOutputList) {
   sm.m.sal.sal_ic_scatter_file = "p.txt";
   sm.m.out.groups[kOutSalt].time_list = 2;
   sm.cards("CALC_SALINITY ON\nSALINITY_SCHMIDT_NUMBER 2\nSALINITY_BOUNDARY_BEGIN\nSALINITY_BOUNDARY_END\n");
-  sal_default(sm.m);
+  sal_default(sm.m.sal);
   const SalRecord& s = sm.m.sal;
   EXPECT_FALSE(s.calc_salinity);
   EXPECT_FLOAT_EQ(s.sal_schmidt, 1.0f);
