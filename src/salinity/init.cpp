@@ -40,8 +40,8 @@ std::vector<SalScatterPoint> read_scatter(DiagRecord& diag, const std::string& f
     if (static_cast<int>(pts.size()) >= kMaxScatterPoints) {
       if (!warned)
         diag_print_warning(diag, {"Salinity initial condition scatterset holds more than 1000 points",
-                                    "  File: " + file, "  Points after line " + std::to_string(lineno - 1) +
-                                                           " are ignored"});
+                                  "  File: " + file, "  Points after line " + std::to_string(lineno - 1) +
+                                                         " are ignored"});
       warned = true;
       break;
     }
@@ -50,17 +50,17 @@ std::vector<SalScatterPoint> read_scatter(DiagRecord& diag, const std::string& f
     if (r.read_required(p.x) != ftext::kReadOk || r.read_required(p.y) != ftext::kReadOk ||
         r.read_required(p.sal) != ftext::kReadOk)
       diag_print_error(diag, {"Could not read salinity initial condition scatterset", "  File: " + file,
-                                "  Line " + std::to_string(lineno) + ": " + line,
-                                "  Each point needs three numbers: x, y and salinity"});
+                              "  Line " + std::to_string(lineno) + ": " + line,
+                              "  Each point needs three numbers: x, y and salinity"});
     if (p.sal < kSalinityRange.lo || p.sal > kSalinityRange.hi)
       diag_print_error(diag, {"Could not read salinity initial condition scatterset", "  File: " + file,
-                                "  Line " + std::to_string(lineno) + ": " + line,
-                                "  A salinity must lie in [0, 1000] ppt"});
+                              "  Line " + std::to_string(lineno) + ": " + line,
+                              "  A salinity must lie in [0, 1000] ppt"});
     pts.push_back(p);
   }
   if (pts.empty())
     diag_print_error(diag, {"Salinity initial condition scatterset holds no points", "  File: " + file,
-                              "  Lines read: " + std::to_string(lineno)});
+                            "  Lines read: " + std::to_string(lineno)});
   return pts;
 }
 

@@ -88,8 +88,8 @@ void range_report(const SalRecord& s, const GridRecord& g, const HydroRecord& hy
   const real avg = static_cast<real>(sum / (cnt < 2 ? 1 : cnt));
   auto id = [&](int i) { return g.full_id.size() >= i ? g.full_id[i] : i; };
   diag_print_message(diag, {"   salavg=" + ftext::F(avg, 6, 3) + ", salmax(" + ftext::I(id(imax), 6) +
-                              ")=" + ftext::F(smax, 6, 3) + ", salmin(" + ftext::I(id(imin), 6) +
-                              ")=" + ftext::F(smin, 6, 3)});
+                            ")=" + ftext::F(smax, 6, 3) + ", salmin(" + ftext::I(id(imin), 6) +
+                            ")=" + ftext::F(smin, 6, 3)});
 }
 
 // Residual of the salinity equation at the iterate sal + sal_rem, in double, into su

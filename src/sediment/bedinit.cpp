@@ -31,8 +31,8 @@ void read_diameters(const SedRecord& s, const GridRecord& g, DiagRecord& diag, i
   for (int i = 1; i <= g.ncells; ++i)
     if (!(out[i] > 0.0f))
       diag_print_error(diag, {"Invalid grain size in percentile dataset", "  File: " + ps.file, "  Path: " + ps.path,
-                                "  Cell: " + std::to_string(i), "  Value: " + ftext::list_field(out[i]),
-                                "  Grain sizes must be larger than 0 mm"});
+                              "  Cell: " + std::to_string(i), "  Value: " + ftext::list_field(out[i]),
+                              "  Grain sizes must be larger than 0 mm"});
 }
 
 int given_slots(const SedBedLayer& l) {
@@ -96,7 +96,7 @@ void classes_from_layer_1(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
   }
   if (!(sigma > 1.0f))
     diag_print_error(diag, {"Cannot determine sediment size class diameters",
-                              "  Geometric standard deviation: " + ftext::list_field(sigma)});
+                            "  Geometric standard deviation: " + ftext::list_field(sigma)});
   class_bounds_from_d50_sigma(n, s.nsed, b, sigma, s.dlim);
   sed_size_class_grow(s);
   for (int k = 1; k <= s.nsed; ++k) {
@@ -244,12 +244,12 @@ void layer_thicknesses(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
         for (int i = 1; i <= nt; ++i) w[i] = 0.0f;
         if (sed_read_cell_dataset(g, diag, l.thick_file, l.thick_path, w) != 0)
           diag_print_error(diag, {"Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
-                                    "  Path: " + l.thick_path});
+                                  "  Path: " + l.thick_path});
         for (int i = 1; i <= n; ++i)
           if (!(w[i] >= 0.0f))
             diag_print_error(diag, {"Invalid bed layer thickness in dataset", "  File: " + l.thick_file,
-                                      "  Path: " + l.thick_path, "  Cell: " + std::to_string(i),
-                                      "  Value: " + ftext::list_field(w[i]), "  Thicknesses must not be negative"});
+                                    "  Path: " + l.thick_path, "  Cell: " + std::to_string(i),
+                                    "  Value: " + ftext::list_field(w[i]), "  Thicknesses must not be negative"});
         for (int i = 1; i <= nt; ++i) s.db(i, j) = w[i];
         break;
       default:

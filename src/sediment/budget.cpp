@@ -188,8 +188,8 @@ void sed_dry_erosion(SedRecord& s, GridRecord& g, const HydroRecord& hydro, Diag
     const real bal = Vnew - V + Vsum;
     if (std::fabs(bal) > 1e-6f * std::fabs(V))
       diag_print_warning(diag, {"Problem distributing erosion at dry cells", " i = " + ftext::list_field(i),
-                                  "volorig,volnew,volsum,volbal = " + ftext::list_field(V) + ftext::list_field(Vnew) +
-                                      ftext::list_field(Vsum) + ftext::list_field(bal)});
+                                "volorig,volnew,volsum,volbal = " + ftext::list_field(V) + ftext::list_field(Vnew) +
+                                    ftext::list_field(Vsum) + ftext::list_field(bal)});
   }
   if (ntreated == 0) return;
   int ndry = 0;
@@ -200,9 +200,9 @@ void sed_dry_erosion(SedRecord& s, GridRecord& g, const HydroRecord& hydro, Diag
       dzmin = std::min(dzmin, s.dzb[j]);
     }
   diag_print_message(diag, {"  Erosion of dry cells:",
-                              "    Number of wet cells with reduced erosion: " + ftext::I(ntreated, 6),
-                              "    Number of dry cells with erosion:         " + ftext::I(ndry, 6),
-                              "    Maximum erosion of dry cell:             " + ftext::ES(dzmin, 13, 2) + " m"});
+                            "    Number of wet cells with reduced erosion: " + ftext::I(ntreated, 6),
+                            "    Number of dry cells with erosion:         " + ftext::I(ndry, 6),
+                            "    Maximum erosion of dry cell:             " + ftext::ES(dzmin, 13, 2) + " m"});
 }
 
 }  // namespace qel

@@ -135,7 +135,7 @@ int bed_from_percentiles(SedRecord& s, const GridRecord& g, DiagRecord& diag, in
     }
     if (sum < 0.8f)
       diag_print_warning(diag, {"Sum of fractions is less than 0.8", "  Cell: " + std::to_string(i) +
-                                                                           "  Bed Layer: " + std::to_string(layer)});
+                                                                         "  Bed Layer: " + std::to_string(layer)});
     for (int k = 1; k <= ns; ++k) s.pbk(i, k, layer) /= sum;
   }
   return nfound;
@@ -160,7 +160,7 @@ void fractions_from_datasets(SedRecord& s, const GridRecord& g, DiagRecord& diag
       const std::string bare = name.substr(0, name.rfind(' '));
       if (sed_read_cell_dataset(g, diag, file, bare, w) != 0)
         diag_print_error(diag, {"Could not read bed fraction dataset", "  File: " + trim_trailing(file),
-                                  "  Path: " + name, "  Path: " + bare});
+                                "  Path: " + name, "  Path: " + bare});
     }
     for (int i = 1; i <= n; ++i) s.pbk(i, k, layer) = w[i];
   }

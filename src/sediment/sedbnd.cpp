@@ -132,8 +132,8 @@ int card_face(const GridRecord& g, const BndRecord& b, DiagRecord& diag, int c, 
   }
   const int id = g.full_id.size() >= c ? g.full_id[c] : c;
   diag_print_error(diag, {nghost == 0 ? "Sediment string cell without a boundary face"
-                                        : "Sediment string cell with two boundary faces",
-                            "  File: " + h.file, "  Path: " + h.path, "  Cell: " + std::to_string(id)});
+                                      : "Sediment string cell with two boundary faces",
+                          "  File: " + h.file, "  Path: " + h.path, "  Cell: " + std::to_string(id)});
 }
 
 // The strings of the SEDIMENT_FLUX_CELLSTRING or SEDIMENT_SOURCE_CELLSTRING cards, each
@@ -147,8 +147,8 @@ void card_strings(const SedRecord& s, const GridRecord& g, const BndRecord& b, c
     std::error_code ec;
     if (!std::filesystem::is_regular_file(h.file, ec))
       diag_print_error(diag, {std::string(source ? " Could not find sediment source file: "
-                                                   : " Could not find sediment boundary flux file: ") +
-                                h.file});
+                                                 : " Could not find sediment boundary flux file: ") +
+                              h.file});
     xid st = 0;
     XfFileGuard f;
     if (xf_open_file(h.file, true, f.id, st) < 0 || f.id < 0) format_error(diag, h, "Not a model-data file");
@@ -158,7 +158,7 @@ void card_strings(const SedRecord& s, const GridRecord& g, const BndRecord& b, c
     if (!found) {
       if (grp >= 0) xf_close_group(grp, st);
       diag_print_warning(diag, {"Sediment string without Sed_Times: skipped", "  File: " + h.file,
-                                  "  Path: " + h.path});
+                                "  Path: " + h.path});
       continue;
     }
     int nc = 0;
@@ -246,7 +246,7 @@ void sed_flux_strings_apply(SedRecord& s, const GridRecord& g, const HydroRecord
     if (r.ntimes < 2) continue;
     const real S = sed_string_rate(s, j, hydro.time.time_hrs, hydro.time.ramp_factor, s.sed_inflow_factor);
     diag_print_message(diag, {" Specified Total Inflow Sediment Transport Rate: " + ftext::list_field(S) +
-                                " kg/sec"});
+                              " kg/sec"});
     real W = 0.0f;
     for (int c = 1; c <= r.str_ncells; ++c) {
       const int ic = r.cells[c], k = r.faces[c];
@@ -279,7 +279,7 @@ void sed_flux_strings_apply(SedRecord& s, const GridRecord& g, const HydroRecord
       }
     }
     diag_print_message(diag, {" Calculated Total Inflow Sediment Transport Rate: " +
-                                ftext::list_field(static_cast<real>(Q)) + " kg/sec"});
+                              ftext::list_field(static_cast<real>(Q)) + " kg/sec"});
   }
 }
 

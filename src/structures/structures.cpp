@@ -63,8 +63,8 @@ void rubble_mounds_from_datasets(StructRecord& s, const GridRecord& g, const Hyd
       const int j = mounds[static_cast<std::size_t>(k - 1)];
       if (!(work[j] > 0.0f))
         diag_print_error(diag, {std::string("Rubble mound cell without a positive ") + what,
-                                  "  Cell: " + full_id_of(g, j), "  File: " + ds.file, "  Path: " + ds.path,
-                                  "  Value: " + ftext::G(work[j])});
+                                "  Cell: " + full_id_of(g, j), "  File: " + ds.file, "  Path: " + ds.path,
+                                "  Value: " + ftext::G(work[j])});
       out[k] = work[j];
     }
   };
@@ -78,8 +78,8 @@ void rubble_mounds_from_datasets(StructRecord& s, const GridRecord& g, const Hyd
     // A zero porosity would divide the storage and the bed change by zero.
     if (!(s.rm_poros[k] > 0.0f && s.rm_poros[k] <= 1.0f))
       diag_print_error(diag, {"Rubble mound porosity must lie in (0, 1]",
-                                "  Cell: " + full_id_of(g, mounds[static_cast<std::size_t>(k - 1)]),
-                                "  Porosity: " + ftext::G(s.rm_poros[k])});
+                              "  Cell: " + full_id_of(g, mounds[static_cast<std::size_t>(k - 1)]),
+                              "  Porosity: " + ftext::G(s.rm_poros[k])});
     const real meth = s.rm_meth[k] == 2.0f || s.rm_meth[k] == 3.0f ? s.rm_meth[k] : 1.0f;
     struct_forchheimer(meth, s.rm_diam[k], s.rm_poros[k], hs.viscos, hs.grav, s.rm_forch_a[k], s.rm_forch_b[k]);
   }
@@ -94,8 +94,8 @@ void check_schedules(const StructRecord& s, DiagRecord& diag) {
     const int nctl = s.tg_ctlptr[static_cast<std::size_t>(i)] - s.tg_ctlptr[static_cast<std::size_t>(i - 1)];
     if (s.tg_optype[i] == 1 && nctl < 3)
       diag_print_error(diag, {"A regular tide gate needs a start time, an opening period and a duration",
-                                "  Gate: " + std::to_string(i),
-                                "  Control values: " + std::to_string(nctl)});
+                              "  Gate: " + std::to_string(i),
+                              "  Control values: " + std::to_string(nctl)});
   }
 }
 
@@ -113,8 +113,8 @@ void check_side_faces(const GridRecord& g, DiagRecord& diag, const char* kind, i
       }
       if (!has_f || !has_b)
         diag_print_error(diag, {std::string("Structure cell without a face in its ") +
-                                      (has_f ? "backward" : "forward") + " direction",
-                                  std::string("  ") + kind + ": " + std::to_string(i), "  Cell: " + full_id_of(g, ic)});
+                                    (has_f ? "backward" : "forward") + " direction",
+                                std::string("  ") + kind + ": " + std::to_string(i), "  Cell: " + full_id_of(g, ic)});
     }
 }
 
@@ -149,8 +149,8 @@ void struct_setup(StructRecord& s, GridRecord& g, const HydroRecord& hydro, Diag
   for (int j = 1; j <= s.nculvert; ++j)
     if (s.cv_type[j] == 1 && std::fabs(s.cv_height[j] - s.cv_width[j]) > 1e-4f * std::max(s.cv_width[j], 1.0f))
       diag_print_warning(diag, {"Circular culvert height differs from its diameter",
-                                  "  Culvert: " + std::to_string(j),
-                                  "  The barrel is taken as a full circle of the diameter"});
+                                "  Culvert: " + std::to_string(j),
+                                "  The barrel is taken as a full circle of the diameter"});
 
   // Beds under the structures.
   for (int i = 1; i <= s.ntidegate; ++i)
