@@ -7,9 +7,14 @@
 
 namespace qel {
 
-struct Model;
+struct BndRecord;
+struct DiagRecord;
+struct GridRecord;
+struct HydroRecord;
+struct InterpRecord;
 struct SedContext;
 struct SedRecord;
+struct WaveRecord;
 struct LundStresses;
 
 /// Bed load qb and suspended load qs (m^2/s) of one class.
@@ -70,7 +75,8 @@ real lund_transition_poly(real a, real b, real c);
 
 /// Qws from qwpot_ik and the mixing layer, moved upwind along the wave direction; the net
 /// rate per unit area goes into Sb (erosion negative). Uses acoef as scratch.
-void sed_wave_transport(Model& m);
+void sed_wave_transport(SedRecord& s, const GridRecord& g, HydroRecord& hydro, const WaveRecord& w,
+                        const InterpRecord& interp, const BndRecord& b, DiagRecord& d);
 
 /// Mixing-layer thickness (m) with waves: wave ripples of Worb (m/s) and Wper (s) against
 /// the bedform height 142.85715 d50, between max(2 d50, min_thick) and max_thick.

@@ -147,7 +147,7 @@ void sed_step(Model& m) {
     if (s.wave_sed_trans) {
       // Without the diffusion, which rebuilds Sb, the wave term starts from zero.
       if (!s.bedslope_diffusion) s.Sb.fill(0.0f);
-      sed_wave_transport(m);
+      sed_wave_transport(s, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
     }
     if (s.singlesize)
       bed_change_single(s, n, m.hydro.time.dt);

@@ -7,20 +7,25 @@
 #include <string>
 
 #include "core/ftext.h"
-#include "model/model.h"
+#include "boundary/record.h"
+#include "core/diag.h"
+#include "grid/record.h"
+#include "hydro/record.h"
+#include "sediment/record.h"
 #include "sediment/sedcap.h"
+#include "spatial/record.h"
+#include "waves/record.h"
 
 namespace qel {
 
 namespace {
 
 // The five console lines of a cell whose wave term turned very large; the run goes on.
-void large_term_lines(Model& m, int i, int k) {
-  const SedRecord& s = m.sed;
-  const FaceField<real>& acoef = m.hydro.flow.acoef;
-  std::ostream& con = *m.diag.con.out;
+void large_term_lines(const SedRecord& s, const GridRecord& g, const FaceField<real>& acoef, DiagRecord& diag, int i,
+                      int k) {
+  std::ostream& con = *diag.con.out;
   std::string a = " acoef(k,i) ";
-  for (int f = 1; f <= m.grid.ncface[i]; ++f) a += ftext::list_field(acoef(i, f));
+  for (int f = 1; f <= g.ncface[i]; ++f) a += ftext::list_field(acoef(i, f));
   con << a << '\n';
   con << " pbk(i,ks,1)" << ftext::list_field(s.pbk(i, k, 1)) << '\n';
   con << " Qws(i,ks)" << ftext::list_field(s.Qws(i, k)) << '\n';
@@ -30,13 +35,11 @@ void large_term_lines(Model& m, int i, int k) {
 
 }  // namespace
 
-void sed_wave_transport(Model& m) {
-  SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  const WaveRecord& w = m.waves;
+void sed_wave_transport(SedRecord& s, const GridRecord& g, HydroRecord& hydro, const WaveRecord& w,
+                        const InterpRecord& interp, const BndRecord& b, DiagRecord& diag) {
+  FlowState& f = hydro.flow;
   FaceField<real>& acoef = f.acoef;
-  const FaceField<real>& fintp = m.interp.fintp;
+  const FaceField<real>& fintp = interp.fintp;
   const int n = g.ncells, ns = s.nsed;
 
   // Without the bed-slope diffusion nothing else rebuilds Sb in an iteration.
@@ -64,7 +67,6 @@ void sed_wave_transport(Model& m) {
   }
 
   // Open boundaries: the ghost carries the rate of its cell.
-  const BndRecord& b = m.bnd;
   for (int is = 1; is <= b.nbnd_cellstr; ++is) {
     const BndCellString& str = b.bnd_cellstr[is];
     for (int j = 1; j <= str.ncells; ++j) {
@@ -102,7 +104,7 @@ void sed_wave_transport(Model& m) {
           N += a * s.Qws(g.cell2cell(i, fc), k);
       }
       s.Sb(i, k) -= (N + P * s.Qws(i, k)) / g.areap[i];
-      if (s.Sb(i, k) > 50.0f) large_term_lines(m, i, k);
+      if (s.Sb(i, k) > 50.0f) large_term_lines(s, g, acoef, diag, i, k);
     }
   }
 }

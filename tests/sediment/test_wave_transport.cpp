@@ -158,7 +158,7 @@ TEST(SedWaves, TransportAlongTheWavesErodesWhereItGrows) {
   for (int i = 1; i <= 6; ++i) s.qwpot_ik(i, 1) = q[i - 1];
   s.bedslope_diffusion = false;
   s.Sb.fill(9.0f);
-  sed_wave_transport(m);
+  sed_wave_transport(m.sed, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
   for (int i = 1; i <= 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(s.Qws(i, 1), q[i - 1]);
@@ -172,7 +172,7 @@ TEST(SedWaves, TransportAlongTheWavesErodesWhereItGrows) {
   EXPECT_LE(std::fabs(net), 1e-6 * gross);
   // Without the bed-slope diffusion the term starts from zero: a second pass is the same.
   const real sb2 = s.Sb(2, 1);
-  sed_wave_transport(m);
+  sed_wave_transport(m.sed, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
   EXPECT_EQ(s.Sb(2, 1), sb2);
 }
 
@@ -189,7 +189,7 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
   give_waves(m, 0.5f, 8.0f, 1.0f, 0.6f);
   s.bedslope_diffusion = false;
   for (int i = 1; i <= n; ++i) s.qwpot_ik(i, 1) = 2e-3f;
-  sed_wave_transport(m);
+  sed_wave_transport(m.sed, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
   for (int i = 1; i <= n; ++i) {
     bool interior = true;
     for (int k = 1; k <= g.ncface[i]; ++k) interior = interior && g.cell2cell(i, k) >= 1 && g.cell2cell(i, k) <= n;
@@ -204,7 +204,7 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
     m.waves.wunitx[i] = std::cos(0.3f * static_cast<real>(i));
     m.waves.wunity[i] = std::sin(0.3f * static_cast<real>(i));
   }
-  sed_wave_transport(m);
+  sed_wave_transport(m.sed, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
   double net, gross;
   area_sums(m, net, gross);
   ASSERT_GT(gross, 0.0);
@@ -212,7 +212,7 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
 
   // A dry cell closes its faces: its wet neighbours exchange nothing with it.
   f.iwet[7] = 0;
-  sed_wave_transport(m);
+  sed_wave_transport(m.sed, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
   for (int k = 1; k <= g.ncface[7]; ++k) EXPECT_EQ(f.acoef(7, k), 0.0f);
   for (int k = 1; k <= g.ncface[8]; ++k)
     if (g.cell2cell(8, k) == 7) {
@@ -229,7 +229,7 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
   s.hardbottom_cells[1] = 8;
   s.hardbottom[8] = m.grid.zb[8];
   m.grid.zb[9] -= 0.5f;
-  sed_wave_transport(m);
+  sed_wave_transport(m.sed, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
   for (int k = 1; k <= g.ncface[8]; ++k) {
     const int nb = g.cell2cell(8, k);
     if (nb == 9) {
@@ -248,7 +248,7 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
     if (g.cell2cell(1, k) > n) kw = k;
   ASSERT_GT(kw, 0);
   one_cell_string(m, kBndFlux, 1, kw);
-  sed_wave_transport(m);
+  sed_wave_transport(m.sed, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
   EXPECT_EQ(s.Qws(g.cell2cell(1, kw), 1), s.Qws(1, 1));
 }
 
