@@ -22,9 +22,9 @@ namespace {
 
 constexpr int kEqSed = 4;
 
-[[noreturn]] void coef_error(Model& m, int i, int k, real a) {
-  diag_print_error(m.diag, {"Problem calculating transport capacity", "  Cell: " + std::to_string(i),
-                            "  Face: " + std::to_string(k), "  Coefficient: " + ftext::list_field(a)});
+[[noreturn]] void coef_error(DiagRecord& diag, int i, int k, real a) {
+  diag_print_error(diag, {"Problem calculating transport capacity", "  Cell: " + std::to_string(i),
+                          "  Face: " + std::to_string(k), "  Coefficient: " + ftext::list_field(a)});
 }
 
 // Face coefficients of every active cell with the face function `coef`.
@@ -51,7 +51,7 @@ void face_coefs(Model& m, int ks, CellField<real>& phi, Coef coef) {
       const real r = (1.0f - w) * rs_i + w * s.rsk(nb, ks);
       const real D = (1.0f - r) * bd * ustar[i] + r * s.visk_sed(i, k) * f.hk(i, k) * grid_dsxy(g, i, k);
       const real a = coef(D, f.flux(i, k));
-      if (!(std::fabs(a) <= 1e20f)) coef_error(m, i, k, a);
+      if (!(std::fabs(a) <= 1e20f)) coef_error(m.diag, i, k, a);
       acoef(i, k) = a;
     }
     if (f.iwet[i] == 1) {
@@ -89,11 +89,9 @@ void face_coefs(Model& m, int ks, CellField<real>& phi, Coef coef) {
 // Mass (kg/s) the solved equation moves out through the faces of the boundary strings:
 // F c at an outflow face; at an inflow face the closure put the face coefficient a (now
 // in bnd_af) on the cell, so the face carries (a + F) c - a c_ghost.
-double string_efflux(const Model& m, const CellField<real>& phi) {
-  const SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
-  const BndRecord& b = m.bnd;
+double string_efflux(const SedRecord& s, const GridRecord& g, const HydroRecord& hydro, const BndRecord& b,
+                     const CellField<real>& phi) {
+  const FlowState& f = hydro.flow;
   double e = 0.0;
   int nf = 0;
   for (int j = 1; j <= b.nbnd_cellstr; ++j) {
@@ -112,9 +110,8 @@ double string_efflux(const Model& m, const CellField<real>& phi) {
 
 // A link of cell i to a known concentration `value` (kg/m^3) with coefficient a: the
 // diagonal takes -a, the source a value.
-void sed_conc_add_link(Model& m, int ks, int i, real a, real value) {
-  SedRecord& s = m.sed;
-  FlowState& f = m.hydro.flow;
+void sed_conc_add_link(SedRecord& s, HydroRecord& hydro, int ks, int i, real a, real value) {
+  FlowState& f = hydro.flow;
   const dreal sp0 = f.sp[i];
   f.sp[i] -= a;
   // What the 32-bit diagonal rounded away is taken off the storage source at the previous
@@ -188,7 +185,7 @@ void sed_conc_coefs(Model& m, int ks, CellField<real>& phi) {
   for (int i = 1; i <= n; ++i) {
     s.Ctkstar(i, ks) = s.CtstarP(i, ks) * s.pbk(i, ks, 1);
     const real e = g.areap[i] * s.alphat[i] * ws;
-    sed_conc_add_link(m, ks, i, e, s.Ctkstar(i, ks));
+    sed_conc_add_link(s, m.hydro, ks, i, e, s.Ctkstar(i, ks));
   }
   const AdvectFace ff = scalar_face_function(static_cast<int>(m.hydro.set.advection_scheme));
   with_advect_face(ff, [&](auto coef) { face_coefs(m, ks, phi, coef); });
@@ -233,7 +230,7 @@ void sed_conc_solve(Model& m, int ks) {
       if (budget) s.bnd_af[nf] = f.acoef(ic, k);
       if (f.flux(ic, k) < 0.0f) {
         phi[gc] = s.pbk(ic, ks, 1) * s.CtstarP(gc, ks);
-        sed_conc_add_link(m, ks, ic, f.acoef(ic, k), phi[gc]);
+        sed_conc_add_link(s, m.hydro, ks, ic, f.acoef(ic, k), phi[gc]);
       } else {
         phi[gc] = phi[ic];
         s.pbk(gc, ks, 1) = s.pbk(ic, ks, 1);
@@ -282,7 +279,7 @@ void sed_conc_solve(Model& m, int ks) {
     s.conc_res[i] = std::min(s.conc_res[i], s.sed_res[i]);
   }
 
-  if (budget) s.bnd_efflux[static_cast<std::size_t>(ks)] = string_efflux(m, phi);
+  if (budget) s.bnd_efflux[static_cast<std::size_t>(ks)] = string_efflux(s, g, m.hydro, m.bnd, phi);
 
   // 12. Gradients: the diffusion part of the transport vector reads them on every grid,
   // the higher-order correction of the next solve where it needs them.

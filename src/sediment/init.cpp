@@ -24,28 +24,26 @@ namespace {
 std::string value_text(real v) { return ftext::list_field(v); }
 
 // Derived constants of the water and the grains.
-void derived_constants(Model& m) {
-  SedRecord& s = m.sed;
-  const HydroSettings& w = m.hydro.set;
+void derived_constants(SedRecord& s, const HydroRecord& hydro) {
+  const HydroSettings& w = hydro.set;
   s.solid_frac = 1.0f - s.porosity;
   s.sgd_gprime = (s.rhosed / w.rhow - 1.0f) * w.grav;
   s.dstar_factor = std::cbrt(s.sgd_gprime) / std::pow(w.viscos, 2.0f / 3.0f);
 }
 
 // A D50 dataset of mm into d50 (m); every active cell must hold a positive diameter.
-void read_d50_dataset(Model& m, const SedPctSlot& slot) {
-  SedRecord& s = m.sed;
-  const int st = sed_read_cell_dataset(m.grid, m.diag, slot.file, slot.path, s.d50);
+void read_d50_dataset(SedRecord& s, const GridRecord& g, DiagRecord& diag, const SedPctSlot& slot) {
+  const int st = sed_read_cell_dataset(g, diag, slot.file, slot.path, s.d50);
   if (st < 0)
-    diag_print_error(m.diag, {"Could not read the D50 dataset", "  File: " + slot.file, "  Path: " + slot.path,
-                              "  Status: " + std::to_string(st)});
-  const int n = m.grid.ncells;
+    diag_print_error(diag, {"Could not read the D50 dataset", "  File: " + slot.file, "  Path: " + slot.path,
+                            "  Status: " + std::to_string(st)});
+  const int n = g.ncells;
   for (int i = 1; i <= n; ++i) {
     if (!(s.d50[i] > 0.0f && s.d50[i] <= kMaxGrainSizeMm))
-      diag_print_error(m.diag, {"Invalid grain size in the D50 dataset", "  File: " + slot.file,
-                                "  Path: " + slot.path, "  Cell: " + std::to_string(i),
-                                "  Value: " + value_text(s.d50[i]),
-                                "  Grain sizes must be larger than 0 mm and at most 4096 mm"});
+      diag_print_error(diag, {"Invalid grain size in the D50 dataset", "  File: " + slot.file,
+                              "  Path: " + slot.path, "  Cell: " + std::to_string(i),
+                              "  Value: " + value_text(s.d50[i]),
+                              "  Grain sizes must be larger than 0 mm and at most 4096 mm"});
   }
   for (int i = 1; i <= s.d50.size(); ++i) s.d50[i] /= 1000.0f;
 }
@@ -55,9 +53,8 @@ void read_d50_dataset(Model& m, const SedPctSlot& slot) {
 }
 
 // Steps 4 and 5: one grain size, possibly with a spatially varying D50.
-void single_size_bed(Model& m) {
-  SedRecord& s = m.sed;
-  const int nt = m.grid.ncells_total;
+void single_size_bed(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
+  const int nt = g.ncells_total;
   s.pbk.assign(nt, 1, 1, 1.0f);
 
   const int d50_slot = pct_index(50);
@@ -65,10 +62,10 @@ void single_size_bed(Model& m) {
   if (s.const_grain_given) s.var_d50 = false;
   if (s.var_d50) {
     if (s.bed_layer.size() < 1 || s.bed_layer[1].pct(d50_slot).file.empty()) {
-      diag_print_warning(m.diag, {"Missing D50 dataset for variable D50", "  Using transport grain size as D50"});
+      diag_print_warning(diag, {"Missing D50 dataset for variable D50", "  Using transport grain size as D50"});
       s.var_d50 = false;
     } else {
-      read_d50_dataset(m, s.bed_layer[1].pct(d50_slot));
+      read_d50_dataset(s, g, diag, s.bed_layer[1].pct(d50_slot));
     }
   }
 
@@ -76,13 +73,13 @@ void single_size_bed(Model& m) {
   // is no grain size at all.
   const bool has_diameter = s.size_class.size() >= 1 && s.size_class[1].diameter > 0.0f;
   if (!has_diameter) {
-    if (!s.var_d50) missing_grain_size(m.diag, 1);
+    if (!s.var_d50) missing_grain_size(diag, 1);
     s.d50_from_dataset = true;
     s.nsed = 1;
     s.nlay = std::max(s.nlay, 1);
     sed_size_class_grow(s);
     sed_bed_layer_grow(s);
-    s.size_class[1].diameter = 1000.0f * array_mean(m.grid.ncells, s.d50.data());
+    s.size_class[1].diameter = 1000.0f * array_mean(g.ncells, s.d50.data());
   }
 
   s.diam.assign(s.nsed, s.size_class[1].diameter / 1000.0f);
@@ -91,9 +88,8 @@ void single_size_bed(Model& m) {
 }
 
 // Step 9: fall velocity, incipient motion and shape of every class.
-void class_properties(Model& m) {
-  SedRecord& s = m.sed;
-  const HydroSettings& w = m.hydro.set;
+void class_properties(SedRecord& s, const HydroRecord& hydro, DiagRecord& diag) {
+  const HydroSettings& w = hydro.set;
   const int n = s.nsed;
   s.wsfall.assign(n, 0.0f);
   s.dstar_k.assign(n, 0.0f);
@@ -114,8 +110,8 @@ void class_properties(Model& m) {
       s.wsfall[k] = fallvel_soulsby(w.viscos, d, s.dstar_k[k], 0.0f);
     // The exchange with the bed divides by the fall velocity: zero is as wrong as negative.
     if (!(s.wsfall[k] > 0.0f))
-      diag_print_error(m.diag, {"Problem specifying sediment fall velocity", "  Size class: " + std::to_string(k),
-                                "  Fall velocity: " + value_text(s.wsfall[k]) + " m/s"});
+      diag_print_error(diag, {"Problem specifying sediment fall velocity", "  Size class: " + std::to_string(k),
+                              "  Fall velocity: " + value_text(s.wsfall[k]) + " m/s"});
     switch (c.shear_mode) {
       case 1:
         s.thetacr_k[k] = c.shields;
@@ -135,7 +131,7 @@ void class_properties(Model& m) {
         break;
     }
     if (s.thetacr_k[k] < 0.0f || s.taucr_k[k] < 0.0f)
-      diag_print_error(m.diag, {"Problem specifying incipient motion", "  Size class: " + std::to_string(k)});
+      diag_print_error(diag, {"Problem specifying incipient motion", "  Size class: " + std::to_string(k)});
   }
 }
 
@@ -170,9 +166,8 @@ void check_adaptation(const SedRecord& s, DiagRecord& d) {
 }
 
 // Step 11: the adaptation lengths that the total-load method uses.
-void adaptation_lengths(Model& m) {
-  SedRecord& s = m.sed;
-  const int nt = m.grid.ncells_total;
+void adaptation_lengths(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
+  const int nt = g.ncells_total;
   const int method = s.adapt_method_total;
   if (method == 5 || method == 6) {
     s.vLbed.assign(nt, s.adapt_len_bed);
@@ -180,21 +175,20 @@ void adaptation_lengths(Model& m) {
   }
   if (method == 3 || method == 5 || method == 6) s.vLtot.assign(nt, s.adapt_len_total);
   if (method != 3) return;
-  const int st = sed_read_cell_dataset(m.grid, m.diag, s.adapt_len_file, s.adapt_len_path, s.vLtot);
+  const int st = sed_read_cell_dataset(g, diag, s.adapt_len_file, s.adapt_len_path, s.vLtot);
   if (st < 0)
-    diag_print_error(m.diag, {"Could not read the adaptation length dataset", "  File: " + s.adapt_len_file,
-                              "  Path: " + s.adapt_len_path, "  Status: " + std::to_string(st)});
-  for (int i = 1; i <= m.grid.ncells; ++i)
+    diag_print_error(diag, {"Could not read the adaptation length dataset", "  File: " + s.adapt_len_file,
+                            "  Path: " + s.adapt_len_path, "  Status: " + std::to_string(st)});
+  for (int i = 1; i <= g.ncells; ++i)
     if (!(s.vLtot[i] > 0.0f))
-      diag_print_error(m.diag, {"Invalid adaptation length in the dataset", "  File: " + s.adapt_len_file,
-                                "  Path: " + s.adapt_len_path, "  Cell: " + std::to_string(i),
-                                "  Value: " + value_text(s.vLtot[i]), "  Adaptation lengths must be larger than 0 m"});
+      diag_print_error(diag, {"Invalid adaptation length in the dataset", "  File: " + s.adapt_len_file,
+                              "  Path: " + s.adapt_len_path, "  Cell: " + std::to_string(i),
+                              "  Value: " + value_text(s.vLtot[i]), "  Adaptation lengths must be larger than 0 m"});
 }
 
-void hiding_settings(Model& m) {
-  SedRecord& s = m.sed;
+void hiding_settings(SedRecord& s, const GridRecord& g) {
   if (s.hiding_formula == -1) s.hiding_formula = (s.nsed == 1 && s.var_d50) ? 2 : 3;
-  if (s.hiding_formula != 0) s.varsigma.assign(m.grid.ncells_total, s.nsed, 1.0f);
+  if (s.hiding_formula != 0) s.varsigma.assign(g.ncells_total, s.nsed, 1.0f);
   if (s.hiding_coef < 0.0f) {
     static constexpr real coef[] = {1.0f, 1.0f, 0.3f, 0.5f, 0.3f, 0.6f};
     const int f = s.transport_formula;
@@ -216,15 +210,15 @@ void sed_init(Model& m) {
   const GridRecord& g = m.grid;
   const int nt = g.ncells_total;
 
-  derived_constants(m);
+  derived_constants(s, m.hydro);
   s.d50.assign(nt, 0.0f);
   s.d90.assign(nt, 0.0f);
   if (s.nsed >= 2) s.singlesize = false;
   if (s.singlesize)
-    single_size_bed(m);
+    single_size_bed(s, g, m.diag);
   else
     sed_init_multi_size(s, g, m.diag);
-  class_properties(m);
+  class_properties(s, m.hydro, m.diag);
 
   // Transport state. The older level exists whenever the three-level weight is set, so
   // that the level copy and the step restore find it whatever scheme the run ends up in.
@@ -257,13 +251,13 @@ void sed_init(Model& m) {
   s.alphat.assign(nt, 1.0f);
 
   check_adaptation(m.sed, m.diag);
-  adaptation_lengths(m);
+  adaptation_lengths(s, g, m.diag);
 
   s.repose_angle = std::tan(s.repose_angle * 0.017453292f);
   s.Sb.assign(nt, ns, 0.0f);
   if (s.bedslope_formula < 1) s.bedslope_formula = 0;
   s.bslope_k.assign(nt, ns, 0.0f);
-  hiding_settings(m);
+  hiding_settings(s, g);
 
   hardbottom_init(s, g, m.structs, m.diag);
 

@@ -37,10 +37,8 @@ void mixing_from_eddy_viscosity(Model& m) {
 
 // Face diffusivity of the concentration equation, in its own array so that the flow's
 // face viscosity is left to the flow.
-void face_diffusivity(Model& m) {
-  SedRecord& s = m.sed;
-  const GridRecord& g = m.grid;
-  const FlowState& f = m.hydro.flow;
+void face_diffusivity(SedRecord& s, const GridRecord& g, const HydroRecord& hydro) {
+  const FlowState& f = hydro.flow;
   const int n = g.ncells;
   const real sc = s.schmidt_number, mix = s.mixing_coef;
   for (int i = 1; i <= n; ++i)
@@ -119,7 +117,7 @@ void sed_step(Model& m) {
   if (s.bedslope_formula == 1) sed_bedslope_dey(s, m.grid, m.hydro);
   sed_capacity(s, sed_context(m));
   if (s.transport_formula != 1) mixing_from_eddy_viscosity(m);
-  face_diffusivity(m);
+  face_diffusivity(s, m.grid, m.hydro);
   if (s.bedslope_formula == 2) sed_bedslope_bailard(s, m.grid, m.hydro, m.fric);
   sed_inflow_bc(s, m.grid, m.bnd, m.hydro, m.diag);
   s.morph_active = time_hrs >= s.morph_start_hrs && s.morfac >= 1e-6f;

@@ -136,8 +136,7 @@ void pct_dataset_lines(const SedBedLayer& l, int p, std::vector<std::string>& b)
 }
 
 // Mixing layer, layer limits and the listing of the initial bed layers.
-void bed_layer_lines(const Model& m, std::vector<std::string>& b) {
-  const SedRecord& s = m.sed;
+void bed_layer_lines(const SedRecord& s, int ncells, std::vector<std::string>& b) {
   b.push_back("  Mixing Layer");
   if (s.mixlay_const) {
     b.push_back("    Formulation:                CONSTANT");
@@ -148,7 +147,7 @@ void bed_layer_lines(const Model& m, std::vector<std::string>& b) {
   b.push_back("  Minimum Layer Thickness:    " + F(s.bedlay_min_thick, 6, 2));
   b.push_back("  Maximum Layer Thickness:    " + F(s.bedlay_max_thick, 6, 2));
   b.push_back("  Number of Bed Layers:         " + I(s.nlay, 2));
-  const LayerStats st = layer_stats(s, m.grid.ncells);
+  const LayerStats st = layer_stats(s, ncells);
   const int nl = s.nlay;
   for (int l = 1; l <= nl; ++l) {
     const SedBedLayer& r = s.bed_layer[l];
@@ -317,7 +316,7 @@ std::vector<std::string> sed_summary_lines(const Model& m) {
       b.push_back("  Variable D50:                 OFF");
     }
   } else {
-    bed_layer_lines(m, b);
+    bed_layer_lines(s, m.grid.ncells, b);
   }
   numerics_lines(m, b);
   return b;
