@@ -28,8 +28,9 @@ void mixing_from_eddy_viscosity(Model& m) {
   const FlowState& f = m.hydro.flow;
   const int n = m.grid.ncells, ns = s.nsed;
   const real grav = m.hydro.set.grav;
+  const bool waves = has_waves(m.run.run_mode);
   for (int i = 1; i <= n; ++i) {
-    const real us = q3d_effective_velocity(m, i).w;
+    const real us = q3d_effective_velocity(m.waves, m.hydro, m.met, m.grid, waves, i).w;
     const real nu = eddy_viscosity_depth(m.waves, grav, f.h[i], m.fric.taub[i], us);
     for (int k = 1; k <= ns; ++k) s.eps_ik(i, k) = nu / s.schmidt_number;
   }

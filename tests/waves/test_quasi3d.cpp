@@ -38,6 +38,10 @@ void give_wave_fields(Model& m) {
   w.roller_energy_x2.assign(kCells, 2.0f);
 }
 
+Q3dSurface surface_of(const Model& m, int i) {
+  return q3d_effective_velocity(m.waves, m.hydro, m.met, m.grid, has_waves(m.run.run_mode), i);
+}
+
 void expect_stress(const Q3dSurface& s, double sx, double sy, double rhow = 1025.0) {
   const double tol = 1e-6 * std::max(1.0, std::hypot(sx, sy));
   EXPECT_NEAR(s.sx, sx, tol);
@@ -53,7 +57,7 @@ TEST(Quasi3d, WithoutWindTheSurfaceIsStillInEveryRunMode) {
     auto m = small_model(mode);
     // Without waves (modes 1 and 2) the wave fields need not exist at all.
     if (mode >= 3) give_wave_fields(*m);
-    for (int i = 1; i <= kCells; ++i) expect_stress(q3d_effective_velocity(*m, i), 0, 0);
+    for (int i = 1; i <= kCells; ++i) expect_stress(surface_of(*m, i), 0, 0);
   }
 }
 
@@ -99,7 +103,7 @@ TEST(Quasi3d, WindStressOfEachFrameAndSource) {
     f.v.fill(0.5f);
     f.us.fill(0.2f);
     f.vs.fill(0.1f);
-    for (int i = 1; i <= kCells; ++i) expect_stress(q3d_effective_velocity(*m, i), c.sx, c.sy);
+    for (int i = 1; i <= kCells; ++i) expect_stress(surface_of(*m, i), c.sx, c.sy);
   }
 }
 
@@ -122,7 +126,7 @@ TEST(Quasi3d, WavePartOnlyWithItsFactorAndOnlyWithWaves) {
     m->waves.q3d_surface_factor = 1.0f;
     m->waves.roller_efficiency = c.efficiency;
     m->waves.roller_diss_coef = 0.1f;
-    expect_stress(q3d_effective_velocity(*m, 2), c.sx, c.sy);
+    expect_stress(surface_of(*m, 2), c.sx, c.sy);
   }
 }
 

@@ -2,18 +2,21 @@
 
 #include <cmath>
 
-#include "model/model.h"
+#include "grid/record.h"
+#include "hydro/record.h"
+#include "met/record.h"
+#include "waves/record.h"
 
 namespace qel {
 
-Q3dSurface q3d_effective_velocity(const Model& m, int i) {
-  const WaveRecord& wv = m.waves;
-  const FlowState& f = m.hydro.flow;
-  const real grav = m.hydro.set.grav, rhow = m.hydro.set.rhow;
+Q3dSurface q3d_effective_velocity(const WaveRecord& wv, const HydroRecord& hydro, const MetRecord& mr,
+                                  const GridRecord& g, bool run_has_waves, int i) {
+  const FlowState& f = hydro.flow;
+  const real grav = hydro.set.grav, rhow = hydro.set.rhow;
   Q3dSurface r;
 
   // Breaking waves push on the surface; the fields exist only in runs with waves.
-  if (has_waves(m.run.run_mode)) {
+  if (run_has_waves) {
     const real d = f.h[i], alpha = wv.roller_efficiency, beta = wv.roller_diss_coef;
     const real F = wv.q3d_surface_factor *
                    (grav * alpha * beta * wv.roller_energy_x2[i] + (1.0f - alpha) * wv.wavediss[i]) /
@@ -24,8 +27,7 @@ Q3dSurface q3d_effective_velocity(const Model& m, int i) {
   }
 
   // Wind: station winds count as per-cell winds, as they do in the momentum equations.
-  const MetSettings& ms = m.met.set;
-  const MetRecord& mr = m.met;
+  const MetSettings& ms = mr.set;
   const bool cell_wind = ms.wind_field_on || ms.met_stations_on;
   if (ms.wind_ref_frame == 0) {
     if (ms.wind_curve_on) {
@@ -38,7 +40,7 @@ Q3dSurface q3d_effective_velocity(const Model& m, int i) {
   } else if (ms.wind_ref_frame == 1 && (ms.wind_curve_on || cell_wind)) {
     const real wx = ms.wind_curve_on ? ms.wind_vel_const[0] : mr.wind_vel_x[i];
     const real wy = ms.wind_curve_on ? ms.wind_vel_const[1] : mr.wind_vel_y[i];
-    const real k = mr.wind_drag_cell[i] / m.grid.areap[i];
+    const real k = mr.wind_drag_cell[i] / g.areap[i];
     r.sx += k * (wx - f.u[i] + f.us[i]);
     r.sy += k * (wy - f.v[i] + f.vs[i]);
   }

@@ -7,7 +7,9 @@
 
 namespace qel {
 
-struct Model;
+struct GridRecord;
+struct HydroRecord;
+struct MetRecord;
 struct WaveRecord;
 
 struct Q3dSurface {
@@ -18,8 +20,10 @@ struct Q3dSurface {
 /// Surface stress of active cell i: the breaking-wave part (run modes 3 and up, scaled by
 /// `q3d_surface_factor`) and the wind stress of the cell's reference frame (the curve's
 /// stress, else the per-cell stress of a met file or of the stations; Lagrangian: the drag
-/// on the wind relative to the current, per unit area).
-Q3dSurface q3d_effective_velocity(const Model& m, int i);
+/// on the wind relative to the current, per unit area). run_has_waves: the run mode has
+/// waves (the wave fields of w are read only then).
+Q3dSurface q3d_effective_velocity(const WaveRecord& w, const HydroRecord& hydro, const MetRecord& met,
+                                  const GridRecord& g, bool run_has_waves, int i);
 
 /// (q3d_visc_celerity sqrt(grav h) + q3d_visc_shear (b + s)) h + q3d_visc_base, m^2/s.
 real eddy_viscosity_depth(const WaveRecord& w, real grav, real h, real b, real s);
