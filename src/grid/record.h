@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -158,11 +159,12 @@ struct GridRecord {
   CellField<real> x_global;  ///< global x of the cell centre, m (Cartesian, telescoping)
   CellField<real> y_global;  ///< global y of the cell centre, m
 
-  // -- connectivity
+  // -- connectivity (face indices and directions are held in 8 bits: a cell has at most
+  //    six faces)
   CellField<int> ncface;     ///< number of faces of a cell (Cartesian/telescoping ghosts 4, unstructured ghosts 1)
   FaceField<int> cell2cell;  ///< (i, k) neighbour across face k: active (<= ncells), ghost (> ncells) or 0
-  FaceField<int> idirface;   ///< (i, k) direction of face k: 1 N, 2 E, 3 S, 4 W; 0 for ghosts (Cartesian, telescoping)
-  FaceField<int> kback;      ///< (i, k) face of cell2cell(i, k) that leads back to i
+  FaceField<std::int8_t> idirface;  ///< (i, k) direction of face k: 1 N, 2 E, 3 S, 4 W; 0 for ghosts (Cartesian, telescoping)
+  FaceField<std::int8_t> kback;     ///< (i, k) face of cell2cell(i, k) that leads back to i
   FaceField<int> cell2node;  ///< (i, k) nodes of a cell in mesh order; ghost: its face's two nodes (unstructured)
 
   // -- nodes (unstructured)
@@ -193,7 +195,7 @@ struct GridRecord {
 
   // -- owned faces: each face listed once, at the first (lowest) active cell meeting it
   CellField<int> nxyface;  ///< number of faces owned by a cell
-  FaceField<int> kxyface;  ///< (i, j), j = 1..nxyface(i): owned face indices
+  FaceField<std::int8_t> kxyface;  ///< (i, j), j = 1..nxyface(i): owned face indices
   CellField<int> nxface;   ///< number of owned east-west faces (Cartesian, telescoping)
   Array2<int> kxface;      ///< (i, j), j = 1..nmaxfaces_dir: owned east-west face indices
   CellField<int> nyface;   ///< number of owned north-south faces

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -230,8 +231,8 @@ struct FlowState {
   CellField<real> dcoef, nbsum_ratio, uhat, vhat, duhatx, duhaty, dvhatx, dvhaty;
   CellField<real> ddcoefx, ddcoefy;
   FaceField<real> skew_src;  ///< scratch of the non-orthogonal pressure-correction source
-  FaceField<int> front;      ///< 1: wetting front of the current step (both sides of the face; the
-                             ///< cell side of an open-boundary face); 2: dry flux-string inflow face
+  FaceField<std::int8_t> front;  ///< 1: wetting front of the current step (both sides of the face; the
+                                 ///< cell side of an open-boundary face); 2: dry flux-string inflow face
   bool fronts_open = true;   ///< false: no face of front is 1 (the pass over the fronts is skipped)
   CellField<real> rsu, rsv, rsp;
   CellField<real> u2, v2, p2, h2;  ///< two levels back (three-level scheme)

@@ -119,7 +119,7 @@ void write_datasets(Model& m, const std::string& file, real time) {
     write_xmdf_scalar_step(m, file, folder, name, v, units, time, kKeepDry);
     done(name);
   };
-  if (o.scratch1.size() < n) o.scratch1.assign(n, 0.0f);
+  const OutScratch scratch(o, n);
   CellField<real>& work = o.scratch1;
 
   scalar("Water_Pressure", f.p, "m^2/s^2");

@@ -872,6 +872,7 @@ void initcond_read(Model& m) {
     kind_file = o.ic_file;
   }
   diag_print_message(m.diag, {"", "*** Hot Start Initialization ***"});
+  const OutScratch scratch(o, m.grid.ncells_total);
   IcReader rd(m);
   if (path_extension(kind_file).compare(0, 2, "h5") == 0) {
     if (trim_trailing(o.ic_file).empty())

@@ -156,7 +156,8 @@ struct OutRecord {
   std::string tecplot_dat_file;  ///< output_prefix + "_tecplot.dat"
   std::array<OutTimeList, 5> time_lists{};  ///< lists 1..4 ([0] unused)
   std::array<OutGroup, 14> groups{};        ///< groups 1..13 in the order of OutGroupId ([0] unused)
-  // Scratch of the dataset output: computed fields, sized once by out_init.
+  // Scratch of the dataset output: computed fields, held by an OutScratch only while a
+  // writer (or the initial-condition reader) runs; empty between output times.
   CellField<real> scratch1, scratch2, scratch3;
   CellField<real> zeros;  ///< stands in for a field its producer has not created
 
@@ -233,6 +234,28 @@ struct OutRecord {
   bool node_to_cell_output = false;
 
   StatRecord stat;  ///< global statistics
+};
+
+/// Holds the output scratch (scratch1..3 and zeros, n cells, zero-filled) for one pass of a
+/// writer or reader and frees it when the pass ends. A pass inside another one finds the
+/// scratch held and leaves it to the outer pass. The scratch is sized at output times only,
+/// never inside a flow step.
+class OutScratch {
+ public:
+  OutScratch(OutRecord& o, int n) : o_(o), owner_(o.scratch1.size() < n) {
+    if (owner_)
+      for (CellField<real>* a : {&o.scratch1, &o.scratch2, &o.scratch3, &o.zeros}) a->assign(n, 0.0f);
+  }
+  ~OutScratch() {
+    if (owner_)
+      for (CellField<real>* a : {&o_.scratch1, &o_.scratch2, &o_.scratch3, &o_.zeros}) a->clear();
+  }
+  OutScratch(const OutScratch&) = delete;
+  OutScratch& operator=(const OutScratch&) = delete;
+
+ private:
+  OutRecord& o_;
+  bool owner_;
 };
 
 }  // namespace qel

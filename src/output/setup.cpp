@@ -176,13 +176,6 @@ void out_init(Model& m) {
   m.hydro.debug_dump = debug_dump;
   m.sed.debug_dump = debug_dump;
 
-  // Scratch of the computed output fields.
-  const int n = m.grid.ncells_total;
-  o.scratch1.assign(n, 0.0f);
-  o.scratch2.assign(n, 0.0f);
-  o.scratch3.assign(n, 0.0f);
-  o.zeros.assign(n, 0.0f);
-
   // 16-17. Super-file heads and the cell areas.
   const std::string stem = trim_trailing(m.run.flow_path) + trim_trailing(m.run.project_name);
   if (o.global_super_files) {

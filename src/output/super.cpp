@@ -217,6 +217,9 @@ class SuperOutput {
 
 }  // namespace
 
-void out_write_super(Model& m, bool& labelled) { SuperOutput(m, labelled).write(); }
+void out_write_super(Model& m, bool& labelled) {
+  const OutScratch scratch(m.out, m.grid.ncells_total);
+  SuperOutput(m, labelled).write();
+}
 
 }  // namespace qel

@@ -437,6 +437,7 @@ class XmdfOutput {
 
 void out_write(Model& m) {
   OutRecord& o = m.out;
+  const OutScratch scratch(o, m.grid.ncells_total);
   bool labelled = false;
   const int ntime = m.hydro.time.ntime;
   if (o.global_tecplot_files) {

@@ -75,6 +75,6 @@ void check_setup(DiagRecord& d, const WaveGridGeom& wg, real dist, const char* d
 /// north and one east face, an east neighbour E with one north face and a neighbour
 /// across it.
 std::vector<char> quad_corner_flags(int ncells, const CellField<int>& ncface,
-                                    const FaceField<int>& cell2cell, const FaceField<int>& idirface);
+                                    const FaceField<int>& cell2cell, const FaceField<std::int8_t>& idirface);
 
 }  // namespace qel::gridinterp_detail

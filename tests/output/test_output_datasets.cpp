@@ -261,6 +261,9 @@ TEST(OutputDatasets, ValuesUnitsAndDryCells) {
   }
   out_init(m);
   out_write(m);
+  // The scratch of the computed fields is held only while the output is written.
+  for (const CellField<real>* a : {&m.out.scratch1, &m.out.scratch2, &m.out.scratch3, &m.out.zeros})
+    EXPECT_TRUE(a->empty());
   const std::string vel = c.file("_vel.h5");
   // The current without the wave flux velocity; the total flux velocity as it is; dry cell null.
   EXPECT_EQ(values(vel, "Simulation/Current_Velocity", 2),
@@ -292,6 +295,24 @@ TEST(OutputDatasets, ValuesUnitsAndDryCells) {
        p = c.out.str().find("WRITING GLOBAL OUTPUT", p + 1))
     ++labels;
   EXPECT_EQ(labels, 1u);
+}
+
+TEST(OutputDatasets, ScratchHeldByTheOutermostPass) {
+  OutRecord o;
+  {
+    const OutScratch outer(o, 5);
+    for (const CellField<real>* a : {&o.scratch1, &o.scratch2, &o.scratch3, &o.zeros})
+      EXPECT_EQ(a->vec(), std::vector<real>(5, 0.0f));
+    o.scratch1[3] = 2.0f;
+    {
+      // A writer called by another (the super files by the dataset output) shares its scratch.
+      const OutScratch inner(o, 5);
+      EXPECT_EQ(o.scratch1[3], 2.0f);
+    }
+    EXPECT_EQ(o.scratch1.size(), 5);
+    EXPECT_EQ(o.scratch1[3], 2.0f);
+  }
+  for (const CellField<real>* a : {&o.scratch1, &o.scratch2, &o.scratch3, &o.zeros}) EXPECT_TRUE(a->empty());
 }
 
 TEST(OutputDatasets, DiameterPercentile) {
