@@ -10,12 +10,20 @@
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "core/run_record.h"
+#include "grid/record.h"
 #include "core/strutil.h"
 
 namespace qel {
 
 namespace {
+
+// What the grid cards read and set: the card file and its folder are the run's.
+struct GridCardCtx {
+  GridRecord& grid;
+  RunRecord& run;
+  DiagRecord& diag;
+};
 
 // Item `index` (1 = the card name) of a card line; kReadMissing when the line is shorter.
 int card_item(const std::string& line, int index, std::string& out) {
@@ -27,83 +35,83 @@ int card_item(const std::string& line, int index, std::string& out) {
   return status;
 }
 
-[[noreturn]] void bad_card(Model& m, const CardStream& cs, std::string_view why) {
-  diag_print_error(m.diag, {"Invalid Card Specification: ", cs.current(), std::string(why),
+[[noreturn]] void bad_card(GridCardCtx& c, const CardStream& cs, std::string_view why) {
+  diag_print_error(c.diag, {"Invalid Card Specification: ", cs.current(), std::string(why),
                             "  File: " + cs.file_name() + ", line " + std::to_string(cs.line_number())});
 }
 
 // A text value that must be present (file names, paths).
-std::string required_item(Model& m, const CardStream& cs, int index) {
+std::string required_item(GridCardCtx& c, const CardStream& cs, int index) {
   std::string value;
   if (card_item(cs.current(), index, value) != ftext::kReadOk || value.empty())
-    bad_card(m, cs, "  Missing Card Value");
+    bad_card(c, cs, "  Missing Card Value");
   return value;
 }
 
 // A file name without a folder is taken from the card file's folder.
-std::string complete_path(const Model& m, const std::string& name) {
+std::string complete_path(const GridCardCtx& c, const std::string& name) {
   if (!path_split(name).folder.empty()) return name;
-  return trim_trailing(m.run.flow_path) + name;
+  return trim_trailing(c.run.flow_path) + name;
 }
 
-void card_mod_number(Model& m, CardStream& cs) {
-  const std::string text = required_item(m, cs, 2);
+void card_mod_number(GridCardCtx& c, CardStream& cs) {
+  const std::string text = required_item(c, cs, 2);
   long long v = 0;
-  if (!ftext::parse_int(text, v) || v < INT32_MIN || v > INT32_MAX) bad_card(m, cs, "  Invalid Card Value");
-  m.grid.grid_mod_number = static_cast<int>(v);
+  if (!ftext::parse_int(text, v) || v < INT32_MIN || v > INT32_MAX) bad_card(c, cs, "  Invalid Card Value");
+  c.grid.grid_mod_number = static_cast<int>(v);
 }
 
-void card_grid_file(Model& m, CardStream& cs) {
-  const std::string name = required_item(m, cs, 2);
-  m.grid.grid_file = complete_path(m, name);
+void card_grid_file(GridCardCtx& c, CardStream& cs) {
+  const std::string name = required_item(c, cs, 2);
+  c.grid.grid_file = complete_path(c, name);
   // Only the unstructured type is chosen by the card; it is never set back.
-  if (to_lower(path_split(name).extension).substr(0, 3) == "2dm") m.grid.igridtype = GridType::unstructured;
+  if (to_lower(path_split(name).extension).substr(0, 3) == "2dm") c.grid.igridtype = GridType::unstructured;
 }
 
-void card_tele_file(Model& m, CardStream& cs) { m.grid.tele_file = complete_path(m, required_item(m, cs, 2)); }
+void card_tele_file(GridCardCtx& c, CardStream& cs) { c.grid.tele_file = complete_path(c, required_item(c, cs, 2)); }
 
-void card_bathy(Model& m, CardStream& cs) {
+void card_bathy(GridCardCtx& c, CardStream& cs) {
   // The depth always comes from grid_file: the file item is read and dropped.
-  required_item(m, cs, 2);
-  m.grid.bathy_dataset_path = required_item(m, cs, 3);
+  required_item(c, cs, 2);
+  c.grid.bathy_dataset_path = required_item(c, cs, 3);
 }
 
-void card_celltypes(Model& m, CardStream& cs) { m.grid.celltypes_path = required_item(m, cs, 2); }
+void card_celltypes(GridCardCtx& c, CardStream& cs) { c.grid.celltypes_path = required_item(c, cs, 2); }
 
-void card_angle(Model& m, CardStream& cs) {
+void card_angle(GridCardCtx& c, CardStream& cs) {
   real v = 0.0f;
-  card_read_scalar(m.diag, cs, "deg", "deg", v);
-  m.grid.grid_angle = 360.0f - v;
+  card_read_scalar(c.diag, cs, "deg", "deg", v);
+  c.grid.grid_angle = 360.0f - v;
 }
 
-void card_xorigin(Model& m, CardStream& cs) { card_read_scalar(m.diag, cs, "m", "m", m.grid.grid_xorigin); }
-void card_yorigin(Model& m, CardStream& cs) { card_read_scalar(m.diag, cs, "m", "m", m.grid.grid_yorigin); }
-void card_lat_avg(Model& m, CardStream& cs) {
-  card_read_scalar(m.diag, cs, "deg", "deg", m.grid.grid_lat_avg);
-  m.grid.grid_lat_avg_set = true;
+void card_xorigin(GridCardCtx& c, CardStream& cs) { card_read_scalar(c.diag, cs, "m", "m", c.grid.grid_xorigin); }
+void card_yorigin(GridCardCtx& c, CardStream& cs) { card_read_scalar(c.diag, cs, "m", "m", c.grid.grid_yorigin); }
+void card_lat_avg(GridCardCtx& c, CardStream& cs) {
+  card_read_scalar(c.diag, cs, "deg", "deg", c.grid.grid_lat_avg);
+  c.grid.grid_lat_avg_set = true;
 }
 
-void card_cell_lat(Model& m, CardStream& cs) {
-  card_read_dataset(m.diag, cs, m.run.mp_file, m.run.flow_path, m.grid.cell_lat_dataset.file,
-                    m.grid.cell_lat_dataset.path);
+void card_cell_lat(GridCardCtx& c, CardStream& cs) {
+  card_read_dataset(c.diag, cs, c.run.mp_file, c.run.flow_path, c.grid.cell_lat_dataset.file,
+                    c.grid.cell_lat_dataset.path);
 }
-void card_cell_lon(Model& m, CardStream& cs) {
-  card_read_dataset(m.diag, cs, m.run.mp_file, m.run.flow_path, m.grid.cell_lon_dataset.file,
-                    m.grid.cell_lon_dataset.path);
+void card_cell_lon(GridCardCtx& c, CardStream& cs) {
+  card_read_dataset(c.diag, cs, c.run.mp_file, c.run.flow_path, c.grid.cell_lon_dataset.file,
+                    c.grid.cell_lon_dataset.path);
 }
 
-void card_ignored(Model&, CardStream&) {}
+void card_ignored(GridCardCtx&, CardStream&) {}
 
-void card_horiz_block(Model& m, CardStream& cs) { horiz_proj_block(m.diag, cs, m.grid.grid_proj); }
-void card_vert_block(Model& m, CardStream& cs) { vert_proj_block(m.diag, cs, m.grid.grid_proj); }
+void card_horiz_block(GridCardCtx& c, CardStream& cs) { horiz_proj_block(c.diag, cs, c.grid.grid_proj); }
+void card_vert_block(GridCardCtx& c, CardStream& cs) { vert_proj_block(c.diag, cs, c.grid.grid_proj); }
 
 // A handler that reads from the model's card stream.
-template <void (*Read)(Model&, CardStream&)>
-void on_cards(Model& m, const std::string&) {
-  Read(m, m.run.card_unit);
+template <void (*Read)(GridCardCtx&, CardStream&)>
+void on_cards(GridCardCtx& c, const std::string&) {
+  Read(c, c.run.card_unit);
 }
 
-using CardEntry = CardTableEntry<Model, 2>;
+using CardEntry = CardTableEntry<GridCardCtx, 2>;
 
 // Searched in this order; the first card whose name matches takes the line.
 const std::array grid_card_table = std::to_array<CardEntry>({
@@ -141,8 +149,7 @@ const std::array grid_card_table = std::to_array<CardEntry>({
 
 }  // namespace
 
-void grid_default(Model& m) {
-  GridRecord& g = m.grid;
+void grid_default(GridRecord& g) {
   g.ncells_full = 0;
   g.ncells = 0;
   g.ncells_total = 0;
@@ -166,8 +173,9 @@ void grid_default(Model& m) {
   g.proj_text.assign(2, std::string());
 }
 
-bool grid_cards(Model& m, std::string_view card) {
-  return card_table_take(grid_card_table, m, std::string(ftext::trim_right(card)));
+bool grid_cards(GridRecord& g, RunRecord& run, DiagRecord& d, std::string_view card) {
+  GridCardCtx c{g, run, d};
+  return card_table_take(grid_card_table, c, std::string(ftext::trim_right(card)));
 }
 
 std::vector<CardRefRow> grid_card_rows() { return card_table_rows(grid_card_table); }

@@ -8,7 +8,6 @@
 
 namespace qel {
 
-struct Model;
 struct CardRefRow;
 struct DiagRecord;
 struct GridRecord;
@@ -17,12 +16,12 @@ struct RunRecord;
 
 /// Grid defaults, before any card is read: counts 0, nmaxfaces 4, angle/origin/latitude 0,
 /// local projection in metres. grid_file and tele_file (set by the run-file step) are kept.
-void grid_default(Model& m);
+void grid_default(GridRecord& g);
 
-/// Grid card reader: takes `card` (the name of the current line of m.run.card_unit) when
+/// Grid card reader: takes `card` (the name of the current line of run.card_unit) when
 /// it is a grid card, reads its values (and, for a projection block, the block's lines)
 /// and returns true; returns false and reads nothing otherwise.
-bool grid_cards(Model& m, std::string_view card);
+bool grid_cards(GridRecord& g, RunRecord& run, DiagRecord& d, std::string_view card);
 
 /// The rows of the grid card table, for the card reference.
 std::vector<CardRefRow> grid_card_rows();

@@ -70,7 +70,7 @@ void initial_bed_slopes(Model& m) {
 FlowSteps flow_steps_default() {
   FlowSteps s;
   s.defaults = {
-      {"grid_default", grid_default, {}},
+      {"grid_default", [](Model& m) { grid_default(m.grid); }, {}},
       {"hydro_default", hydro_default, {}},
       {"solver_default", [](Model& m) { solver_default(m.solver); }, {}},
       {"fric_default", fric_default, {}},
@@ -88,7 +88,7 @@ FlowSteps flow_steps_default() {
       {"wave_const_default", [](Model& m) { wave_const_default(m.waves); }, {}},
   };
   s.card_readers = {
-      {"grid_cards", card_op([](Model& m, const std::string& c) { return grid_cards(m, c); })},
+      {"grid_cards", card_op([](Model& m, const std::string& c) { return grid_cards(m.grid, m.run, m.diag, c); })},
       {"hydro_cards", card_op([](Model& m, const std::string& c) { return hydro_cards(m, c); })},
       {"bnd_cards", card_op([](Model& m, const std::string& c) {
          BndInput in = bnd_input_of(m);

@@ -23,14 +23,14 @@ std::vector<std::string> read_cards(Model& m, const std::string& text) {
   while (m.run.card_unit.next(line)) {
     const std::string name = card_name_of(line);
     if (name.empty()) continue;
-    if (!grid_cards(m, name)) left.push_back(name);
+    if (!grid_cards(m.grid, m.run, m.diag, name)) left.push_back(name);
   }
   return left;
 }
 
 struct CardsModel : QuietModel {
   CardsModel() {
-    grid_default(m);
+    grid_default(m.grid);
     m.run.flow_path = "/data/run/";
   }
 };
@@ -40,7 +40,7 @@ TEST(GridDefaults, LocalMetresAndFourFaces) {
   q.m.grid.grid_file = "/a/b_grid.h5";
   q.m.grid.grid_proj.hzone = 5;
   q.m.grid.nmaxfaces = 6;
-  grid_default(q.m);
+  grid_default(q.m.grid);
   const GridRecord& g = q.m.grid;
   EXPECT_EQ(g.grid_proj.hdatum, 2);
   EXPECT_EQ(g.grid_proj.hsystem, 22);

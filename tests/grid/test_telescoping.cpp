@@ -83,7 +83,7 @@ std::string data_file(const char* name) { return std::string(QEL_TEST_DATA) + "/
 
 TEST(TeleGrid, SixFaceCellFromAFile) {
   QuietModel q;
-  grid_default(q.m);
+  grid_default(q.m.grid);
   q.m.grid.grid_file = "/nowhere/bay_grid.h5";  // the telescoping file wins
   q.m.grid.tele_file = data_file("tel_six_faces.tel");
   grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out);
@@ -270,7 +270,7 @@ TEST(TeleGrid, CellWithoutNeighboursGetsFourGhostsThenStops) {
 
 TEST(TeleGrid, OneSidedNeighbourStopsTheGeometry) {
   QuietModel q;
-  grid_default(q.m);
+  grid_default(q.m.grid);
   const auto p = test::temp_dir("onesided") / "bay.tel";
   // Cell 1 lists cell 2 to its east; cell 2 lists cell 3 to its west instead of cell 1.
   test::write_file(p, tel_text({{5, 5, 10, 10, {0, 0, 2, 0, 0, 0, 0, 0}},
@@ -297,7 +297,7 @@ TEST(TeleGrid, NeighbourListedInBothSlotsOfASideStopsTheGeometry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QuietModel q;
-    grid_default(q.m);
+    grid_default(q.m.grid);
     const auto p = test::temp_dir("twice") / "bay.tel";
     test::write_file(p, tel_text({{5, 5, 10, 10, c.slots1}, {15, 5, 10, 10, c.slots2}}));
     q.m.grid.tele_file = p.string();

@@ -273,7 +273,7 @@ const std::string kTwoByTwo =
 
 TEST(GridRead, TextGridThenGeometry) {
   QuietModel q;
-  grid_default(q.m);
+  grid_default(q.m.grid);
   put_grid(q.m, kTwoByTwo);
   grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out);
   const GridRecord& g = q.m.grid;
@@ -299,7 +299,7 @@ TEST(GridRead, ReaderChoiceStops) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QuietModel q;
-    grid_default(q.m);
+    grid_default(q.m.grid);
     const auto p = put_grid(q.m, c.text, c.file);
     EXPECT_THROW(grid_read(q.m.diag, q.m.grid, q.m.run, q.m.out), RunStop);
     EXPECT_NE(q.out.str().find("ERROR: " + c.message + "\n  Grid File: " + p.string() + "\n"), std::string::npos)
@@ -309,7 +309,7 @@ TEST(GridRead, ReaderChoiceStops) {
 
 TEST(GridRead, EmptyGridStops) {
   QuietModel q;
-  grid_default(q.m);
+  grid_default(q.m.grid);
   put_grid(q.m,
            "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X 10\nGRID_RESOLUTION_Y 10\n"
            "GRID_DEPTHS_BEGIN\n1\n1\nEND\nGRID_ACTIVITY_BEGIN\n0\n0\nEND\n");
@@ -319,7 +319,7 @@ TEST(GridRead, EmptyGridStops) {
 
 TEST(GridRead, TelescopingFileBesideTheCardsWins) {
   QuietModel q;
-  grid_default(q.m);
+  grid_default(q.m.grid);
   const auto p = put_grid(q.m, kTwoByTwo);
   q.m.grid.tele_file = (p.parent_path() / "bay.tel").string();
   // Without the file the text grid is read...
@@ -327,7 +327,7 @@ TEST(GridRead, TelescopingFileBesideTheCardsWins) {
   EXPECT_EQ(q.m.grid.igridtype, GridType::cartesian);
   // ...with it, the telescoping grid is chosen over GRID_FILE.
   QuietModel t;
-  grid_default(t.m);
+  grid_default(t.m.grid);
   t.m.grid.grid_file = q.m.grid.grid_file;
   t.m.grid.tele_file = q.m.grid.tele_file;
   test::write_file(t.m.grid.tele_file, "telescoping grid\n");

@@ -123,7 +123,7 @@ void read_cards(Model& m, const std::string& cards) {
   while (m.run.card_unit.next(line)) {
     const std::string name = card_name_of(line);
     if (!name.empty()) {
-      ASSERT_TRUE(grid_cards(m, name)) << name;
+      ASSERT_TRUE(grid_cards(m.grid, m.run, m.diag, name)) << name;
     }
   }
 }
@@ -134,7 +134,7 @@ struct GridModel : QuietModel {
     m.run.flow_path = dir.string() + "/";
     m.grid.grid_file = m.run.flow_path + "bay_grid.h5";
     m.grid.tele_file = m.run.flow_path + "bay.tel";
-    grid_default(m);
+    grid_default(m.grid);
   }
 };
 

@@ -77,8 +77,9 @@ void write_wave_datasets(const fs::path& dir, const WaveLevel& lv, std::vector<r
   gm.diag.con.out = &out;
   gm.diag.con.in = &in;
   gm.run.flow_path = dir.string() + "/";
-  grid_default(gm);
-  testsupport::feed_card_lines(gm.run.card_unit, kGridCards, [&](const std::string& n) { return grid_cards(gm, n); });
+  grid_default(gm.grid);
+  testsupport::feed_card_lines(gm.run.card_unit, kGridCards,
+                               [&](const std::string& n) { return grid_cards(gm.grid, gm.run, gm.diag, n); });
   grid_read(gm.diag, gm.grid, gm.run, gm.out);
   const GridRecord& g = gm.grid;
   gm.hydro.flow.iwet.assign(g.ncells_total, 1);
