@@ -241,9 +241,14 @@ void wetting_fronts(Model& m) {
 // values in the same pass.
 template <bool Flux>
 void face_coefs_and_fluxes(Model& m) {
+  const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   const OwnedFaceList& fl = m.interp.faces;
-  const int n = m.grid.ncells;
+  const int n = g.ncells;
+  const real* dsf = g.ds.data();
+  const real* dnf = g.dn.data();
+  const real* fnxf = g.fnx.data();
+  const real* fnyf = g.fny.data();
   const real* hkf = f.hk.data();
   real* acoef = f.acoef.data();
   real* flux = f.flux.data();
@@ -254,14 +259,15 @@ void face_coefs_and_fluxes(Model& m) {
       real a = 0.0f;
       real F = 0.0f;
       if (f.iwet[i] * f.iwet[nb] != 0) {
-        const real hk = hkf[fl.pos[j]];
-        const real ds = fl.ds[j], dn = fl.dn[j];
+        const int pa = fl.pos[j];
+        const real hk = hkf[pa];
+        const real ds = dsf[pa], dn = dnf[pa];
         const real geo = hk * hk * ds / dn;
         const real dp = Flux ? (f.p[nb] - f.p[i]) / dn : 0.0f;
         if (nb > n) {
           a = f.dcoef[i] * geo / (1.0f - f.nbsum_ratio[i]);
           if constexpr (Flux)
-            F = ds * hk * (f.uhat[i] * fl.fnx[j] + f.vhat[i] * fl.fny[j] - f.dcoef[i] * hk * dp);
+            F = ds * hk * (f.uhat[i] * fnxf[pa] + f.vhat[i] * fnyf[pa] - f.dcoef[i] * hk * dp);
         } else {
           const real wk = fl.w[j];
           const real dbar = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
@@ -270,7 +276,7 @@ void face_coefs_and_fluxes(Model& m) {
           if constexpr (Flux) {
             const real ub = wk * f.uhat[nb] + (1.0f - wk) * f.uhat[i];
             const real vb = wk * f.vhat[nb] + (1.0f - wk) * f.vhat[i];
-            F = ds * hk * (ub * fl.fnx[j] + vb * fl.fny[j] - hk * dp * dbar);
+            F = ds * hk * (ub * fnxf[pa] + vb * fnyf[pa] - hk * dp * dbar);
           }
         }
       }

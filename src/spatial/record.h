@@ -8,15 +8,14 @@ namespace qel {
 
 /// The owned faces of the active cells in one flat list, in the order of their owning
 /// cells, so that a pass over it visits the faces in the order of a loop over the cells and
-/// their owned faces, with the constant geometry side by side. Faces without a neighbour
-/// (cell2cell 0) are left out.
+/// their owned faces. The face geometry is read from the grid's face fields at pos. Faces
+/// without a neighbour (cell2cell 0) are left out.
 struct OwnedFaceList {
   int nfaces = 0;
   Array1<int> first;  ///< (i), i = 1..ncells + 1: entry of cell i's first owned face
   Array1<int> nb;     ///< (j) neighbour cell across the face
   Array1<int> pos;    ///< (j) 0-based offset of (owner, k) in a face field
   Array1<int> posb;   ///< (j) 0-based offset of (nb, kback), -1 where the neighbour has no back face
-  Array1<real> ds, dn, fnx, fny;  ///< (j) face length (m), centre distance (m), outward unit normal
   Array1<real> w;     ///< (j) fintp of the owner's side
 
   /// Stores v on face j of a face field (0-based data) and on its back face, if any.

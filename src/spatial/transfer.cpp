@@ -184,12 +184,8 @@ void owned_face_list_init(const GridRecord& g, const FaceField<real>& fintp, Own
   fl.nfaces = count;
   fl.first.assign(n + 1, 1);
   for (Array1<int>* a : {&fl.nb, &fl.pos, &fl.posb}) a->assign(count, 0);
-  for (Array1<real>* a : {&fl.ds, &fl.dn, &fl.fnx, &fl.fny, &fl.w}) a->assign(count, 0.0f);
+  fl.w.assign(count, 0.0f);
   auto offset = [nf](int i, int k) { return (i - 1) * nf + (k - 1); };
-  // A grid that has no metrics yet (neighbours only) leaves the face geometry 0.
-  auto geo = [](const FaceField<real>& a, int i, int k) {
-    return i <= a.size1() && k <= a.size2() ? a(i, k) : 0.0f;
-  };
   int j = 0;
   for (int i = 1; i <= n; ++i) {
     fl.first[i] = j + 1;
@@ -199,10 +195,6 @@ void owned_face_list_init(const GridRecord& g, const FaceField<real>& fintp, Own
       fl.nb[j] = nb;
       fl.pos[j] = offset(i, k);
       fl.posb[j] = kb >= 1 ? offset(nb, kb) : -1;
-      fl.ds[j] = geo(g.ds, i, k);
-      fl.dn[j] = geo(g.dn, i, k);
-      fl.fnx[j] = geo(g.fnx, i, k);
-      fl.fny[j] = geo(g.fny, i, k);
       fl.w[j] = fintp(i, k);
     });
   }
