@@ -10,6 +10,10 @@ namespace qel::wm {
 namespace {
 
 constexpr int kMaxCells = 4000;
+// 2^31: every field of smaller magnitude truncates to an int.
+constexpr double kIntRange = 2147483648.0;
+// Largest diffraction coefficient the march takes (the reset message names it).
+constexpr real kMaxDiffraction = 4.0f;
 
 // Reads one option value from the start of `line` (the value stands before its keyword).
 template <class T>
@@ -178,7 +182,7 @@ void read_options(const WaveContext& m) {
       // integer holds cannot be one (and would not even convert).
       auto whole = [&](int idx) {
         const double x = field[idx];
-        if (!(std::fabs(x) < 2147483648.0)) read_error(m, std_name, 1, text[idx], "an option");
+        if (!(std::fabs(x) < kIntRange)) read_error(m, std_name, 1, text[idx], "an option");
         return static_cast<int>(x);
       };
       if (got >= 3) w.ibk_floor = whole(2);
@@ -215,9 +219,9 @@ void check_options(const WaveContext& m) {
     say(m, free_record({"*** Reset dissipation index to", w.ibk_floor, " ***"}));
     o.ibk = w.ibk_floor;
   }
-  if (o.akap > 4.0f) {
+  if (o.akap > kMaxDiffraction) {
     say_echo(m, " *** diffraction coef akap > 4, reset to 4 ***");
-    o.akap = 4.0f;
+    o.akap = kMaxDiffraction;
   }
   if (o.bf > 1.0f) {
     say_echo(m, " *** bed friction index bf > 3, reset to 1 ***");

@@ -8,6 +8,14 @@
 
 namespace qel::wm {
 
+namespace {
+
+// A header wind below this (m/s) has no direction; a header peak frequency within this of
+// 0 (Hz) leaves the one before.
+constexpr double kHeaderZero = 0.001;
+
+}  // namespace
+
 bool cycle_digits(const std::string& name, std::string& digits) {
   if (name.size() < 11 || name.compare(name.size() - 11, 7, "swsteer") != 0) return false;
   const std::size_t at = name.size() - 11;
@@ -155,9 +163,9 @@ bool read_second_wave_spectrum(const WaveContext& m) {
     // A header that ends early gives nothing; one cut by a value that is no number gives
     // the values before it.
     if (n == 8 || bad) {
-      w.wm_wind_dir = std::fabs(v[1]) < 0.001 ? 0.0f : static_cast<real>(v[2]);
+      w.wm_wind_dir = std::fabs(v[1]) < kHeaderZero ? 0.0f : static_cast<real>(v[2]);
       w.wm_wind_speed = static_cast<real>(v[1]);
-      if (std::fabs(v[3]) > 0.001) w.wm_fpeak = static_cast<real>(v[3]);
+      if (std::fabs(v[3]) > kHeaderZero) w.wm_fpeak = static_cast<real>(v[3]);
       if (w.opt.iprp == 1) w.wm_wind_speed = 0.0f;
       say(m, free_record({"Wave Spc Input Index =", v[0]}));
     }

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "wave_fixture.h"
+#include "wavemodel/internal.h"
 
 namespace qel {
 namespace {
@@ -36,6 +38,24 @@ std::string spectrum(const std::vector<int>& bins, double wind) {
     s << "\n";
   }
   return s.str();
+}
+
+// The direction bins span the half plane facing the boundary: one view keeps its bins
+// inside it, nd + 1 widths from edge to edge; two views tile it with nd widths.
+TEST(WaveSpectrumPrep, DirectionBinsSpanTheHalfPlane) {
+  struct Case {
+    int iview, nd;
+    double degrees;  // the width a bin should have
+  };
+  const Case cases[] = {{0, 35, 5.0}, {-1, 35, 5.0}, {1, 36, 5.0}, {0, 7, 22.5}, {1, 7, 180.0 / 7.0}, {2, 5, 36.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("iview " + std::to_string(c.iview) + ", " + std::to_string(c.nd) + " bins");
+    WaveModelRecord w;
+    w.opt.iview = c.iview;
+    const double width = wm::direction_bin_width(w, c.nd);
+    EXPECT_NEAR(width, c.degrees * M_PI / 180.0, 2e-7);
+    EXPECT_NEAR(width * (c.iview <= 0 ? c.nd + 1 : c.nd), M_PI, 2e-6);
+  }
 }
 
 TEST(WaveSpectrumPrep, FastModeNarrowsOrGroupsTheDirectionBins) {

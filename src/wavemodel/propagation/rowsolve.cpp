@@ -26,7 +26,7 @@ struct Kin {
 inline Kin disp(WaveModelRecord& w, real theta, real h, real u, real v, real omega) {
   Kin r;
   ++w.dispersion_calls;
-  wave_dispersion_current(theta, std::max(0.01f, h), u, v, omega, r.c, r.cg, r.sigma, r.k);
+  wave_dispersion_current(theta, std::max(kMinDepth, h), u, v, omega, r.c, r.cg, r.sigma, r.k);
   return r;
 }
 
