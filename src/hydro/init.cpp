@@ -84,8 +84,11 @@ void hydro_alloc(Model& m) {
     f.front.assign(n, nf, 0);
     alloc_cells(n, {&f.spu, &f.spv, &f.time_coef_mom, &f.time_src_u, &f.time_src_v,
                     &f.time_coef_p, &f.time_src_p, &f.pp, &f.dppx, &f.dppy, &f.dcoef,
-                    &f.nbsum_ratio, &f.uhat, &f.vhat, &f.duhatx, &f.duhaty, &f.dvhatx,
-                    &f.dvhaty, &f.ddcoefx, &f.ddcoefy, &f.rsu, &f.rsv, &f.rsp});
+                    &f.nbsum_ratio, &f.rsu, &f.rsv, &f.rsp});
+    // Only the face fluxes of skewed cells read these gradients: the skewness correction
+    // is switched off on a grid of simple cells alone (hydro_init).
+    if (s.skewness_correction && (m.grid.ncells_joint > 0 || m.grid.ncells_poly > 0))
+      alloc_cells(n, {&f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy});
     if (m.hydro.time.time_levels == 2) {
       alloc_cells(n, {&f.u2, &f.v2, &f.p2});
       f.h2 = f.h;
@@ -120,10 +123,10 @@ void hydro_dealloc(Model& m) {
   free_cells({&f.u, &f.v, &f.u1, &f.v1, &f.uv, &f.p, &f.p1, &f.eta, &f.h, &f.h1, &f.dpx,
               &f.dpy, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.vis, &f.spu,
               &f.spv, &f.time_coef_mom, &f.time_src_u, &f.time_src_v, &f.time_coef_p,
-              &f.time_src_p, &f.pp, &f.dppx, &f.dppy, &f.dcoef, &f.nbsum_ratio, &f.uhat,
-              &f.vhat, &f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy,
-              &f.rsu, &f.rsv, &f.rsp, &f.u2, &f.v2, &f.p2, &f.h2, &f.detax, &f.detay,
-              &f.dry_distance, &f.u_iter, &f.v_iter});
+              &f.time_src_p, &f.pp, &f.dppx, &f.dppy, &f.dcoef, &f.nbsum_ratio, &f.duhatx,
+              &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy, &f.rsu, &f.rsv, &f.rsp,
+              &f.u2, &f.v2, &f.p2, &f.h2, &f.detax, &f.detay, &f.dry_distance, &f.u_iter,
+              &f.v_iter});
   for (FaceField<real>* a : {&f.flux, &f.flux1, &f.pk, &f.hk, &f.visk, &f.visk_transport, &f.acoef})
     a->clear();
   m.hydro.wd = WetDryWork{};

@@ -227,7 +227,7 @@ void wetting_fronts(Model& m) {
       const real ds = g.ds(w, kw), dn = g.dn(w, kw);
       const real den = 1.0f - f.nbsum_ratio[w];
       const real a = f.dcoef[w] * hk * hk * ds / den / dn;
-      const real un = std::max(f.uhat[w] * g.fnx(w, kw) + f.vhat[w] * g.fny(w, kw), 0.0f);
+      const real un = std::max(f.uhat()[w] * g.fnx(w, kw) + f.vhat()[w] * g.fny(w, kw), 0.0f);
       const real F = ds * hk * (un - f.dcoef[w] * hk * (f.p[d] - f.p[w]) / dn);
       store_sym(f.acoef, w, kw, d, kd, a);
       store_pair(f.flux, w, kw, d, kd, F);
@@ -249,6 +249,8 @@ void face_coefs_and_fluxes(Model& m) {
   const real* dnf = g.dn.data();
   const real* fnxf = g.fnx.data();
   const real* fnyf = g.fny.data();
+  const CellField<real>& uhat = f.uhat();
+  const CellField<real>& vhat = f.vhat();
   const real* hkf = f.hk.data();
   real* acoef = f.acoef.data();
   real* flux = f.flux.data();
@@ -267,15 +269,15 @@ void face_coefs_and_fluxes(Model& m) {
         if (nb > n) {
           a = f.dcoef[i] * geo / (1.0f - f.nbsum_ratio[i]);
           if constexpr (Flux)
-            F = ds * hk * (f.uhat[i] * fnxf[pa] + f.vhat[i] * fnyf[pa] - f.dcoef[i] * hk * dp);
+            F = ds * hk * (uhat[i] * fnxf[pa] + vhat[i] * fnyf[pa] - f.dcoef[i] * hk * dp);
         } else {
           const real wk = fl.w[j];
           const real dbar = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
           const real sbar = wk * f.nbsum_ratio[nb] + (1.0f - wk) * f.nbsum_ratio[i];
           a = geo * dbar / (1.0f - sbar);
           if constexpr (Flux) {
-            const real ub = wk * f.uhat[nb] + (1.0f - wk) * f.uhat[i];
-            const real vb = wk * f.vhat[nb] + (1.0f - wk) * f.vhat[i];
+            const real ub = wk * uhat[nb] + (1.0f - wk) * uhat[i];
+            const real vb = wk * vhat[nb] + (1.0f - wk) * vhat[i];
             F = ds * hk * (ub * fnxf[pa] + vb * fnyf[pa] - hk * dp * dbar);
           }
         }
@@ -370,6 +372,9 @@ void hydro_face_flux_step(Model& m) {
   const real alpha = m.solver.solver_relax[2];
 
   // 1. Interpolation coefficients from the momentum matrix, read before it is overwritten.
+  // uhat and vhat take the storage of spu and spv, whose U and V solve is done.
+  CellField<real>& uhat = f.uhat();
+  CellField<real>& vhat = f.vhat();
   for (int i = 1; i <= n; ++i) {
     const real sum = face_row_sum(f.acoef.row(i), g.ncface[i]);
     const real ap = std::max(sum - f.sp[i], kApFloor);
@@ -377,8 +382,8 @@ void hydro_face_flux_step(Model& m) {
     const real r = alpha * wet / ap;
     f.nbsum_ratio[i] = sum * r;
     f.dcoef[i] = g.areap[i] * r;
-    f.uhat[i] = (f.dpx[i] * f.dcoef[i] * f.h[i] + f.u[i]) * wet;
-    f.vhat[i] = (f.dpy[i] * f.dcoef[i] * f.h[i] + f.v[i]) * wet;
+    uhat[i] = (f.dpx[i] * f.dcoef[i] * f.h[i] + f.u[i]) * wet;
+    vhat[i] = (f.dpy[i] * f.dcoef[i] * f.h[i] + f.v[i]) * wet;
   }
 
   // 2. and 3. Pressure-correction coefficients and face fluxes. Without the non-orthogonal
@@ -415,8 +420,14 @@ void flux_mominterp_grad(Model& m) {
   const FaceField<real>& w = m.interp.fintp;
   const SlopeLimiter lim = m.der.slope_limiter;
   const int n = g.ncells;
+  // hydro_alloc sizes the gradients when the grid has skewed cells; a caller that switches
+  // the correction on by hand later gets them here, once.
+  for (CellField<real>* a : {&f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy})
+    if (a->size() != g.ncells_total) a->assign(g.ncells_total, 0.0f);
 
-  der_grad_vector(m.der, g, m.der.grad_op_wet, lim, f.uhat, f.vhat, f.duhatx, f.duhaty,
+  const CellField<real>& uhat = f.uhat();
+  const CellField<real>& vhat = f.vhat();
+  der_grad_vector(m.der, g, m.der.grad_op_wet, lim, uhat, vhat, f.duhatx, f.duhaty,
                   f.dvhatx, f.dvhaty);
   der_grad_limited(m.der, g, m.der.grad_op_wet, lim, f.dcoef, f.ddcoefx, f.ddcoefy);
 
@@ -444,8 +455,8 @@ void flux_mominterp_grad(Model& m) {
   };
   for (int j = 1; j <= g.ncells_simple; ++j) {
     const int i = g.id_simple[j];
-    for (int l = 1; l <= g.nxface[i]; ++l) simple_face(i, g.kxface(i, l), f.uhat, g.fnx);
-    for (int l = 1; l <= g.nyface[i]; ++l) simple_face(i, g.kyface(i, l), f.vhat, g.fny);
+    for (int l = 1; l <= g.nxface[i]; ++l) simple_face(i, g.kxface(i, l), uhat, g.fnx);
+    for (int l = 1; l <= g.nyface[i]; ++l) simple_face(i, g.kyface(i, l), vhat, g.fny);
   }
 
   // Joint cells: one side is shifted along the face to the normal through the face centre:
@@ -490,9 +501,9 @@ void flux_mominterp_grad(Model& m) {
   for (int j = 1; j <= g.ncells_joint; ++j) {
     const int i = g.id_joint[j];
     for (int l = 1; l <= g.nxface[i]; ++l)
-      joint_face(i, g.kxface(i, l), f.uhat, f.duhaty, f.dpy, f.ddcoefy, rect_rpy, g.fnx);
+      joint_face(i, g.kxface(i, l), uhat, f.duhaty, f.dpy, f.ddcoefy, rect_rpy, g.fnx);
     for (int l = 1; l <= g.nyface[i]; ++l)
-      joint_face(i, g.kyface(i, l), f.vhat, f.dvhatx, f.dpx, f.ddcoefx, rect_rpx, g.fny);
+      joint_face(i, g.kyface(i, l), vhat, f.dvhatx, f.dpx, f.ddcoefx, rect_rpx, g.fny);
   }
 
   // Polygon cells: both sides reconstructed at the points nearest the face centre.
@@ -509,16 +520,16 @@ void flux_mominterp_grad(Model& m) {
         const real dn = g.dn(i, k);
         if (nb > n) {
           F = g.ds(i, k) * hk *
-              (f.uhat[i] * fnx + f.vhat[i] * fny - f.dcoef[i] * f.h[i] * (f.p[nb] - f.p[i]) / dn);
+              (uhat[i] * fnx + vhat[i] * fny - f.dcoef[i] * f.h[i] * (f.p[nb] - f.p[i]) / dn);
         } else {
           const real wk = w(i, k);
           const real rx = g.rpx(i, k), ry = g.rpy(i, k);
           const real rbx = kb >= 1 ? g.rpx(nb, kb) : 0.0f;
           const real rby = kb >= 1 ? g.rpy(nb, kb) : 0.0f;
-          const real ui = f.uhat[i] + f.duhatx[i] * rx + f.duhaty[i] * ry;
-          const real un = f.uhat[nb] + f.duhatx[nb] * rbx + f.duhaty[nb] * rby;
-          const real vi = f.vhat[i] + f.dvhatx[i] * rx + f.dvhaty[i] * ry;
-          const real vn = f.vhat[nb] + f.dvhatx[nb] * rbx + f.dvhaty[nb] * rby;
+          const real ui = uhat[i] + f.duhatx[i] * rx + f.duhaty[i] * ry;
+          const real un = uhat[nb] + f.duhatx[nb] * rbx + f.duhaty[nb] * rby;
+          const real vi = vhat[i] + f.dvhatx[i] * rx + f.dvhaty[i] * ry;
+          const real vn = vhat[nb] + f.dvhatx[nb] * rbx + f.dvhaty[nb] * rby;
           const real dps = (f.p[nb] + f.dpx[nb] * rbx + f.dpy[nb] * rby) -
                            (f.p[i] + f.dpx[i] * rx + f.dpy[i] * ry);
           const real db = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];

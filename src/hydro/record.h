@@ -224,12 +224,21 @@ struct FlowState {
 
   // Implicit scheme.
   FaceField<real> acoef;
-  CellField<real> spu, spv;
+  CellField<real> spu, spv;  ///< diagonal sources of the U and V equations
   CellField<real> time_coef_mom, time_src_u, time_src_v;
   CellField<real> time_coef_p, time_src_p;
   CellField<real> pp, dppx, dppy;
-  CellField<real> dcoef, nbsum_ratio, uhat, vhat, duhatx, duhaty, dvhatx, dvhaty;
-  CellField<real> ddcoefx, ddcoefy;
+  CellField<real> dcoef, nbsum_ratio;
+  /// Velocities of the momentum interpolation without the pressure gradient, m/s. They
+  /// hold the storage of spu and spv: those are formed by the momentum boundary rows and
+  /// read up to the U and V solve, these formed and read within hydro_face_flux_step, which
+  /// runs after that solve and before the next momentum assembly.
+  CellField<real>& uhat() { return spu; }
+  CellField<real>& vhat() { return spv; }
+  const CellField<real>& uhat() const { return spu; }
+  const CellField<real>& vhat() const { return spv; }
+  /// Gradients of uhat, vhat and dcoef (skewness correction on joint or polygon cells only).
+  CellField<real> duhatx, duhaty, dvhatx, dvhaty, ddcoefx, ddcoefy;
   FaceField<real> skew_src;  ///< scratch of the non-orthogonal pressure-correction source
   FaceField<std::int8_t> front;  ///< 1: wetting front of the current step (both sides of the face; the
                                  ///< cell side of an open-boundary face); 2: dry flux-string inflow face

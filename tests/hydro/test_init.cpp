@@ -256,7 +256,7 @@ TEST(HydroInit, FlowStateAllocatedAndFilled) {
   const FlowState& f = q.m.hydro.flow;
   const int nt = g.ncells_total;
   for (const CellField<real>* a : {&f.u, &f.v, &f.p, &f.h, &f.h1, &f.eta, &f.vis, &f.us, &f.pp,
-                                   &f.rsp, &f.spu, &f.uhat, &f.fcor, &f.h_start, &f.dry_distance})
+                                   &f.rsp, &f.spu, &f.uhat(), &f.fcor, &f.h_start, &f.dry_distance})
     EXPECT_EQ(a->size(), nt);
   for (const FaceField<real>* a : {&f.flux, &f.flux1, &f.visk, &f.hk, &f.pk, &f.acoef}) {
     EXPECT_EQ(a->size1(), nt);
@@ -264,6 +264,9 @@ TEST(HydroInit, FlowStateAllocatedAndFilled) {
   }
   EXPECT_TRUE(f.u2.empty());
   EXPECT_TRUE(f.detax.empty());
+  // Simple cells alone: no skewness correction, so none of its gradients.
+  for (const CellField<real>* a : {&f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy})
+    EXPECT_TRUE(a->empty());
   // p = 0 over a 1 m deep bed: every active cell wet with h = 1; wall ghosts dry.
   for (int i = 1; i <= g.ncells; ++i) {
     EXPECT_EQ(f.iwet[i], 1);

@@ -58,9 +58,9 @@ TEST(HydroPressure, MomentumInterpolationKnownAnswers) {
     EXPECT_FLOAT_EQ(f.dcoef[i], 24.0f);
     EXPECT_EQ(f.nbsum_ratio[i], 0.0f);
   }
-  EXPECT_FLOAT_EQ(f.uhat[1], 0.58f);  // 0.01 * 24 * 2 + 0.1
-  EXPECT_FLOAT_EQ(f.uhat[2], 1.16f);
-  EXPECT_FLOAT_EQ(f.uhat[3], 1.74f);
+  EXPECT_FLOAT_EQ(f.uhat()[1], 0.58f);  // 0.01 * 24 * 2 + 0.1
+  EXPECT_FLOAT_EQ(f.uhat()[2], 1.16f);
+  EXPECT_FLOAT_EQ(f.uhat()[3], 1.74f);
   // F = ds hk (ubar - hk (p_nb - p_i) dbar / dn): 200 (0.87 - 0.48) and 200 (1.45 - 0.96).
   EXPECT_NEAR(f.flux(1, kEast), 78.0f, 1e-4f);
   EXPECT_NEAR(f.flux(2, kEast), 98.0f, 1e-4f);
@@ -97,8 +97,8 @@ TEST(HydroPressure, DryCellAndFloorOfTheDiagonal) {
   const FlowState& f = r.f;
   EXPECT_EQ(f.dcoef[3], 0.0f);
   EXPECT_EQ(f.nbsum_ratio[3], 0.0f);
-  EXPECT_EQ(f.uhat[3], 0.0f);
-  EXPECT_EQ(f.vhat[3], 0.0f);
+  EXPECT_EQ(f.uhat()[3], 0.0f);
+  EXPECT_EQ(f.vhat()[3], 0.0f);
   EXPECT_EQ(f.acoef(2, kEast), 0.0f);
   EXPECT_EQ(f.acoef(3, kWest), 0.0f);
   EXPECT_EQ(f.flux(2, kEast), 0.0f);
