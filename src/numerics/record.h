@@ -110,11 +110,9 @@ struct SolverRecord {
   Array1<real> ilu_val;
   Array1<int> ilu_col;
   Array1<int> ilu_urow;      ///< 1..ncells position of the first U entry of a row
-  // Work rows of the factorisation.
-  Array1<real> ilut_w;       ///< 1..ncells+1 values of the row being factorised
-  Array1<int> ilut_jw;       ///< 1..ncells+1 their (permuted) columns
-  Array1<int> ilut_jr;       ///< 1..ncells position of a column in the work row (0: absent)
-  Array1<int> ilut_iperm;    ///< 1..2 ncells column permutation (1..n) and its inverse (n+1..2n)
+  // The work rows of the factorisation (values and columns of the row being factorised,
+  // positions of the columns, the column permutation and its inverse) lie in work[1..5],
+  // which hold nothing of a Krylov solve while it factorises (ilut_factor).
   // The matrix the factors were made from: a solve of the same matrix (the V equation
   // after the U equation) uses them again instead of factorising anew.
   /// csr_val of the last factorisation by the Krylov solvers; sized at the first solve

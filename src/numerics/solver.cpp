@@ -491,10 +491,6 @@ long long solver_storage_bytes(const SolverRecord& s) {
     add(k.urow);
   }
   add(s.ilut_src_val);
-  add(s.ilut_w);
-  add(s.ilut_jw);
-  add(s.ilut_jr);
-  add(s.ilut_iperm);
   b += static_cast<long long>(s.csr_facepos.size1()) * s.csr_facepos.size2() * sizeof(int);
   return b;
 }

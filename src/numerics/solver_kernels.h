@@ -64,6 +64,9 @@ void csr_fill_values(SolverRecord& s, const GridRecord& g, const FaceField<real>
 /// ILUT with column exchange of the compressed-row matrix (n = ncells rows) into
 /// ilu_val / ilu_col / ilu_urow; the factor storage grows rather than overflow.
 void ilut_factor(SolverRecord& s, int n);
+/// Old column of position j (1..n) in the column order of the last factorisation; kept in
+/// the solver's work space until a Krylov solve takes it again.
+int ilut_permuted_column(const SolverRecord& s, int j);
 /// x = (LU)^-1 y with the stored factors, entries 1..n; x and y may be the same vector.
 void ilu_solve(const SolverRecord& s, int n, const real* y, real* x);
 /// Moves the n_keep entries of largest magnitude of values(1..n) (indices moved along)

@@ -2,6 +2,7 @@
 // dropping and column exchange (ILUT): the compressed-row copy of the stencil, the
 // factorisation and triangular solves, restarted GMRES(3) and BiCGSTAB.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,72 @@ namespace {
 
 // Below this |r0hat . v| BiCGSTAB has broken down: its step length would be undefined.
 constexpr real kBicgBreakdown = 1e-30f;
+
+// The integer work rows of the factorisation keep their values in the bits of float work
+// vectors: std::bit_cast moves the 32 bits unchanged, and the factorisation only stores,
+// loads and exchanges them, never computes with them as floats.
+class IntBits {
+ public:
+  explicit IntBits(real& r) : r_(r) {}
+  operator int() const { return std::bit_cast<int>(r_); }
+  IntBits& operator=(int v) {
+    r_ = std::bit_cast<real>(v);
+    return *this;
+  }
+  IntBits& operator=(const IntBits& o) {  // the value, not the place
+    r_ = o.r_;
+    return *this;
+  }
+
+ private:
+  real& r_;
+};
+
+// Entries 1..n of a work vector (its active cells; the ghost entries stay zero) as a row
+// of ints.
+class IntRow {
+ public:
+  explicit IntRow(CellField<real>& v) : p_(v.data() - 1) {}
+  IntBits operator[](int i) const { return IntBits(p_[i]); }
+  real* bits(int i) const { return p_ + i; }
+
+ private:
+  real* p_;
+};
+
+// The work vectors the factorisation borrows: 1 the values of the row being factorised,
+// 2 their columns, 3 the position of a column in the row (0: absent), 4 the column
+// permutation (old column of each new position), 5 its inverse. No Krylov solve holds a
+// value in them while it factorises: GMRES fills them afterwards, BiCGSTAB factorises
+// before it fills them.
+constexpr int kIlutValues = 1, kIlutColumns = 2, kIlutPositions = 3, kIlutPerm = 4,
+              kIlutPermInverse = 5;
+
+template <class Index>
+void partial_sort_abs_of(real* values, Index* indices, int n, int n_keep) {
+  if (n_keep < 1 || n_keep > n) return;
+  // 0-based quick-split on magnitudes.
+  int first = 0, last = n - 1;
+  const int keep = n_keep - 1;
+  for (;;) {
+    const real key = std::fabs(values[first]);
+    int mid = first;
+    for (int j = first + 1; j <= last; ++j) {
+      if (std::fabs(values[j]) > key) {
+        ++mid;
+        std::swap(values[mid], values[j]);
+        std::swap(indices[mid], indices[j]);
+      }
+    }
+    std::swap(values[mid], values[first]);
+    std::swap(indices[mid], indices[first]);
+    if (mid == keep) return;
+    if (mid > keep)
+      last = mid - 1;
+    else
+      first = mid + 1;
+  }
+}
 
 // Residual r_i = su_i + shift - ap_i phi_i + sum_k acoef(i,k) phi(nb_k), all faces.
 void stencil_residual(const GridRecord& g, const FaceField<real>& acoef,
@@ -129,28 +196,7 @@ void ilu_order_rows(SolverRecord& s, int n) {
 }  // namespace
 
 void partial_sort_abs(real* values, int* indices, int n, int n_keep) {
-  if (n_keep < 1 || n_keep > n) return;
-  // 0-based quick-split on magnitudes.
-  int first = 0, last = n - 1;
-  const int keep = n_keep - 1;
-  for (;;) {
-    const real key = std::fabs(values[first]);
-    int mid = first;
-    for (int j = first + 1; j <= last; ++j) {
-      if (std::fabs(values[j]) > key) {
-        ++mid;
-        std::swap(values[mid], values[j]);
-        std::swap(indices[mid], indices[j]);
-      }
-    }
-    std::swap(values[mid], values[first]);
-    std::swap(indices[mid], indices[first]);
-    if (mid == keep) return;
-    if (mid > keep)
-      last = mid - 1;
-    else
-      first = mid + 1;
-  }
+  partial_sort_abs_of(values, indices, n, n_keep);
 }
 
 void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
@@ -233,10 +279,6 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   s.ilu_val.assign(static_cast<int>(cap), 0.0f);
   s.ilu_col.assign(static_cast<int>(cap), 0);
   s.ilu_urow.assign(n, 0);
-  s.ilut_w.assign(n + 1, 0.0f);
-  s.ilut_jw.assign(n + 1, 0);
-  s.ilut_jr.assign(n, 0);
-  s.ilut_iperm.assign(2 * n, 0);
   s.ilut_src_val.clear();
   s.ilut_src_n = 0;
   s.ilu_cap0 = static_cast<int>(cap);
@@ -261,10 +303,13 @@ void csr_fill_values(SolverRecord& s, const GridRecord& g, const FaceField<real>
 
 void ilut_factor(SolverRecord& s, int n) {
   s.ilut_src_n = 0;  // the factors no longer match the stored matrix
-  Array1<real>& w = s.ilut_w;
-  Array1<int>& jw = s.ilut_jw;
-  Array1<int>& jr = s.ilut_jr;
-  Array1<int>& iperm = s.ilut_iperm;  // 1..n: old column of new position; n+1..2n: inverse
+  for (int v : {kIlutValues, kIlutColumns, kIlutPositions, kIlutPerm, kIlutPermInverse})
+    if (s.work[v].size() < n) s.work[v].assign(n, 0.0f);  // a call outside a solve
+  real* w = s.work[kIlutValues].data() - 1;  // w[1..n]
+  const IntRow jw(s.work[kIlutColumns]);
+  const IntRow jr(s.work[kIlutPositions]);
+  const IntRow perm(s.work[kIlutPerm]);         // old column of new position
+  const IntRow inv(s.work[kIlutPermInverse]);  // new position of old column
   Array1<int>& ju = s.ilu_urow;
   const Array1<int>& ia = s.csr_rowptr;
   const Array1<int>& ja = s.csr_col;
@@ -275,8 +320,8 @@ void ilut_factor(SolverRecord& s, int n) {
 
   ++s.ilut_factor_total;
   for (int j = 1; j <= n; ++j) {
-    iperm[j] = j;
-    iperm[n + j] = j;
+    perm[j] = j;
+    inv[j] = j;
     jr[j] = 0;
   }
   // Storage that has not held a factor yet (a kept factor took the storage in hand).
@@ -297,7 +342,7 @@ void ilut_factor(SolverRecord& s, int n) {
     w[ii] = 0.0f;
     jr[ii] = ii;
     for (int j = j1; j <= j2; ++j) {
-      const int k = iperm[n + ja[j]];
+      const int k = inv[ja[j]];
       const real t = a[j];
       if (k < ii) {
         ++lenl;
@@ -339,7 +384,7 @@ void ilut_factor(SolverRecord& s, int n) {
       if (std::fabs(fact) <= droptol) continue;  // absolute test for the multipliers
       for (int kk = ju[jrow]; kk < s.ilu_col[jrow + 1]; ++kk) {
         const real sv = fact * s.ilu_val[kk];
-        const int j = iperm[n + s.ilu_col[kk]];
+        const int j = inv[s.ilu_col[kk]];
         const int jpos = jr[j];
         if (j >= ii) {
           if (jpos == 0) {
@@ -371,12 +416,12 @@ void ilut_factor(SolverRecord& s, int n) {
     // Keep the lfil largest multipliers.
     lenl = len;
     len = std::min(lenl, lfil);
-    partial_sort_abs(&w[1], &jw[1], lenl, len);
+    partial_sort_abs_of(&w[1], jw.bits(1), lenl, len);
     // Room for this row: its L entries and at most lfil - 1 U entries.
     ilu_reserve(s, ju0 + len + std::max(lfil - 1, 0));
     for (int k = 1; k <= len; ++k) {
       s.ilu_val[ju0] = w[k];
-      s.ilu_col[ju0] = iperm[jw[k]];
+      s.ilu_col[ju0] = perm[jw[k]];
       ++ju0;
     }
     ju[ii] = ju0;
@@ -392,7 +437,7 @@ void ilut_factor(SolverRecord& s, int n) {
     }
     lenu = len + 1;
     len = std::min(lenu, lfil);
-    if (lenu - 1 >= 1) partial_sort_abs(&w[ii + 1], &jw[ii + 1], lenu - 1, len);
+    if (lenu - 1 >= 1) partial_sort_abs_of(&w[ii + 1], jw.bits(ii + 1), lenu - 1, len);
 
     // Column exchange when a kept U entry dominates the diagonal.
     int imax = ii;
@@ -408,15 +453,15 @@ void ilut_factor(SolverRecord& s, int n) {
     std::swap(w[ii], w[imax]);
     {
       const int j = jw[imax];
-      const int i = iperm[ii];
-      iperm[ii] = iperm[j];
-      iperm[j] = i;
-      iperm[n + iperm[ii]] = ii;
-      iperm[n + iperm[j]] = j;
+      const int i = perm[ii];
+      perm[ii] = perm[j];
+      perm[j] = i;
+      inv[perm[ii]] = ii;
+      inv[perm[j]] = j;
     }
 
     for (int k = ii + 1; k <= ii + len - 1; ++k) {
-      s.ilu_col[ju0] = iperm[jw[k]];
+      s.ilu_col[ju0] = perm[jw[k]];
       s.ilu_val[ju0] = w[k];
       ++ju0;
     }
@@ -426,8 +471,12 @@ void ilut_factor(SolverRecord& s, int n) {
   }
 
   // Column numbers into the final permuted order (the compressed-row matrix keeps its own).
-  for (int k = s.ilu_col[1]; k < s.ilu_col[n + 1]; ++k) s.ilu_col[k] = iperm[n + s.ilu_col[k]];
+  for (int k = s.ilu_col[1]; k < s.ilu_col[n + 1]; ++k) s.ilu_col[k] = inv[s.ilu_col[k]];
   ilu_order_rows(s, n);
+}
+
+int ilut_permuted_column(const SolverRecord& s, int j) {
+  return std::bit_cast<int>(s.work[kIlutPerm][j]);
 }
 
 void ilu_solve(const SolverRecord& s, int n, const real* y, real* x) {
@@ -593,6 +642,11 @@ int solve_bicgstab_ilut(SolverRecord& s, const GridRecord& g, int n_lim,
   CellField<real>& y = s.work[5];  // ghost entries stay zero
 
   stencil_residual(g, acoef, ap, su, phi, 1e-15f, r);
+  // The factorisation borrows work[1..5] (ilut_factor): it runs before they are filled.
+  if (!s.ilut_reuse) {
+    csr_fill_values(s, g, acoef, ap);
+    ilut_refresh(s, n);
+  }
   real r0 = 0.0f;
   for (int i = 1; i <= n; ++i) {
     r0 += std::fabs(r[i]);
@@ -600,10 +654,6 @@ int solve_bicgstab_ilut(SolverRecord& s, const GridRecord& g, int n_lim,
     p[i] = 0.0f;
     v[i] = 0.0f;
     t[i] = 0.0f;
-  }
-  if (!s.ilut_reuse) {
-    csr_fill_values(s, g, acoef, ap);
-    ilut_refresh(s, n);
   }
   for (int i = 1; i <= n; ++i) y[i] = 0.0f;
   if (n_lim < 1) return 0;

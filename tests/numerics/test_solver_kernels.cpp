@@ -334,7 +334,7 @@ TEST(Ilut, LargeFillWithoutDroppingIsExact) {
     csr_fill_values(f.s, f.t.g, f.sys.acoef, f.ap);
     ilut_factor(f.s, n);
     bool permuted = false;
-    for (int j = 1; j <= n; ++j) permuted = permuted || f.s.ilut_iperm[j] != j;
+    for (int j = 1; j <= n; ++j) permuted = permuted || ilut_permuted_column(f.s, j) != j;
     EXPECT_EQ(permuted, c.exchange);
     // L U equals A with its columns in the exchanged order.
     const std::vector<double> lu = factor_product(f.s, n);
@@ -343,7 +343,7 @@ TEST(Ilut, LargeFillWithoutDroppingIsExact) {
       for (int p = f.s.csr_rowptr[i]; p < f.s.csr_rowptr[i + 1]; ++p)
         arow[static_cast<std::size_t>(f.s.csr_col[p] - 1)] = f.s.csr_val[p];
       for (int cnew = 1; cnew <= n; ++cnew) {
-        const double want = arow[static_cast<std::size_t>(f.s.ilut_iperm[cnew] - 1)];
+        const double want = arow[static_cast<std::size_t>(ilut_permuted_column(f.s, cnew) - 1)];
         EXPECT_NEAR(lu[static_cast<std::size_t>((i - 1) * n + cnew - 1)], want, 1e-5 * (1.0 + std::fabs(want)))
             << "row " << i << " column " << cnew;
       }
