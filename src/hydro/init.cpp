@@ -70,7 +70,7 @@ void hydro_alloc(Model& m) {
   alloc_cells(n, {&f.u, &f.v, &f.u1, &f.v1, &f.uv, &f.p, &f.p1, &f.eta, &f.h, &f.h1, &f.dpx,
                   &f.dpy, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.vis, &f.us,
                   &f.vs});
-  alloc_faces(n, nf, {&f.flux, &f.flux1, &f.pk, &f.hk, &f.visk});
+  alloc_faces(n, nf, {&f.flux, &f.flux1, &f.hk, &f.visk});
   // The copy of the face viscosity that the transport steps diffuse with.
   if (m.sal.calc_salinity || m.sed.sedtrans) alloc_faces(n, nf, {&f.visk_transport});
   if (s.water_balance_on) {
@@ -127,7 +127,7 @@ void hydro_dealloc(Model& m) {
               &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy, &f.rsu, &f.rsv, &f.rsp,
               &f.u2, &f.v2, &f.p2, &f.h2, &f.detax, &f.detay, &f.dry_distance, &f.u_iter,
               &f.v_iter});
-  for (FaceField<real>* a : {&f.flux, &f.flux1, &f.pk, &f.hk, &f.visk, &f.visk_transport, &f.acoef})
+  for (FaceField<real>* a : {&f.flux, &f.flux1, &f.hk, &f.visk, &f.visk_transport, &f.acoef})
     a->clear();
   m.hydro.wd = WetDryWork{};
 }

@@ -55,10 +55,14 @@ struct RectOffset {
   real operator()(int i, int k) const { return Offset(g, i, k); }
 };
 
-// Face depth and Green-Gauss pressure gradient from the face pressures. The face values
-// enter as differences from the cell value: the same sum for a closed cell, but a level
-// that is uniform gives exactly no force even where the face vectors of a cell do not sum
-// to zero in single precision (triangles), so a lake at rest stays at rest.
+// Face depth and Green-Gauss pressure gradient from the face pressures, which the
+// transfer has just left in hk: each face's pressure is read and replaced by its depth, so
+// no face field is held for the pressures alone. Every face of an active cell has a
+// neighbour (a ghost closes an open face), so the transfer has written every one of them.
+// The face values enter as differences from the cell value: the same sum for a closed
+// cell, but a level that is uniform gives exactly no force even where the face vectors of
+// a cell do not sum to zero in single precision (triangles), so a lake at rest stays at
+// rest.
 void face_depths_and_gradient(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
@@ -69,14 +73,13 @@ void face_depths_and_gradient(Model& m) {
     const int nf = g.ncface[i];
     const real pi = f.p[i];
     real sx = 0.0f, sy = 0.0f;
-    const real* pk_row = f.pk.row(i);
-    real* hk_row = f.hk.row(i);
+    real* hk_row = f.hk.row(i);  // the face pressures on entry, the face depths on return
     const real* zbk = g.zbk.row(i);
     const real* fnx = g.fnx.row(i);
     const real* fny = g.fny.row(i);
     const real* ds = g.ds.row(i);
     auto face = [&](int k) {  // k 0-based; ds * normal as grid_dsx and grid_dsy form it
-      const real pk = pk_row[k];
+      const real pk = hk_row[k];
       hk_row[k] = std::max(hmin, pk * gravinv - zbk[k]);
       sx += fnx[k] * ds[k] * (pk - pi);
       sy += fny[k] * ds[k] * (pk - pi);
@@ -696,7 +699,7 @@ void hydro_refresh_gradients(Model& m, bool limit_pressure, bool velocity) {
   if (velocity) hydro_velocity_gradients(m);
   if (limit_pressure && static_cast<int>(lim) > 0) der_limit_scalar(g, m.der, f.p, lim, f.dpx, f.dpy);
   interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, f.p, kFaceWetSide,
-                      f.pk, &f.dpx, &f.dpy);
+                      f.hk, &f.dpx, &f.dpy);
   face_depths_and_gradient(m);
 }
 

@@ -47,7 +47,7 @@ void hydro_pcorr_update(Model& m);
 /// Start-up face fluxes (m^3/s) from the cell velocities, then the flux boundaries.
 void flux_init(Model& m);
 
-/// Velocity gradients, (limited) pressure gradient, face pressures pk, face depths hk
+/// Velocity gradients, (limited) pressure gradient, face pressures, face depths hk
 /// (m, at least hmin) and the Green-Gauss pressure gradient dpx, dpy of the active cells.
 void hydro_init_gradients(Model& m);
 

@@ -215,8 +215,7 @@ struct FlowState {
   CellField<real> vis;         ///< eddy viscosity, m^2/s
   CellField<real> us, vs;      ///< wave (and roller) mass-flux velocity, m/s
   FaceField<real> flux, flux1;  ///< m^3/s out of the cell through face k
-  FaceField<real> pk;           ///< face pressure
-  FaceField<real> hk;           ///< face depth, m
+  FaceField<real> hk;           ///< face depth, m (holds the face pressure between its transfer and the depth)
   FaceField<real> visk;         ///< face eddy viscosity, m^2/s
   FaceField<real> visk_transport;
   CellField<real> h_start;       ///< water balance only

@@ -258,7 +258,7 @@ TEST(HydroInit, FlowStateAllocatedAndFilled) {
   for (const CellField<real>* a : {&f.u, &f.v, &f.p, &f.h, &f.h1, &f.eta, &f.vis, &f.us, &f.pp,
                                    &f.rsp, &f.spu, &f.uhat(), &f.fcor, &f.h_start, &f.dry_distance})
     EXPECT_EQ(a->size(), nt);
-  for (const FaceField<real>* a : {&f.flux, &f.flux1, &f.visk, &f.hk, &f.pk, &f.acoef}) {
+  for (const FaceField<real>* a : {&f.flux, &f.flux1, &f.visk, &f.hk, &f.acoef}) {
     EXPECT_EQ(a->size1(), nt);
     EXPECT_EQ(a->size2(), g.nmaxfaces);
   }

@@ -173,6 +173,39 @@ TEST(HydroPressure, WetGhostUsesTheOwnSideOnly) {
   EXPECT_FLOAT_EQ(r.f.acoef(3, kEast), 24.0f * 4.0f * 100.0f / dn);
 }
 
+TEST(HydroPressure, FaceDepthsAndGradientFromTheFacePressures) {
+  // p = 1, 2, 4 (m^2/s^2) over a 2 m deep bed: the face pressure is the mean of two wet
+  // cells and the own cell's value at a wall (the ghost is dry), so the face depth is
+  // p_face / g + 2 and the Green-Gauss gradient of cell 2 is (100 (3 - 2) - 100 (1.5 - 2)) / 1e4.
+  Row3 r;
+  hydro_refresh_gradients(r.m, false, false);
+  const real gi = r.m.hydro.set.gravinv;
+  EXPECT_EQ(r.f.hk(1, kEast), 1.5f * gi + 2.0f);
+  EXPECT_EQ(r.f.hk(2, kWest), 1.5f * gi + 2.0f);
+  EXPECT_EQ(r.f.hk(2, kEast), 3.0f * gi + 2.0f);
+  EXPECT_EQ(r.f.hk(3, kEast), 4.0f * gi + 2.0f);
+  EXPECT_EQ(r.f.hk(2, 1), 2.0f * gi + 2.0f);
+  EXPECT_FLOAT_EQ(r.f.dpx[2], 0.015f);
+  EXPECT_EQ(r.f.dpy[2], 0.0f);
+
+  // A refresh after another one gives the same bits as a first one: nothing of the
+  // earlier face values or depths feeds into the new ones.
+  Row3 fresh;
+  for (Row3* q : {&r, &fresh}) {
+    q->f.p[1] = 3.0f;
+    q->f.p[2] = 1.0f;
+    q->f.p[3] = 2.5f;
+  }
+  hydro_refresh_gradients(r.m, false, false);
+  hydro_refresh_gradients(fresh.m, false, false);
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(r.f.hk(i, k), fresh.f.hk(i, k)) << k;
+    EXPECT_EQ(r.f.dpx[i], fresh.f.dpx[i]);
+    EXPECT_EQ(r.f.dpy[i], fresh.f.dpy[i]);
+  }
+}
+
 TEST(HydroPressure, FluxInitFromCellVelocities) {
   HydroModel hm;
   flow_defaults(hm, "HYDRO_TIMESTEP 60 s\n");
