@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "core/types.h"
@@ -38,6 +39,21 @@ enum class SolveStatus : int {
   go_on = 1,        ///< solved; iterate on (set before every solve)
   converged = 2,    ///< the outer iteration converged
   reduce_step = 3,  ///< accepted at the iteration limit; the next step is to be shortened
+};
+
+/// Column numbers of the entries of a sparse matrix, each held as its offset from the number
+/// of its row: 16-bit when every offset of the matrix fits, 32-bit otherwise. The numbering
+/// of structured grids keeps the band at about a row of cells, so that the usual matrix needs
+/// half the bytes; a mesh numbered at random may not. The width is chosen once for each
+/// pattern or factor built, and the loops over the offsets are instantiated for each width,
+/// with no test per entry. Only the array of the width in use holds anything.
+struct ColumnOffsets {
+  Array1<std::int16_t> narrow;
+  Array1<int> wide;
+  bool is_wide = false;
+  int size() const { return is_wide ? wide.size() : narrow.size(); }
+  /// Offset of entry e (1-based).
+  int operator[](int e) const { return is_wide ? wide[e] : narrow[e]; }
 };
 
 /// State of the linear-solver module: settings (defaults, cards, hydro initialisation),
@@ -99,17 +115,25 @@ struct SolverRecord {
   // Compressed-row copy of the stencil (active neighbours only), built once per grid.
   bool csr_ready = false;
   Array1<int> csr_rowptr;    ///< 1..ncells+1 start of each row in csr_col / csr_val
-  Array1<int> csr_col;       ///< column (cell) of each stored entry
+  ColumnOffsets csr_col;     ///< column (cell) of each stored entry less its row
   Array1<real> csr_val;      ///< value of each stored entry
-  Array2<int> csr_facepos;   ///< (i, k) position of the entry of face k (0: ghost face)
-  Array1<int> csr_diagpos;   ///< 1..ncells position of the diagonal of row i
+  /// (i, k) place in row i of the entry of face k, counted from 1 at csr_rowptr[i] (0: ghost
+  /// face); a row holds at most nmaxfaces + 1 entries.
+  Array2<std::uint8_t> csr_facepos;
+  Array1<std::uint8_t> csr_diagpos;  ///< 1..ncells place of the diagonal in row i, from 0
 
-  // Incomplete LU factors in modified sparse row form (1..n: inverse pivots; n+1..:
-  // L then U entries of each row): those of the solve in progress. A solve of an equation
-  // with a kept factor (ilut_kept) swaps that factor in here and back out afterwards.
+  // Incomplete LU factors in modified sparse row form (ilu_val 1..n: inverse pivots; from
+  // n+2 on: L then U entries of each row): those of the solve in progress. A solve of an
+  // equation with a kept factor (ilut_kept) swaps that factor in here and back out afterwards.
   Array1<real> ilu_val;
-  Array1<int> ilu_col;
+  /// Column less row of the entry at position n+1+e of ilu_val, e = 1, 2, ...
+  ColumnOffsets ilu_col;
+  Array1<int> ilu_rowptr;    ///< 1..ncells+1 position of the first entry of a row
   Array1<int> ilu_urow;      ///< 1..ncells position of the first U entry of a row
+  /// A factor of this pattern needed 32-bit column offsets although the pattern's fit 16
+  /// bits (column exchanges carried a column far from its rows): later factors of the
+  /// pattern are made with 32-bit offsets at once instead of trying 16 bits first.
+  bool ilu_wide = false;
   // The work rows of the factorisation (values and columns of the row being factorised,
   // positions of the columns, the column permutation and its inverse) lie in work[1..5],
   // which hold nothing of a Krylov solve while it factorises (ilut_factor).
@@ -156,7 +180,8 @@ struct SolverRecord {
   /// (their matrices share the neighbour coefficients and differ at most on the diagonal).
   struct KeptFactor {
     Array1<real> val;
-    Array1<int> col;
+    ColumnOffsets col;
+    Array1<int> rowptr;
     Array1<int> urow;
     int n = 0;                  ///< order; 0: holds no factor
     int fresh_steps = 0;        ///< Krylov steps of the solve that made it

@@ -3,8 +3,10 @@
 #include "numerics/solver.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "numerics/solver_kernels.h"
 
@@ -34,6 +36,11 @@ void check_connectivity(const GridRecord& g, DiagRecord& d) {
     diag_print_error(d, {"Linear solver: grid arrays are not set up",
                          "  ncells = " + std::to_string(n) +
                              ", ncells_total = " + std::to_string(g.ncells_total)});
+  // The compressed rows number the entries of a row in 8 bits.
+  if (g.nmaxfaces > kSolverMaxFaces)
+    diag_print_error(d, {"Linear solver: cells of more than " + std::to_string(kSolverMaxFaces) +
+                             " faces are not supported",
+                         "  nmaxfaces = " + std::to_string(g.nmaxfaces)});
   for (int i = 1; i <= n; ++i) {
     const int nf = g.ncface[i];
     if (nf < 1 || nf > g.nmaxfaces || nf > g.cell2cell.size2())
@@ -165,7 +172,8 @@ void front_end(const GridRecord& g, const CellField<int>& iwet, const FaceField<
 
 void swap_factor(SolverRecord& s, SolverRecord::KeptFactor& k) {
   s.ilu_val.vec().swap(k.val.vec());
-  s.ilu_col.vec().swap(k.col.vec());
+  std::swap(s.ilu_col, k.col);
+  s.ilu_rowptr.vec().swap(k.rowptr.vec());
   s.ilu_urow.vec().swap(k.urow.vec());
 }
 
@@ -479,19 +487,24 @@ long long solver_storage_bytes(const SolverRecord& s) {
   add(s.residual_next);
   for (const auto& w : s.work) add(w);
   add(s.csr_rowptr);
-  add(s.csr_col);
+  add(s.csr_col.narrow);
+  add(s.csr_col.wide);
   add(s.csr_val);
   add(s.csr_diagpos);
   add(s.ilu_val);
-  add(s.ilu_col);
+  add(s.ilu_col.narrow);
+  add(s.ilu_col.wide);
+  add(s.ilu_rowptr);
   add(s.ilu_urow);
   for (const auto& k : s.ilut_kept) {
     add(k.val);
-    add(k.col);
+    add(k.col.narrow);
+    add(k.col.wide);
+    add(k.rowptr);
     add(k.urow);
   }
   add(s.ilut_src_val);
-  b += static_cast<long long>(s.csr_facepos.size1()) * s.csr_facepos.size2() * sizeof(int);
+  b += static_cast<long long>(s.csr_facepos.size1()) * s.csr_facepos.size2() * sizeof(std::uint8_t);
   return b;
 }
 

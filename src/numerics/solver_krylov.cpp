@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "numerics/solver_kernels.h"
 
@@ -138,13 +141,58 @@ real axpy_dot(int n, real a, const real* x, real* y, const real* next) {
   return dot;
 }
 
-// Makes room for `need` factor positions (1-based, so need entries in all). Growth is
-// rare: the storage starts at the usual need of the fill limit and then only doubles.
-void ilu_reserve(SolverRecord& s, int need) {
-  if (need <= s.ilu_val.size()) return;
-  const int cap = std::max(need, 2 * s.ilu_val.size());
-  s.ilu_val.vec().resize(static_cast<std::size_t>(cap), 0.0f);
-  s.ilu_col.vec().resize(static_cast<std::size_t>(cap), 0);
+// The offsets of a store of width F (int16_t or int).
+template <class F>
+F* offsets_data(ColumnOffsets& c) {
+  if constexpr (std::is_same_v<F, int>)
+    return c.wide.data();
+  else
+    return c.narrow.data();
+}
+template <class F>
+const F* offsets_data(const ColumnOffsets& c) {
+  if constexpr (std::is_same_v<F, int>)
+    return c.wide.data();
+  else
+    return c.narrow.data();
+}
+
+template <class F>
+bool offset_fits(int v) {
+  return v >= std::numeric_limits<F>::min() && v <= std::numeric_limits<F>::max();
+}
+
+// Puts the array of the given width in use, releasing the other one first, so that the two
+// are never held together (a new width starts empty).
+void offsets_set_width(ColumnOffsets& c, bool wide) {
+  if (c.is_wide == wide) return;
+  if (wide)
+    c.narrow.clear();
+  else
+    c.wide.clear();
+  c.is_wide = wide;
+}
+
+// Gives the array in use `size` entries; those it held keep their values.
+void offsets_resize(ColumnOffsets& c, int size) {
+  const auto m = static_cast<std::size_t>(std::max(size, 0));
+  if (c.is_wide) {
+    if (c.wide.vec().size() != m) c.wide.vec().resize(m, 0);
+  } else {
+    if (c.narrow.vec().size() != m) c.narrow.vec().resize(m, 0);
+  }
+}
+
+// Makes room for `need` factor positions of a factor of order n (1-based, so need entries
+// in all; the column offsets have one entry per position after the n+1 of the header).
+// Growth is rare: the storage starts at the usual need of the fill limit and then only
+// doubles.
+void ilu_reserve(SolverRecord& s, int n, int need) {
+  if (need > s.ilu_val.size()) {
+    const int cap = std::max(need, 2 * s.ilu_val.size());
+    s.ilu_val.vec().resize(static_cast<std::size_t>(cap), 0.0f);
+  }
+  offsets_resize(s.ilu_col, s.ilu_val.size() - (n + 1));
 }
 
 // Factorises csr_val (order n) unless the factors in store were made from the same
@@ -169,30 +217,33 @@ void ilut_refresh(SolverRecord& s, int n) {
 // Orders each factor row for the triangular sweeps: L entries by increasing column, U
 // entries by decreasing column. A sweep's row then takes the neighbour solved just before
 // it last, so that the long chain of subtractions of a row can run ahead while that
-// neighbour is still being formed.
+// neighbour is still being formed. The offsets of a row share its number, so they order
+// as its columns do.
+template <class F>
 void ilu_order_rows(SolverRecord& s, int n) {
-  real* val = s.ilu_val.data() - 1;  // val[pos]
-  int* col = s.ilu_col.data() - 1;
+  real* val = s.ilu_val.data() - 1;           // val[pos]
+  F* off = offsets_data<F>(s.ilu_col);        // off[pos - base]
+  const int base = n + 2;
+  const Array1<int>& rowptr = s.ilu_rowptr;
   auto sort_range = [&](int b, int e, bool up) {
     for (int a = b + 1; a < e; ++a) {
-      const int c = col[a];
+      const F c = off[a - base];
       const real v = val[a];
       int p = a - 1;
-      while (p >= b && (up ? col[p] > c : col[p] < c)) {
-        col[p + 1] = col[p];
+      while (p >= b && (up ? off[p - base] > c : off[p - base] < c)) {
+        off[p + 1 - base] = off[p - base];
         val[p + 1] = val[p];
         --p;
       }
-      col[p + 1] = c;
+      off[p + 1 - base] = c;
       val[p + 1] = v;
     }
   };
   for (int i = 1; i <= n; ++i) {
-    sort_range(col[i], s.ilu_urow[i], true);
-    sort_range(s.ilu_urow[i], col[i + 1], false);
+    sort_range(rowptr[i], s.ilu_urow[i], true);
+    sort_range(s.ilu_urow[i], rowptr[i + 1], false);
   }
 }
-
 }  // namespace
 
 void partial_sort_abs(real* values, int* indices, int n, int n_keep) {
@@ -209,8 +260,9 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   // Rows in increasing cell order: lower neighbours (increasing), diagonal, upper
   // neighbours (increasing). A neighbour met through two faces gets one entry.
   std::vector<int> lowf(static_cast<std::size_t>(nmf)), upf(static_cast<std::size_t>(nmf));
-  std::vector<int> cols;
-  cols.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(nmf + 1));
+  std::vector<int> offs;  // column less row of each entry
+  offs.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(nmf + 1));
+  bool narrow = true;  // every offset fits 16 bits
   // Insertion sort of a few face numbers by neighbour number (stable).
   auto sort_faces = [](int* f, int m, const int* nb) {
     for (int a = 1; a < m; ++a) {
@@ -225,7 +277,15 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   };
   int pos = 1;
   for (int i = 1; i <= n; ++i) {
+    const int row0 = pos;
     s.csr_rowptr[i] = pos;
+    // Place in the row from 1; a row holds at most nmaxfaces + 1 <= 255 entries.
+    auto place = [row0](int p) { return static_cast<std::uint8_t>(p - row0 + 1); };
+    auto add = [&](int col) {
+      offs.push_back(col - i);
+      narrow = narrow && offset_fits<std::int16_t>(col - i);
+      ++pos;
+    };
     const int* nb = g.cell2cell.row(i);
     const int nf = g.ncface[i];
     int nl = 0, nu = 0;
@@ -241,44 +301,51 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
     for (int j = 0; j < nl; ++j) {
       const int k = lowf[static_cast<std::size_t>(j)];
       if (j > 0 && nb[k - 1] == nb[lowf[static_cast<std::size_t>(j - 1)] - 1]) {
-        s.csr_facepos(i, k) = pos - 1;
+        s.csr_facepos(i, k) = place(pos - 1);
         continue;
       }
-      s.csr_facepos(i, k) = pos;
-      cols.push_back(nb[k - 1]);
-      ++pos;
+      s.csr_facepos(i, k) = place(pos);
+      add(nb[k - 1]);
     }
-    s.csr_diagpos[i] = pos;
-    cols.push_back(i);
-    ++pos;
+    s.csr_diagpos[i] = static_cast<std::uint8_t>(pos - row0);
+    add(i);
     for (int j = 0; j < nu; ++j) {
       const int k = upf[static_cast<std::size_t>(j)];
       if (j > 0 && nb[k - 1] == nb[upf[static_cast<std::size_t>(j - 1)] - 1]) {
-        s.csr_facepos(i, k) = pos - 1;
+        s.csr_facepos(i, k) = place(pos - 1);
         continue;
       }
-      s.csr_facepos(i, k) = pos;
-      cols.push_back(nb[k - 1]);
-      ++pos;
+      s.csr_facepos(i, k) = place(pos);
+      add(nb[k - 1]);
     }
   }
   s.csr_rowptr[n + 1] = pos;  // one past the last entry
   const int nnz = pos - 1;
-  s.csr_col.assign(nnz, 0);
-  for (int j = 1; j <= nnz; ++j) s.csr_col[j] = cols[static_cast<std::size_t>(j - 1)];
-  std::vector<int>().swap(cols);  // released before the factor storage is taken
+  offsets_set_width(s.csr_col, !narrow);
+  if (narrow) {
+    s.csr_col.narrow.assign(nnz, 0);
+    std::copy(offs.begin(), offs.end(), s.csr_col.narrow.begin());  // each one fits
+  } else {
+    s.csr_col.wide.assign(nnz, 0);
+    std::copy(offs.begin(), offs.end(), s.csr_col.wide.begin());
+  }
+  std::vector<int>().swap(offs);  // released before the factor storage is taken
   s.csr_val.assign(nnz, 0.0f);
 
   // Factor storage: the header (n+1 positions) plus what a row keeps at the fill limit
   // (at most ilut_fill L and ilut_fill - 1 U entries), capped at 40 positions per cell;
-  // the factorisation grows it if a system ever needs more.
+  // the factorisation grows it if a system ever needs more. Its column offsets start at
+  // the width of the pattern's.
   const long long fill = std::max(s.ilut_fill, 1);
   const long long bound = static_cast<long long>(n) + 1 + static_cast<long long>(n) * (2 * fill - 1);
   const long long cap = std::max<long long>(std::min<long long>(bound, 40LL * std::max(g.ncells_total, 1)),
                                             static_cast<long long>(n) + 1);
   s.ilu_val.assign(static_cast<int>(cap), 0.0f);
-  s.ilu_col.assign(static_cast<int>(cap), 0);
+  offsets_set_width(s.ilu_col, !narrow);
+  offsets_resize(s.ilu_col, static_cast<int>(cap) - (n + 1));
+  s.ilu_rowptr.assign(n + 1, 0);
   s.ilu_urow.assign(n, 0);
+  s.ilu_wide = false;
   s.ilut_src_val.clear();
   s.ilut_src_n = 0;
   s.ilu_cap0 = static_cast<int>(cap);
@@ -291,34 +358,39 @@ void csr_fill_values(SolverRecord& s, const GridRecord& g, const FaceField<real>
   const int n = g.ncells;
   real* val = s.csr_val.data();  // val[pos - 1]
   for (int i = 1; i <= n; ++i) {
-    for (int p = s.csr_rowptr[i]; p < s.csr_rowptr[i + 1]; ++p) val[p - 1] = 0.0f;
-    val[s.csr_diagpos[i] - 1] = ap[i];
+    const int r = s.csr_rowptr[i];
+    for (int p = r; p < s.csr_rowptr[i + 1]; ++p) val[p - 1] = 0.0f;
+    val[r - 1 + s.csr_diagpos[i]] = ap[i];
     const real* a = acoef.row(i);
-    const int* fp = s.csr_facepos.row(i);
+    const std::uint8_t* fp = s.csr_facepos.row(i);
     const int nf = g.ncface[i];
     for (int k = 0; k < nf; ++k)
-      if (fp[k] > 0) val[fp[k] - 1] -= a[k];
+      if (fp[k] > 0) val[r - 2 + fp[k]] -= a[k];
   }
 }
 
-void ilut_factor(SolverRecord& s, int n) {
-  s.ilut_src_n = 0;  // the factors no longer match the stored matrix
-  for (int v : {kIlutValues, kIlutColumns, kIlutPositions, kIlutPerm, kIlutPermInverse})
-    if (s.work[v].size() < n) s.work[v].assign(n, 0.0f);  // a call outside a solve
+namespace {
+
+// One factorisation with the pattern's column offsets of width C into factor offsets of
+// width F. Returns false, the factor storage unfinished, as soon as an offset does not fit
+// F: a column exchange may carry a column far from its rows, beyond what the band of the
+// pattern promises.
+template <class C, class F>
+bool ilut_factor_rows(SolverRecord& s, int n) {
   real* w = s.work[kIlutValues].data() - 1;  // w[1..n]
   const IntRow jw(s.work[kIlutColumns]);
   const IntRow jr(s.work[kIlutPositions]);
   const IntRow perm(s.work[kIlutPerm]);         // old column of new position
   const IntRow inv(s.work[kIlutPermInverse]);  // new position of old column
   Array1<int>& ju = s.ilu_urow;
+  Array1<int>& rowptr = s.ilu_rowptr;
   const Array1<int>& ia = s.csr_rowptr;
-  const Array1<int>& ja = s.csr_col;
+  const C* ja = offsets_data<C>(s.csr_col) - 1;  // ja[pos]
   const Array1<real>& a = s.csr_val;
   const int lfil = s.ilut_fill;
   const real droptol = s.ilut_droptol;
   const real permtol = s.ilut_permtol;
 
-  ++s.ilut_factor_total;
   for (int j = 1; j <= n; ++j) {
     perm[j] = j;
     inv[j] = j;
@@ -326,9 +398,13 @@ void ilut_factor(SolverRecord& s, int n) {
   }
   // Storage that has not held a factor yet (a kept factor took the storage in hand).
   if (ju.size() < n) ju.assign(n, 0);
-  ilu_reserve(s, std::max(n + 1, s.ilu_cap0));
-  int ju0 = n + 2;
-  s.ilu_col[1] = ju0;
+  if (rowptr.size() != n + 1) rowptr.assign(n + 1, 0);
+  ilu_reserve(s, n, std::max(n + 1, s.ilu_cap0));
+  // The offset of the entry at position pos is at off[pos - base]. During the
+  // factorisation it holds the old column less the row, afterwards the final one.
+  const int base = n + 2;
+  int ju0 = base;
+  rowptr[1] = ju0;
 
   for (int ii = 1; ii <= n; ++ii) {
     const int j1 = ia[ii], j2 = ia[ii + 1] - 1;
@@ -342,7 +418,7 @@ void ilut_factor(SolverRecord& s, int n) {
     w[ii] = 0.0f;
     jr[ii] = ii;
     for (int j = j1; j <= j2; ++j) {
-      const int k = inv[ja[j]];
+      const int k = inv[ii + ja[j]];
       const real t = a[j];
       if (k < ii) {
         ++lenl;
@@ -382,9 +458,10 @@ void ilut_factor(SolverRecord& s, int n) {
       jr[jrow] = 0;
       const real fact = w[jj] * s.ilu_val[jrow];
       if (std::fabs(fact) <= droptol) continue;  // absolute test for the multipliers
-      for (int kk = ju[jrow]; kk < s.ilu_col[jrow + 1]; ++kk) {
+      const F* off = offsets_data<F>(s.ilu_col);
+      for (int kk = ju[jrow]; kk < rowptr[jrow + 1]; ++kk) {
         const real sv = fact * s.ilu_val[kk];
-        const int j = inv[s.ilu_col[kk]];
+        const int j = inv[jrow + off[kk - base]];
         const int jpos = jr[j];
         if (j >= ii) {
           if (jpos == 0) {
@@ -418,10 +495,13 @@ void ilut_factor(SolverRecord& s, int n) {
     len = std::min(lenl, lfil);
     partial_sort_abs_of(&w[1], jw.bits(1), lenl, len);
     // Room for this row: its L entries and at most lfil - 1 U entries.
-    ilu_reserve(s, ju0 + len + std::max(lfil - 1, 0));
+    ilu_reserve(s, n, ju0 + len + std::max(lfil - 1, 0));
+    F* off = offsets_data<F>(s.ilu_col);
     for (int k = 1; k <= len; ++k) {
+      const int c = perm[jw[k]] - ii;
+      if (!offset_fits<F>(c)) return false;
       s.ilu_val[ju0] = w[k];
-      s.ilu_col[ju0] = perm[jw[k]];
+      off[ju0 - base] = static_cast<F>(c);
       ++ju0;
     }
     ju[ii] = ju0;
@@ -461,18 +541,97 @@ void ilut_factor(SolverRecord& s, int n) {
     }
 
     for (int k = ii + 1; k <= ii + len - 1; ++k) {
-      s.ilu_col[ju0] = perm[jw[k]];
+      const int c = perm[jw[k]] - ii;
+      if (!offset_fits<F>(c)) return false;
+      off[ju0 - base] = static_cast<F>(c);
       s.ilu_val[ju0] = w[k];
       ++ju0;
     }
     if (w[ii] == 0.0f) w[ii] = (droptol + 1e-4f) * tnorm;
     s.ilu_val[ii] = 1.0f / w[ii];
-    s.ilu_col[ii + 1] = ju0;
+    rowptr[ii + 1] = ju0;
   }
 
   // Column numbers into the final permuted order (the compressed-row matrix keeps its own).
-  for (int k = s.ilu_col[1]; k < s.ilu_col[n + 1]; ++k) s.ilu_col[k] = inv[s.ilu_col[k]];
-  ilu_order_rows(s, n);
+  F* off = offsets_data<F>(s.ilu_col);
+  for (int i = 1; i <= n; ++i) {
+    for (int k = rowptr[i]; k < rowptr[i + 1]; ++k) {
+      const int c = inv[i + off[k - base]] - i;
+      if (!offset_fits<F>(c)) return false;
+      off[k - base] = static_cast<F>(c);
+    }
+  }
+  ilu_order_rows<F>(s, n);
+  return true;
+}
+
+// x = (LU)^-1 y with factor offsets of width F.
+template <class F>
+void ilu_solve_rows(const SolverRecord& s, int n, const real* y, real* x) {
+  const real* alu = s.ilu_val.data() - 1;       // alu[pos]
+  const F* off = offsets_data<F>(s.ilu_col);    // off[pos - (n + 2)]
+  const int base = n + 2;
+  const int* rp = s.ilu_rowptr.data() - 1;      // rp[i]
+  const int* ju = s.ilu_urow.data() - 1;        // ju[i]
+  // Rows are ordered so that the neighbour solved just before comes last (ilu_order_rows):
+  // its value is taken from a register instead of memory, the same product and order.
+  real prev = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    real t = y[i - 1];
+    const int b = rp[i], e = ju[i];
+    const real* av = alu + b;
+    const F* ov = off + (b - base);
+    const real* xr = x + (i - 1);  // xr[offset]: x of the column
+    const int m = e - b;
+    if (m > 0 && ov[m - 1] == -1) {
+      for (int k = 0; k < m - 1; ++k) t -= av[k] * xr[ov[k]];
+      t -= av[m - 1] * prev;
+    } else {
+      for (int k = 0; k < m; ++k) t -= av[k] * xr[ov[k]];
+    }
+    x[i - 1] = t;
+    prev = t;
+  }
+  for (int i = n; i >= 1; --i) {
+    real t = x[i - 1];
+    const int b = ju[i], e = rp[i + 1];
+    const real* av = alu + b;
+    const F* ov = off + (b - base);
+    const real* xr = x + (i - 1);
+    const int m = e - b;
+    if (m > 0 && ov[m - 1] == 1) {
+      for (int k = 0; k < m - 1; ++k) t -= av[k] * xr[ov[k]];
+      t -= av[m - 1] * prev;
+    } else {
+      for (int k = 0; k < m; ++k) t -= av[k] * xr[ov[k]];
+    }
+    prev = t * alu[i];
+    x[i - 1] = prev;
+  }
+}
+
+}  // namespace
+
+void ilut_factor(SolverRecord& s, int n) {
+  s.ilut_src_n = 0;  // the factors no longer match the stored matrix
+  for (int v : {kIlutValues, kIlutColumns, kIlutPositions, kIlutPerm, kIlutPermInverse})
+    if (s.work[v].size() < n) s.work[v].assign(n, 0.0f);  // a call outside a solve
+  ++s.ilut_factor_total;
+  if (s.csr_col.is_wide) {
+    // A band beyond 16 bits: the factor's rows keep such couplings too.
+    offsets_set_width(s.ilu_col, true);
+    ilut_factor_rows<int, int>(s, n);
+    return;
+  }
+  if (!s.ilu_wide) {
+    offsets_set_width(s.ilu_col, false);
+    if (ilut_factor_rows<std::int16_t, std::int16_t>(s, n)) return;
+    // Column exchanges moved a column too far: the same factorisation again, with 32-bit
+    // offsets, and so at once for the later factors of this pattern.
+    s.ilu_wide = true;
+  }
+  offsets_set_width(s.ilu_col, true);
+  ilut_factor_rows<std::int16_t, int>(s, n);
 }
 
 int ilut_permuted_column(const SolverRecord& s, int j) {
@@ -480,37 +639,10 @@ int ilut_permuted_column(const SolverRecord& s, int j) {
 }
 
 void ilu_solve(const SolverRecord& s, int n, const real* y, real* x) {
-  const real* alu = s.ilu_val.data() - 1;  // alu[pos]
-  const int* jlu = s.ilu_col.data() - 1;   // jlu[pos]
-  const int* ju = s.ilu_urow.data() - 1;   // ju[i]
-  real* xv = x - 1;                        // xv[i]
-  // Rows are ordered so that the neighbour solved just before comes last (ilu_order_rows):
-  // its value is taken from a register instead of memory, the same product and order.
-  real prev = 0.0f;
-  for (int i = 1; i <= n; ++i) {
-    real t = y[i - 1];
-    const int b = jlu[i], e = ju[i];
-    if (e > b && jlu[e - 1] == i - 1) {
-      for (int k = b; k < e - 1; ++k) t -= alu[k] * xv[jlu[k]];
-      t -= alu[e - 1] * prev;
-    } else {
-      for (int k = b; k < e; ++k) t -= alu[k] * xv[jlu[k]];
-    }
-    xv[i] = t;
-    prev = t;
-  }
-  for (int i = n; i >= 1; --i) {
-    real t = xv[i];
-    const int b = ju[i], e = jlu[i + 1];
-    if (e > b && jlu[e - 1] == i + 1) {
-      for (int k = b; k < e - 1; ++k) t -= alu[k] * xv[jlu[k]];
-      t -= alu[e - 1] * prev;
-    } else {
-      for (int k = b; k < e; ++k) t -= alu[k] * xv[jlu[k]];
-    }
-    prev = t * alu[i];
-    xv[i] = prev;
-  }
+  if (s.ilu_col.is_wide)
+    ilu_solve_rows<int>(s, n, y, x);
+  else
+    ilu_solve_rows<std::int16_t>(s, n, y, x);
 }
 
 int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField<real>& acoef,

@@ -249,14 +249,14 @@ std::vector<double> factor_product(const SolverRecord& s, int n) {
   };
   for (int i = 1; i <= n; ++i) {
     at(l, i, i) = 1.0;
-    for (int k = s.ilu_col[i]; k < s.ilu_urow[i]; ++k) {
-      EXPECT_LT(s.ilu_col[k], i);
-      at(l, i, s.ilu_col[k]) = s.ilu_val[k];
+    for (int k = s.ilu_rowptr[i]; k < s.ilu_urow[i]; ++k) {
+      EXPECT_LT(ilu_column(s, i, k), i);
+      at(l, i, ilu_column(s, i, k)) = s.ilu_val[k];
     }
     at(u, i, i) = 1.0 / s.ilu_val[i];
-    for (int k = s.ilu_urow[i]; k < s.ilu_col[i + 1]; ++k) {
-      EXPECT_GT(s.ilu_col[k], i);
-      at(u, i, s.ilu_col[k]) = s.ilu_val[k];
+    for (int k = s.ilu_urow[i]; k < s.ilu_rowptr[i + 1]; ++k) {
+      EXPECT_GT(ilu_column(s, i, k), i);
+      at(u, i, ilu_column(s, i, k)) = s.ilu_val[k];
     }
   }
   for (int i = 1; i <= n; ++i)
@@ -276,28 +276,28 @@ TEST(Ilut, PatternHoldsActiveNeighboursInOrder) {
     SCOPED_TRACE(i);
     int prev = 0, nact = 0;
     for (int p = f.s.csr_rowptr[i]; p < f.s.csr_rowptr[i + 1]; ++p) {
-      EXPECT_GT(f.s.csr_col[p], prev);  // increasing columns, diagonal in its place
-      prev = f.s.csr_col[p];
+      EXPECT_GT(csr_column(f.s, i, p), prev);  // increasing columns, diagonal in its place
+      prev = csr_column(f.s, i, p);
     }
-    EXPECT_EQ(f.s.csr_col[f.s.csr_diagpos[i]], i);
-    EXPECT_EQ(f.s.csr_val[f.s.csr_diagpos[i]], f.ap[i]);
+    EXPECT_EQ(csr_column(f.s, i, csr_diag_position(f.s, i)), i);
+    EXPECT_EQ(f.s.csr_val[csr_diag_position(f.s, i)], f.ap[i]);
     for (int k = 1; k <= g.ncface[i]; ++k) {
       const int nb = g.cell2cell(i, k);
       if (nb > g.ncells) {
-        EXPECT_EQ(f.s.csr_facepos(i, k), 0);  // ghost faces have no entry
+        EXPECT_EQ(csr_face_position(f.s, i, k), 0);  // ghost faces have no entry
         continue;
       }
       ++nact;
-      EXPECT_EQ(f.s.csr_col[f.s.csr_facepos(i, k)], nb);
-      EXPECT_EQ(f.s.csr_val[f.s.csr_facepos(i, k)], -f.sys.acoef(i, k));
+      EXPECT_EQ(csr_column(f.s, i, csr_face_position(f.s, i, k)), nb);
+      EXPECT_EQ(f.s.csr_val[csr_face_position(f.s, i, k)], -f.sys.acoef(i, k));
     }
     // Lower neighbours before the diagonal, upper ones after it.
     for (int p = f.s.csr_rowptr[i]; p < f.s.csr_rowptr[i + 1]; ++p) {
-      if (p < f.s.csr_diagpos[i]) {
-        EXPECT_LT(f.s.csr_col[p], i);
+      if (p < csr_diag_position(f.s, i)) {
+        EXPECT_LT(csr_column(f.s, i, p), i);
       }
-      if (p > f.s.csr_diagpos[i]) {
-        EXPECT_GT(f.s.csr_col[p], i);
+      if (p > csr_diag_position(f.s, i)) {
+        EXPECT_GT(csr_column(f.s, i, p), i);
       }
     }
     EXPECT_EQ(f.s.csr_rowptr[i + 1] - f.s.csr_rowptr[i], nact + 1);
@@ -341,7 +341,7 @@ TEST(Ilut, LargeFillWithoutDroppingIsExact) {
     for (int i = 1; i <= n; ++i) {
       std::vector<double> arow(static_cast<std::size_t>(n), 0.0);
       for (int p = f.s.csr_rowptr[i]; p < f.s.csr_rowptr[i + 1]; ++p)
-        arow[static_cast<std::size_t>(f.s.csr_col[p] - 1)] = f.s.csr_val[p];
+        arow[static_cast<std::size_t>(csr_column(f.s, i, p) - 1)] = f.s.csr_val[p];
       for (int cnew = 1; cnew <= n; ++cnew) {
         const double want = arow[static_cast<std::size_t>(ilut_permuted_column(f.s, cnew) - 1)];
         EXPECT_NEAR(lu[static_cast<std::size_t>((i - 1) * n + cnew - 1)], want, 1e-5 * (1.0 + std::fabs(want)))
@@ -349,7 +349,7 @@ TEST(Ilut, LargeFillWithoutDroppingIsExact) {
       }
     }
     // The compressed-row copy keeps its own numbering for the next factorisation.
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(f.s.csr_col[f.s.csr_diagpos[i]], i);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(csr_column(f.s, i, csr_diag_position(f.s, i)), i);
   }
 }
 
@@ -390,10 +390,10 @@ TEST(Ilut, StorageGrowsInsteadOfOverflowing) {
   EXPECT_LE(cap0, 40 * f.t.g.ncells_total);
   const std::vector<double> x = direct_solve(f.t.g, f.sys);
   const int done = solve_gmres(f.s, f.t.g, 5, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
-  const int used = f.s.ilu_col[n + 1] - 1;
+  const int used = f.s.ilu_rowptr[n + 1] - 1;
   EXPECT_GT(used, cap0);
   EXPECT_LE(used, f.s.ilu_val.size());
-  EXPECT_EQ(f.s.ilu_val.size(), f.s.ilu_col.size());
+  EXPECT_EQ(f.s.ilu_col.size(), f.s.ilu_val.size() - (n + 1));  // one offset per entry
   EXPECT_LE(done, 2);
   EXPECT_LT(rel_error(f.sys.phi, x), 1e-4);
 }
@@ -405,8 +405,8 @@ TEST(Ilut, FillLimitBoundsTheKeptEntries) {
   ilut_factor(f.s, f.t.g.ncells);
   int maxl = 0, maxu = 0;
   for (int i = 1; i <= f.t.g.ncells; ++i) {
-    maxl = std::max(maxl, f.s.ilu_urow[i] - f.s.ilu_col[i]);
-    maxu = std::max(maxu, f.s.ilu_col[i + 1] - f.s.ilu_urow[i]);
+    maxl = std::max(maxl, f.s.ilu_urow[i] - f.s.ilu_rowptr[i]);
+    maxu = std::max(maxu, f.s.ilu_rowptr[i + 1] - f.s.ilu_urow[i]);
   }
   EXPECT_EQ(maxl, 8);
   EXPECT_EQ(maxu, 7);
@@ -434,19 +434,19 @@ TEST(Ilut, TriangularSolveIsTheSweepOverTheStoredRows) {
     ilut_factor(f.s, n);
     const SolverRecord& s = f.s;
     for (int i = 1; i <= n; ++i) {
-      for (int k = s.ilu_col[i] + 1; k < s.ilu_urow[i]; ++k) EXPECT_LT(s.ilu_col[k - 1], s.ilu_col[k]);
-      for (int k = s.ilu_urow[i] + 1; k < s.ilu_col[i + 1]; ++k) EXPECT_GT(s.ilu_col[k - 1], s.ilu_col[k]);
+      for (int k = s.ilu_rowptr[i] + 1; k < s.ilu_urow[i]; ++k) EXPECT_LT(ilu_column(s, i, k - 1), ilu_column(s, i, k));
+      for (int k = s.ilu_urow[i] + 1; k < s.ilu_rowptr[i + 1]; ++k) EXPECT_GT(ilu_column(s, i, k - 1), ilu_column(s, i, k));
     }
     std::vector<real> y(static_cast<std::size_t>(n)), ref(y), x(y);
     for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = std::sin(0.7f * static_cast<real>(i + 1)) + 0.1f;
     for (int i = 1; i <= n; ++i) {
       real t = y[static_cast<std::size_t>(i - 1)];
-      for (int k = s.ilu_col[i]; k < s.ilu_urow[i]; ++k) t -= s.ilu_val[k] * ref[static_cast<std::size_t>(s.ilu_col[k] - 1)];
+      for (int k = s.ilu_rowptr[i]; k < s.ilu_urow[i]; ++k) t -= s.ilu_val[k] * ref[static_cast<std::size_t>(ilu_column(s, i, k) - 1)];
       ref[static_cast<std::size_t>(i - 1)] = t;
     }
     for (int i = n; i >= 1; --i) {
       real t = ref[static_cast<std::size_t>(i - 1)];
-      for (int k = s.ilu_urow[i]; k < s.ilu_col[i + 1]; ++k) t -= s.ilu_val[k] * ref[static_cast<std::size_t>(s.ilu_col[k] - 1)];
+      for (int k = s.ilu_urow[i]; k < s.ilu_rowptr[i + 1]; ++k) t -= s.ilu_val[k] * ref[static_cast<std::size_t>(ilu_column(s, i, k) - 1)];
       ref[static_cast<std::size_t>(i - 1)] = t * s.ilu_val[i];
     }
     ilu_solve(s, n, y.data(), x.data());
@@ -459,6 +459,168 @@ TEST(Ilut, TriangularSolveIsTheSweepOverTheStoredRows) {
       double t = 0.0;
       for (int j = 0; j < n; ++j) t += lu[static_cast<std::size_t>(i * n + j)] * x[static_cast<std::size_t>(j)];
       EXPECT_NEAR(t, y[static_cast<std::size_t>(i)], 1e-4) << "row " << i + 1;
+    }
+  }
+}
+
+// The grid src with npad cells of no active neighbour numbered after its first `split`
+// cells: the cells above split and the ghosts move up by npad; each padding cell has one
+// face, to a ghost of its own that comes last.
+struct PaddedGrid {
+  GridRecord g;
+  int split = 0;
+  int npad = 0;
+  int map(int c) const { return c <= split ? c : c + npad; }
+};
+
+PaddedGrid padded_grid(const GridRecord& src, int split, int npad) {
+  PaddedGrid p;
+  p.split = split;
+  p.npad = npad;
+  GridRecord& g = p.g;
+  g.ncells = src.ncells + npad;
+  g.ncells_total = src.ncells_total + npad + 1;
+  g.nmaxfaces = src.nmaxfaces;
+  g.ncface.assign(g.ncells_total, 1);
+  g.cell2cell.assign(g.ncells_total, g.nmaxfaces, 0);
+  for (int i = 1; i <= src.ncells; ++i) {
+    g.ncface[p.map(i)] = src.ncface[i];
+    for (int k = 1; k <= src.ncface[i]; ++k) g.cell2cell(p.map(i), k) = p.map(src.cell2cell(i, k));
+  }
+  for (int c = split + 1; c <= split + npad; ++c) g.cell2cell(c, 1) = g.ncells_total;
+  return p;
+}
+
+TEST(Ilut, BandBeyondSixteenBitsGivesTheAnswerOfTheNarrowBand) {
+  // One 6 x 5 system twice: as numbered, and with 40 000 cells of no active neighbour
+  // numbered between its fourth and fifth rows, so that the couplings across them reach
+  // beyond 16 bits and the column offsets take 32. The padding cells solve to zero and add
+  // only zeros to every sum, so the factor and the solution of the grid's own cells must be
+  // the same bits.
+  Fixture f(cartesian_grid(6, 5), Kind::upwind, 0.05f);
+  const int n = f.t.g.ncells;
+  const PaddedGrid p = padded_grid(f.t.g, 24, 40000);
+  const GridRecord& g = p.g;
+  FaceField<real> acoef(g.ncells_total, g.nmaxfaces, 0.0f);
+  CellField<real> ap(g.ncells, 0.0f), su(g.ncells_total, 0.0f), phi(g.ncells_total, 0.0f);
+  for (int i = 1; i <= f.t.g.ncells_total; ++i) {
+    const int m = p.map(i);
+    phi[m] = f.sys.phi[i];
+    if (i > n) continue;
+    ap[m] = f.ap[i];
+    su[m] = f.sys.su[i];
+    for (int k = 1; k <= f.t.g.ncface[i]; ++k) acoef(m, k) = f.sys.acoef(i, k);
+  }
+  for (int c = p.split + 1; c <= p.split + p.npad; ++c) {
+    acoef(c, 1) = 1.0f;
+    ap[c] = 1.3f;
+  }
+  SolverRecord s;
+  solver_default(s);
+  for (auto& w : s.work) w.assign(g.ncells_total, 0.0f);
+  csr_build_pattern(s, g);
+  EXPECT_FALSE(f.s.csr_col.is_wide);
+  EXPECT_TRUE(s.csr_col.is_wide);
+  EXPECT_EQ(csr_column(s, p.map(25), csr_face_position(s, p.map(25), 3)), 19);  // south of the fifth row
+
+  csr_fill_values(f.s, f.t.g, f.sys.acoef, f.ap);
+  csr_fill_values(s, g, acoef, ap);
+  ilut_factor(f.s, n);
+  ilut_factor(s, g.ncells);
+  EXPECT_FALSE(f.s.ilu_col.is_wide);
+  EXPECT_TRUE(s.ilu_col.is_wide);
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE(i);
+    const int m = p.map(i);
+    ASSERT_EQ(s.ilu_val[m], f.s.ilu_val[i]);
+    ASSERT_EQ(ilut_permuted_column(s, m), p.map(ilut_permuted_column(f.s, i)));
+    const int len = f.s.ilu_rowptr[i + 1] - f.s.ilu_rowptr[i];
+    ASSERT_EQ(s.ilu_rowptr[m + 1] - s.ilu_rowptr[m], len);
+    ASSERT_EQ(s.ilu_urow[m] - s.ilu_rowptr[m], f.s.ilu_urow[i] - f.s.ilu_rowptr[i]);
+    for (int k = 0; k < len; ++k) {
+      const int a = f.s.ilu_rowptr[i] + k, b = s.ilu_rowptr[m] + k;
+      EXPECT_EQ(s.ilu_val[b], f.s.ilu_val[a]);
+      EXPECT_EQ(ilu_column(s, m, b), p.map(ilu_column(f.s, i, a)));
+    }
+  }
+  for (int c = p.split + 1; c <= p.split + p.npad; ++c) {
+    ASSERT_EQ(s.ilu_rowptr[c + 1], s.ilu_rowptr[c]);  // the diagonal alone
+    ASSERT_EQ(s.ilu_val[c], 1.0f / 1.3f);
+  }
+
+  const std::vector<double> x = direct_solve(f.t.g, f.sys);
+  const int done = solve_gmres(f.s, f.t.g, 4, f.sys.acoef, f.ap, f.sys.su, f.sys.phi);
+  EXPECT_EQ(solve_gmres(s, g, 4, acoef, ap, su, phi), done);
+  EXPECT_LT(rel_error(f.sys.phi, x), 1e-3);
+  for (int i = 1; i <= n; ++i) ASSERT_EQ(phi[p.map(i)], f.sys.phi[i]) << i;
+  for (int c = p.split + 1; c <= p.split + p.npad; ++c) ASSERT_EQ(phi[c], 0.0f) << c;
+}
+
+// A chain of n cells west to east: face 1 east, face 2 west; the ends lead to two ghosts.
+GridRecord chain_grid(int n) {
+  GridRecord g;
+  g.ncells = n;
+  g.ncells_total = n + 2;
+  g.nmaxfaces = 2;
+  g.ncface.assign(n + 2, 2);
+  g.cell2cell.assign(n + 2, 2, 0);
+  for (int i = 1; i <= n; ++i) {
+    g.cell2cell(i, 1) = i < n ? i + 1 : n + 2;
+    g.cell2cell(i, 2) = i > 1 ? i - 1 : n + 1;
+  }
+  return g;
+}
+
+TEST(Ilut, ColumnCarriedFarByExchangesTakesWideOffsets) {
+  // A chain whose diagonal t is tiny beside the coupling to the east neighbour, with none to
+  // the west: every row exchanges its pivot column with the next one, so that column 1 moves
+  // on to the last position, n - 1 columns away from the first row that holds it, although
+  // the band of the pattern is 1. The multipliers (t or 0) fall below the drop tolerance, so
+  // the factor is known: pivot -1 in every row but the last, one U entry in column n (t in
+  // row 1, 0 after it) and the permutation i -> i + 1. n = 32768 still fits 16 bits; 32769
+  // fails only when the columns take their final order, 40 000 already while the rows are made.
+  const real t = 0.0005f;
+  const struct {
+    int n;
+    bool wide;
+  } cases[] = {{32768, false}, {32769, true}, {40000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    const int n = c.n;
+    const GridRecord g = chain_grid(n);
+    FaceField<real> acoef(g.ncells_total, 2, 0.0f);
+    CellField<real> ap(n, t);
+    for (int i = 1; i <= n; ++i) acoef(i, 1) = 1.0f;
+    SolverRecord s;
+    solver_default(s);
+    for (auto& w : s.work) w.assign(g.ncells_total, 0.0f);
+    csr_build_pattern(s, g);
+    ASSERT_FALSE(s.csr_col.is_wide);
+    csr_fill_values(s, g, acoef, ap);
+    for (int pass = 1; pass <= 2; ++pass) {  // the second one takes its width at once
+      SCOPED_TRACE(pass);
+      ilut_factor(s, n);
+      EXPECT_EQ(s.ilu_col.is_wide, c.wide);
+      EXPECT_EQ(s.ilu_wide, c.wide);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(s.ilu_urow[i], s.ilu_rowptr[i]) << i;  // no L entries
+        ASSERT_EQ(ilut_permuted_column(s, i), i < n ? i + 1 : 1) << i;
+        if (i == n) break;
+        ASSERT_EQ(s.ilu_val[i], -1.0f) << i;
+        ASSERT_EQ(s.ilu_rowptr[i + 1] - s.ilu_urow[i], 1) << i;
+        ASSERT_EQ(ilu_column(s, i, s.ilu_urow[i]), n) << i;
+        ASSERT_EQ(s.ilu_val[s.ilu_urow[i]], i == 1 ? t : 0.0f) << i;
+      }
+      EXPECT_EQ(s.ilu_rowptr[n + 1], s.ilu_urow[n]);
+      EXPECT_EQ(s.ilu_val[n], 1.0f / ((0.001f + 1e-4f) * (t / 2.0f)));  // zero pivot replaced
+
+      std::vector<real> y(static_cast<std::size_t>(n)), x(y);
+      for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = std::sin(0.3f * static_cast<real>(i + 1));
+      ilu_solve(s, n, y.data(), x.data());
+      const real xn = y.back() * s.ilu_val[n];
+      ASSERT_EQ(x.back(), xn);
+      ASSERT_EQ(x[0], (y[0] - t * xn) * -1.0f);
+      for (int i = 1; i < n - 1; ++i) ASSERT_EQ(x[static_cast<std::size_t>(i)], -y[static_cast<std::size_t>(i)]) << i;
     }
   }
 }
