@@ -361,12 +361,12 @@ void setup_adcirc_parent(Model& m, BndParentSim& p) {
 template <class S>
 void string_centres(const GridRecord& g, S& s) {
   const int n = std::max(0, s.ncells);
-  const bool global = g.x_global.size() >= g.ncells_total && g.ncells_total > 0;
+  const bool global = g.global_centres && g.ncells_total > 0;
   s.cell_x.assign(n), s.cell_y.assign(n);
   for (int j = 1; j <= n; ++j) {
     const int c = s.cells[j];
-    s.cell_x[j] = global ? g.x_global[c] : g.x[c];
-    s.cell_y[j] = global ? g.y_global[c] : g.y[c];
+    s.cell_x[j] = global ? grid_x_global(g, c) : g.x[c];
+    s.cell_y[j] = global ? grid_y_global(g, c) : g.y[c];
   }
 }
 

@@ -42,8 +42,6 @@ void build_cart_grid(GridRecord& g, DiagRecord& d) {
   const int nt = n + nopen;
   g.ncells_total = nt;
 
-  g.cell_i.assign(nt, 0);
-  g.cell_j.assign(nt, 0);
   g.zb.assign(nt, 0.0f);
   g.x.assign(nt, 0.0f);
   g.y.assign(nt, 0.0f);
@@ -63,8 +61,6 @@ void build_cart_grid(GridRecord& g, DiagRecord& d) {
       ++ic;
       g.active_id[c] = ic;
       g.full_id[ic] = c;
-      g.cell_i[ic] = i;
-      g.cell_j[ic] = j;
       g.zb[ic] = -g.depth_full[c];
       g.dxcell[ic] = i == 1 ? g.coords_i[1] : g.coords_i[i] - g.coords_i[i - 1];
       g.dycell[ic] = j == 1 ? g.coords_j[1] : g.coords_j[j] - g.coords_j[j - 1];
@@ -76,8 +72,8 @@ void build_cart_grid(GridRecord& g, DiagRecord& d) {
   // Neighbours N, E, S, W among the active cells.
   g.cell2cell.assign(nt, 4, 0);
   for (ic = 1; ic <= n; ++ic) {
-    const int i = g.cell_i[ic];
-    const int j = g.cell_j[ic];
+    const int i = (g.full_id[ic] - 1) % ncol + 1;
+    const int j = (g.full_id[ic] - 1) / ncol + 1;
     if (j < nrow) g.cell2cell(ic, 1) = g.active_id[full(i, j + 1)];
     if (i < ncol) g.cell2cell(ic, 2) = g.active_id[full(i + 1, j)];
     if (j > 1) g.cell2cell(ic, 3) = g.active_id[full(i, j - 1)];
@@ -118,7 +114,7 @@ void build_cart_grid(GridRecord& g, DiagRecord& d) {
     for (int k = 1; k <= 4; ++k) isolated = isolated && g.cell2cell(ic, k) > n;
     if (isolated) {
       diag_print_error(d, {"Invalid ocean cell at:",
-                           "i=" + ftext::I(g.cell_i[ic], 6) + " j=" + ftext::I(g.cell_j[ic], 6)});
+                           "i=" + ftext::I((g.full_id[ic] - 1) % ncol + 1, 6) + " j=" + ftext::I((g.full_id[ic] - 1) / ncol + 1, 6)});
     }
   }
 }

@@ -221,16 +221,12 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
   // 10. Derived face quantities (ds * normal, ds / dn, the normal and tangential parts of
   // (rx, ry)): formed where read, grid_dsx ... grid_rect_rpy.
 
-  // 11. Global coordinates of every centre.
+  // 11. Global coordinates of the centres: the turn of the grid, the centres formed where
+  // read (grid_x_global, grid_y_global).
   const real a = g.grid_angle * 0.017453292f;
-  const real ca = std::cos(a);
-  const real sa = std::sin(a);
-  g.x_global.assign(nt, 0.0f);
-  g.y_global.assign(nt, 0.0f);
-  for (int i = 1; i <= nt; ++i) {
-    g.x_global[i] = g.grid_xorigin + g.x[i] * ca - g.y[i] * sa;
-    g.y_global[i] = g.grid_yorigin + g.x[i] * sa + g.y[i] * ca;
-  }
+  g.grid_cos = std::cos(a);
+  g.grid_sin = std::sin(a);
+  g.global_centres = true;
 
   // 12. Projection texts for the output file headers.
   g.proj_text[1] = proj_text_horizontal(g.grid_proj);

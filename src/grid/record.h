@@ -113,6 +113,11 @@ struct GridRecord {
   real grid_angle = 0.0f;    ///< grid orientation, deg, held as 360 - GRID_ANGLE
   real grid_xorigin = 0.0f;  ///< global x of the local origin, m
   real grid_yorigin = 0.0f;  ///< global y of the local origin, m
+  real grid_cos = 1.0f;      ///< cos of grid_angle (set with the geometry)
+  real grid_sin = 0.0f;      ///< sin of grid_angle
+  /// The geometry placed the centres on the globe (Cartesian, telescoping):
+  /// grid_x_global and grid_y_global give them.
+  bool global_centres = false;
   real grid_lat_avg = 0.0f;  ///< average latitude of the grid, deg
   bool grid_lat_avg_set = false;  ///< grid_lat_avg was given (AVERAGE_LATITUDE) or taken from the cell latitudes
   int grid_mod_number = 0;   ///< GRID_MODIFICATION_NUMBER
@@ -143,9 +148,7 @@ struct GridRecord {
 
   // -- maps between full-grid and active numbering (Cartesian, telescoping)
   Array1<int> active_id;  ///< 1..ncells_full: active number of a full-grid cell, 0 inactive (full number 0 maps to 0)
-  Array1<int> full_id;    ///< 1..ncells defined: full-grid index of an active cell
-  CellField<int> cell_i;  ///< column of an active cell (Cartesian), 0 for ghosts
-  CellField<int> cell_j;  ///< row of an active cell (Cartesian), 0 for ghosts
+  Array1<int> full_id;    ///< 1..ncells defined: full-grid index of an active cell (grid_cell_i, grid_cell_j)
 
   // -- cells
   CellField<real> x;       ///< local x of the cell centre, m (ghosts: beyond the face they close)
@@ -156,8 +159,6 @@ struct GridRecord {
   CellField<real> zb;      ///< bed elevation, m, positive up (ghost: its active cell's value)
   CellField<real> dzbx;    ///< bed slope dzb/dx (filled at start-up by the limited gradient)
   CellField<real> dzby;    ///< bed slope dzb/dy
-  CellField<real> x_global;  ///< global x of the cell centre, m (Cartesian, telescoping)
-  CellField<real> y_global;  ///< global y of the cell centre, m
 
   // -- connectivity (face indices and directions are held in 8 bits: a cell has at most
   //    six faces)
@@ -209,6 +210,45 @@ struct GridRecord {
   Array2<int> stencil_ext;     ///< (i, j), j = 1..nmaxstencil_ext: cells sharing a node but no face with i
   CellField<int> nstencil_ext; ///< number of entries of stencil_ext per cell
 };
+
+// Cell quantities that follow from stored ones are formed where they are read.
+
+/// Column (1..ncol) of active cell ic of a Cartesian grid, numbered column fastest in the
+/// full grid; 0 for ghost cells and on other grids.
+inline int grid_cell_i(const GridRecord& g, int ic) {
+  if (g.igridtype != GridType::cartesian || g.ncol < 1 || ic < 1 || ic > g.ncells || ic > g.full_id.size()) return 0;
+  return (g.full_id[ic] - 1) % g.ncol + 1;
+}
+
+/// Row (1..nrow) of active cell ic of a Cartesian grid; 0 for ghost cells and on other grids.
+inline int grid_cell_j(const GridRecord& g, int ic) {
+  if (g.igridtype != GridType::cartesian || g.ncol < 1 || ic < 1 || ic > g.ncells || ic > g.full_id.size()) return 0;
+  return (g.full_id[ic] - 1) / g.ncol + 1;
+}
+
+/// Global x of the centre of cell i (1..ncells_total), m, on a grid whose geometry placed
+/// its centres (global_centres): the local centre turned by the grid angle and moved to the
+/// grid origin.
+inline real grid_x_global(const GridRecord& g, int i) {
+  return g.grid_xorigin + g.x[i] * g.grid_cos - g.y[i] * g.grid_sin;
+}
+
+/// Global y of the centre of cell i, m (see grid_x_global).
+inline real grid_y_global(const GridRecord& g, int i) {
+  return g.grid_yorigin + g.x[i] * g.grid_sin + g.y[i] * g.grid_cos;
+}
+
+/// The centres of cells 1..ncells_total a search over the globe takes, into x and y (either
+/// may be null): the global ones where the geometry placed them, else the local ones.
+inline void grid_search_centres(const GridRecord& g, CellField<real>* x, CellField<real>* y) {
+  const int n = g.ncells_total;
+  if (x) x->assign(n, 0.0f);
+  if (y) y->assign(n, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    if (x) (*x)[i] = g.global_centres ? grid_x_global(g, i) : g.x[i];
+    if (y) (*y)[i] = g.global_centres ? grid_y_global(g, i) : g.y[i];
+  }
+}
 
 // Face quantities that follow from the stored ones in one operation are formed where they
 // are read rather than held per face: the same single rounding gives the same value.

@@ -196,8 +196,6 @@ class TeleReader {
     g.cell2cell.assign(nt, kMaxFaces, 0);
     g.idirface.assign(nt, kMaxFaces, 0);
     g.zbk.assign(nt, kMaxFaces, 0.0f);
-    g.cell_i.clear();
-    g.cell_j.clear();
 
     // Second pass: cells, faces in slot order and the ghosts behind open faces.
     int gh = n;

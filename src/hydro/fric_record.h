@@ -59,15 +59,22 @@ struct FricRecord {
   FricSettings set;
   WcCoefs wc;
 
-  // Per cell, 1..ncells_total (allocated by fric_init).
+  // Per cell, 1..ncells_total (allocated by fric_init); a field the run's options do not
+  // read is empty.
   CellField<real> cfrict;                ///< drag coefficient (bed stress rhow cfrict U Ueff)
-  CellField<real> mannings_n;            ///< Manning coefficient, s/m^(1/3)
+  /// Manning coefficient, s/m^(1/3): the Manning method, flux strings, sediment, output
+  CellField<real> mannings_n;
   CellField<real> z0;                    ///< bed roughness length, m
   CellField<real> uelwc;                 ///< effective velocity of the quadratic friction, m/s
-  CellField<real> taub;                  ///< mean bed shear stress, Pa
-  CellField<real> ustar;                 ///< bed shear velocity, m/s
-  CellField<real> bedslope_fric_factor;  ///< sqrt(1 + dzbx^2 + dzby^2), 1 until bed change
-  CellField<real> bed_fric_term;         ///< implicit bottom-friction term (implicit scheme), m^3/s
+  CellField<real> taub;                  ///< mean bed shear stress, Pa: sediment, output
+  /// Bed shear velocity, m/s: sediment, the eddy viscosity of every model but the constant
+  /// one and Falconer's
+  CellField<real> ustar;
+  /// sqrt(1 + dzbx^2 + dzby^2), 1 until bed change: bed-slope friction only (elsewhere 1)
+  CellField<real> bedslope_fric_factor;
+  /// Implicit bottom-friction term, m^3/s: the implicit scheme with the wave mass flux, whose
+  /// forcing along the boundary strings reads it
+  CellField<real> bed_fric_term;
   CellField<real> bed_fric_term_exp;     ///< allocated for the other schemes; nothing reads it
   /// Bedform roughness heights (m), dynamic method only; output, never computed here.
   CellField<real> rough_ripple, rough_megaripple, rough_dune, rough_grain, rough_transport;

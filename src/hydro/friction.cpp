@@ -475,13 +475,15 @@ int read_scalar_dataset(Model& m, const std::string& file, const std::string& pa
   return 0;
 }
 
-// Ghost cells take the friction of their first active neighbour (map built by fric_init).
+// Ghost cells take the friction of their first active neighbour (map built by fric_init);
+// fields the run does not hold are passed over.
 void copy_to_ghosts(const GridRecord& g, const Array1<int>& src, std::initializer_list<CellField<real>*> fields) {
   for (int j = 1; j <= src.size(); ++j) {
     const int a = src[j];
     if (a == 0) continue;
     const int gc = g.ncells + j;
-    for (CellField<real>* f : fields) (*f)[gc] = (*f)[a];
+    for (CellField<real>* f : fields)
+      if (f->size() > 0) (*f)[gc] = (*f)[a];  // a field the run does not hold has no ghosts
   }
 }
 
@@ -524,15 +526,27 @@ void fric_init(Model& m) {
   const GridRecord& g = m.grid;
   const int n = g.ncells_total;
 
-  // 1-2. Arrays.
-  for (CellField<real>* f : {&fr.mannings_n, &fr.cfrict, &fr.uelwc, &fr.taub, &fr.ustar}) f->assign(n, 0.0f);
+  // 1-2. Arrays: those every run reads, then those only some runs' options read (the
+  // output files ask for theirs with fric_keep).
+  for (CellField<real>* f : {&fr.cfrict, &fr.uelwc}) f->assign(n, 0.0f);
   fr.z0.assign(n, 1e-5f);
-  if (m.hydro.set.solution_scheme == SolutionScheme::implicit) {
-    fr.bed_fric_term.assign(n, 0.0f);
-    fr.bed_fric_term_exp.clear();
+  for (CellField<real>* f : {&fr.mannings_n, &fr.taub, &fr.ustar, &fr.bedslope_fric_factor, &fr.bed_fric_term,
+                             &fr.bed_fric_term_exp})
+    f->clear();
+  const HydroSettings& hs = m.hydro.set;
+  const TurbulenceModel tm = hs.turbulence_model;
+  // The Manning coefficient is the input of its method; flux strings and sediment transport read it.
+  if (s.fric_method == kFricManning || m.bnd.nbnd_flux > 0 || m.sed.sedtrans) fric_keep(m, FricField::mannings_n);
+  if (m.sed.sedtrans) fric_keep(m, FricField::taub);
+  // The bed-friction part of the eddy viscosity of every model but the constant one and
+  // Falconer's is ustar h.
+  if (m.sed.sedtrans || (tm != TurbulenceModel::constant && tm != TurbulenceModel::falconer))
+    fric_keep(m, FricField::ustar);
+  if (hs.solution_scheme == SolutionScheme::implicit) {
+    // Only the wave forcing along the boundary strings reads the friction term back.
+    if (has_waves(m.run.run_mode) && hs.wave_flux_on) fr.bed_fric_term.assign(n, 0.0f);
   } else {
     fr.bed_fric_term_exp.assign(n, 0.0f);
-    fr.bed_fric_term.clear();
   }
 
   // 3. Friction input.
@@ -549,8 +563,8 @@ void fric_init(Model& m) {
       for (int i = 1; i <= g.ncells; ++i) fr.z0[i] = std::max(fr.z0[i], 1e-5f) / 30.0f;
   }
 
-  // 4. Bed-slope factor.
-  fr.bedslope_fric_factor.assign(n, 1.0f);
+  // 4. Bed-slope factor: without bed-slope friction it is 1 and is left out of the products.
+  if (s.bedslope_friction) fr.bedslope_fric_factor.assign(n, 1.0f);
 
   // 5. Ghost cells: the first neighbour that is an active cell.
   const int nghost = n - g.ncells;
@@ -576,6 +590,12 @@ void fric_init(Model& m) {
                                &fr.rough_transport})
       f->assign(n, 0.0f);
   }
+}
+
+void fric_keep(Model& m, FricField which) {
+  FricRecord& fr = m.fric;
+  CellField<real>& f = which == FricField::mannings_n ? fr.mannings_n : which == FricField::taub ? fr.taub : fr.ustar;
+  if (f.size() != m.grid.ncells_total) f.assign(m.grid.ncells_total, 0.0f);
 }
 
 void fric_print(Model& m) {
@@ -676,21 +696,22 @@ struct ConvertMemo {
   }
 };
 
-// Step 1 of fric_coefficients for method M at one cell (not linear friction). Without
-// `manning` the Manning coefficient of the drag method is left as it is.
-inline void convert_inputs(ConvertMemo& c, int method, bool manning, real g, real h, real& cf, real& mn, real& z0) {
+// Step 1 of fric_coefficients for method M at one cell (not linear friction). mn is null
+// when the run holds no Manning coefficient (never with the Manning method, whose input it
+// is); without `manning` that of the drag method is left as it is.
+inline void convert_inputs(ConvertMemo& c, int method, bool manning, real g, real h, real& cf, real* mn, real& z0) {
   switch (method) {
     case kFricDynamic:
     case kFricRoughness:
       cf = drag_from_z0(z0, h);
-      mn = c.manning(g, cf, h);
+      if (mn) *mn = c.manning(g, cf, h);
       break;
     case kFricDrag:
-      if (manning) mn = c.manning(g, cf, h);
+      if (manning) *mn = c.manning(g, cf, h);
       z0 = c.z0(cf, h);
       break;
     case kFricManning:
-      cf = c.drag(g, mn, h);
+      cf = c.drag(g, *mn, h);
       z0 = c.z0(cf, h);
       break;
     default: break;
@@ -708,8 +729,19 @@ void fric_update(Model& m, bool all) {
   const int method = s.fric_method;
   const bool waves = waves_present(m);
   const WaveRecord& w = m.waves;
+  // Fields only some runs hold (fric_init, fric_keep).
+  const int nt = g.ncells_total;
+  const bool keep_n = fr.mannings_n.size() >= nt, keep_tau = fr.taub.size() >= nt;
+  const bool keep_ustar = fr.ustar.size() >= nt;
   // Within the outer iterations only flux strings read the Manning coefficient.
-  const bool manning = all || m.bnd.nbnd_flux > 0;
+  const bool manning = keep_n && (all || m.bnd.nbnd_flux > 0);
+  auto mn_of = [&](int i) { return keep_n ? &fr.mannings_n[i] : nullptr; };
+  auto keep_stress = [&](int i, const BedStress& r) {
+    f.uv[i] = r.U;
+    fr.uelwc[i] = r.Ueff;
+    if (keep_tau) fr.taub[i] = r.tau;
+    if (keep_ustar) fr.ustar[i] = r.ustar;
+  };
   ConvertMemo memo;
 
   // Bed stress of cell i with the drag coefficient cf (step 3).
@@ -732,8 +764,8 @@ void fric_update(Model& m, bool all) {
         BedStress keep;
         keep.U = f.uv[i];
         keep.Ueff = fr.uelwc[i];
-        keep.tau = fr.taub[i];
-        keep.ustar = fr.ustar[i];
+        keep.tau = keep_tau ? fr.taub[i] : 0.0f;
+        keep.ustar = keep_ustar ? fr.ustar[i] : 0.0f;
         return keep;
       }
     }
@@ -744,12 +776,8 @@ void fric_update(Model& m, bool all) {
   auto current_only = [&](auto method_c) {
     constexpr int M = decltype(method_c)::value;  // -1: the method as set
     for (int i = 1; i <= n; ++i) {
-      convert_inputs(memo, M >= 0 ? M : method, manning, grav, f.h[i], fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
-      const BedStress r = stress_of_current(rhow, fr.cfrict[i], f.u[i], f.v[i]);
-      f.uv[i] = r.U;
-      fr.uelwc[i] = r.Ueff;
-      fr.taub[i] = r.tau;
-      fr.ustar[i] = r.ustar;
+      convert_inputs(memo, M >= 0 ? M : method, manning, grav, f.h[i], fr.cfrict[i], mn_of(i), fr.z0[i]);
+      keep_stress(i, stress_of_current(rhow, fr.cfrict[i], f.u[i], f.v[i]));
     }
   };
   if (!waves && method == kFricDrag) {
@@ -768,23 +796,19 @@ void fric_update(Model& m, bool all) {
         // alone does not depend on cfrict; the parametric models take the previous cfrict.
         const BedStress first = stress(i, fr.cfrict[i]);
         fr.cfrict[i] = s.fric_value * h / std::max(first.Ueff, 1e-3f);
-        fr.mannings_n[i] = manning_from_drag(grav, fr.cfrict[i], h, h);
+        if (keep_n) fr.mannings_n[i] = manning_from_drag(grav, fr.cfrict[i], h, h);
         fr.z0[i] = z0_from_drag(fr.cfrict[i], h);
       } else {
-        convert_inputs(memo, method, manning, grav, h, fr.cfrict[i], fr.mannings_n[i], fr.z0[i]);
+        convert_inputs(memo, method, manning, grav, h, fr.cfrict[i], mn_of(i), fr.z0[i]);
       }
-      const BedStress r = stress(i, fr.cfrict[i]);
-      f.uv[i] = r.U;
-      fr.uelwc[i] = r.Ueff;
-      fr.taub[i] = r.tau;
-      fr.ustar[i] = r.ustar;
+      keep_stress(i, stress(i, fr.cfrict[i]));
     }
   }
 
   // 2. Bed-slope factor: refreshed only while the bed moves, so a still bed keeps the
   // factor it had (1 until bed change has been active). The sediment step sets the flag each
   // step; the morphology card may set it before, so sediment must be on too.
-  if (s.bedslope_friction && m.sed.sedtrans && m.sed.morph_active) {
+  if (s.bedslope_friction && m.sed.sedtrans && m.sed.morph_active && fr.bedslope_fric_factor.size() >= nt) {
     for (int i = 1; i <= n; ++i)
       fr.bedslope_fric_factor[i] = std::sqrt(1.0f + g.dzbx[i] * g.dzbx[i] + g.dzby[i] * g.dzby[i]);
   }

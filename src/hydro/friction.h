@@ -87,13 +87,20 @@ bool fric_cards(Model& m, const std::string& card);
 
 /// The rows of the friction card table, for the card reference.
 std::vector<CardRefRow> fric_card_rows();
-/// Allocates the friction arrays, sets the constant or dataset input, ghost cells and the
-/// wave-current coefficients. Needs the grid.
+/// Allocates the friction arrays the run reads, sets the constant or dataset input, ghost
+/// cells and the wave-current coefficients. Needs the grid, the flow, sediment and boundary
+/// settings (which fields to hold).
 void fric_init(Model& m);
+/// Friction fields only some runs hold; a reader set up after fric_init asks for its own.
+enum class FricField { mannings_n, taub, ustar };
+/// Holds `which` (ncells_total values, 0 until the next friction update; kept current by
+/// every update from then on). Held fields stay held.
+void fric_keep(Model& m, FricField which);
 /// The "Bottom and Wall Friction" summary block.
 void fric_print(Model& m);
 /// Consistent cfrict, mannings_n, z0 and uv, uelwc, taub, ustar of every active cell from
-/// the current flow state (ghosts copied from their first active neighbour).
+/// the current flow state (ghosts copied from their first active neighbour); of
+/// mannings_n, taub and ustar only those the run holds.
 void fric_coefficients(Model& m);
 /// fric_coefficients within the outer iterations of a step: the same values, except that
 /// the Manning coefficient of the drag method is left for the step's last update when no

@@ -82,9 +82,8 @@ void hydro_alloc(Model& m) {
   if (s.solution_scheme == SolutionScheme::implicit) {
     alloc_faces(n, nf, {&f.acoef});
     f.front.assign(n, nf, 0);
-    alloc_cells(n, {&f.spu, &f.spv, &f.time_coef_mom, &f.time_src_u, &f.time_src_v,
-                    &f.time_coef_p, &f.time_src_p, &f.pp, &f.dppx, &f.dppy, &f.dcoef,
-                    &f.nbsum_ratio, &f.rsu, &f.rsv, &f.rsp});
+    alloc_cells(n, {&f.spu, &f.spv, &f.time_coef_mom, &f.time_src_u, &f.time_src_v, &f.pp,
+                    &f.dppx, &f.dppy, &f.dcoef, &f.nbsum_ratio, &f.rsu, &f.rsv, &f.rsp});
     // Only the face fluxes of skewed cells read these gradients: the skewness correction
     // is switched off on a grid of simple cells alone (hydro_init).
     if (s.skewness_correction && (m.grid.ncells_joint > 0 || m.grid.ncells_poly > 0))
@@ -122,11 +121,10 @@ void hydro_dealloc(Model& m) {
   f.dry_nb_flag.clear();
   free_cells({&f.u, &f.v, &f.u1, &f.v1, &f.uv, &f.p, &f.p1, &f.eta, &f.h, &f.h1, &f.dpx,
               &f.dpy, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.vis, &f.spu,
-              &f.spv, &f.time_coef_mom, &f.time_src_u, &f.time_src_v, &f.time_coef_p,
-              &f.time_src_p, &f.pp, &f.dppx, &f.dppy, &f.dcoef, &f.nbsum_ratio, &f.duhatx,
-              &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy, &f.rsu, &f.rsv, &f.rsp,
-              &f.u2, &f.v2, &f.p2, &f.h2, &f.detax, &f.detay, &f.dry_distance, &f.u_iter,
-              &f.v_iter});
+              &f.spv, &f.time_coef_mom, &f.time_src_u, &f.time_src_v, &f.pp, &f.dppx, &f.dppy,
+              &f.dcoef, &f.nbsum_ratio, &f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx,
+              &f.ddcoefy, &f.rsu, &f.rsv, &f.rsp, &f.u2, &f.v2, &f.p2, &f.h2, &f.detax, &f.detay,
+              &f.dry_distance, &f.u_iter, &f.v_iter});
   for (FaceField<real>* a : {&f.flux, &f.flux1, &f.hk, &f.visk, &f.visk_transport, &f.acoef})
     a->clear();
   m.hydro.wd = WetDryWork{};
@@ -290,8 +288,11 @@ void hydro_init(Model& m) {
   if (s.coriolis_plane == CoriolisPlane::beta_plane) {
     s.coriolis_beta = 1.4544411e-4f * std::cos(g.grid_lat_avg * 0.017453292f) / 6371000.0f;
     // Cartesian and telescoping grids carry global north coordinates; meshes use local y.
-    const bool global = g.ncells_simple > 0 && g.y_global.size() >= g.ncells_total;
-    const CellField<real>& yc = global ? g.y_global : g.y;
+    // The global ones are held only while they are read here.
+    const bool global = g.ncells_simple > 0 && g.global_centres;
+    CellField<real> y_global;
+    if (global) grid_search_centres(g, nullptr, &y_global);
+    const CellField<real>& yc = global ? y_global : g.y;
     real ym = 0.0f;
     if (g.ncells > 0) {
       for (int i = 1; i <= g.ncells; ++i) ym += yc[i];

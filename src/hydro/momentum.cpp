@@ -14,18 +14,11 @@ namespace qel {
 
 void hydro_temporal_coef(Model& m) {
   const GridRecord& g = m.grid;
-  const HydroSettings& s = m.hydro.set;
   const HydroTime& t = m.hydro.time;
   FlowState& f = m.hydro.flow;
   const int n = g.ncells;
   const real rdt = 1.0f / t.dt;
-  const real rgdt = 1.0f / (s.grav * t.dt);
-  // The continuity terms are formed so that still water has exactly no imbalance: the
-  // pressure correction adds p * tcoef_new * time_coef_p to time_src_p, and with p = p1 = p2
-  // the two products must be the same number. Hence one coefficient c for both, and the
-  // old level of the three-level scheme, (1 + w) p1 - (w/2) p2, written as
-  // tcoef_new p1 + tcoef_older (p1 - p2). Formed otherwise they round apart, and the
-  // difference is a fixed source in every cell at every step that sets still water moving.
+  // The continuity terms are formed where the face-flux step reads them (ContinuityTime).
 
   if (t.time_levels == 1) {
     for (int i = 1; i <= n; ++i) {
@@ -34,12 +27,9 @@ void hydro_temporal_coef(Model& m) {
       f.time_coef_mom[i] = -mm;
       f.time_src_u[i] = mm * f.u1[i];
       f.time_src_v[i] = mm * f.v1[i];
-      const real c = A * rgdt;
-      f.time_coef_p[i] = -c;
-      f.time_src_p[i] = f.p1[i] * c;
     }
   } else {
-    const real w_old = t.tcoef_old, w_older = t.tcoef_older, w_new = t.tcoef_new;
+    const real w_old = t.tcoef_old, w_older = t.tcoef_older;
     for (int i = 1; i <= n; ++i) {
       const real A = g.areap[i];
       const real W1 = w_old * A * f.h1[i] * rdt;
@@ -47,9 +37,6 @@ void hydro_temporal_coef(Model& m) {
       f.time_coef_mom[i] = W0 - W1;
       f.time_src_u[i] = W1 * f.u1[i] - W0 * f.u2[i];
       f.time_src_v[i] = W1 * f.v1[i] - W0 * f.v2[i];
-      const real c = A * rgdt;
-      f.time_coef_p[i] = -c;
-      f.time_src_p[i] = (w_new * f.p1[i] + w_older * (f.p1[i] - f.p2[i])) * c;
     }
   }
 
@@ -85,18 +72,31 @@ void hydro_temporal_coef(Model& m) {
 
 namespace {
 
+// Implicit bed-friction term of cell i of area A (m^2), ((factor cfrict) uelwc) A, m^3/s.
+// Without bed-slope friction the factor is 1 and is left out: 1 x cfrict is cfrict, bit for bit.
+template <bool Slope>
+inline real bed_friction(const FricRecord& fr, int i, real A) {
+  const real cf = Slope ? fr.bedslope_fric_factor[i] * fr.cfrict[i] : fr.cfrict[i];
+  return cf * fr.uelwc[i] * A;
+}
+
+// Calls body(std::bool_constant<Slope>) with Slope true when the run holds the bed-slope factor.
+template <class Body>
+void with_slope_factor(const GridRecord& g, const FricRecord& fr, Body body) {
+  if (fr.bedslope_fric_factor.size() >= g.ncells_total) body(std::true_type{});
+  else body(std::false_type{});
+}
+
 // Steps 1-4 for every active cell with the face function Coef.
-template <class Coef>
-void momentum_cells(const GridRecord& g, FlowState& f, FricRecord& fr, Coef coef) {
+template <bool Slope, class Coef>
+void momentum_cells(const GridRecord& g, FlowState& f, const FricRecord& fr, Coef coef) {
   const int n = g.ncells;
   for (int i = 1; i <= n; ++i) {
     const real A = g.areap[i];
     const real hA = f.h[i] * A;
     f.su[i] = (f.fcor[i] * f.v[i] - f.dpx[i]) * hA + f.time_src_u[i];
     f.sv[i] = (-f.fcor[i] * f.u[i] - f.dpy[i]) * hA + f.time_src_v[i];
-    const real bft = fr.bedslope_fric_factor[i] * fr.cfrict[i] * fr.uelwc[i] * A;
-    fr.bed_fric_term[i] = bft;
-    f.sp[i] = f.time_coef_mom[i] - bft;
+    f.sp[i] = f.time_coef_mom[i] - bed_friction<Slope>(fr, i, A);
 
     const int nf = g.ncface[i];
     const real* visk = f.visk.row(i);
@@ -116,14 +116,15 @@ void hydro_momentum_coef(Model& m, AdvectFace face) {
   FlowState& f = m.hydro.flow;
   FricRecord& fr = m.fric;
   const int n = g.ncells;
-  // bed_fric_term exists only for the implicit scheme (fric_init), the only one assembled here.
-  if (fr.bed_fric_term.size() < n || f.acoef.size1() < n || f.time_coef_mom.size() < n)
+  if (f.acoef.size1() < n || f.time_coef_mom.size() < n)
     diag_print_error(m.diag, {"Momentum assembly called without the implicit-scheme arrays",
                               "  Solution scheme: " + std::to_string(static_cast<int>(m.hydro.set.solution_scheme)),
                               "  hydro_init and fric_init must run first"});
 
   // Steps 1-4, per cell.
-  with_advect_face(face, [&](auto coef) { momentum_cells(g, f, fr, coef); });
+  with_slope_factor(g, fr, [&](auto slope) {
+    with_advect_face(face, [&](auto coef) { momentum_cells<decltype(slope)::value>(g, f, fr, coef); });
+  });
 
   // 5. Wind of the Lagrangian frame: the drag acts on the wind relative to the Eulerian
   // current, wind_drag_cell x (W - u + us).
@@ -141,12 +142,21 @@ void hydro_momentum_coef(Model& m, AdvectFace face) {
     }
   }
 
-  // 6. Wave mass flux: with step 3 the friction acts on u - us and v - vs.
-  if (waves_present(m) && m.hydro.set.wave_flux_on) {
-    for (int i = 1; i <= n; ++i) {
-      f.su[i] += f.us[i] * fr.bed_fric_term[i];
-      f.sv[i] += f.vs[i] * fr.bed_fric_term[i];
-    }
+  // 6. Wave mass flux: with step 3 the friction acts on u - us and v - vs. The friction
+  // term is held for the boundary strings' wave forcing alone (fric_init).
+  const bool wave_flux = waves_present(m) && m.hydro.set.wave_flux_on;
+  const bool keep_bft = fr.bed_fric_term.size() >= g.ncells_total;
+  if (wave_flux || keep_bft) {
+    with_slope_factor(g, fr, [&](auto slope) {
+      for (int i = 1; i <= n; ++i) {
+        const real bft = bed_friction<decltype(slope)::value>(fr, i, g.areap[i]);
+        if (keep_bft) fr.bed_fric_term[i] = bft;
+        if (wave_flux) {
+          f.su[i] += f.us[i] * bft;
+          f.sv[i] += f.vs[i] * bft;
+        }
+      }
+    });
   }
 
   // 7. Atmospheric pressure gradient (a pressure curve alone has none).

@@ -8,13 +8,15 @@ namespace qel {
 
 struct Model;
 
-/// Temporal coefficients and sources of the momentum and continuity equations of the active
-/// cells (time_coef_mom, time_src_u, time_src_v, time_coef_p, time_src_p), plus the wave
-/// forcing (run_mode >= 3) and the Eulerian wind (zero until the met forcing is built).
+/// Temporal coefficients and sources of the momentum equations of the active cells
+/// (time_coef_mom, time_src_u, time_src_v), plus the wave forcing (run_mode >= 3) and the
+/// Eulerian wind (zero until the met forcing is built). Those of the continuity equation are
+/// formed where the face-flux step reads them (ContinuityTime).
 void hydro_temporal_coef(Model& m);
 
-/// Assembles acoef(i, k), su, sv, sp and fric.bed_fric_term of the active cells (dry cells
-/// included) with the face function `face`; the switch on `face` is outside the face loop.
+/// Assembles acoef(i, k), su, sv, sp (and fric.bed_fric_term where the run holds it) of the
+/// active cells (dry cells included) with the face function `face`; the switch on `face` is
+/// outside the face loop.
 void hydro_momentum_coef(Model& m, AdvectFace face);
 
 /// The same with the momentum face function of m.hydro.set.advection_scheme.

@@ -402,16 +402,25 @@ void hydro_face_flux_step(Model& m) {
 
   // 4. Sources: su is minus the volume imbalance of the cell (m^3/s). The level enters
   // the three-level imbalance with the weight tcoef_new, so the diagonal carries it too:
-  // with time_coef_p alone each outer iteration would correct only 1/tcoef_new of the
+  // with the time coefficient alone each outer iteration would correct only 1/tcoef_new of the
   // imbalance and the iterations would stall short of convergence. The converged level is
   // the same either way, since su vanishes there.
   const HydroTime& t = m.hydro.time;
   const real pfac = t.time_levels == 2 ? t.tcoef_new : 1.0f;
-  for (int i = 1; i <= n; ++i) {
-    const real sflux = face_row_sum(f.flux.row(i), g.ncface[i]);
-    f.sp[i] = pfac * f.time_coef_p[i];
-    f.su[i] = f.p[i] * pfac * f.time_coef_p[i] + f.time_src_p[i] - sflux;
-  }
+  const ContinuityTime ct(s, t, f, n);
+  auto sources = [&](auto three) {
+    constexpr bool kThree = decltype(three)::value;
+    for (int i = 1; i <= n; ++i) {
+      const real sflux = face_row_sum(f.flux.row(i), g.ncface[i]);
+      const real A = g.areap[i];
+      const real coef = ct.coef(A);
+      const real src = kThree ? ct.src(A, f.p1[i], f.p2[i]) : ct.src(A, f.p1[i]);
+      f.sp[i] = pfac * coef;
+      f.su[i] = f.p[i] * pfac * coef + src - sflux;
+    }
+  };
+  if (ct.three) sources(std::true_type{});
+  else sources(std::false_type{});
 
   // 5. Non-orthogonal source.
   if (s.skewness_correction && (g.ncells_joint > 0 || g.ncells_poly > 0)) skew_source(m);

@@ -18,6 +18,37 @@ inline bool wetting_front(const GridRecord& g, const FlowState& f, int i, int nb
   return f.iwet[i] == 1 ? f.p[i] > f.p[nb] : f.p[nb] > f.p[i];
 }
 
+/// Time terms of the continuity equation of one step, formed where the face-flux step reads
+/// them from areap, p1, p2, g, dt and the weights of the time scheme: for active cell i
+/// (1-based) the coefficient of the new level, -c with c = areap / (g dt) (m^3/s per unit of
+/// p = g x level), and the source of the old levels, p1 c with two levels and
+/// (tcoef_new p1 + tcoef_older (p1 - p2)) c with three.
+///
+/// Still water must have exactly no imbalance: the face-flux step adds p tcoef_new (-c) to
+/// the source, and with p = p1 = p2 the two products must be the same number. Hence one c
+/// for both, and the old level of three levels, (1 + w) p1 - (w/2) p2, written as
+/// tcoef_new p1 + tcoef_older (p1 - p2). Formed otherwise they round apart, and the
+/// difference is a fixed source in every cell at every step that sets still water moving.
+struct ContinuityTime {
+  real rgdt;     ///< 1 / (g dt), s/m
+  bool three;    ///< three time levels (and p2 held)
+  real w_new;    ///< weight of the newest old level (tcoef_new; 1 with two levels)
+  real w_older;  ///< weight of the level before (tcoef_older; 0 with two levels)
+
+  ContinuityTime(const HydroSettings& s, const HydroTime& t, const FlowState& f, int ncells)
+      : rgdt(1.0f / (s.grav * t.dt)),
+        three(t.time_levels == 2 && f.p2.size() >= ncells),
+        w_new(three ? t.tcoef_new : 1.0f),
+        w_older(three ? t.tcoef_older : 0.0f) {}
+
+  /// Coefficient of the new level of a cell of area A (m^2).
+  real coef(real A) const { return -(A * rgdt); }
+  /// Source of the old level p1 of a cell of area A, two levels.
+  real src(real A, real p1) const { return p1 * (A * rgdt); }
+  /// Source of the old levels p1, p2 of a cell of area A, three levels.
+  real src(real A, real p1, real p2) const { return (w_new * p1 + w_older * (p1 - p2)) * (A * rgdt); }
+};
+
 /// Raises the level of every dry active cell that lies below its bed to the bed (p, p1 and
 /// p2 = grav zb): no water is added, and water that reaches the cell fills it from its bed.
 void dry_level_floor(Model& m);

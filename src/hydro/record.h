@@ -225,7 +225,6 @@ struct FlowState {
   FaceField<real> acoef;
   CellField<real> spu, spv;  ///< diagonal sources of the U and V equations
   CellField<real> time_coef_mom, time_src_u, time_src_v;
-  CellField<real> time_coef_p, time_src_p;
   CellField<real> pp, dppx, dppy;
   CellField<real> dcoef, nbsum_ratio;
   /// Velocities of the momentum interpolation without the pressure gradient, m/s. They

@@ -178,16 +178,16 @@ void met_station_files(Model& m) {
   // 6. Inverse-distance weights over the active cells.
   m.met.station_weights.assign(g.ncells, ns, 0.0f);
   // Global cell centres (unstructured grids hold them in x and y).
-  const bool have_global = g.x_global.size() >= g.ncells && g.ncells > 0;
-  const CellField<real>& gx = have_global ? g.x_global : g.x;
-  const CellField<real>& gy = have_global ? g.y_global : g.y;
+  const bool have_global = g.global_centres && g.ncells > 0;
   for (int i = 1; i <= g.ncells; ++i) {
+    const real gxi = have_global ? grid_x_global(g, i) : g.x[i];
+    const real gyi = have_global ? grid_y_global(g, i) : g.y[i];
     int on_station = 0;
     double sum = 0.0;
     for (int k = 1; k <= ns; ++k) {
       const MetStation& st = sts[static_cast<std::size_t>(k - 1)];
-      const double dx = static_cast<double>(st.x) - gx[i];
-      const double dy = static_cast<double>(st.y) - gy[i];
+      const double dx = static_cast<double>(st.x) - gxi;
+      const double dy = static_cast<double>(st.y) - gyi;
       const double d = std::sqrt(dx * dx + dy * dy);
       if (d == 0.0 && on_station == 0) on_station = k;
       const double w = d == 0.0 ? 0.0 : std::pow(d, -static_cast<double>(st.power));

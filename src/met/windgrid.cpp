@@ -318,11 +318,15 @@ void interp_apply_wind_vector(int n, const Array1<WindCellCoef>& coef, real unde
 
 namespace {
 
-// The flow cell centres the search takes: global ones unless the grid has polygon cells.
-void search_centres(const GridRecord& g, const real*& xc, const real*& yc) {
-  const bool global = g.ncells_poly == 0 && g.x_global.size() >= g.ncells_total;
-  xc = global ? g.x_global.data() : g.x.data();
-  yc = global ? g.y_global.data() : g.y.data();
+// The flow cell centres the search takes, held while it runs: global ones unless the grid
+// has polygon cells.
+void search_centres(const GridRecord& g, CellField<real>& xc, CellField<real>& yc) {
+  if (g.ncells_poly == 0) {
+    grid_search_centres(g, &xc, &yc);
+  } else {
+    xc = g.x;
+    yc = g.y;
+  }
 }
 
 bool exists_any(const std::string& f) {
@@ -394,10 +398,10 @@ CoefFileHeader met_wind_coef_header(const Model& m) {
   const ProjRecord& p = g.grid_proj;
   for (int v : {p.hdatum, p.hsystem, p.hzone, p.hunits, p.vdatum, p.vunits}) crc.add_int(v);
   crc.add_real(p.voffset);
-  const real *xc = nullptr, *yc = nullptr;
+  CellField<real> xc, yc;
   search_centres(g, xc, yc);
-  for (int k = 0; k < g.ncells_total; ++k) crc.add_real(xc[k]);
-  for (int k = 0; k < g.ncells_total; ++k) crc.add_real(yc[k]);
+  for (int k = 1; k <= g.ncells_total; ++k) crc.add_real(xc[k]);
+  for (int k = 1; k <= g.ncells_total; ++k) crc.add_real(yc[k]);
   h.geometry = crc.value();
   return h;
 }
@@ -419,10 +423,10 @@ void met_wind_coefficients(Model& m) {
   }
   r.wind_cell_coef.assign(n, WindCellCoef{});
   diag_print_message(m.diag, {"", " Calculating wind-to-flow interpolation coefficients", ""});
-  const real *xc = nullptr, *yc = nullptr;
+  CellField<real> xc, yc;
   search_centres(g, xc, yc);
-  interp_wind_cell_search(m.diag, r.set.wind_grid_nrow, r.set.wind_grid_ncol, r.wind_grid_x, r.wind_grid_y, n, xc, yc,
-                          r.wind_cell_coef);
+  interp_wind_cell_search(m.diag, r.set.wind_grid_nrow, r.set.wind_grid_ncol, r.wind_grid_x, r.wind_grid_y, n,
+                          xc.data(), yc.data(), r.wind_cell_coef);
   if (!may_write) return;
   diag_print_message(m.diag, {"", " Saving wind-to-flow interpolation coefficients", ""});
   if (!coef_file_write(m, h))

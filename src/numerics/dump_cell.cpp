@@ -80,11 +80,9 @@ void diag_dump_cell(Model& m, int i, int eq) {
   r.line("Flow Iteration: " + std::to_string(m.hydro.iter.hydro_iter));
   const int id = g.full_id.size() >= i ? g.full_id[i] : i;
   r.line("Cell ID: " + std::to_string(id));
-  if (g.igridtype == GridType::cartesian && has(g.x_global, i)) {
-    r.line("Global Coordinates: " + ftext::G(g.x_global[i]) + " " + ftext::G(g.y_global[i]));
-    const int ci = has(g.cell_i, i) ? g.cell_i[i] : 0;
-    const int cj = has(g.cell_j, i) ? g.cell_j[i] : 0;
-    r.line(" i: " + std::to_string(ci) + ", j: " + std::to_string(cj));
+  if (g.igridtype == GridType::cartesian && g.global_centres && i >= 1 && i <= g.ncells_total) {
+    r.line("Global Coordinates: " + ftext::G(grid_x_global(g, i)) + " " + ftext::G(grid_y_global(g, i)));
+    r.line(" i: " + std::to_string(grid_cell_i(g, i)) + ", j: " + std::to_string(grid_cell_j(g, i)));
   } else {
     r.line("Global Coordinates: " + ftext::G(g.x[i]) + " " + ftext::G(g.y[i]));
   }

@@ -282,9 +282,9 @@ void savept_init(Model& m) {
   }
   // Points without coordinates stand at the centre of their cell.
   auto centre = [&](int c, real& x, real& y) {
-    const bool poly = gr.ncells_poly > 0;
-    x = poly ? gr.x[c] : gr.x_global[c];
-    y = poly ? gr.y[c] : gr.y_global[c];
+    const bool global = gr.ncells_poly == 0 && gr.global_centres;
+    x = global ? grid_x_global(gr, c) : gr.x[c];
+    y = global ? grid_y_global(gr, c) : gr.y[c];
   };
   for (int k = 1; k <= 5; ++k) {
     SaveptGroup& g = o.savept_groups[static_cast<std::size_t>(k)];

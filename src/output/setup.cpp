@@ -7,6 +7,7 @@
 #include "core/strutil.h"
 #include "fileio/datasets.h"
 #include "fileio/super_files.h"
+#include "hydro/friction.h"
 #include "model/model.h"
 #include "output/output.h"
 #include "xmdf/xf.h"
@@ -128,6 +129,9 @@ void out_init(Model& m) {
     o.dune_roughness_output = o.grain_roughness_output = o.transport_roughness_output = true;
     o.mannings_output = true;
   }
+  // The friction fields these outputs print are held and kept current from here on.
+  if (o.mean_bed_shear_output || o.global_tecplot_files) fric_keep(m, FricField::taub);
+  if (o.mannings_output) fric_keep(m, FricField::mannings_n);
 
   // 11. Output times of every group; times a hot start has passed are skipped.
   for (int k = 1; k <= kNumOutGroups; ++k) {

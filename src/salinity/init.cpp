@@ -102,8 +102,8 @@ void locate_scatter(const GridRecord& g, DiagRecord& diag, std::vector<SalScatte
     }
     if (p.cell == 0)
       diag_print_error(diag, {"Found salinity initial condition measurement point outside of computational grid"});
-    const int ci = g.cell_i.size() >= p.cell ? g.cell_i[p.cell] : 0;
-    const int cj = g.cell_j.size() >= p.cell ? g.cell_j[p.cell] : 0;
+    const int ci = grid_cell_i(g, p.cell);
+    const int cj = grid_cell_j(g, p.cell);
     *diag.con.out << " " << ftext::list_field(p.cell) << " " << ftext::list_field(ci) << " "
                     << ftext::list_field(cj) << '\n';
   }

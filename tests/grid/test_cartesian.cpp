@@ -43,8 +43,8 @@ TEST(BuildCartGrid, ThreeByThreeCountsAndGhostOrder) {
     EXPECT_EQ(g.idirface(10, k), 0);
     EXPECT_EQ(g.idirface(5, k), k);
   }
-  EXPECT_EQ(g.cell_i[10], 0);
-  EXPECT_EQ(g.cell_j[10], 0);
+  EXPECT_EQ(grid_cell_i(g, 10), 0);
+  EXPECT_EQ(grid_cell_j(g, 10), 0);
   // The middle cell has no ghost.
   for (int k = 1; k <= 4; ++k) EXPECT_LE(g.cell2cell(5, k), 9);
   EXPECT_TRUE(g.celltype_full.empty());
@@ -94,8 +94,8 @@ TEST(BuildCartGrid, InactiveCellsMapsAndBed) {
   EXPECT_EQ(g.cell2cell(ge, 4), 1);
   // Active neighbours through the maps: full 1 north is full 4 (active 3).
   EXPECT_EQ(g.cell2cell(1, 1), 3);
-  EXPECT_EQ(g.cell_i[4], 2);
-  EXPECT_EQ(g.cell_j[4], 2);
+  EXPECT_EQ(grid_cell_i(g, 4), 2);
+  EXPECT_EQ(grid_cell_j(g, 4), 2);
   // Open faces: active 1 E, S, W; active 2 E, S, W; active 3 N, W; active 4 N, S; active 5 N, E.
   EXPECT_EQ(g.ncells_total, 5 + 3 + 3 + 2 + 2 + 2);
   // A type of 0 is inactive as well.

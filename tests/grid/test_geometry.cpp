@@ -321,10 +321,11 @@ TEST(CartGeometry, GlobalCoordinatesRotateAboutTheOrigin) {
   g.grid_xorigin = 1000.0f;
   g.grid_yorigin = 2000.0f;
   grid_cart_geometry(g, q.m.diag);
-  EXPECT_FLOAT_EQ(g.x_global[e], 1000.0f);
-  EXPECT_FLOAT_EQ(g.y_global[e], 2010.0f);
-  EXPECT_FLOAT_EQ(g.x_global[nn], 990.0f);
-  EXPECT_FLOAT_EQ(g.y_global[nn], 2000.0f);
+  ASSERT_TRUE(g.global_centres);
+  EXPECT_FLOAT_EQ(grid_x_global(g, e), 1000.0f);
+  EXPECT_FLOAT_EQ(grid_y_global(g, e), 2010.0f);
+  EXPECT_FLOAT_EQ(grid_x_global(g, nn), 990.0f);
+  EXPECT_FLOAT_EQ(grid_y_global(g, nn), 2000.0f);
 }
 
 TEST(CartGeometry, ProjectionTexts) {

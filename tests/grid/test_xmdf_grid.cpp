@@ -166,15 +166,20 @@ void expect_same_grid(const GridRecord& a, const GridRecord& b) {
   EXPECT_EQ(a.ncol, b.ncol);
   EXPECT_EQ(a.nrow, b.nrow);
   EXPECT_EQ(a.grid_angle, b.grid_angle);
+  EXPECT_EQ(a.grid_xorigin, b.grid_xorigin);
+  EXPECT_EQ(a.grid_yorigin, b.grid_yorigin);
+  EXPECT_EQ(a.grid_cos, b.grid_cos);
+  EXPECT_EQ(a.grid_sin, b.grid_sin);
+  EXPECT_EQ(a.global_centres, b.global_centres);
   EXPECT_EQ(a.areap_avg, b.areap_avg);
   EXPECT_EQ(a.areap_min, b.areap_min);
   expect_same(a.proj_text, b.proj_text, "proj_text");
   expect_same(a.coords_i, b.coords_i, "coords_i");
   expect_same(a.coords_j, b.coords_j, "coords_j");
 #define SAME(item) expect_same(a.item, b.item, #item)
-  SAME(active_id); SAME(full_id); SAME(cell_i); SAME(cell_j);
+  SAME(active_id); SAME(full_id);
   SAME(x); SAME(y); SAME(dxcell); SAME(dycell); SAME(areap); SAME(zb); SAME(dzbx); SAME(dzby);
-  SAME(x_global); SAME(y_global); SAME(ncface); SAME(cell2cell); SAME(idirface); SAME(kback);
+  SAME(ncface); SAME(cell2cell); SAME(idirface); SAME(kback);
   SAME(zbk); SAME(fnx); SAME(fny); SAME(ds); SAME(dn);
   SAME(rx); SAME(ry); SAME(rnx); SAME(rny); SAME(rpx); SAME(rpy);
   SAME(nxyface); SAME(kxyface); SAME(nxface); SAME(kxface); SAME(nyface); SAME(kyface);

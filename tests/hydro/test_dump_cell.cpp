@@ -15,7 +15,8 @@ using namespace qel;
 
 namespace {
 
-// One active Cartesian cell (column 2, row 3) closed by four ghost cells.
+// One active Cartesian cell (column 2, row 3 of a grid 5 columns wide, so cell 12 of the
+// full grid) closed by four ghost cells.
 void one_cell(Model& m, int nfaces) {
   GridRecord& g = m.grid;
   g.ncells = 1;
@@ -25,12 +26,10 @@ void one_cell(Model& m, int nfaces) {
   g.ncface[1] = nfaces;
   g.cell2cell.assign(g.ncells_total, 4, 0);
   for (int k = 1; k <= nfaces; ++k) g.cell2cell(1, k) = 1 + k;
-  g.full_id.assign(1, 7);
-  g.cell_i.assign(g.ncells_total, 0);
-  g.cell_j.assign(g.ncells_total, 0);
-  g.cell_i[1] = 2;
-  g.cell_j[1] = 3;
-  for (auto* a : {&g.x, &g.y, &g.x_global, &g.y_global, &g.zb}) a->assign(g.ncells_total, 0.0f);
+  g.ncol = 5;
+  g.full_id.assign(1, 12);
+  g.global_centres = true;
+  for (auto* a : {&g.x, &g.y, &g.zb}) a->assign(g.ncells_total, 0.0f);
   g.ds.assign(g.ncells_total, 4, 1.0f);
   g.dn.assign(g.ncells_total, 4, 1.0f);
   FlowState& f = m.hydro.flow;
@@ -75,7 +74,7 @@ TEST(DumpCell, MomentumFailureOnACartesianGrid) {
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "ERROR in solving the U-momentum equation");
   EXPECT_EQ(lines[2], "Flow Iteration: 12");
-  EXPECT_EQ(lines[3], "Cell ID: 7");
+  EXPECT_EQ(lines[3], "Cell ID: 12");
   EXPECT_EQ(lines[4].rfind("Global Coordinates: ", 0), 0u);
   EXPECT_EQ(lines[5], " i: 2, j: 3");
   // 19 label/value pairs follow, and nothing more.

@@ -46,7 +46,10 @@ real model_value(const Model& m, int i, real W = 0.0f) {
   const real nu0 = s.visc_constant, cb = s.visc_bottom_coef;
   const real c = f.duy[i] + f.dvx[i];
   const real S2 = 2.0f * f.dux[i] * f.dux[i] + 2.0f * f.dvy[i] * f.dvy[i] + c * c;
-  const real B = cb * fr.ustar[i] * f.h[i];
+  // ustar is held only for the models that read it.
+  const bool by_ustar = s.turbulence_model != TurbulenceModel::constant && s.turbulence_model != TurbulenceModel::falconer;
+  EXPECT_EQ(fr.ustar.size() >= i, by_ustar);
+  const real B = by_ustar ? cb * fr.ustar[i] * f.h[i] : 0.0f;
   const bool wet = f.iwet[i] == 1;
   switch (s.turbulence_model) {
     case TurbulenceModel::constant: return nu0;
@@ -79,8 +82,8 @@ TEST(EddyViscosity, EveryModelInTheInterior) {
     for (int i = 1; i <= m.grid.ncells; ++i) {
       SCOPED_TRACE(i);
       const real want = model_value(m, i);
-      const bool interior = m.grid.cell_i[i] > 1 && m.grid.cell_i[i] < 5 && m.grid.cell_j[i] > 1 &&
-                            m.grid.cell_j[i] < 5;
+      const bool interior = grid_cell_i(m.grid, i) > 1 && grid_cell_i(m.grid, i) < 5 && grid_cell_j(m.grid, i) > 1 &&
+                            grid_cell_j(m.grid, i) < 5;
       if (interior) {
         EXPECT_FLOAT_EQ(m.hydro.flow.vis[i], want);
       } else if (name != "MIXING-LENGTH") {

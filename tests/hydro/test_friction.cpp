@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "hydro/friction.h"
+#include "hydro/momentum.h"
 #include "core/diag.h"
 #include "test_momentum_util.h"
 #include "xmdf/xf.h"
@@ -328,10 +329,16 @@ TEST(FrictionCards, NumbersOverTheSweepOfBadValues) {
 
 // ---- set-up, summary and coefficients --------------------------------------------------------
 
+// Holds the fields a flow-only run of these cards need not, as the readers that print them do.
+void hold_all(Model& m) {
+  for (FricField f : {FricField::mannings_n, FricField::taub, FricField::ustar}) fric_keep(m, f);
+}
+
 TEST(FrictionModule, DefaultIsDynamicAndSmooth) {
   FlowModel fm;
   fm.build("", 4, 3, 10.0f);
   Model& m = fm.m;
+  hold_all(m);
   fric_coefficients(m);
   const GridRecord& g = m.grid;
   ASSERT_GT(g.ncells_total, g.ncells);
@@ -340,10 +347,93 @@ TEST(FrictionModule, DefaultIsDynamicAndSmooth) {
     EXPECT_FLOAT_EQ(m.fric.z0[i], 1e-5f);
     EXPECT_NEAR(m.fric.cfrict[i], 0.001448f, 5e-7f);
     EXPECT_NEAR(m.fric.mannings_n[i], manning_from_drag(9.81f, m.fric.cfrict[i], 1.0f, 10.0f), 1e-7f);
-    EXPECT_EQ(m.fric.bedslope_fric_factor[i], 1.0f);
   }
-  EXPECT_EQ(m.fric.bed_fric_term.size(), g.ncells_total);
+  // Without bed-slope friction and waves neither the slope factor nor the friction term is held.
+  EXPECT_EQ(m.fric.bedslope_fric_factor.size(), 0);
+  EXPECT_EQ(m.fric.bed_fric_term.size(), 0);
   EXPECT_EQ(m.fric.rough_ripple.size(), g.ncells_total);
+}
+
+TEST(FrictionModule, FieldsHeldOnlyWhereTheRunReadsThem) {
+  // The Manning coefficient is the input of its method, ustar feeds the eddy viscosity of
+  // the models other than the constant one and Falconer's, the slope factor bed-slope
+  // friction; a flow-only run reads the mean stress nowhere. Holding a field a run need not
+  // hold changes none of the values the flow reads, to the bit.
+  struct Case {
+    const char* cards;
+    bool n, ustar, slope;
+  };
+  const Case cases[] = {
+      {"BOTTOM_FRICTION_COEF_CONSTANT 0.003\nTURBULENCE_MODEL CONSTANT\n", false, false, false},
+      {"MANNINGS_N_CONSTANT 0.025\nTURBULENCE_MODEL FALCONER\n", true, false, false},
+      {"ROUGHNESS_HEIGHT_CONSTANT 0.05\nTURBULENCE_MODEL PARABOLIC\n", false, true, false},
+      {"BOTTOM_FRICTION_COEF_CONSTANT 0.003\nBED_SLOPE_FRICTION_FACTOR ON\n", false, true, true},
+      {"LINEAR_FRICTION_COEF_CONSTANT 0.002\nTURBULENCE_MODEL SUBGRID\n", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    FlowModel lean, full;
+    for (FlowModel* fm : {&lean, &full}) {
+      fm->build(std::string("WATER_PONDING ON\n") + c.cards, 4, 3, 10.0f);
+      FlowState& f = fm->m.hydro.flow;
+      for (int i = 1; i <= fm->m.grid.ncells; ++i) {
+        f.u[i] = 0.1f * static_cast<real>(i % 4) - 0.15f;
+        f.v[i] = 0.07f * static_cast<real>(i % 3);
+      }
+    }
+    const FricRecord& fr = lean.m.fric;
+    const int nt = lean.m.grid.ncells_total;
+    EXPECT_EQ(fr.mannings_n.size(), c.n ? nt : 0);
+    EXPECT_EQ(fr.taub.size(), 0);
+    EXPECT_EQ(fr.ustar.size(), c.ustar ? nt : 0);
+    EXPECT_EQ(fr.bedslope_fric_factor.size(), c.slope ? nt : 0);
+    EXPECT_EQ(fr.bed_fric_term.size(), 0);
+    hold_all(full.m);
+    for (FlowModel* fm : {&lean, &full}) {
+      fric_coefficients(fm->m);
+      fric_iteration_coefficients(fm->m);
+      hydro_temporal_coef(fm->m);
+      hydro_momentum_coef(fm->m);
+    }
+    const FricRecord& fa = full.m.fric;
+    const FlowState &a = lean.m.hydro.flow, &b = full.m.hydro.flow;
+    for (int i = 1; i <= nt; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(fr.cfrict[i], fa.cfrict[i]);
+      EXPECT_EQ(fr.z0[i], fa.z0[i]);
+      EXPECT_EQ(fr.uelwc[i], fa.uelwc[i]);
+      if (c.ustar) {
+        EXPECT_EQ(fr.ustar[i], fa.ustar[i]);
+      }
+      if (i > lean.m.grid.ncells) continue;
+      EXPECT_EQ(a.uv[i], b.uv[i]);
+      EXPECT_EQ(a.sp[i], b.sp[i]);
+      EXPECT_EQ(a.su[i], b.su[i]);
+    }
+  }
+}
+
+TEST(FrictionModule, SlopeFactorOfOneLeavesTheMomentumBitForBit) {
+  // A held factor of 1 (bed-slope friction on, the bed still) and no factor at all give
+  // the same diagonal: 1 x cfrict is cfrict.
+  FlowModel off, on;
+  off.build("BOTTOM_FRICTION_COEF_CONSTANT 0.0031\nWATER_PONDING ON\n", 4, 3, 10.0f);
+  on.build("BOTTOM_FRICTION_COEF_CONSTANT 0.0031\nWATER_PONDING ON\nBED_SLOPE_FRICTION_FACTOR ON\n", 4, 3, 10.0f);
+  ASSERT_EQ(off.m.fric.bedslope_fric_factor.size(), 0);
+  ASSERT_EQ(on.m.fric.bedslope_fric_factor.size(), on.m.grid.ncells_total);
+  for (FlowModel* fm : {&off, &on}) {
+    FlowState& f = fm->m.hydro.flow;
+    for (int i = 1; i <= fm->m.grid.ncells; ++i) f.u[i] = 0.013f * static_cast<real>(i);
+    fric_coefficients(fm->m);
+    hydro_temporal_coef(fm->m);
+    hydro_momentum_coef(fm->m);
+  }
+  for (int i = 1; i <= off.m.grid.ncells; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(on.m.fric.bedslope_fric_factor[i], 1.0f);
+    EXPECT_NE(off.m.hydro.flow.sp[i], off.m.hydro.flow.time_coef_mom[i]);  // the friction acts
+    EXPECT_EQ(off.m.hydro.flow.sp[i], on.m.hydro.flow.sp[i]);
+  }
 }
 
 TEST(FrictionModule, RoughnessHeightConstantEverywhereAndPrinted) {
@@ -462,6 +552,7 @@ TEST(FrictionModule, DragConstantGivesConsistentStress) {
   FlowModel fm;
   fm.build("BOTTOM_FRICTION_COEF_CONSTANT 0.003\n", 3, 3, 10.0f, std::vector<float>(9, -2.0f));
   Model& m = fm.m;
+  hold_all(m);
   FlowState& f = m.hydro.flow;
   for (int i = 1; i <= m.grid.ncells; ++i) {
     f.u[i] = 0.3f;
@@ -500,6 +591,7 @@ TEST(FrictionModule, EveryCellGetsItsOwnFormulaValuesExactly) {
     FlowModel fm;
     fm.build(c.cards, 4, 3, 10.0f);
     Model& m = fm.m;
+    hold_all(m);
     FlowState& f = m.hydro.flow;
     for (int i = 1; i <= m.grid.ncells; ++i) {
       f.h[i] = depths[static_cast<std::size_t>(i - 1)];
@@ -542,6 +634,7 @@ TEST(FrictionModule, LinearFrictionIsLinearFromTheFirstUpdate) {
   FlowModel fm;
   fm.build("LINEAR_FRICTION_COEF_CONSTANT 0.002\n", 3, 3, 10.0f, std::vector<float>(9, -3.0f));
   Model& m = fm.m;
+  hold_all(m);
   FlowState& f = m.hydro.flow;
   // Cold start: still water; the speed floor 1e-3 m/s.
   fric_coefficients(m);
@@ -562,6 +655,7 @@ TEST(FrictionModule, LinearFrictionIsLinearFromTheFirstUpdate) {
 TEST(FrictionModule, UnknownMethodNumberConvertsNothing) {
   FlowModel fm;
   fm.build("BED_FRICTION_COEF 7\n", 2, 2, 10.0f);
+  hold_all(fm.m);
   fric_coefficients(fm.m);
   EXPECT_EQ(fm.m.fric.cfrict[1], 0.0f);
   EXPECT_EQ(fm.m.fric.z0[1], 1e-5f);
@@ -607,6 +701,7 @@ TEST(FrictionModule, ZeroRoughnessHeightKeepsTheWaveModelsFinite) {
     FlowModel fm;
     fm.build(std::string("ROUGHNESS_HEIGHT_CONSTANT 0\nWAVE_CURRENT_MEAN_STRESS ") + model + "\n", 3, 3, 10.0f);
     Model& m = fm.m;
+    hold_all(m);
     for (int i = 1; i <= m.grid.ncells_total; ++i) EXPECT_FLOAT_EQ(m.fric.z0[i], 1e-5f / 30.0f);
     m.run.run_mode = RunMode::wave_inline;
     const int n = m.grid.ncells_total;

@@ -11,6 +11,7 @@
 #include "hydro/eddy_viscosity.h"
 #include "hydro/friction.h"
 #include "hydro/momentum.h"
+#include "hydro/pressure.h"
 #include "numerics/advection.h"
 #include "numerics/solver.h"
 #include "test_momentum_util.h"
@@ -56,8 +57,14 @@ TEST(Momentum, TemporalTermsTwoLevel) {
     EXPECT_FLOAT_EQ(f.time_coef_mom[i], -A * 2.0f / dt);
     EXPECT_FLOAT_EQ(f.time_src_u[i], A * 2.0f / dt * UniformFlow::u0);
     EXPECT_FLOAT_EQ(f.time_src_v[i], A * 2.0f / dt * UniformFlow::v0);
-    EXPECT_FLOAT_EQ(f.time_coef_p[i], -A / (g * dt));
-    EXPECT_FLOAT_EQ(f.time_src_p[i], f.p1[i] * A / (g * dt));
+  }
+  // The continuity terms the face-flux step forms: -A / (g dt) and p1 A / (g dt).
+  const ContinuityTime ct(m.hydro.set, m.hydro.time, f, m.grid.ncells);
+  ASSERT_FALSE(ct.three);
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(ct.coef(m.grid.areap[i]), -A / (g * dt));
+    EXPECT_FLOAT_EQ(ct.src(m.grid.areap[i], f.p1[i]), f.p1[i] * A / (g * dt));
   }
 }
 
@@ -81,7 +88,13 @@ TEST(Momentum, TemporalTermsThreeLevel) {
     EXPECT_FLOAT_EQ(f.time_coef_mom[i], -1.5f * A * 2.0f / dt);
     EXPECT_FLOAT_EQ(f.time_src_u[i], W1 * 0.3f - W0 * 0.2f);
     EXPECT_FLOAT_EQ(f.time_src_v[i], W1 * 0.1f + W0 * 0.1f);
-    EXPECT_FLOAT_EQ(f.time_src_p[i], (2.0f * 0.7f - 0.5f * 0.5f) * A / (g * dt));
+  }
+  const ContinuityTime ct(m.hydro.set, m.hydro.time, f, m.grid.ncells);
+  ASSERT_TRUE(ct.three);
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(ct.coef(m.grid.areap[i]), -A / (g * dt));
+    EXPECT_FLOAT_EQ(ct.src(m.grid.areap[i], f.p1[i], f.p2[i]), (2.0f * 0.7f - 0.5f * 0.5f) * A / (g * dt));
   }
 }
 
@@ -103,9 +116,13 @@ TEST(Momentum, StillWaterHasExactlyNoContinuityImbalance) {
         f.p[i] = f.p1[i] = m.hydro.set.grav * level;
         if (t.time_levels == 2) f.p2[i] = f.p[i];
       }
-      hydro_temporal_coef(m);
-      for (int i = 1; i <= m.grid.ncells; ++i)
-        ASSERT_EQ(f.p[i] * pfac * f.time_coef_p[i] + f.time_src_p[i], 0.0f) << "level " << level << " cell " << i;
+      const ContinuityTime ct(m.hydro.set, t, f, m.grid.ncells);
+      ASSERT_EQ(ct.three, t.time_levels == 2);
+      for (int i = 1; i <= m.grid.ncells; ++i) {
+        const real A = m.grid.areap[i];
+        const real src = ct.three ? ct.src(A, f.p1[i], f.p2[i]) : ct.src(A, f.p1[i]);
+        ASSERT_EQ(f.p[i] * pfac * ct.coef(A) + src, 0.0f) << "level " << level << " cell " << i;
+      }
     }
   }
 }
@@ -125,7 +142,8 @@ TEST(Momentum, UniformFlowCellByHand) {
   const real A = 100.0f, h = 2.0f, dt = 60.0f;
   const real U = std::sqrt(0.3f * 0.3f + 0.1f * 0.1f);
   const real bft = 0.003f * U * A;
-  EXPECT_FLOAT_EQ(m.fric.bed_fric_term[i], bft);
+  // The friction term enters sp; a run without the wave mass flux does not hold it.
+  EXPECT_EQ(m.fric.bed_fric_term.size(), 0);
   EXPECT_FLOAT_EQ(f.sp[i], -A * h / dt - bft);
   EXPECT_FLOAT_EQ(f.su[i], (1e-4f * 0.1f - 0.002f) * h * A + A * h / dt * 0.3f);
   EXPECT_FLOAT_EQ(f.sv[i], (-1e-4f * 0.3f + 0.001f) * h * A + A * h / dt * 0.1f);
@@ -259,12 +277,16 @@ TEST(Momentum, WaveForcingAndMassFlux) {
   hydro_temporal_coef(m);
   hydro_momentum_coef(m);
   const real su_plain = f.su[13], sv_plain = f.sv[13], tsu_plain = f.time_src_u[13];
+  // A wave run with the mass flux holds the friction term for the boundary strings.
   m.run.run_mode = RunMode::wave_inline;
+  fric_init(m);
+  ASSERT_EQ(m.fric.bed_fric_term.size(), n);
   fric_coefficients(m);
   hydro_temporal_coef(m);
   EXPECT_FLOAT_EQ(f.time_src_u[13], tsu_plain + 0.01f * 100.0f);
   hydro_momentum_coef(m);
   const real bft = m.fric.bed_fric_term[13];
+  EXPECT_EQ(bft, m.fric.cfrict[13] * m.fric.uelwc[13] * 100.0f);
   EXPECT_FLOAT_EQ(f.su[13], su_plain + 0.01f * 100.0f + 0.05f * bft);
   EXPECT_FLOAT_EQ(f.sv[13], sv_plain - 0.02f * 100.0f + 0.02f * bft);
   // Friction acts on u - us: the bed term uses the relative speed.

@@ -17,7 +17,8 @@ namespace {
 
 // A row of three 100 m cells at rest, 2 m deep, walls all round. The momentum system is
 // then set by hand: no neighbour coupling, implicit source -A h / dt (A = 1e4, h = 2,
-// dt = 60 s), so that dcoef = 0.8 A / (A h / dt) = 24.
+// dt = 60 s), so that dcoef = 0.8 A / (A h / dt) = 24. The old level is 0, so the time
+// terms of the continuity equation are the coefficient -c alone, c = A / (g dt).
 struct Row3 {
   HydroModel hm;
   Model& m = hm.m;
@@ -39,13 +40,14 @@ struct Row3 {
       f.v[i] = 0.0f;
       f.dpx[i] = 0.01f * i;
       f.dpy[i] = 0.0f;
-      f.time_coef_p[i] = -1.0f;
-      f.time_src_p[i] = 0.0f;
+      f.p1[i] = 0.0f;  // the old level: no source of the time terms
     }
     f.p[1] = 1.0f;
     f.p[2] = 2.0f;
     f.p[3] = 4.0f;
   }
+  // The continuity coefficient A / (g dt) of every cell.
+  real c() const { return 1e4f / (m.hydro.set.grav * 60.0f); }
 };
 
 constexpr int kEast = 2, kWest = 4;
@@ -72,11 +74,40 @@ TEST(HydroPressure, MomentumInterpolationKnownAnswers) {
   EXPECT_FLOAT_EQ(f.acoef(1, kEast), 96.0f);
   EXPECT_EQ(f.acoef(2, kWest), f.acoef(1, kEast));
   EXPECT_EQ(f.acoef(1, kWest), 0.0f);
-  // su = p time_coef_p + time_src_p - sum of the cell's fluxes; sp = time_coef_p.
-  EXPECT_NEAR(f.su[1], -1.0f - 78.0f, 1e-4f);
-  EXPECT_NEAR(f.su[2], -2.0f - 20.0f, 1e-4f);
-  EXPECT_NEAR(f.su[3], -4.0f + 98.0f, 1e-4f);
-  EXPECT_EQ(f.sp[2], -1.0f);
+  // su = -p c + p1 c - sum of the cell's fluxes (p1 = 0); sp = -c.
+  const real c = r.c();
+  EXPECT_NEAR(f.su[1], -1.0f * c - 78.0f, 1e-4f);
+  EXPECT_NEAR(f.su[2], -2.0f * c - 20.0f, 1e-4f);
+  EXPECT_NEAR(f.su[3], -4.0f * c + 98.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(f.sp[2], -c);
+}
+
+TEST(HydroPressure, OldLevelsEnterTheSourceAlone) {
+  // Levels p1 (and p2) of the steps before: the source gains p1 c with two levels and
+  // (tcoef_new p1 + tcoef_older (p1 - p2)) c with three; the diagonal does not change.
+  Row3 two;
+  for (int i = 1; i <= 3; ++i) two.f.p1[i] = 0.5f * static_cast<real>(i);
+  hydro_face_flux_step(two.m);
+  const real c = two.c();
+  EXPECT_NEAR(two.f.su[1], -1.0f * c + 0.5f * c - 78.0f, 1e-4f);
+  EXPECT_NEAR(two.f.su[3], -4.0f * c + 1.5f * c + 98.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(two.f.sp[1], -c);
+
+  Row3 three;
+  HydroTime& t = three.m.hydro.time;
+  t.time_levels = 2;
+  t.tcoef_new = 1.5f;
+  t.tcoef_older = 0.5f;
+  three.f.p2.assign(three.m.grid.ncells_total, 0.0f);
+  for (int i = 1; i <= 3; ++i) {
+    three.f.p1[i] = 0.5f * static_cast<real>(i);
+    three.f.p2[i] = 0.25f;
+  }
+  hydro_face_flux_step(three.m);
+  // Cell 1: 1.5 (-1 c) + (1.5 0.5 + 0.5 (0.5 - 0.25)) c; cell 3: 1.5 (-4 c) + (2.25 + 0.625) c.
+  EXPECT_NEAR(three.f.su[1], -1.5f * c + 0.875f * c - 78.0f, 1e-4f);
+  EXPECT_NEAR(three.f.su[3], -6.0f * c + 2.875f * c + 98.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(three.f.sp[1], -1.5f * c);
 }
 
 TEST(HydroPressure, ThreeLevelWeightsTheLevelInSourceAndDiagonal) {
@@ -85,8 +116,8 @@ TEST(HydroPressure, ThreeLevelWeightsTheLevelInSourceAndDiagonal) {
   r.m.hydro.time.time_levels = 2;
   r.m.hydro.time.tcoef_new = 1.5f;
   hydro_face_flux_step(r.m);
-  EXPECT_NEAR(r.f.su[1], -1.5f - 78.0f, 1e-4f);
-  EXPECT_EQ(r.f.sp[1], -1.5f);
+  EXPECT_NEAR(r.f.su[1], -1.5f * r.c() - 78.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(r.f.sp[1], -1.5f * r.c());
 }
 
 TEST(HydroPressure, DryCellAndFloorOfTheDiagonal) {

@@ -133,7 +133,7 @@ TEST_F(CoriolisField, BetaPlaneAroundTheMeanNorthCoordinate) {
   }
   // Ghost cells continue the plane (a ghost north of the top row lies 150 km north).
   for (int i = g.ncells + 1; i <= g.ncells_total; ++i) {
-    const real yc = g.y_global.size() >= i ? g.y_global[i] : g.y[i];
+    const real yc = g.global_centres ? grid_y_global(g, i) : g.y[i];
     EXPECT_NEAR(f[i], f0 + q.m.hydro.set.coriolis_beta * (yc - 125000.0f), 1e-10f);
   }
 }

@@ -277,9 +277,13 @@ TEST(MetForcing, OceanweatherStormPressureAtTheCentreCells) {
   m.hydro.time.start_jdate = julian_day_fraction(2005, 8, 29, 0, 0, 0);
   m.hydro.time.ramp_factor = 1.0f;
   m.grid.grid_proj = ProjRecord{1, 0, 0, 4, 9, 2, 0.0f};  // NAD83 geographic degrees
+  // The centres 0.0001 deg per metre of the grid around (-79.75, 0.5): the local centres
+  // shrunk, about an origin there.
+  m.grid.grid_xorigin = -79.75f;
+  m.grid.grid_yorigin = 0.5f;
   for (int i = 1; i <= m.grid.ncells_total; ++i) {
-    m.grid.x_global[i] = -79.75f + 0.0001f * (m.grid.x[i] - 200.0f);
-    m.grid.y_global[i] = 0.5f + 0.0001f * (m.grid.y[i] - 150.0f);
+    m.grid.x[i] = 0.0001f * (m.grid.x[i] - 200.0f);
+    m.grid.y[i] = 0.0001f * (m.grid.y[i] - 150.0f);
   }
   ASSERT_EQ(q.init(), "");
   const int centre = test::cell_at(4, 2, 2);
@@ -412,7 +416,7 @@ TEST(MetCoefficientFile, ReusedOnlyForTheSameGeometry) {
   };
   const std::vector<Case> cases = {
       {"wind grid origin moved, same size", "WIND_PRESSURE_GRID_PARAM 2 2 1000 -1500 2000 3000\n", {}},
-      {"one flow centre moved", grid, [](Model& m) { m.grid.x_global[3] += 1.0f; }},
+      {"one flow centre moved", grid, [](Model& m) { m.grid.x[3] += 1.0f; }},
       {"zone changed", grid,
        [](Model& m) {
          m.grid.grid_proj = ProjRecord{1, 1, 18, 2, 9, 2, 0.0f};

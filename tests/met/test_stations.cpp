@@ -33,11 +33,13 @@ struct StationModel : MetModel {
     GridRecord& g = m.grid;
     g.ncells = static_cast<int>(cells.size());
     g.ncells_total = g.ncells;
-    g.x_global.assign(g.ncells);
-    g.y_global.assign(g.ncells);
+    // Centres placed on the globe by a grid at the origin, not turned.
+    g.global_centres = true;
+    g.x.assign(g.ncells);
+    g.y.assign(g.ncells);
     for (int i = 1; i <= g.ncells; ++i) {
-      g.x_global[i] = cells[static_cast<std::size_t>(i - 1)].first;
-      g.y_global[i] = cells[static_cast<std::size_t>(i - 1)].second;
+      g.x[i] = cells[static_cast<std::size_t>(i - 1)].first;
+      g.y[i] = cells[static_cast<std::size_t>(i - 1)].second;
     }
     m.hydro.time.start_jdate = julian_day_fraction(2009, 12, 31, 18, 0, 0);
     m.hydro.time.duration_hrs = 12.0f;

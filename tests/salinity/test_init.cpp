@@ -52,12 +52,12 @@ TEST(SalInit, ConstantEverywhereAndNothingPrinted) {
 TEST(SalInit, FieldFromADataset) {
   ScopedTempDir tmp;
   // 30 ppt in the left half, 10 in the right.
-  write_ic_dataset(10, 4, [](const Model& m, int i) { return m.grid.cell_i[i] <= 5 ? 30.0f : 10.0f; });
+  write_ic_dataset(10, 4, [](const Model& m, int i) { return grid_cell_i(m.grid, i) <= 5 ? 30.0f : 10.0f; });
   SalModel sm;
   start_up(sm, "CALC_SALINITY ON\nSALINITY_IC_DATASET ic.h5 Datasets/Salinity\n");
   const GridRecord& g = sm.m.grid;
   for (int i = 1; i <= g.ncells; ++i) {
-    EXPECT_FLOAT_EQ(sm.m.sal.sal[i], g.cell_i[i] <= 5 ? 30.0f : 10.0f) << i;
+    EXPECT_FLOAT_EQ(sm.m.sal.sal[i], grid_cell_i(g, i) <= 5 ? 30.0f : 10.0f) << i;
     EXPECT_FLOAT_EQ(sm.m.sal.sal2[i], sm.m.sal.sal[i]);
   }
   EXPECT_TRUE(has(sm.out.str(), "  Initial Condition Dataset:    Datasets/Salinity\n"));
@@ -90,8 +90,8 @@ TEST(SalInit, OneScatterPointFillsTheGrid) {
   EXPECT_NEAR(sm.m.grid.y[c], 150.0f, 50.0f);
   for (int i = 1; i <= sm.m.grid.ncells_total; ++i) EXPECT_NEAR(s.sal[i], 28.0f, 1e-4f) << i;
   const std::string out = sm.out.str();
-  const std::string where = " " + ftext::list_field(c) + " " + ftext::list_field(sm.m.grid.cell_i[c]) + " " +
-                            ftext::list_field(sm.m.grid.cell_j[c]) + "\n";
+  const std::string where = " " + ftext::list_field(c) + " " + ftext::list_field(grid_cell_i(sm.m.grid, c)) + " " +
+                            ftext::list_field(grid_cell_j(sm.m.grid, c)) + "\n";
   EXPECT_TRUE(has(out, where)) << out;
   EXPECT_TRUE(has(out, where + " Salinity Initial Condition\n           itersal  ResidueSal\n")) << out;
 }

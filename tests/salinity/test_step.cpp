@@ -171,7 +171,7 @@ TEST(SalStep, DryCellsFollowTheirNeighbours) {
   // Salinity = column number. The cell (5, 2) and its four neighbours are dry: each
   // neighbour takes the plain mean of its wet neighbours, (5, 2) the dsxy-weighted mean
   // of its dry (active) neighbours.
-  set_salinity(m, [&](int i) { return i <= m.grid.ncells ? static_cast<real>(m.grid.cell_i[i]) : 50.0f; });
+  set_salinity(m, [&](int i) { return i <= m.grid.ncells ? static_cast<real>(grid_cell_i(m.grid, i)) : 50.0f; });
   const int P = cell(10, 5, 2);
   for (int c : {P, cell(10, 5, 1), cell(10, 5, 3), cell(10, 4, 2), cell(10, 6, 2)}) {
     f.iwet[c] = 0;
@@ -237,7 +237,7 @@ TEST(SalStep, ClosedBasinKeepsItsSaltAndRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cards) + (c.slosh ? "sloshing" : "still"));
     ScopedTempDir tmp;
-    write_ic_dataset(10, 4, [](const Model& m, int i) { return m.grid.cell_i[i] > 5 ? 10.0f : 30.0f; });
+    write_ic_dataset(10, 4, [](const Model& m, int i) { return grid_cell_i(m.grid, i) > 5 ? 10.0f : 30.0f; });
     SalModel sm;
     start_up(sm, std::string("CALC_SALINITY ON\nSALINITY_IC_DATASET ic.h5 Datasets/Salinity\n") + c.cards, 10, 4,
              100.0, "HYDRO_TIMESTEP 30 s\nDURATION_RUN 10 hrs\n");
@@ -317,7 +317,7 @@ TEST(SalStep, OneDimensionalDiffusionAgainstTheErrorFunction) {
     for (int i = 1; i <= g.ncells; ++i)
       for (int k = 1; k <= g.ncface[i]; ++k) f.visk_transport(i, k) = 1.0f;
     // Cells 1..200 of each row left of x = 0.
-    set_salinity(m, [&](int i) { return i <= g.ncells && g.cell_i[i] <= 200 ? 35.0f : 0.0f; });
+    set_salinity(m, [&](int i) { return i <= g.ncells && grid_cell_i(g, i) <= 200 ? 35.0f : 0.0f; });
     const int nsteps = static_cast<int>(3600.0 / dt + 0.5);
     for (int n = 1; n <= nsteps; ++n) {
       advance(m, false);
@@ -335,7 +335,7 @@ TEST(SalStep, OneDimensionalDiffusionAgainstTheErrorFunction) {
       EXPECT_NEAR(s, want[q], 0.3) << "x = " << xs[q];
     }
     for (int i = 1; i <= g.ncells; ++i) {
-      const double x = 5.0 * (g.cell_i[i] - 200) - 2.5;
+      const double x = 5.0 * (grid_cell_i(g, i) - 200) - 2.5;
       errors[run] = std::max(errors[run], std::fabs(m.sal.sal[i] - exact(x)));
     }
   }

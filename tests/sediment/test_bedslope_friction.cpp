@@ -46,10 +46,13 @@ TEST(BedSlopeFriction, FactorActsWhileTheBedMoves) {
     const bool on = c.want > 1.0;
     EXPECT_NE(sm.out.str().find(on ? "    Bed-slope Friction Factor:  ON\n" : "Bed-slope Friction Factor:  "),
               std::string::npos);
+    // Held only with the card on; without it the factor is 1 and the flow leaves it out.
+    const bool card = std::string(c.cards).find(" ON\n") != std::string::npos;
+    ASSERT_EQ(m.fric.bedslope_fric_factor.size(), card ? m.grid.ncells_total : 0);
     int inner = 0;
     for (int i = 1; i <= m.grid.ncells; ++i) {
       SCOPED_TRACE(i);
-      const real got = m.fric.bedslope_fric_factor[i];
+      const real got = card ? m.fric.bedslope_fric_factor[i] : 1.0f;
       if (m.grid.x[i] > 10.0f && m.grid.x[i] < 70.0f) {
         ++inner;
         EXPECT_NEAR(got, c.want, 2e-6);

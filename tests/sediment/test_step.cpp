@@ -184,8 +184,8 @@ TEST(SedConcentration, DryCellsTakeTheirNeighboursValues) {
   FlowState& f = m.hydro.flow;
   const int centre = 5;  // row 2, column 2
   ASSERT_EQ(g.ncells, 9);
-  ASSERT_EQ(g.cell_i[centre], 2);
-  ASSERT_EQ(g.cell_j[centre], 2);
+  ASSERT_EQ(grid_cell_i(g, centre), 2);
+  ASSERT_EQ(grid_cell_j(g, centre), 2);
   CellField<real> phi(g.ncells_total, 0.0f);
   for (int i = 1; i <= g.ncells; ++i) phi[i] = static_cast<real>(i);
 

@@ -159,7 +159,7 @@ real fitted_slope(const Model& m, int row, real dmin, real dmax) {
   const GridRecord& g = m.grid;
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (int ic = 1; ic <= g.ncells; ++ic) {
-    if (g.cell_j[ic] != row || m.hydro.flow.iwet[ic] != 1) continue;
+    if (grid_cell_j(g, ic) != row || m.hydro.flow.iwet[ic] != 1) continue;
     const real d = -g.zb[ic];
     if (!(d > dmin && d < dmax)) continue;
     const double x = g.x[ic], y = m.hydro.flow.p[ic] * m.hydro.set.gravinv;
