@@ -114,7 +114,8 @@ void build_cart_grid(GridRecord& g, DiagRecord& d) {
     for (int k = 1; k <= 4; ++k) isolated = isolated && g.cell2cell(ic, k) > n;
     if (isolated) {
       diag_print_error(d, {"Invalid ocean cell at:",
-                           "i=" + ftext::I((g.full_id[ic] - 1) % ncol + 1, 6) + " j=" + ftext::I((g.full_id[ic] - 1) / ncol + 1, 6)});
+                           "i=" + ftext::I((g.full_id[ic] - 1) % ncol + 1, 6) +
+                               " j=" + ftext::I((g.full_id[ic] - 1) / ncol + 1, 6)});
     }
   }
 }

@@ -105,7 +105,8 @@ std::vector<std::string> sed_nan_dump_lines(const SedRecord& s, const SedContext
   std::vector<std::string> out;
   out.push_back(" id =" + ftext::list_field(id) + " ks =" + ftext::list_field(k));
   if (g.igridtype == GridType::cartesian && i >= 1 && i <= g.ncells_total)
-    out.push_back("  Column =" + ftext::list_field(grid_cell_i(g, i)) + "  Row =" + ftext::list_field(grid_cell_j(g, i)));
+    out.push_back("  Column =" + ftext::list_field(grid_cell_i(g, i)) +
+                  "  Row =" + ftext::list_field(grid_cell_j(g, i)));
   auto line = [&](const char* label, real v) { out.push_back(std::string(" ") + label + ftext::list_field(v)); };
   line("Ctk1(i,ks) =", s.Ctk1(i, k));
   line("Ctk(i,ks) =", s.Ctk(i, k));

@@ -47,7 +47,8 @@ real model_value(const Model& m, int i, real W = 0.0f) {
   const real c = f.duy[i] + f.dvx[i];
   const real S2 = 2.0f * f.dux[i] * f.dux[i] + 2.0f * f.dvy[i] * f.dvy[i] + c * c;
   // ustar is held only for the models that read it.
-  const bool by_ustar = s.turbulence_model != TurbulenceModel::constant && s.turbulence_model != TurbulenceModel::falconer;
+  const bool by_ustar =
+      s.turbulence_model != TurbulenceModel::constant && s.turbulence_model != TurbulenceModel::falconer;
   EXPECT_EQ(fr.ustar.size() >= i, by_ustar);
   const real B = by_ustar ? cb * fr.ustar[i] * f.h[i] : 0.0f;
   const bool wet = f.iwet[i] == 1;
