@@ -13,6 +13,7 @@
 
 #include "core/cardvalues.h"
 #include "grid/grid.h"
+#include "hydro/friction.h"
 #include "model/model.h"
 #include "output/output.h"
 #include "sediment/percentile.h"
@@ -295,6 +296,39 @@ TEST(OutputDatasets, ValuesUnitsAndDryCells) {
        p = c.out.str().find("WRITING GLOBAL OUTPUT", p + 1))
     ++labels;
   EXPECT_EQ(labels, 1u);
+}
+
+TEST(OutputDatasets, FrictionFieldsPrintedAreHeldAndCurrent) {
+  // A flow-only run of the drag method holds neither the mean bed stress nor the Manning
+  // coefficient; asking for their datasets holds them, and the friction update fills them:
+  // tau = rhow Cd U^2, n = sqrt(Cd / g) h^(1/6) at h = 1 m.
+  DatasetCase c;
+  Model& m = c.m;
+  c.cards("TIME_SERIES_1 1 0\nVEL_OUT_TIMES_LIST 1\nMEAN_BED_SHEAR_STRESS_OUTPUT ON\n");
+  FricSettings& fs = m.fric.set;
+  fs.fric_method = kFricDrag;
+  fs.fric_constant = true;
+  fs.fric_value = 0.002f;
+  fric_init(m);
+  EXPECT_TRUE(m.fric.taub.empty());
+  EXPECT_TRUE(m.fric.mannings_n.empty());
+  out_init(m);
+  ASSERT_EQ(m.fric.taub.size(), m.grid.ncells_total);
+  ASSERT_EQ(m.fric.mannings_n.size(), m.grid.ncells_total);
+  m.hydro.flow.iwet[2] = 1;
+  fric_coefficients(m);
+  out_write(m);
+  const std::vector<float> tau = values(c.file("_vel.h5"), "Simulation/Bed_Shear_Stress_Mean");
+  const std::vector<float> n = values(c.file("_vel.h5"), "Simulation/Mannings_Coefficient");
+  const real rho = m.hydro.set.rhow, g = m.hydro.set.grav;
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto k = static_cast<std::size_t>(i - 1);
+    EXPECT_EQ(tau[k], m.fric.taub[i]);
+    EXPECT_NEAR(tau[k], rho * 0.002f * 5.0f * static_cast<real>(i * i), 1e-5f * tau[k]);
+    EXPECT_EQ(n[k], m.fric.mannings_n[i]);
+    EXPECT_NEAR(n[k], std::sqrt(0.002f / g), 1e-6f);
+  }
 }
 
 TEST(OutputDatasets, ScratchHeldByTheOutermostPass) {
