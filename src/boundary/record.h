@@ -299,7 +299,7 @@ struct BndParentSim {
   real angle = 0.0f;           ///< deg, 360 - the parent's GRID_ANGLE
   Array2<int> nbr;             ///< (npoints, slots) [par_nbr_cells]
   Array2<std::int8_t> nbr_dir; ///< [par_nbr_sides]
-  Array1<int> nfaces;          ///< [par_nbr_count]
+  Array1<std::int8_t> nfaces;  ///< [par_nbr_count]
   int nelems = 0;              ///< [par_nelem]
   Array2<int> elems;           ///< (nelems, 3) [par_elems]
   Array1<real> dx;

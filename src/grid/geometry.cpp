@@ -168,7 +168,7 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
         open(g.cell2cell(i, k), g.kback(i, k)) = 0;
         g.kxyface(i, ++g.nxyface[i]) = k;
         const int dir = g.idirface(i, k);
-        int& cnt = (dir == 2 || dir == 4) ? g.nxface[i] : g.nyface[i];
+        std::int8_t& cnt = (dir == 2 || dir == 4) ? g.nxface[i] : g.nyface[i];
         // More faces on one axis than the grid kind allows means a broken neighbour list.
         if (cnt >= g.nmaxfaces_dir) stop_backward(d);
         ++cnt;

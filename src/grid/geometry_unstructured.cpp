@@ -69,7 +69,7 @@ void grid_unstruct_geometry(DiagRecord& d, GridRecord& g, const RunRecord& run, 
   std::vector<real> cx(static_cast<std::size_t>(nf)), cy(static_cast<std::size_t>(nf));
   std::vector<PolygonFace> faces(static_cast<std::size_t>(nf));
   for (int i = 1; i <= g.ncells; ++i) {
-    const int n = std::min(g.ncface[i], nf);
+    const int n = std::min<int>(g.ncface[i], nf);
     real zsum = 0.0f;
     for (int k = 1; k <= n; ++k) {
       const int p = g.cell2node(i, k);

@@ -162,7 +162,7 @@ struct GridRecord {
 
   // -- connectivity (face indices and directions are held in 8 bits: a cell has at most
   //    six faces)
-  CellField<int> ncface;     ///< number of faces of a cell (Cartesian/telescoping ghosts 4, unstructured ghosts 1)
+  CellField<std::int8_t> ncface;  ///< number of faces of a cell (Cartesian/telescoping ghosts 4, unstructured ghosts 1)
   FaceField<int> cell2cell;  ///< (i, k) neighbour across face k: active (<= ncells), ghost (> ncells) or 0
   FaceField<std::int8_t> idirface;  ///< (i, k) direction of face k: 1 N, 2 E, 3 S, 4 W; 0 for ghosts (Cartesian, telescoping)
   FaceField<std::int8_t> kback;     ///< (i, k) face of cell2cell(i, k) that leads back to i
@@ -195,12 +195,13 @@ struct GridRecord {
   FaceField<real> rpy;   ///< part of (rx, ry) along the face, y, m
 
   // -- owned faces: each face listed once, at the first (lowest) active cell meeting it
-  CellField<int> nxyface;  ///< number of faces owned by a cell
+  //    (counts and face indices in 8 bits, as the connectivity)
+  CellField<std::int8_t> nxyface;  ///< number of faces owned by a cell
   FaceField<std::int8_t> kxyface;  ///< (i, j), j = 1..nxyface(i): owned face indices
-  CellField<int> nxface;   ///< number of owned east-west faces (Cartesian, telescoping)
-  Array2<int> kxface;      ///< (i, j), j = 1..nmaxfaces_dir: owned east-west face indices
-  CellField<int> nyface;   ///< number of owned north-south faces
-  Array2<int> kyface;      ///< (i, j), j = 1..nmaxfaces_dir: owned north-south face indices
+  CellField<std::int8_t> nxface;   ///< number of owned east-west faces (Cartesian, telescoping)
+  Array2<std::int8_t> kxface;      ///< (i, j), j = 1..nmaxfaces_dir: owned east-west face indices
+  CellField<std::int8_t> nyface;   ///< number of owned north-south faces
+  Array2<std::int8_t> kyface;      ///< (i, j), j = 1..nmaxfaces_dir: owned north-south face indices
 
   // -- simple and joint cells (Cartesian, telescoping)
   Array1<int> id_simple;  ///< 1..ncells_simple numbers of the simple cells, increasing

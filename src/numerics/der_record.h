@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -57,8 +58,10 @@ struct GradOperator {
   int nmaxst = 0;                    ///< stencil capacity: second extent of istx, isty, wx, wy
   int nmaxcr = 0;                    ///< correction-stencil capacity (CBGGCR only)
 
-  CellField<int> nstx;  ///< entries of the x stencil of each cell (0: gradient 0)
-  CellField<int> nsty;  ///< entries of the y stencil
+  // Counts and wet flags in 8 bits: a stencil has the cell, its faces and at most the
+  // extended stencil (der_init checks the capacity fits).
+  CellField<std::int8_t> nstx;  ///< entries of the x stencil of each cell (0: gradient 0)
+  CellField<std::int8_t> nsty;  ///< entries of the y stencil
   Array2<int> istx;     ///< (i, j) cells of the x stencil
   Array2<int> isty;     ///< (i, j) cells of the y stencil
   Array2<real> wx;      ///< (i, j) x weights, 1/m
@@ -77,7 +80,7 @@ struct GradOperator {
 
   /// Wet operator only: the wet flags (1..ncell) the columns were last brought up to date
   /// with. der_refresh rebuilds wherever the current flags differ from these.
-  CellField<int> iwet_built;
+  CellField<std::int8_t> iwet_built;
 };
 
 /// State of the spatial-derivative module for the whole run.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 
 #include "numerics/gradient_coef.h"
@@ -193,7 +195,7 @@ void grad_op_alloc(GradOperator& op, const GridRecord& g) {
   op.wy.assign(n, op.nmaxst, 0.0f);
   if (op.scheme == DerScheme::cbggcr) {
     int nf = g.nmaxfaces;
-    for (int i = 1; i <= g.ncells; ++i) nf = std::max(nf, g.ncface[i]);
+    for (int i = 1; i <= g.ncells; ++i) nf = std::max<int>(nf, g.ncface[i]);
     op.nmaxcr = nf + 1;
     op.ncrx.assign(n, 0);
     op.ncry.assign(n, 0);
@@ -223,7 +225,7 @@ void der_coef_setup(DerRecord& der, const GridRecord& g) {
   int npos = g.nmaxfaces;
   int next = 0;
   for (int i = 1; i <= g.ncells; ++i) {
-    npos = std::max(npos, g.ncface[i]);
+    npos = std::max<int>(npos, g.ncface[i]);
     if (i <= g.nstencil_ext.size()) next = std::max(next, g.nstencil_ext[i]);
   }
   const auto nw = static_cast<std::size_t>(std::max(npos + 1 + next, 5));
@@ -254,6 +256,12 @@ void der_init(DerRecord& der, const GradInputs& in, bool skewness_correction) {
       ((g.ncells_joint == 0 && g.ncells_poly == 0) || !skewness_correction))
     der.deriv_scheme = DerScheme::cbgg;
   const int cap = der_stencil_capacity(g, der.deriv_scheme);
+  if (cap > std::numeric_limits<std::int8_t>::max()) {
+    diag_print_error(in.diag, {"Gradient stencils need " + std::to_string(cap) + " entries per cell,",
+                               "  more than the " +
+                                   std::to_string(std::numeric_limits<std::int8_t>::max()) +
+                                   " a stencil count holds"});
+  }
   for (GradOperator* op : {&der.grad_op_full, &der.grad_op_wet}) {
     op->scheme = der.deriv_scheme;
     op->ncell = g.ncells_total;
@@ -306,7 +314,7 @@ void der_refresh(DerRecord& der, const GradInputs& in) {
   const GridRecord& g = in.g;
   GradOperator& op = der.grad_op_wet;
   if (op.iwet_built.size() < g.ncells_total) return;  // not set up
-  const CellField<int>& built = op.iwet_built;
+  const CellField<std::int8_t>& built = op.iwet_built;
   const CellField<int>& iwet = in.iwet;
   // The extended stencil enters the least-squares weights too; it is symmetric, so a cell
   // is rebuilt when any member of it changed.

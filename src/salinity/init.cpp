@@ -71,7 +71,7 @@ bool inside_cell(const GridRecord& g, int i, real x, real y, std::vector<real>& 
   if (g.dxcell.size() >= i && g.dycell.size() >= i && g.dxcell[i] > 0.0f)
     return std::fabs(x - g.x[i]) <= 0.5f * g.dxcell[i] && std::fabs(y - g.y[i]) <= 0.5f * g.dycell[i];
   if (g.cell2node.size1() < i) return false;
-  const int nv = std::min(g.ncface[i], g.cell2node.size2());
+  const int nv = std::min<int>(g.ncface[i], g.cell2node.size2());
   xv.assign(static_cast<std::size_t>(nv), 0.0f);
   yv.assign(static_cast<std::size_t>(nv), 0.0f);
   for (int k = 1; k <= nv; ++k) {

@@ -39,7 +39,7 @@ void check_setup(DiagRecord& d, const WaveGridGeom& wg, real dist, const char* d
   }
 }
 
-std::vector<char> quad_corner_flags(int ncells, const CellField<int>& ncface,
+std::vector<char> quad_corner_flags(int ncells, const CellField<std::int8_t>& ncface,
                                     const FaceField<int>& cell2cell, const FaceField<std::int8_t>& idirface) {
   std::vector<char> flag(static_cast<std::size_t>(ncells) + 1, 0);
   auto count_dir = [&](int c, int dir) {

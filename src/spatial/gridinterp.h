@@ -152,7 +152,7 @@ struct ParentGridView {
   const CellField<real>* dycell = nullptr;
   const FaceField<int>* cell2cell = nullptr;
   const FaceField<std::int8_t>* idirface = nullptr;
-  const CellField<int>* ncface = nullptr;
+  const CellField<std::int8_t>* ncface = nullptr;
   /// Activity of each cell (above 0 active), for a grid whose cells 1..ncells are not all
   /// active (a parent grid read with its land cells); none: every cell up to ncells is.
   const CellField<int>* active = nullptr;

@@ -74,7 +74,7 @@ void check_setup(DiagRecord& d, const WaveGridGeom& wg, real dist, const char* d
 /// Cells 1..ncells that can be the south-west corner of a bilinear quadrilateral: one
 /// north and one east face, an east neighbour E with one north face and a neighbour
 /// across it.
-std::vector<char> quad_corner_flags(int ncells, const CellField<int>& ncface,
+std::vector<char> quad_corner_flags(int ncells, const CellField<std::int8_t>& ncface,
                                     const FaceField<int>& cell2cell, const FaceField<std::int8_t>& idirface);
 
 }  // namespace qel::gridinterp_detail

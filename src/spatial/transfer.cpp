@@ -154,7 +154,7 @@ void interp_face_weights_init(const GridRecord& g, InterpRecord& in) {
   const int ns = std::min(g.ncells_simple, g.id_simple.size());
   for (int is = 1; is <= ns; ++is) {
     const int c = g.id_simple[is];
-    const int nf = std::min(g.ncface[c], 4);
+    const int nf = std::min<int>(g.ncface[c], 4);
     for (int k = 1; k <= nf; ++k) rect_face(c, k, has_dir && g.idirface(c, k) ? g.idirface(c, k) : k);
   }
   const int nj = std::min(g.ncells_joint, g.id_joint.size());

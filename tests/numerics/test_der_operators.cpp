@@ -440,10 +440,26 @@ TEST(DerStencils, StencilCapacityCoversEveryStencil) {
       EXPECT_EQ(der.grad_op_full.nmaxst, cap);
       int used = 0;
       for (int i = 1; i <= t.g.ncells; ++i)
-        used = std::max({used, der.grad_op_full.nstx[i], der.grad_op_full.nsty[i]});
+        used = std::max<int>({used, der.grad_op_full.nstx[i], der.grad_op_full.nsty[i]});
       EXPECT_LE(used, cap);
     }
   }
+}
+
+TEST(DerInit, StencilCapacityBeyondTheCountsStops) {
+  // Stencil counts are held in 8 bits; an extended stencil too long for them must stop the
+  // run at start-up rather than wrap a count.
+  TestGrid t;
+  testgrid::triangles(t, 3, 3, 10, 0.1);
+  t.g.nstencil_ext[5] = 200;
+  DerRecord der;
+  EXPECT_THROW(init(t, der, DerScheme::cbwlsfs), RunStop);
+  const int cap = der_stencil_capacity(t.g, DerScheme::cbwlsfs);
+  EXPECT_EQ(cap, 1 + t.g.ncface[5] + 200);
+  EXPECT_NE(t.out.str().find("ERROR: Gradient stencils need " + std::to_string(cap) +
+                             " entries per cell,\n  more than the 127 a stencil count holds"),
+            std::string::npos)
+      << t.out.str();
 }
 
 // ---- refresh ------------------------------------------------------------------------------
