@@ -114,8 +114,9 @@ struct SolverRecord {
 
   // Compressed-row copy of the stencil (active neighbours only), built once per grid.
   bool csr_ready = false;
-  Array1<int> csr_rowptr;    ///< 1..ncells+1 start of each row in csr_col / csr_val
-  ColumnOffsets csr_col;     ///< column (cell) of each stored entry less its row
+  // The column of an entry is that of the face (or faces) leading to it, or the row's own on
+  // the diagonal: formed from the grid where read (the factorisation), not stored.
+  Array1<int> csr_rowptr;    ///< 1..ncells+1 start of each row in csr_val
   Array1<real> csr_val;      ///< value of each stored entry
   /// (i, k) place in row i of the entry of face k, counted from 1 at csr_rowptr[i] (0: ghost
   /// face); a row holds at most nmaxfaces + 1 entries.
@@ -130,9 +131,9 @@ struct SolverRecord {
   ColumnOffsets ilu_col;
   Array1<int> ilu_rowptr;    ///< 1..ncells+1 position of the first entry of a row
   Array1<int> ilu_urow;      ///< 1..ncells position of the first U entry of a row
-  /// A factor of this pattern needed 32-bit column offsets although the pattern's fit 16
-  /// bits (column exchanges carried a column far from its rows): later factors of the
-  /// pattern are made with 32-bit offsets at once instead of trying 16 bits first.
+  /// The factors of this pattern take 32-bit column offsets: its band exceeds 16 bits, or a
+  /// factor of it needed them (column exchanges carried a column that far from its rows).
+  /// Otherwise a factorisation tries 16 bits first.
   bool ilu_wide = false;
   // The work rows of the factorisation (values and columns of the row being factorised,
   // positions of the columns, the column permutation and its inverse) lie in work[1..5],

@@ -487,8 +487,6 @@ long long solver_storage_bytes(const SolverRecord& s) {
   add(s.residual_next);
   for (const auto& w : s.work) add(w);
   add(s.csr_rowptr);
-  add(s.csr_col.narrow);
-  add(s.csr_col.wide);
   add(s.csr_val);
   add(s.csr_diagpos);
   add(s.ilu_val);

@@ -60,24 +60,25 @@ int solve_iccgstab(SolverRecord& s, const GridRecord& g, int n_lim,
 inline constexpr int kSolverMaxFaces = 254;
 
 /// Builds the compressed-row pattern of the active-neighbour stencil and sizes the
-/// factor storage (once per grid). The column offsets take 16 bits when the band of the
-/// numbering allows it, 32 otherwise.
+/// factor storage (once per grid). The factor's column offsets take 16 bits when the band
+/// of the numbering allows it, 32 otherwise.
 void csr_build_pattern(SolverRecord& s, const GridRecord& g);
-/// Column (cell) of the entry at position p (csr_rowptr[i] <= p < csr_rowptr[i + 1]) of row i.
-inline int csr_column(const SolverRecord& s, int i, int p) { return i + s.csr_col[p]; }
-/// Position of the entry of face k of row i in csr_col / csr_val, 0 for a ghost face.
+/// Position of the entry of face k of row i in csr_val, 0 for a ghost face.
 inline int csr_face_position(const SolverRecord& s, int i, int k) {
   const int c = s.csr_facepos(i, k);
   return c == 0 ? 0 : s.csr_rowptr[i] + c - 1;
 }
-/// Position of the diagonal of row i in csr_col / csr_val.
+/// Position of the diagonal of row i in csr_val.
 inline int csr_diag_position(const SolverRecord& s, int i) { return s.csr_rowptr[i] + s.csr_diagpos[i]; }
+/// Column (cell) of the entry at position p (csr_rowptr[i] <= p < csr_rowptr[i + 1]) of row i:
+/// i on the diagonal, else the neighbour across a face whose entry it is (0: none).
+int csr_column(const SolverRecord& s, const GridRecord& g, int i, int p);
 /// csr_val = ap on the diagonal, -acoef(i,k) for every face with an active neighbour.
 void csr_fill_values(SolverRecord& s, const GridRecord& g, const FaceField<real>& acoef,
                      const CellField<real>& ap);
 /// ILUT with column exchange of the compressed-row matrix (n = ncells rows) into
 /// ilu_val / ilu_col / ilu_urow; the factor storage grows rather than overflow.
-void ilut_factor(SolverRecord& s, int n);
+void ilut_factor(SolverRecord& s, const GridRecord& g, int n);
 /// Column, in the factor's column order, of the factor entry at position pos of row i
 /// (ilu_rowptr[i] <= pos < ilu_rowptr[i + 1]).
 inline int ilu_column(const SolverRecord& s, int i, int pos) {

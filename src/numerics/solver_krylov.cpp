@@ -198,13 +198,13 @@ void ilu_reserve(SolverRecord& s, int n, int need) {
 // Factorises csr_val (order n) unless the factors in store were made from the same
 // matrix bit for bit with the same settings; the factors, and so every result, are the
 // same either way.
-void ilut_refresh(SolverRecord& s, int n) {
+void ilut_refresh(SolverRecord& s, const GridRecord& g, int n) {
   const int nnz = s.csr_rowptr[n + 1] - 1;
   if (s.ilut_src_n == n && s.ilut_src_fill == s.ilut_fill && s.ilut_src_droptol == s.ilut_droptol &&
       s.ilut_src_permtol == s.ilut_permtol && s.ilut_src_val.size() >= nnz &&
       std::memcmp(s.ilut_src_val.data(), s.csr_val.data(), sizeof(real) * static_cast<std::size_t>(nnz)) == 0)
     return;
-  ilut_factor(s, n);
+  ilut_factor(s, g, n);
   if (s.ilut_kept_solve) return;
   if (s.ilut_src_val.size() < nnz) s.ilut_src_val.assign(nnz, 0.0f);
   std::copy(s.csr_val.data(), s.csr_val.data() + nnz, s.ilut_src_val.data());
@@ -260,9 +260,7 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   // Rows in increasing cell order: lower neighbours (increasing), diagonal, upper
   // neighbours (increasing). A neighbour met through two faces gets one entry.
   std::vector<int> lowf(static_cast<std::size_t>(nmf)), upf(static_cast<std::size_t>(nmf));
-  std::vector<int> offs;  // column less row of each entry
-  offs.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(nmf + 1));
-  bool narrow = true;  // every offset fits 16 bits
+  bool narrow = true;  // every column less row fits 16 bits
   // Insertion sort of a few face numbers by neighbour number (stable).
   auto sort_faces = [](int* f, int m, const int* nb) {
     for (int a = 1; a < m; ++a) {
@@ -282,7 +280,6 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
     // Place in the row from 1; a row holds at most nmaxfaces + 1 <= 255 entries.
     auto place = [row0](int p) { return static_cast<std::uint8_t>(p - row0 + 1); };
     auto add = [&](int col) {
-      offs.push_back(col - i);
       narrow = narrow && offset_fits<std::int16_t>(col - i);
       ++pos;
     };
@@ -321,21 +318,12 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   }
   s.csr_rowptr[n + 1] = pos;  // one past the last entry
   const int nnz = pos - 1;
-  offsets_set_width(s.csr_col, !narrow);
-  if (narrow) {
-    s.csr_col.narrow.assign(nnz, 0);
-    std::copy(offs.begin(), offs.end(), s.csr_col.narrow.begin());  // each one fits
-  } else {
-    s.csr_col.wide.assign(nnz, 0);
-    std::copy(offs.begin(), offs.end(), s.csr_col.wide.begin());
-  }
-  std::vector<int>().swap(offs);  // released before the factor storage is taken
   s.csr_val.assign(nnz, 0.0f);
 
   // Factor storage: the header (n+1 positions) plus what a row keeps at the fill limit
   // (at most ilut_fill L and ilut_fill - 1 U entries), capped at 40 positions per cell;
   // the factorisation grows it if a system ever needs more. Its column offsets start at
-  // the width of the pattern's.
+  // the width the band of the pattern needs.
   const long long fill = std::max(s.ilut_fill, 1);
   const long long bound = static_cast<long long>(n) + 1 + static_cast<long long>(n) * (2 * fill - 1);
   const long long cap = std::max<long long>(std::min<long long>(bound, 40LL * std::max(g.ncells_total, 1)),
@@ -345,7 +333,7 @@ void csr_build_pattern(SolverRecord& s, const GridRecord& g) {
   offsets_resize(s.ilu_col, static_cast<int>(cap) - (n + 1));
   s.ilu_rowptr.assign(n + 1, 0);
   s.ilu_urow.assign(n, 0);
-  s.ilu_wide = false;
+  s.ilu_wide = !narrow;
   s.ilut_src_val.clear();
   s.ilut_src_n = 0;
   s.ilu_cap0 = static_cast<int>(cap);
@@ -371,12 +359,11 @@ void csr_fill_values(SolverRecord& s, const GridRecord& g, const FaceField<real>
 
 namespace {
 
-// One factorisation with the pattern's column offsets of width C into factor offsets of
-// width F. Returns false, the factor storage unfinished, as soon as an offset does not fit
-// F: a column exchange may carry a column far from its rows, beyond what the band of the
-// pattern promises.
-template <class C, class F>
-bool ilut_factor_rows(SolverRecord& s, int n) {
+// One factorisation into factor column offsets of width F. Returns false, the factor
+// storage unfinished, as soon as an offset does not fit F: a column exchange may carry a
+// column far from its rows, beyond what the band of the pattern promises.
+template <class F>
+bool ilut_factor_rows(SolverRecord& s, const GridRecord& g, int n) {
   real* w = s.work[kIlutValues].data() - 1;  // w[1..n]
   const IntRow jw(s.work[kIlutColumns]);
   const IntRow jr(s.work[kIlutPositions]);
@@ -385,8 +372,8 @@ bool ilut_factor_rows(SolverRecord& s, int n) {
   Array1<int>& ju = s.ilu_urow;
   Array1<int>& rowptr = s.ilu_rowptr;
   const Array1<int>& ia = s.csr_rowptr;
-  const C* ja = offsets_data<C>(s.csr_col) - 1;  // ja[pos]
   const Array1<real>& a = s.csr_val;
+  int rowcol[kSolverMaxFaces + 1];  // columns of the entries of the row in hand, by place
   const int lfil = s.ilut_fill;
   const real droptol = s.ilut_droptol;
   const real permtol = s.ilut_permtol;
@@ -411,6 +398,13 @@ bool ilut_factor_rows(SolverRecord& s, int n) {
     real tnorm = 0.0f;
     for (int j = j1; j <= j2; ++j) tnorm += std::fabs(a[j]);
     tnorm /= static_cast<real>(j2 - j1 + 1);
+    {
+      const int* nb = g.cell2cell.row(ii);
+      const std::uint8_t* fp = s.csr_facepos.row(ii);
+      for (int k = 0; k < g.ncface[ii]; ++k)
+        if (fp[k] > 0) rowcol[fp[k] - 1] = nb[k];
+      rowcol[s.csr_diagpos[ii]] = ii;
+    }
 
     // Scatter the row: L part at 1..lenl, diagonal at ii, U part from ii+1 on.
     int lenu = 1, lenl = 0;
@@ -418,7 +412,7 @@ bool ilut_factor_rows(SolverRecord& s, int n) {
     w[ii] = 0.0f;
     jr[ii] = ii;
     for (int j = j1; j <= j2; ++j) {
-      const int k = inv[ii + ja[j]];
+      const int k = inv[rowcol[j - j1]];
       const real t = a[j];
       if (k < ii) {
         ++lenl;
@@ -612,26 +606,27 @@ void ilu_solve_rows(const SolverRecord& s, int n, const real* y, real* x) {
 
 }  // namespace
 
-void ilut_factor(SolverRecord& s, int n) {
+int csr_column(const SolverRecord& s, const GridRecord& g, int i, int p) {
+  if (p == csr_diag_position(s, i)) return i;
+  for (int k = 1; k <= g.ncface[i]; ++k)
+    if (csr_face_position(s, i, k) == p) return g.cell2cell(i, k);
+  return 0;
+}
+
+void ilut_factor(SolverRecord& s, const GridRecord& g, int n) {
   s.ilut_src_n = 0;  // the factors no longer match the stored matrix
   for (int v : {kIlutValues, kIlutColumns, kIlutPositions, kIlutPerm, kIlutPermInverse})
     if (s.work[v].size() < n) s.work[v].assign(n, 0.0f);  // a call outside a solve
   ++s.ilut_factor_total;
-  if (s.csr_col.is_wide) {
-    // A band beyond 16 bits: the factor's rows keep such couplings too.
-    offsets_set_width(s.ilu_col, true);
-    ilut_factor_rows<int, int>(s, n);
-    return;
-  }
   if (!s.ilu_wide) {
     offsets_set_width(s.ilu_col, false);
-    if (ilut_factor_rows<std::int16_t, std::int16_t>(s, n)) return;
+    if (ilut_factor_rows<std::int16_t>(s, g, n)) return;
     // Column exchanges moved a column too far: the same factorisation again, with 32-bit
     // offsets, and so at once for the later factors of this pattern.
     s.ilu_wide = true;
   }
   offsets_set_width(s.ilu_col, true);
-  ilut_factor_rows<std::int16_t, int>(s, n);
+  ilut_factor_rows<int>(s, g, n);
 }
 
 int ilut_permuted_column(const SolverRecord& s, int j) {
@@ -656,7 +651,7 @@ int solve_gmres(SolverRecord& s, const GridRecord& g, int n_lim, const FaceField
   const bool diag = s.gmres_diag;
   if (!s.ilut_reuse && !diag) {
     csr_fill_values(s, g, acoef, ap);
-    ilut_refresh(s, n);
+    ilut_refresh(s, g, n);
   }
   if (n_lim < 1) return 0;
   const real* apv = ap.data();
@@ -777,7 +772,7 @@ int solve_bicgstab_ilut(SolverRecord& s, const GridRecord& g, int n_lim,
   // The factorisation borrows work[1..5] (ilut_factor): it runs before they are filled.
   if (!s.ilut_reuse) {
     csr_fill_values(s, g, acoef, ap);
-    ilut_refresh(s, n);
+    ilut_refresh(s, g, n);
   }
   real r0 = 0.0f;
   for (int i = 1; i <= n; ++i) {

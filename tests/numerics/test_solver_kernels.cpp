@@ -276,10 +276,10 @@ TEST(Ilut, PatternHoldsActiveNeighboursInOrder) {
     SCOPED_TRACE(i);
     int prev = 0, nact = 0;
     for (int p = f.s.csr_rowptr[i]; p < f.s.csr_rowptr[i + 1]; ++p) {
-      EXPECT_GT(csr_column(f.s, i, p), prev);  // increasing columns, diagonal in its place
-      prev = csr_column(f.s, i, p);
+      EXPECT_GT(csr_column(f.s, f.t.g, i, p), prev);  // increasing columns, diagonal in its place
+      prev = csr_column(f.s, f.t.g, i, p);
     }
-    EXPECT_EQ(csr_column(f.s, i, csr_diag_position(f.s, i)), i);
+    EXPECT_EQ(csr_column(f.s, f.t.g, i, csr_diag_position(f.s, i)), i);
     EXPECT_EQ(f.s.csr_val[csr_diag_position(f.s, i)], f.ap[i]);
     for (int k = 1; k <= g.ncface[i]; ++k) {
       const int nb = g.cell2cell(i, k);
@@ -288,16 +288,16 @@ TEST(Ilut, PatternHoldsActiveNeighboursInOrder) {
         continue;
       }
       ++nact;
-      EXPECT_EQ(csr_column(f.s, i, csr_face_position(f.s, i, k)), nb);
+      EXPECT_EQ(csr_column(f.s, f.t.g, i, csr_face_position(f.s, i, k)), nb);
       EXPECT_EQ(f.s.csr_val[csr_face_position(f.s, i, k)], -f.sys.acoef(i, k));
     }
     // Lower neighbours before the diagonal, upper ones after it.
     for (int p = f.s.csr_rowptr[i]; p < f.s.csr_rowptr[i + 1]; ++p) {
       if (p < csr_diag_position(f.s, i)) {
-        EXPECT_LT(csr_column(f.s, i, p), i);
+        EXPECT_LT(csr_column(f.s, f.t.g, i, p), i);
       }
       if (p > csr_diag_position(f.s, i)) {
-        EXPECT_GT(csr_column(f.s, i, p), i);
+        EXPECT_GT(csr_column(f.s, f.t.g, i, p), i);
       }
     }
     EXPECT_EQ(f.s.csr_rowptr[i + 1] - f.s.csr_rowptr[i], nact + 1);
@@ -332,7 +332,7 @@ TEST(Ilut, LargeFillWithoutDroppingIsExact) {
     f.s.ilut_droptol = 0.0f;
     csr_build_pattern(f.s, f.t.g);
     csr_fill_values(f.s, f.t.g, f.sys.acoef, f.ap);
-    ilut_factor(f.s, n);
+    ilut_factor(f.s, f.t.g, n);
     bool permuted = false;
     for (int j = 1; j <= n; ++j) permuted = permuted || ilut_permuted_column(f.s, j) != j;
     EXPECT_EQ(permuted, c.exchange);
@@ -341,7 +341,7 @@ TEST(Ilut, LargeFillWithoutDroppingIsExact) {
     for (int i = 1; i <= n; ++i) {
       std::vector<double> arow(static_cast<std::size_t>(n), 0.0);
       for (int p = f.s.csr_rowptr[i]; p < f.s.csr_rowptr[i + 1]; ++p)
-        arow[static_cast<std::size_t>(csr_column(f.s, i, p) - 1)] = f.s.csr_val[p];
+        arow[static_cast<std::size_t>(csr_column(f.s, f.t.g, i, p) - 1)] = f.s.csr_val[p];
       for (int cnew = 1; cnew <= n; ++cnew) {
         const double want = arow[static_cast<std::size_t>(ilut_permuted_column(f.s, cnew) - 1)];
         EXPECT_NEAR(lu[static_cast<std::size_t>((i - 1) * n + cnew - 1)], want, 1e-5 * (1.0 + std::fabs(want)))
@@ -349,7 +349,7 @@ TEST(Ilut, LargeFillWithoutDroppingIsExact) {
       }
     }
     // The compressed-row copy keeps its own numbering for the next factorisation.
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(csr_column(f.s, i, csr_diag_position(f.s, i)), i);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(csr_column(f.s, f.t.g, i, csr_diag_position(f.s, i)), i);
   }
 }
 
@@ -373,7 +373,7 @@ TEST(Ilut, ZeroPivotIsReplacedByScaledDropTolerance) {
   f.sys.sp.fill(0.0f);
   f.compute_ap();
   csr_fill_values(f.s, f.t.g, f.sys.acoef, f.ap);
-  ilut_factor(f.s, 2);
+  ilut_factor(f.s, f.t.g, 2);
   EXPECT_EQ(f.s.ilu_val[1], 1.0f);
   EXPECT_EQ(f.s.ilu_val[2], 1.0f / ((0.001f + 1e-4f) * 1.0f));  // row scale (1 + 1)/2
 }
@@ -402,7 +402,7 @@ TEST(Ilut, FillLimitBoundsTheKeptEntries) {
   Fixture f(cartesian_grid(12, 10), Kind::upwind, 0.01f);
   f.s.ilut_droptol = 0.0f;  // keep everything the fill limit allows
   csr_fill_values(f.s, f.t.g, f.sys.acoef, f.ap);
-  ilut_factor(f.s, f.t.g.ncells);
+  ilut_factor(f.s, f.t.g, f.t.g.ncells);
   int maxl = 0, maxu = 0;
   for (int i = 1; i <= f.t.g.ncells; ++i) {
     maxl = std::max(maxl, f.s.ilu_urow[i] - f.s.ilu_rowptr[i]);
@@ -431,7 +431,7 @@ TEST(Ilut, TriangularSolveIsTheSweepOverTheStoredRows) {
     f.s.ilut_fill = c.fill;
     csr_build_pattern(f.s, f.t.g);
     csr_fill_values(f.s, f.t.g, f.sys.acoef, f.ap);
-    ilut_factor(f.s, n);
+    ilut_factor(f.s, f.t.g, n);
     const SolverRecord& s = f.s;
     for (int i = 1; i <= n; ++i) {
       for (int k = s.ilu_rowptr[i] + 1; k < s.ilu_urow[i]; ++k) EXPECT_LT(ilu_column(s, i, k - 1), ilu_column(s, i, k));
@@ -519,14 +519,14 @@ TEST(Ilut, BandBeyondSixteenBitsGivesTheAnswerOfTheNarrowBand) {
   solver_default(s);
   for (auto& w : s.work) w.assign(g.ncells_total, 0.0f);
   csr_build_pattern(s, g);
-  EXPECT_FALSE(f.s.csr_col.is_wide);
-  EXPECT_TRUE(s.csr_col.is_wide);
-  EXPECT_EQ(csr_column(s, p.map(25), csr_face_position(s, p.map(25), 3)), 19);  // south of the fifth row
+  EXPECT_FALSE(f.s.ilu_wide);  // from the band of the pattern
+  EXPECT_TRUE(s.ilu_wide);
+  EXPECT_EQ(csr_column(s, g, p.map(25), csr_face_position(s, p.map(25), 3)), 19);  // south of the fifth row
 
   csr_fill_values(f.s, f.t.g, f.sys.acoef, f.ap);
   csr_fill_values(s, g, acoef, ap);
-  ilut_factor(f.s, n);
-  ilut_factor(s, g.ncells);
+  ilut_factor(f.s, f.t.g, n);
+  ilut_factor(s, g, g.ncells);
   EXPECT_FALSE(f.s.ilu_col.is_wide);
   EXPECT_TRUE(s.ilu_col.is_wide);
   for (int i = 1; i <= n; ++i) {
@@ -595,11 +595,11 @@ TEST(Ilut, ColumnCarriedFarByExchangesTakesWideOffsets) {
     solver_default(s);
     for (auto& w : s.work) w.assign(g.ncells_total, 0.0f);
     csr_build_pattern(s, g);
-    ASSERT_FALSE(s.csr_col.is_wide);
+    ASSERT_FALSE(s.ilu_wide);  // the band of the pattern is 1
     csr_fill_values(s, g, acoef, ap);
     for (int pass = 1; pass <= 2; ++pass) {  // the second one takes its width at once
       SCOPED_TRACE(pass);
-      ilut_factor(s, n);
+      ilut_factor(s, g, n);
       EXPECT_EQ(s.ilu_col.is_wide, c.wide);
       EXPECT_EQ(s.ilu_wide, c.wide);
       for (int i = 1; i <= n; ++i) {
