@@ -259,13 +259,13 @@ void bnd_mom_wse_single(Model& m, int n, const Array1<int>& cells, const Array1<
     const real den = m.fric.cfrict[i] * f.uv[i] + damp;
     if (al == Align::ns) {
       const real dx = der_grad_eval_x(m.der.grad_op_wet, i, f.dvx);
-      const real vb = (bnd_force_y(m, i) + f.h[i] * (-f.fcor[i] * f.u[i] - f.dpy[i] - f.vis[i] * dx)) / den + f.vs[i];
+      const real vb = (bnd_force_y(m, i) + f.h[i] * (-f.fcor[i] * f.u[i] - f.dpy[i] - f.vis[i] * dx)) / den + f.vs_at(i);
       f.u[gh] = ext(f, f.u, i, gh);
       f.v[gh] = vb;
       f.sv[i] += b.a * f.v[gh];
     } else {
       const real dy = der_grad_eval_y(m.der.grad_op_wet, i, f.dux);
-      const real ub = (bnd_force_x(m, i) + f.h[i] * (f.fcor[i] * f.v[i] - f.dpx[i] - f.vis[i] * dy)) / den + f.us[i];
+      const real ub = (bnd_force_x(m, i) + f.h[i] * (f.fcor[i] * f.v[i] - f.dpx[i] - f.vis[i] * dy)) / den + f.us_at(i);
       f.u[gh] = ub;
       f.v[gh] = ext(f, f.v, i, gh);
       f.su[i] += b.a * f.u[gh];
@@ -548,10 +548,10 @@ void bnd_crossshore(Model& m) {
         real R;
         if (waves && m.bnd.bed_shear != nullptr) {
           const WaveRecord& wv = m.waves;
-          R = m.bnd.bed_shear(m.fric, m.hydro.set.rhow, f.h[c], m.fric.cfrict[c], m.fric.z0[c], uc, vc, f.us[c],
-                              f.vs[c], wv.Worb[c], wv.Worbrep[c], wv.Wper[c], wv.Wang[c]);
+          R = m.bnd.bed_shear(m.fric, m.hydro.set.rhow, f.h[c], m.fric.cfrict[c], m.fric.z0[c], uc, vc, f.us_at(c),
+                              f.vs_at(c), wv.Worb[c], wv.Worbrep[c], wv.Wper[c], wv.Wang[c]);
         } else {
-          const real du = uc - f.us[c], dv = vc - f.vs[c];
+          const real du = uc - f.us_at(c), dv = vc - f.vs_at(c);
           R = m.fric.cfrict[c] * std::sqrt(du * du + dv * dv);
         }
         const real F = ew ? bnd_force_x(m, c) : bnd_force_y(m, c);
@@ -830,7 +830,7 @@ real force(const Model& m, int c) {
     if (ms.wind_field_on) F += X ? mr.tauwindx[c] : mr.tauwindy[c];
   } else if (ms.wind_curve_on || ms.wind_field_on) {
     const FlowState& f = m.hydro.flow;
-    const real uc = X ? f.u[c] : f.v[c], usc = X ? f.us[c] : f.vs[c];
+    const real uc = X ? f.u[c] : f.v[c], usc = X ? f.us_at(c) : f.vs_at(c);
     const real dc = mr.wind_drag_cell[c], ap = m.grid.areap[c];
     if (ms.wind_curve_on) F += (ms.wind_vel_const[xy] - uc + usc) * dc / ap;
     if (ms.wind_field_on) F += ((X ? mr.wind_vel_x[c] : mr.wind_vel_y[c]) - uc + usc) * dc / ap;

@@ -499,12 +499,14 @@ std::string file_only(const std::string& file) {
 
 bool waves_present(const Model& m) {
   // The run mode says waves are present; the wave fields on the flow grid must exist too
-  // (a coupled run's start-up creates them only once its wave run has come back).
+  // (a coupled run's start-up creates them only once its wave run has come back); the
+  // mass-flux velocity only where the run's wave mass flux is on.
   const int n = m.grid.ncells_total;
   const WaveRecord& w = m.waves;
   return has_waves(m.run.run_mode) && w.Whgt.size() >= n && w.Wper.size() >= n && w.Wang.size() >= n &&
          w.Worb.size() >= n && w.Worbrep.size() >= n && w.wavediss.size() >= n && w.wavestrx.size() >= n &&
-         w.wavestry.size() >= n && m.hydro.flow.us.size() >= n && m.hydro.flow.vs.size() >= n;
+         w.wavestry.size() >= n &&
+         (!m.hydro.set.wave_flux_on || (m.hydro.flow.us.size() >= n && m.hydro.flow.vs.size() >= n));
 }
 
 void fric_default(Model& m) {
@@ -748,7 +750,7 @@ void fric_update(Model& m, bool all) {
   auto stress = [&](int i, real cf) -> BedStress {
     const real u = f.u[i], v = f.v[i];
     if (!waves) return stress_of_current(rhow, cf, u, v);
-    const real us = f.us[i], vs = f.vs[i];
+    const real us = f.us_at(i), vs = f.vs_at(i);
     switch (s.wc_model) {
       case kWcQuad: return wc_stress_quad(rhow, cf, u, v, us, vs, w.Worb[i], s.wave_fric_coef);
       case kWcData2: return wc_stress_data2(rhow, cf, fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i]);

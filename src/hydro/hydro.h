@@ -36,7 +36,7 @@ void hydro_solver_defaults(Model& m);
 /// Allocates and fills every flow array of the active scheme (extent ncells_total).
 void hydro_alloc(Model& m);
 
-/// Frees the flow arrays at the end of the run (fcor, us, vs and h_start stay).
+/// Frees the flow arrays at the end of the run (fcor, us, vs and h_start stay); us and vs are held only with the wave mass flux on.
 void hydro_dealloc(Model& m);
 
 /// Reads the cell latitudes (degrees, 1-based active numbering, ncells_total entries)

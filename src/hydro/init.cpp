@@ -68,8 +68,8 @@ void hydro_alloc(Model& m) {
   f.iwet1.assign(n, 1);
   f.dry_nb_flag.assign(n, 0);
   alloc_cells(n, {&f.u, &f.v, &f.u1, &f.v1, &f.uv, &f.p, &f.p1, &f.eta, &f.h, &f.h1, &f.dpx,
-                  &f.dpy, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.vis, &f.us,
-                  &f.vs});
+                  &f.dpy, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.vis});
+  if (s.wave_flux_on) alloc_cells(n, {&f.us, &f.vs});
   alloc_faces(n, nf, {&f.flux, &f.flux1, &f.hk, &f.visk});
   // The copy of the face viscosity that the transport steps diffuse with.
   if (m.sal.calc_salinity || m.sed.sedtrans) alloc_faces(n, nf, {&f.visk_transport});

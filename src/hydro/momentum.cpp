@@ -136,8 +136,8 @@ void hydro_momentum_coef(Model& m, AdvectFace face) {
       const real K = met.wind_drag_cell[i];
       const real wx = curve ? ms.wind_vel_const[0] : met.wind_vel_x[i];
       const real wy = curve ? ms.wind_vel_const[1] : met.wind_vel_y[i];
-      f.su[i] += (wx + f.us[i]) * K;
-      f.sv[i] += (wy + f.vs[i]) * K;
+      f.su[i] += (wx + f.us_at(i)) * K;
+      f.sv[i] += (wy + f.vs_at(i)) * K;
       f.sp[i] -= K;
     }
   }

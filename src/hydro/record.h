@@ -213,7 +213,9 @@ struct FlowState {
   CellField<real> dux, duy, dvx, dvy;  ///< velocity gradients, 1/s
   CellField<real> su, sv, sp;  ///< sources of the equation being assembled
   CellField<real> vis;         ///< eddy viscosity, m^2/s
-  CellField<real> us, vs;      ///< wave (and roller) mass-flux velocity, m/s
+  /// Wave (and roller) mass-flux velocity, m/s: held only with WAVE_MASS_FLUX ON, the one
+  /// option that makes it other than 0; read through us_at / vs_at elsewhere.
+  CellField<real> us, vs;
   FaceField<real> flux, flux1;  ///< m^3/s out of the cell through face k
   FaceField<real> hk;           ///< face depth, m (holds the face pressure between its transfer and the depth)
   FaceField<real> visk;         ///< face eddy viscosity, m^2/s
@@ -251,6 +253,10 @@ struct FlowState {
   CellField<real> detax, detay;
 
   CellField<real> fcor;  ///< Coriolis parameter of every cell, 1/s
+
+  /// Mass-flux velocity of cell i, 0 where the run holds none (the same bits as a stored 0).
+  real us_at(int i) const { return us.empty() ? 0.0f : us[i]; }
+  real vs_at(int i) const { return vs.empty() ? 0.0f : vs[i]; }
 };
 
 /// Scratch of the wet/dry update and the dry-cell distance, sized once by hydro_alloc

@@ -309,7 +309,7 @@ void met_wind_stress(Model& m) {
   for (int i = 1; i <= n; ++i) {
     const real wx = curve ? s.wind_vel_const[0] : r.wind_vel_x[i];
     const real wy = curve ? s.wind_vel_const[1] : r.wind_vel_y[i];
-    const real rx = wx - f.u[i] + f.us[i], ry = wy - f.v[i] + f.vs[i];
+    const real rx = wx - f.u[i] + f.us_at(i), ry = wy - f.v[i] + f.vs_at(i);
     const real W = std::sqrt(rx * rx + ry * ry);
     r.wind_drag_cell[i] = c0 * W * wind_drag_hsu(W, k) * g.areap[i];
   }

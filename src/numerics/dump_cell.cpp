@@ -234,7 +234,7 @@ void diag_dump_cell(Model& m, int i, int eq) {
     put(put(b, w.wavestrx, i), w.wavestry, i);
     put(put(c, w.wunitx, i), w.wunity, i);
     put(put(d, w.Worb, i), w.Worbrep, i);
-    put(put(e, f.us, i), f.vs, i);
+    e << f.us_at(i) << f.vs_at(i);
     r.pair("Whgt(i),Wper(i),Wlen(i)", a.s);
     r.pair("wavestrx(i),wavestry(i)", b.s);
     r.pair("wunitx(i),wunity(i)", c.s);

@@ -674,8 +674,11 @@ TEST(FrictionModule, QuadWavesRaiseTheEffectiveVelocity) {
     a->assign(n, 0.0f);
   w.Worb.fill(0.4f);
   w.Wper.fill(8.0f);
-  ASSERT_TRUE(waves_present(m));
   FlowState& f = m.hydro.flow;
+  m.hydro.set.wave_flux_on = true;  // the mass-flux velocity is held with its option
+  f.us.assign(n, 0.0f);
+  f.vs.assign(n, 0.0f);
+  ASSERT_TRUE(waves_present(m));
   for (int i = 1; i <= m.grid.ncells; ++i) {
     f.u[i] = 0.5f;
     f.us[i] = 0.1f;

@@ -255,7 +255,7 @@ TEST(HydroInit, FlowStateAllocatedAndFilled) {
   const GridRecord& g = q.m.grid;
   const FlowState& f = q.m.hydro.flow;
   const int nt = g.ncells_total;
-  for (const CellField<real>* a : {&f.u, &f.v, &f.p, &f.h, &f.h1, &f.eta, &f.vis, &f.us, &f.pp,
+  for (const CellField<real>* a : {&f.u, &f.v, &f.p, &f.h, &f.h1, &f.eta, &f.vis, &f.pp,
                                    &f.rsp, &f.spu, &f.uhat(), &f.fcor, &f.h_start, &f.dry_distance})
     EXPECT_EQ(a->size(), nt);
   for (const FaceField<real>* a : {&f.flux, &f.flux1, &f.visk, &f.hk, &f.acoef}) {
@@ -264,6 +264,11 @@ TEST(HydroInit, FlowStateAllocatedAndFilled) {
   }
   EXPECT_TRUE(f.u2.empty());
   EXPECT_TRUE(f.detax.empty());
+  // No wave mass flux: its velocity is 0 everywhere and not held.
+  EXPECT_TRUE(f.us.empty());
+  EXPECT_TRUE(f.vs.empty());
+  EXPECT_EQ(f.us_at(1), 0.0f);
+  EXPECT_EQ(f.vs_at(nt), 0.0f);
   // Simple cells alone: no skewness correction, so none of its gradients.
   for (const CellField<real>* a : {&f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy})
     EXPECT_TRUE(a->empty());
@@ -284,8 +289,17 @@ TEST(HydroInit, FlowStateAllocatedAndFilled) {
   EXPECT_TRUE(f.flux.empty());
   EXPECT_TRUE(f.dry_distance.empty());
   EXPECT_EQ(f.fcor.size(), nt);  // kept to the end of the program
-  EXPECT_EQ(f.us.size(), nt);
   EXPECT_EQ(f.h_start.size(), nt);
+}
+
+TEST(HydroInit, WaveMassFluxVelocityHeldWithTheFlux) {
+  InitModel q("HYDRO_TIMESTEP 60\nWAVE_MASS_FLUX ON\n");
+  const FlowState& f = q.m.hydro.flow;
+  const int nt = q.m.grid.ncells_total;
+  EXPECT_EQ(f.us.size(), nt);
+  EXPECT_EQ(f.vs.size(), nt);
+  hydro_dealloc(q.m);
+  EXPECT_EQ(f.us.size(), nt);  // kept to the end of the program
 }
 
 TEST(HydroInit, DryingDepthsAndNarrowChannels) {

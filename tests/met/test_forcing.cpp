@@ -140,7 +140,8 @@ TEST(MetInit, CurveEvaluatedAtTheStartWithTheRamp) {
 }
 
 TEST(MetForcing, LagrangianDragOfTheWindRelativeToTheCurrent) {
-  MetFlow q(std::string(kWestWindCards) + "WIND_REFERENCE_FRAME LAGRANGIAN\n", kWestWind);
+  // The mass-flux velocity is held with its option.
+  MetFlow q(std::string(kWestWindCards) + "WIND_REFERENCE_FRAME LAGRANGIAN\nWAVE_MASS_FLUX ON\n", kWestWind);
   ASSERT_EQ(q.init(), "");
   Model& m = q.m;
   m.hydro.time.ramp_factor = 1.0f;

@@ -41,8 +41,8 @@ Q3dSurface q3d_effective_velocity(const WaveRecord& wv, const HydroRecord& hydro
     const real wx = ms.wind_curve_on ? ms.wind_vel_const[0] : mr.wind_vel_x[i];
     const real wy = ms.wind_curve_on ? ms.wind_vel_const[1] : mr.wind_vel_y[i];
     const real k = mr.wind_drag_cell[i] / g.areap[i];
-    r.sx += k * (wx - f.u[i] + f.us[i]);
-    r.sy += k * (wy - f.v[i] + f.vs[i]);
+    r.sx += k * (wx - f.u[i] + f.us_at(i));
+    r.sy += k * (wy - f.v[i] + f.vs_at(i));
   }
 
   r.w = std::sqrt(std::sqrt(r.sx * r.sx + r.sy * r.sy) / rhow);
