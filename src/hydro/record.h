@@ -200,8 +200,9 @@ struct HydroIterState {
 /// active cells); face fields are (cell, face 1..nmaxfaces). Allocated by hydro_alloc.
 struct FlowState {
   CellField<int> iwet;         ///< 1 wet, 0 dry
-  CellField<int> iwet1;        ///< wet flags of the previous step
-  CellField<int> dry_nb_flag;  ///< 1: wet cell with two or more dry neighbours
+  // Flags read only inside the flow step: one byte each.
+  CellField<std::int8_t> iwet1;        ///< wet flags of the previous step
+  CellField<std::int8_t> dry_nb_flag;  ///< 1: wet cell with two or more dry neighbours
 
   CellField<real> u, v;       ///< m/s
   CellField<real> u1, v1;     ///< previous level
@@ -262,7 +263,7 @@ struct FlowState {
 /// Scratch of the wet/dry update and the dry-cell distance, sized once by hydro_alloc
 /// so that a step never allocates.
 struct WetDryWork {
-  CellField<int> mask;           ///< connectivity mask of the ponding rule
+  CellField<std::int8_t> mask;   ///< connectivity mask of the ponding rule (0 or 1)
   std::vector<int> queue;        ///< cells reached by the ponding rule, still to spread from
   std::vector<int> dry_cells;    ///< dry cells of the distance search
   std::vector<int> bucket_start; ///< bucket grid: first entry of each bucket (+1 end)

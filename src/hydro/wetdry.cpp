@@ -236,7 +236,7 @@ void wetdry_faces(Model& m) {
   CellField<int>& iwet = m.hydro.flow.iwet;
   WetDryWork& w = m.hydro.wd;
   if (w.mask.size() < nt) w.mask.assign(nt, 0);
-  CellField<int>& mask = w.mask;
+  CellField<std::int8_t>& mask = w.mask;
   std::vector<int>& queue = w.queue;
   mask.fill(0);
   queue.clear();

@@ -282,7 +282,7 @@ void struct_gate_state(StructRecord& s, const GridRecord& g, HydroRecord& hydro)
 }
 
 void struct_wet_cells(const StructRecord& s, const GridRecord& g, const CellField<int>& source,
-                      CellField<int>& target) {
+                      CellField<std::int8_t>& target) {
   auto keep = [&](int c) {
     target[c] = source[c];
     each_face(g, c, [&](int, int nb, int) {

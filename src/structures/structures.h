@@ -2,6 +2,7 @@
 // set-up and summary.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ void struct_gate_state(StructRecord& s, const GridRecord& g, HydroRecord& hydro)
 /// Keeps the structure cells (and the wet neighbours of gate and weir cells) in the wet
 /// set of the connectivity rule: target = source there.
 void struct_wet_cells(const StructRecord& s, const GridRecord& g, const CellField<int>& source,
-                      CellField<int>& target);
+                      CellField<std::int8_t>& target);
 /// No wetting front into a dry gate or weir cell: water passes a structure only by its
 /// discharge law (or, method 2, once the cell is wet). Called after the fronts are opened.
 void struct_block_fronts(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);

@@ -194,7 +194,7 @@ TEST(WetDry, PondingRule) {
 TEST(WetDry, DryNeighbourFlag) {
   const std::vector<std::string> rows = {"#####", "#####", "##.##", "#####", "#####"};
   WetDryModel q(5, 5, bed(rows), "WATER_PONDING ON\n");
-  const CellField<int>& flag = q.m.hydro.flow.dry_nb_flag;
+  const CellField<std::int8_t>& flag = q.m.hydro.flow.dry_nb_flag;
   EXPECT_EQ(flag[q.at(3, 3)], 0);  // dry itself
   EXPECT_EQ(flag[q.at(2, 3)], 0);  // one dry neighbour
   EXPECT_EQ(flag[q.at(1, 1)], 1);  // corner: two wall ghosts
