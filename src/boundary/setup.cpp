@@ -95,8 +95,8 @@ void check_flux_direction(Model& m, const BndFluxStr& s) {
   real inward = 0.0f, length = 0.0f;
   for (int j = 1; j <= s.ncells; ++j) {
     const int i = s.cells[j], k = s.faces[j];
-    inward -= g.ds(i, k) * (g.fnx(i, k) * c + g.fny(i, k) * sn);
-    length += g.ds(i, k);
+    inward -= grid_ds(g, i, k) * (grid_fnx(g, i, k) * c + grid_fny(g, i, k) * sn);
+    length += grid_ds(g, i, k);
   }
   if (length > 0.0f && inward > 0.0871557f * length) return;
   diag_print_error(m.diag, {"Inflow direction of a flux boundary does not lead into the domain",
@@ -114,7 +114,7 @@ void setup_flux(Model& m, BndFluxStr& s) {
     if (s.strtype == 1)
       s.direction = 90.0f * static_cast<real>(4 - g.idirface(c, k));
     else
-      s.direction = std::atan2(g.ry(c, k), g.rx(c, k)) * kRadToDeg - 180.0f;
+      s.direction = std::atan2(grid_ry(g, c, k), grid_rx(g, c, k)) * kRadToDeg - 180.0f;
   }
   check_flux_direction(m, s);
   real f = 1.0f;

@@ -41,7 +41,7 @@ BFace bface(const GridRecord& g, const FlowState& f, int i, int k) {
   b.g = g.cell2cell(i, k);
   b.F = f.flux(i, k);
   b.a = advect_coef_upwind(f.visk(i, k) * f.hk(i, k) * grid_dsxy(g, i, k), b.F);
-  b.w = b.F / (g.ds(i, k) * f.hk(i, k));
+  b.w = b.F / (grid_ds(g, i, k) * f.hk(i, k));
   return b;
 }
 
@@ -60,14 +60,14 @@ void set_pair(const GridRecord& g, FlowState& f, int i, int k, real F) {
 // Ghost velocities of a water-level face and the component that gets its source.
 enum class Align { ns, ew, oblique };
 Align align_of(const GridRecord& g, int i, int k, real tol) {
-  if (std::fabs(g.fny(i, k)) > tol) return Align::ns;
-  if (std::fabs(g.fnx(i, k)) > tol) return Align::ew;
+  if (std::fabs(grid_fny(g, i, k)) > tol) return Align::ns;
+  if (std::fabs(grid_fnx(g, i, k)) > tol) return Align::ew;
   return Align::oblique;
 }
 
 void wse_face(const GridRecord& g, FlowState& f, const BFace& b, Align al) {
   const int i = b.i, gh = b.g;
-  const real fnx = g.fnx(i, b.k), fny = g.fny(i, b.k);
+  const real fnx = grid_fnx(g, i, b.k), fny = grid_fny(g, i, b.k);
   switch (al) {
     case Align::ns:
       f.u[gh] = ext(f, f.u, i, gh);
@@ -133,7 +133,7 @@ void bnd_flux_distribute(Model& m) {
       const real q = std::pow(d, s.conveyance) * carries(i, gh) / std::max(man, 1e-5f);
       f.u[gh] = q * c;
       f.v[gh] = q * sn;
-      qc += g.ds(i, k) * d * (g.fnx(i, k) * f.u[gh] + g.fny(i, k) * f.v[gh]);
+      qc += grid_ds(g, i, k) * d * (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]);
     }
     const real scale = s.flux / std::max(std::fabs(qc), 1e-6f);
     real qs = 0.0f;
@@ -141,7 +141,7 @@ void bnd_flux_distribute(Model& m) {
       const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
       f.u[gh] *= scale;
       f.v[gh] *= scale;
-      const real F = g.ds(i, k) * f.hk(i, k) * carries(i, gh) * (g.fnx(i, k) * f.u[gh] + g.fny(i, k) * f.v[gh]);
+      const real F = grid_ds(g, i, k) * f.hk(i, k) * carries(i, gh) * (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]);
       set_pair(g, f, i, k, F);
       qs -= F;
     }
@@ -161,8 +161,8 @@ void bnd_string_face_flux(const GridRecord& g, FlowState& f, int n, const Array1
                           const Array1<int>& faces) {
   for (int j = 1; j <= n; ++j) {
     const int i = cells[j], k = faces[j], gh = g.cell2cell(i, k);
-    const real F = static_cast<real>(f.iwet[i]) * g.ds(i, k) * f.hk(i, k) *
-                   (g.fnx(i, k) * f.u[gh] + g.fny(i, k) * f.v[gh]);
+    const real F = static_cast<real>(f.iwet[i]) * grid_ds(g, i, k) * f.hk(i, k) *
+                   (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]);
     set_pair(g, f, i, k, F);
   }
 }
@@ -180,7 +180,7 @@ void bnd_flux_faces(Model& m) {
     // The dry cells that take the discharge keep it (their ghosts carry it, the others none).
     for (int j = 1; j <= s.ncells; ++j) {
       const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
-      set_pair(g, f, i, k, g.ds(i, k) * f.hk(i, k) * (g.fnx(i, k) * f.u[gh] + g.fny(i, k) * f.v[gh]));
+      set_pair(g, f, i, k, grid_ds(g, i, k) * f.hk(i, k) * (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]));
     }
   }
   for (int r = 1; r <= b.nbnd_xshore; ++r) {
@@ -300,16 +300,16 @@ namespace {
 // Implicit wall shear of face k of the wet cell i towards a dry cell, taken from spu, spv.
 template <class Drag>
 inline void wall_shear(const GridRecord& g, FlowState& f, int i, int k, real z, Drag& wall_drag) {
-  const real area = g.ds(i, k) * f.hk(i, k);
-  const real fnx = g.fnx(i, k), fny = g.fny(i, k);
+  const real area = grid_ds(g, i, k) * f.hk(i, k);
+  const real fnx = grid_fnx(g, i, k), fny = grid_fny(g, i, k);
   if (std::fabs(fny) > 0.999f) {
-    f.spu[i] -= wall_drag(std::fabs(g.ry(i, k)), z) * std::fabs(f.u[i]) * area;
+    f.spu[i] -= wall_drag(std::fabs(grid_ry(g, i, k)), z) * std::fabs(f.u[i]) * area;
   } else if (std::fabs(fnx) > 0.999f) {
-    f.spv[i] -= wall_drag(std::fabs(g.rx(i, k)), z) * std::fabs(f.v[i]) * area;
+    f.spv[i] -= wall_drag(std::fabs(grid_rx(g, i, k)), z) * std::fabs(f.v[i]) * area;
   } else {
     const real un = fnx * f.u[i] + fny * f.v[i];
     const real tx = f.u[i] - fnx * un, ty = f.v[i] - fny * un;
-    const real d = std::sqrt(g.rx(i, k) * g.rx(i, k) + g.ry(i, k) * g.ry(i, k));
+    const real d = std::sqrt(grid_rx(g, i, k) * grid_rx(g, i, k) + grid_ry(g, i, k) * grid_ry(g, i, k));
     const real t = wall_drag(d, z) * std::sqrt(tx * tx + ty * ty) * area;
     f.spu[i] -= t;
     f.spv[i] -= t;
@@ -506,7 +506,7 @@ void bnd_xshore_flow_dir(Model& m) {
     if (s.flow_dir.size() < s.ncells) s.flow_dir.assign(s.ncells, 0);
     for (int j = 1; j <= s.ncells; ++j) {
       const int i = s.cells[j], k = s.faces[j];
-      const real un = static_cast<real>(f.iwet[i]) * (g.fnx(i, k) * f.u[i] + g.fny(i, k) * f.v[i]);
+      const real un = static_cast<real>(f.iwet[i]) * (grid_fnx(g, i, k) * f.u[i] + grid_fny(g, i, k) * f.v[i]);
       s.flow_dir[j] = un > 0.0f ? 1 : (un < 0.0f ? -1 : 0);
     }
   }
@@ -737,9 +737,9 @@ void bnd_ghost_wse(const GridRecord& g, const HydroSettings& s, FlowState& f, in
     f.p[gh] = s.grav * eta;
     f.h[gh] = eta - g.zb[gh];
     const real q = f.flux(c, k);
-    const real len = g.ds(c, k) * f.hk(c, k);
-    f.u[gh] = g.fnx(c, k) * q / len;
-    f.v[gh] = g.fny(c, k) * q / len;
+    const real len = grid_ds(g, c, k) * f.hk(c, k);
+    f.u[gh] = grid_fnx(g, c, k) * q / len;
+    f.v[gh] = grid_fny(g, c, k) * q / len;
   }
 }
 
@@ -869,8 +869,8 @@ void bnd_wse_setup(const Model& m, int n, const Array1<int>& cells, const Array1
   // Step from the inner cell b to the outer cell a, by the outer cell's boundary face; an
   // oblique face takes the x step, then the y step.
   auto advance = [&](real s, int a, int b, int k) {
-    if (std::fabs(g.fny(a, k)) >= 0.999f) return s + bnd_setup_step_x(m, a, b);
-    if (std::fabs(g.fnx(a, k)) >= 0.999f) return s + bnd_setup_step_y(m, a, b);
+    if (std::fabs(grid_fny(g, a, k)) >= 0.999f) return s + bnd_setup_step_x(m, a, b);
+    if (std::fabs(grid_fnx(g, a, k)) >= 0.999f) return s + bnd_setup_step_y(m, a, b);
     return (s + bnd_setup_step_x(m, a, b)) + bnd_setup_step_y(m, a, b);
   };
   const int r = n / 2;

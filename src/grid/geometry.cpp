@@ -102,9 +102,7 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
     }
   }
 
-  // 5. Face lengths: the shorter of the two cells along the face, which is the shared
-  // length where a coarse cell meets two cells of half its size.
-  g.ds.assign(nt, nf, 0.0f);
+  // 5. Face lengths (formed where read, grid_rect_ds): each must be a length.
   for (int i = 1; i <= n; ++i) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       const int nb = g.cell2cell(i, k);
@@ -116,7 +114,6 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
         diag_print_error(d, {"Problem in calculating cell face length at: ", "  Cell: " + cell_label(g, i),
                              "  Face: " + ftext::list_field(k), "  Neighbor: " + cell_label(g, nb)});
       }
-      g.ds(i, k) = len;
     }
   }
 
@@ -178,48 +175,25 @@ void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
     }
   }
 
-  // 9. Normals, normal distances and centre-to-face vectors. Along the face, (rx, ry)
-  // carries the offset between the two centres, non-zero where cell sizes change.
-  g.fnx.assign(nt, nf, 0.0f);
-  g.fny.assign(nt, nf, 0.0f);
-  g.dn.assign(nt, nf, 0.0f);
-  g.rx.assign(nt, nf, 0.0f);
-  g.ry.assign(nt, nf, 0.0f);
+  // 9. Normals, normal distances and centre-to-face vectors (formed where read,
+  // grid_rect_fnx ... grid_rect_ry, and so are ds * normal, ds / dn and the parts of
+  // (rx, ry)): every face must have a direction and two distinct centres. The arrays are
+  // held on unstructured grids only.
+  for (FaceField<real>* a : {&g.fnx, &g.fny, &g.ds, &g.dn, &g.rx, &g.ry}) a->assign(0, 0);
   for (int i = 1; i <= n; ++i) {
     for (int k = 1; k <= g.ncface[i]; ++k) {
       const int nb = g.cell2cell(i, k);
       const int dir = g.idirface(i, k);
-      switch (dir) {
-        case 1:
-        case 3:
-          g.fnx(i, k) = 0.0f;
-          g.fny(i, k) = face_sign(dir);
-          g.dn(i, k) = std::fabs(g.y[nb] - g.y[i]);
-          g.rx(i, k) = g.x[nb] - g.x[i];
-          g.ry(i, k) = face_sign(dir) * 0.5f * g.dycell[i];
-          break;
-        case 2:
-        case 4:
-          g.fnx(i, k) = face_sign(dir);
-          g.fny(i, k) = 0.0f;
-          g.dn(i, k) = std::fabs(g.x[nb] - g.x[i]);
-          g.rx(i, k) = face_sign(dir) * 0.5f * g.dxcell[i];
-          g.ry(i, k) = g.y[nb] - g.y[i];
-          break;
-        default:
-          diag_print_error(d, {"Problem calculating unit vectors for Cartesian grid"});
-      }
+      if (!face_dir_ns(dir) && !face_dir_ew(dir))
+        diag_print_error(d, {"Problem calculating unit vectors for Cartesian grid"});
       // Two centres level across a face would make ds/dn infinite in every solver.
-      if (!(g.dn(i, k) >= 1e-20f)) {
+      if (!(rect_face_dn(g, i, nb, dir) >= 1e-20f)) {
         diag_print_error(d, {"Problem in calculating distance between cell centers at: ",
                              "  Cell: " + cell_label(g, i), "  Face: " + ftext::list_field(k),
                              "  Neighbor: " + cell_label(g, nb)});
       }
     }
   }
-
-  // 10. Derived face quantities (ds * normal, ds / dn, the normal and tangential parts of
-  // (rx, ry)): formed where read, grid_dsx ... grid_rect_rpy.
 
   // 11. Global coordinates of the centres: the turn of the grid, the centres formed where
   // read (grid_x_global, grid_y_global).

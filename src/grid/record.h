@@ -3,6 +3,7 @@
 // Pure data: filled once in the "Reading Grid" step and read by every solver.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -91,7 +92,7 @@ struct NodestringRec {
 /// has ncells_total entries. Face fields are indexed (cell, k) with k = 1..nmaxfaces the
 /// cell's own face index, so the faces of a cell are contiguous. 0 always means "none".
 /// On Cartesian and telescoping grids the face metrics are defined for the faces
-/// 1..ncface(i) of active cells only; entries of ghost cells stay 0.
+/// 1..ncface(i) of active cells only; the formed ones are 0 on ghost cells.
 struct GridRecord {
   // -- kind and counts
   GridType igridtype = GridType::cartesian;  ///< grid kind (0 Cartesian, 1 telescoping, 2 unstructured)
@@ -179,6 +180,9 @@ struct GridRecord {
 
   // -- face geometry, (i, k) for face k of cell i
   FaceField<real> zbk;   ///< bed elevation at the face, m (filled at start-up)
+  // Held on unstructured grids only (empty on rectangular ones, which form them from the
+  // face direction and the two cells: grid_rect_fnx ... grid_rect_ry; grid_fnx ... grid_ry
+  // on any grid). A mesh's faces follow from its nodes, and a ghost reverses its face.
   FaceField<real> fnx;   ///< outward unit normal, x
   FaceField<real> fny;   ///< outward unit normal, y
   FaceField<real> ds;    ///< face length, m
@@ -251,8 +255,146 @@ inline void grid_search_centres(const GridRecord& g, CellField<real>* x, CellFie
   }
 }
 
-// Face quantities that follow from the stored ones in one operation are formed where they
-// are read rather than held per face: the same single rounding gives the same value.
+// ---- face geometry formed where read ------------------------------------------------
+// On a rectangular (Cartesian or telescoping) grid a face's geometry follows from its
+// direction and the sizes and centres of its two cells; it is formed where read, with the
+// operations and in the order the grid set-up computes it, so it has the same bits on
+// every call. The face length is the shorter of the two cells along the face (the shared
+// length where a coarse cell meets two cells of half its size); along the face (rx, ry)
+// carries the offset between the two centres. A face without metrics (a ghost's, or one
+// past ncface) has direction 0 and comes out 0 in every part.
+
+/// Whether direction d (1..4) has its normal along y (north, south).
+constexpr bool face_dir_ns(int d) { return d == 1 || d == 3; }
+/// Whether direction d (1..4) has its normal along x (east, west).
+constexpr bool face_dir_ew(int d) { return d == 2 || d == 4; }
+
+/// Outward unit normal, x, of a rectangular face of direction d (0 without metrics).
+constexpr real rect_face_fnx(int d) { return face_dir_ew(d) ? face_sign(d) : 0.0f; }
+/// Outward unit normal, y, of a rectangular face of direction d (0 without metrics).
+constexpr real rect_face_fny(int d) { return face_dir_ns(d) ? face_sign(d) : 0.0f; }
+/// Length, m, of the face of direction d between cell i and its neighbour nb.
+inline real rect_face_ds(const GridRecord& g, int i, int nb, int d) {
+  if (face_dir_ns(d)) return std::min(g.dxcell[i], g.dxcell[nb]);
+  if (face_dir_ew(d)) return std::min(g.dycell[i], g.dycell[nb]);
+  return 0.0f;
+}
+/// Distance, m, between the centres of cell i and nb along the normal of direction d.
+inline real rect_face_dn(const GridRecord& g, int i, int nb, int d) {
+  if (face_dir_ns(d)) return std::fabs(g.y[nb] - g.y[i]);
+  if (face_dir_ew(d)) return std::fabs(g.x[nb] - g.x[i]);
+  return 0.0f;
+}
+/// Centre-to-face vector, x, m, of cell i on its face of direction d towards nb.
+inline real rect_face_rx(const GridRecord& g, int i, int nb, int d) {
+  if (face_dir_ns(d)) return g.x[nb] - g.x[i];
+  if (face_dir_ew(d)) return face_sign(d) * 0.5f * g.dxcell[i];
+  return 0.0f;
+}
+/// Centre-to-face vector, y, m, of cell i on its face of direction d towards nb.
+inline real rect_face_ry(const GridRecord& g, int i, int nb, int d) {
+  if (face_dir_ns(d)) return face_sign(d) * 0.5f * g.dycell[i];
+  if (face_dir_ew(d)) return g.y[nb] - g.y[i];
+  return 0.0f;
+}
+
+/// Outward unit normal, x, of face k of cell i (rectangular grids, i, k 1-based).
+inline real grid_rect_fnx(const GridRecord& g, int i, int k) { return rect_face_fnx(g.idirface(i, k)); }
+/// Outward unit normal, y, of face k of cell i (rectangular grids).
+inline real grid_rect_fny(const GridRecord& g, int i, int k) { return rect_face_fny(g.idirface(i, k)); }
+/// Length of face k of cell i, m (rectangular grids).
+inline real grid_rect_ds(const GridRecord& g, int i, int k) {
+  return rect_face_ds(g, i, g.cell2cell(i, k), g.idirface(i, k));
+}
+/// Distance between the centres across face k of cell i along its normal, m (rectangular grids).
+inline real grid_rect_dn(const GridRecord& g, int i, int k) {
+  return rect_face_dn(g, i, g.cell2cell(i, k), g.idirface(i, k));
+}
+/// Vector from the centre of cell i to its face k, x, m (rectangular grids).
+inline real grid_rect_rx(const GridRecord& g, int i, int k) {
+  return rect_face_rx(g, i, g.cell2cell(i, k), g.idirface(i, k));
+}
+/// Vector from the centre of cell i to its face k, y, m (rectangular grids).
+inline real grid_rect_ry(const GridRecord& g, int i, int k) {
+  return rect_face_ry(g, i, g.cell2cell(i, k), g.idirface(i, k));
+}
+
+// The same on any grid, for readers outside the step loops; the step loops choose once per
+// loop (with_face_geometry). A grid holds its face geometry when the arrays are filled: a
+// mesh always, a rectangular grid read from its files never (one built face by face for a
+// test may).
+
+/// Whether g holds its face geometry in fnx ... ry rather than forming it.
+inline bool grid_holds_faces(const GridRecord& g) { return g.fnx.size1() > 0; }
+
+/// Outward unit normal, x, of face k of cell i.
+inline real grid_fnx(const GridRecord& g, int i, int k) {
+  return grid_holds_faces(g) ? g.fnx(i, k) : grid_rect_fnx(g, i, k);
+}
+/// Outward unit normal, y, of face k of cell i.
+inline real grid_fny(const GridRecord& g, int i, int k) {
+  return grid_holds_faces(g) ? g.fny(i, k) : grid_rect_fny(g, i, k);
+}
+/// Length of face k of cell i, m.
+inline real grid_ds(const GridRecord& g, int i, int k) {
+  return grid_holds_faces(g) ? g.ds(i, k) : grid_rect_ds(g, i, k);
+}
+/// Distance between the centres across face k of cell i along its normal, m.
+inline real grid_dn(const GridRecord& g, int i, int k) {
+  return grid_holds_faces(g) ? g.dn(i, k) : grid_rect_dn(g, i, k);
+}
+/// Vector from the centre of cell i to its face k, x, m.
+inline real grid_rx(const GridRecord& g, int i, int k) {
+  return grid_holds_faces(g) ? g.rx(i, k) : grid_rect_rx(g, i, k);
+}
+/// Vector from the centre of cell i to its face k, y, m.
+inline real grid_ry(const GridRecord& g, int i, int k) {
+  return grid_holds_faces(g) ? g.ry(i, k) : grid_rect_ry(g, i, k);
+}
+
+/// Face geometry for the step loops: formed face by face (Held false; rectangular grids,
+/// see above) or read from the arrays (Held true). The *_at forms take the face by its
+/// 0-based offset p in a face field, with i its cell and nb the neighbour across it (0 for a
+/// face without one), for loops that hold those already.
+template <bool Held>
+struct FaceGeometry {
+  const GridRecord& g;
+  real fnx_at(int, int, int p) const { return Held ? g.fnx.data()[p] : rect_face_fnx(g.idirface.data()[p]); }
+  real fny_at(int, int, int p) const { return Held ? g.fny.data()[p] : rect_face_fny(g.idirface.data()[p]); }
+  real ds_at(int i, int nb, int p) const {
+    return Held ? g.ds.data()[p] : rect_face_ds(g, i, nb, g.idirface.data()[p]);
+  }
+  real dn_at(int i, int nb, int p) const {
+    return Held ? g.dn.data()[p] : rect_face_dn(g, i, nb, g.idirface.data()[p]);
+  }
+  real rx_at(int i, int nb, int p) const {
+    return Held ? g.rx.data()[p] : rect_face_rx(g, i, nb, g.idirface.data()[p]);
+  }
+  real ry_at(int i, int nb, int p) const {
+    return Held ? g.ry.data()[p] : rect_face_ry(g, i, nb, g.idirface.data()[p]);
+  }
+  /// The same for face k of cell i (1-based).
+  int at(int i, int k) const { return (i - 1) * g.nmaxfaces + (k - 1); }
+  real fnx(int i, int k) const { return fnx_at(i, 0, at(i, k)); }
+  real fny(int i, int k) const { return fny_at(i, 0, at(i, k)); }
+  real ds(int i, int k) const { return ds_at(i, g.cell2cell(i, k), at(i, k)); }
+  real dn(int i, int k) const { return dn_at(i, g.cell2cell(i, k), at(i, k)); }
+  real rx(int i, int k) const { return rx_at(i, g.cell2cell(i, k), at(i, k)); }
+  real ry(int i, int k) const { return ry_at(i, g.cell2cell(i, k), at(i, k)); }
+};
+using RectFaceGeometry = FaceGeometry<false>;
+using HeldFaceGeometry = FaceGeometry<true>;
+
+/// Calls fn with the face geometry of g (HeldFaceGeometry where g holds it, else
+/// RectFaceGeometry): one choice per loop rather than one per face.
+template <class Fn>
+void with_face_geometry(const GridRecord& g, Fn&& fn) {
+  if (grid_holds_faces(g)) fn(HeldFaceGeometry{g});
+  else fn(RectFaceGeometry{g});
+}
+
+// Face quantities that follow from the others in one operation are formed where they are
+// read as well: the same single rounding gives the same value.
 
 /// Straight distance between the centre of cell i and that of its neighbour across face
 /// k, m (i, k 1-based).
@@ -262,36 +404,36 @@ inline real grid_centre_distance(const GridRecord& g, int i, int k) {
   return std::sqrt(ex * ex + ey * ey);
 }
 /// dn * fnx of face k of cell i, m.
-inline real grid_dnx(const GridRecord& g, int i, int k) { return g.fnx(i, k) * g.dn(i, k); }
+inline real grid_dnx(const GridRecord& g, int i, int k) { return grid_fnx(g, i, k) * grid_dn(g, i, k); }
 /// dn * fny of face k of cell i, m.
-inline real grid_dny(const GridRecord& g, int i, int k) { return g.fny(i, k) * g.dn(i, k); }
+inline real grid_dny(const GridRecord& g, int i, int k) { return grid_fny(g, i, k) * grid_dn(g, i, k); }
 /// ds * fnx of face k of cell i, m.
-inline real grid_dsx(const GridRecord& g, int i, int k) { return g.fnx(i, k) * g.ds(i, k); }
+inline real grid_dsx(const GridRecord& g, int i, int k) { return grid_fnx(g, i, k) * grid_ds(g, i, k); }
 /// ds * fny of face k of cell i, m.
-inline real grid_dsy(const GridRecord& g, int i, int k) { return g.fny(i, k) * g.ds(i, k); }
+inline real grid_dsy(const GridRecord& g, int i, int k) { return grid_fny(g, i, k) * grid_ds(g, i, k); }
 /// ds / dn of face k of cell i: defined on the faces 1..ncface(i) of every cell that has
 /// metrics (a face without them has 0 / 0).
-inline real grid_dsxy(const GridRecord& g, int i, int k) { return g.ds(i, k) / g.dn(i, k); }
+inline real grid_dsxy(const GridRecord& g, int i, int k) { return grid_ds(g, i, k) / grid_dn(g, i, k); }
 
-// On a rectangular (Cartesian or telescoping) grid the normal is an axis, so the part of
-// (rx, ry) along it is the axis component with the normal's sign, and the rest runs along
-// the face. Entries without metrics (ghosts, faces past ncface) come out 0.
+// On a rectangular grid the normal is an axis, so the part of (rx, ry) along it is the
+// axis component with the normal's sign, and the rest runs along the face. Entries without
+// metrics (ghosts, faces past ncface) come out 0.
 
 /// Part of (rx, ry) along the normal of face k of cell i, x, m (rectangular grids).
 inline real grid_rect_rnx(const GridRecord& g, int i, int k) {
-  return std::fabs(g.rx(i, k)) * g.fnx(i, k);
+  return std::fabs(grid_rx(g, i, k)) * grid_fnx(g, i, k);
 }
 /// Part of (rx, ry) along the normal of face k of cell i, y, m (rectangular grids).
 inline real grid_rect_rny(const GridRecord& g, int i, int k) {
-  return std::fabs(g.ry(i, k)) * g.fny(i, k);
+  return std::fabs(grid_ry(g, i, k)) * grid_fny(g, i, k);
 }
 /// Part of (rx, ry) along face k of cell i, x, m (rectangular grids).
 inline real grid_rect_rpx(const GridRecord& g, int i, int k) {
-  return g.rx(i, k) - grid_rect_rnx(g, i, k);
+  return grid_rx(g, i, k) - grid_rect_rnx(g, i, k);
 }
 /// Part of (rx, ry) along face k of cell i, y, m (rectangular grids).
 inline real grid_rect_rpy(const GridRecord& g, int i, int k) {
-  return g.ry(i, k) - grid_rect_rny(g, i, k);
+  return grid_ry(g, i, k) - grid_rect_rny(g, i, k);
 }
 
 // The same on any grid, for readers outside the step loops (those know the kind of their

@@ -27,8 +27,8 @@ void hydro_flux_bc_check(Model& m) {
         real xmin = 1e6f, xmax = -1e6f, ymin = 1e6f, ymax = -1e6f;
         const int nf = g.ncface[i];
         for (int k = 1; k <= nf; ++k) {
-          const real q = f.flux(i, k) / (f.hk(i, k) * g.ds(i, k));
-          const real qx = q * g.fnx(i, k), qy = q * g.fny(i, k);
+          const real q = f.flux(i, k) / (f.hk(i, k) * grid_ds(g, i, k));
+          const real qx = q * grid_fnx(g, i, k), qy = q * grid_fny(g, i, k);
           xmin = std::min(xmin, qx);
           xmax = std::max(xmax, qx);
           ymin = std::min(ymin, qy);

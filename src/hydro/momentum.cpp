@@ -87,9 +87,9 @@ void with_slope_factor(const GridRecord& g, const FricRecord& fr, Body body) {
   else body(std::false_type{});
 }
 
-// Steps 1-4 for every active cell with the face function Coef.
-template <bool Slope, class Coef>
-void momentum_cells(const GridRecord& g, FlowState& f, const FricRecord& fr, Coef coef) {
+// Steps 1-4 for every active cell with the face function Coef and the face geometry Geo.
+template <bool Slope, class Coef, class Geo>
+void momentum_cells(const GridRecord& g, Geo geo, FlowState& f, const FricRecord& fr, Coef coef) {
   const int n = g.ncells;
   for (int i = 1; i <= n; ++i) {
     const real A = g.areap[i];
@@ -101,11 +101,10 @@ void momentum_cells(const GridRecord& g, FlowState& f, const FricRecord& fr, Coe
     const int nf = g.ncface[i];
     const real* visk = f.visk.row(i);
     const real* hk = f.hk.row(i);
-    const real* ds = g.ds.row(i);
-    const real* dn = g.dn.row(i);
     const real* flux = f.flux.row(i);
     real* acoef = f.acoef.row(i);
-    for (int k = 0; k < nf; ++k) acoef[k] = coef(visk[k] * hk[k] * (ds[k] / dn[k]), flux[k]);
+    for (int k = 0; k < nf; ++k)
+      acoef[k] = coef(visk[k] * hk[k] * (geo.ds(i, k + 1) / geo.dn(i, k + 1)), flux[k]);
   }
 }
 
@@ -123,7 +122,9 @@ void hydro_momentum_coef(Model& m, AdvectFace face) {
 
   // Steps 1-4, per cell.
   with_slope_factor(g, fr, [&](auto slope) {
-    with_advect_face(face, [&](auto coef) { momentum_cells<decltype(slope)::value>(g, f, fr, coef); });
+    with_advect_face(face, [&](auto coef) {
+      with_face_geometry(g, [&](auto geo) { momentum_cells<decltype(slope)::value>(g, geo, f, fr, coef); });
+    });
   });
 
   // 5. Wind of the Lagrangian frame: the drag acts on the wind relative to the Eulerian

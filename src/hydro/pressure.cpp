@@ -63,7 +63,8 @@ struct RectOffset {
 // cell, but a level that is uniform gives exactly no force even where the face vectors of
 // a cell do not sum to zero in single precision (triangles), so a lake at rest stays at
 // rest.
-void face_depths_and_gradient(Model& m) {
+template <class Geo>
+void face_depths_and_gradient(Model& m, Geo geo) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   const real hmin = m.hydro.set.hmin;
@@ -75,22 +76,14 @@ void face_depths_and_gradient(Model& m) {
     real sx = 0.0f, sy = 0.0f;
     real* hk_row = f.hk.row(i);  // the face pressures on entry, the face depths on return
     const real* zbk = g.zbk.row(i);
-    const real* fnx = g.fnx.row(i);
-    const real* fny = g.fny.row(i);
-    const real* ds = g.ds.row(i);
-    auto face = [&](int k) {  // k 0-based; ds * normal as grid_dsx and grid_dsy form it
+    // A plain loop: as a per-face lambda the forming of the geometry kept gcc from inlining it.
+    for (int k = 0; k < nf; ++k) {  // ds * normal as grid_dsx and grid_dsy form it
+      const real ds = geo.ds(i, k + 1);
+      const real dsx = geo.fnx(i, k + 1) * ds, dsy = geo.fny(i, k + 1) * ds;
       const real pk = hk_row[k];
       hk_row[k] = std::max(hmin, pk * gravinv - zbk[k]);
-      sx += fnx[k] * ds[k] * (pk - pi);
-      sy += fny[k] * ds[k] * (pk - pi);
-    };
-    if (nf == 4) {  // written out for the four faces of a rectangular cell
-      face(0);
-      face(1);
-      face(2);
-      face(3);
-    } else {
-      for (int k = 0; k < nf; ++k) face(k);
+      sx += dsx * (pk - pi);
+      sy += dsy * (pk - pi);
     }
     f.dpx[i] = sx / g.areap[i];
     f.dpy[i] = sy / g.areap[i];
@@ -227,10 +220,10 @@ void wetting_fronts(Model& m) {
       const int w = own_wet ? i : nb, kw = own_wet ? k : kb;
       const int d = own_wet ? nb : i, kd = own_wet ? kb : k;
       const real hk = f.hk(w, kw);
-      const real ds = g.ds(w, kw), dn = g.dn(w, kw);
+      const real ds = grid_ds(g, w, kw), dn = grid_dn(g, w, kw);
       const real den = 1.0f - f.nbsum_ratio[w];
       const real a = f.dcoef[w] * hk * hk * ds / den / dn;
-      const real un = std::max(f.uhat()[w] * g.fnx(w, kw) + f.vhat()[w] * g.fny(w, kw), 0.0f);
+      const real un = std::max(f.uhat()[w] * grid_fnx(g, w, kw) + f.vhat()[w] * grid_fny(g, w, kw), 0.0f);
       const real F = ds * hk * (un - f.dcoef[w] * hk * (f.p[d] - f.p[w]) / dn);
       store_sym(f.acoef, w, kw, d, kd, a);
       store_pair(f.flux, w, kw, d, kd, F);
@@ -242,16 +235,12 @@ void wetting_fronts(Model& m) {
 // (pressure force of the water column, then the flux through the face). With Flux, the
 // face fluxes by momentum interpolation without gradients as well, from the same face
 // values in the same pass.
-template <bool Flux>
-void face_coefs_and_fluxes(Model& m) {
+template <bool Flux, class Geo>
+void face_coefs_and_fluxes(Model& m, Geo fg) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   const OwnedFaceList& fl = m.interp.faces;
   const int n = g.ncells;
-  const real* dsf = g.ds.data();
-  const real* dnf = g.dn.data();
-  const real* fnxf = g.fnx.data();
-  const real* fnyf = g.fny.data();
   const CellField<real>& uhat = f.uhat();
   const CellField<real>& vhat = f.vhat();
   const real* hkf = f.hk.data();
@@ -266,13 +255,14 @@ void face_coefs_and_fluxes(Model& m) {
       if (f.iwet[i] * f.iwet[nb] != 0) {
         const int pa = fl.pos[j];
         const real hk = hkf[pa];
-        const real ds = dsf[pa], dn = dnf[pa];
+        const real ds = fg.ds_at(i, nb, pa), dn = fg.dn_at(i, nb, pa);
         const real geo = hk * hk * ds / dn;
         const real dp = Flux ? (f.p[nb] - f.p[i]) / dn : 0.0f;
         if (nb > n) {
           a = f.dcoef[i] * geo / (1.0f - f.nbsum_ratio[i]);
           if constexpr (Flux)
-            F = ds * hk * (uhat[i] * fnxf[pa] + vhat[i] * fnyf[pa] - f.dcoef[i] * hk * dp);
+            F = ds * hk * (uhat[i] * fg.fnx_at(i, nb, pa) + vhat[i] * fg.fny_at(i, nb, pa) -
+                           f.dcoef[i] * hk * dp);
         } else {
           const real wk = fl.w[j];
           const real dbar = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
@@ -281,7 +271,7 @@ void face_coefs_and_fluxes(Model& m) {
           if constexpr (Flux) {
             const real ub = wk * uhat[nb] + (1.0f - wk) * uhat[i];
             const real vb = wk * vhat[nb] + (1.0f - wk) * vhat[i];
-            F = ds * hk * (ub * fnxf[pa] + vb * fnyf[pa] - hk * dp * dbar);
+            F = ds * hk * (ub * fg.fnx_at(i, nb, pa) + vb * fg.fny_at(i, nb, pa) - hk * dp * dbar);
           }
         }
       }
@@ -392,10 +382,10 @@ void hydro_face_flux_step(Model& m) {
   // 2. and 3. Pressure-correction coefficients and face fluxes. Without the non-orthogonal
   // correction both come from one pass over the faces.
   if (s.skewness_correction) {
-    face_coefs_and_fluxes<false>(m);
+    with_face_geometry(g, [&](auto geo) { face_coefs_and_fluxes<false>(m, geo); });
     flux_mominterp_grad(m);
   } else {
-    face_coefs_and_fluxes<true>(m);
+    with_face_geometry(g, [&](auto geo) { face_coefs_and_fluxes<true>(m, geo); });
   }
   wetting_fronts(m);
   bnd_flux_faces(m);
@@ -444,14 +434,15 @@ void flux_mominterp_grad(Model& m) {
   der_grad_limited(m.der, g, m.der.grad_op_wet, lim, f.dcoef, f.ddcoefx, f.ddcoefy);
 
   // Simple cells: an east/west face carries only the x terms, a north/south face the y terms.
-  auto simple_face = [&](int i, int k, const CellField<real>& hat, const FaceField<real>& fn) {
+  // Fn gives the face's normal along that axis.
+  auto simple_face = [&](auto geo, int i, int k, const CellField<real>& hat, auto fn) {
     const int nb = g.cell2cell(i, k);
     if (nb < 1) return;
     const int kb = g.kback(i, k);
     real F = 0.0f;
     if (f.iwet[i] * f.iwet[nb] != 0) {
       const real hk = f.hk(i, k);
-      const real dp = (f.p[nb] - f.p[i]) / g.dn(i, k);
+      const real dp = (f.p[nb] - f.p[i]) / geo.dn(i, k);
       real ub, db;
       if (nb > n) {
         ub = hat[i];
@@ -461,30 +452,34 @@ void flux_mominterp_grad(Model& m) {
         ub = wk * hat[nb] + (1.0f - wk) * hat[i];
         db = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
       }
-      F = g.ds(i, k) * hk * (ub * fn(i, k) - hk * db * dp);
+      F = geo.ds(i, k) * hk * (ub * fn(i, k) - hk * db * dp);
     }
     store_pair(f.flux, i, k, nb, kb, F);
   };
-  for (int j = 1; j <= g.ncells_simple; ++j) {
-    const int i = g.id_simple[j];
-    for (int l = 1; l <= g.nxface[i]; ++l) simple_face(i, g.kxface(i, l), uhat, g.fnx);
-    for (int l = 1; l <= g.nyface[i]; ++l) simple_face(i, g.kyface(i, l), vhat, g.fny);
-  }
+  with_face_geometry(g, [&](auto geo) {
+    const auto fnx = [geo](int i, int k) { return geo.fnx(i, k); };
+    const auto fny = [geo](int i, int k) { return geo.fny(i, k); };
+    for (int j = 1; j <= g.ncells_simple; ++j) {
+      const int i = g.id_simple[j];
+      for (int l = 1; l <= g.nxface[i]; ++l) simple_face(geo, i, g.kxface(i, l), uhat, fnx);
+      for (int l = 1; l <= g.nyface[i]; ++l) simple_face(geo, i, g.kyface(i, l), vhat, fny);
+    }
+  });
 
   // Joint cells: one side is shifted along the face to the normal through the face centre:
   // the own side when its offset counts, else the neighbour's.
   auto joint_face = [&](int i, int k, const CellField<real>& hat, const CellField<real>& dhat,
                         const CellField<real>& dpd, const CellField<real>& ddc,
-                        auto rp, const FaceField<real>& fn) {
+                        auto rp, real (*fn)(const GridRecord&, int, int)) {
     const int nb = g.cell2cell(i, k);
     if (nb < 1) return;
     const int kb = g.kback(i, k);
     real F = 0.0f;
     if (f.iwet[i] * f.iwet[nb] != 0) {
       const real hk = f.hk(i, k);
-      const real dn = g.dn(i, k);
+      const real dn = grid_dn(g, i, k);
       if (nb > n) {
-        F = g.ds(i, k) * hk * (hat[i] * fn(i, k) - f.dcoef[i] * hk * (f.p[nb] - f.p[i]) / dn);
+        F = grid_ds(g, i, k) * hk * (hat[i] * fn(g, i, k) - f.dcoef[i] * hk * (f.p[nb] - f.p[i]) / dn);
       } else {
         const real wk = w(i, k);
         const real o = rp(i, k);
@@ -503,7 +498,7 @@ void flux_mominterp_grad(Model& m) {
           db = wk * f.dcoef[nb] + (1.0f - wk) * f.dcoef[i];
           ub = wk * hat[nb] + (1.0f - wk) * hat[i];
         }
-        F = g.ds(i, k) * hk * (ub * fn(i, k) - hk * db * G);
+        F = grid_ds(g, i, k) * hk * (ub * fn(g, i, k) - hk * db * G);
       }
     }
     store_pair(f.flux, i, k, nb, kb, F);
@@ -513,9 +508,9 @@ void flux_mominterp_grad(Model& m) {
   for (int j = 1; j <= g.ncells_joint; ++j) {
     const int i = g.id_joint[j];
     for (int l = 1; l <= g.nxface[i]; ++l)
-      joint_face(i, g.kxface(i, l), uhat, f.duhaty, f.dpy, f.ddcoefy, rect_rpy, g.fnx);
+      joint_face(i, g.kxface(i, l), uhat, f.duhaty, f.dpy, f.ddcoefy, rect_rpy, grid_fnx);
     for (int l = 1; l <= g.nyface[i]; ++l)
-      joint_face(i, g.kyface(i, l), vhat, f.dvhatx, f.dpx, f.ddcoefx, rect_rpx, g.fny);
+      joint_face(i, g.kyface(i, l), vhat, f.dvhatx, f.dpx, f.ddcoefx, rect_rpx, grid_fny);
   }
 
   // Polygon cells: both sides reconstructed at the points nearest the face centre.
@@ -685,9 +680,9 @@ void flux_init(Model& m) {
       const int nb = g.cell2cell(i, k);
       if (nb < 1) continue;
       const int kb = g.kback(i, k);
-      const real fnx = g.fnx(i, k), fny = g.fny(i, k);
+      const real fnx = grid_fnx(g, i, k), fny = grid_fny(g, i, k);
       const real wk = w(i, k);
-      const real F = g.ds(i, k) * f.hk(i, k) * static_cast<real>(f.iwet[i] * f.iwet[nb]) *
+      const real F = grid_ds(g, i, k) * f.hk(i, k) * static_cast<real>(f.iwet[i] * f.iwet[nb]) *
                      ((1.0f - wk) * (f.u[i] * fnx + f.v[i] * fny) +
                       wk * (f.u[nb] * fnx + f.v[nb] * fny));
       store_pair(f.flux, i, k, nb, kb, F);
@@ -709,7 +704,7 @@ void hydro_refresh_gradients(Model& m, bool limit_pressure, bool velocity) {
   if (limit_pressure && static_cast<int>(lim) > 0) der_limit_scalar(g, m.der, f.p, lim, f.dpx, f.dpy);
   interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, f.p, kFaceWetSide,
                       f.hk, &f.dpx, &f.dpy);
-  face_depths_and_gradient(m);
+  with_face_geometry(g, [&](auto geo) { face_depths_and_gradient(m, geo); });
 }
 
 void hydro_init_gradients(Model& m) {

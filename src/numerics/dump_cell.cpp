@@ -136,8 +136,11 @@ void diag_dump_cell(Model& m, int i, int eq) {
     // ds / dn as the solvers form it; a face without metrics (the ghost of a rectangular
     // grid) has no distance and shows 0.
     Values v;
+    // A rectangular grid forms its faces from the directions and neighbours; a mesh holds them.
+    const bool held = grid_holds_faces(g);
     for (int k = 1; k <= n; ++k)
-      if (has2(g.ds, i, k) && has2(g.dn, i, k)) v << (g.dn(i, k) != 0.0f ? grid_dsxy(g, i, k) : 0.0f);
+      if (held ? has2(g.ds, i, k) && has2(g.dn, i, k) : has2(g.idirface, i, k) && has2(g.cell2cell, i, k))
+        v << (grid_dn(g, i, k) != 0.0f ? grid_dsxy(g, i, k) : 0.0f);
     r.pair("(dsxy(k,i),k=1,ncface(i))", v.s);
   }
   r.pair("(visk(k,i),k=1,ncface(i))", faces(f.visk));

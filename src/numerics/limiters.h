@@ -122,12 +122,14 @@ void slope_limit_bj(const GridRecord& g, Fn fn, const CellField<real>& phi,
     }
     grad *= lam;
   };
-  for (int m = 1; m <= g.ncells_simple; ++m) {
-    const int p = g.id_simple[m];
-    limit_dir(p, gx[p], 2, 4, g.rx(p, 2), g.rx(p, 4));
-    limit_dir(p, gy[p], 1, 3, g.ry(p, 1), g.ry(p, 3));
-  }
-  auto limit_vector = [&](int p) {
+  with_face_geometry(g, [&](auto geo) {
+    for (int m = 1; m <= g.ncells_simple; ++m) {
+      const int p = g.id_simple[m];
+      limit_dir(p, gx[p], 2, 4, geo.rx(p, 2), geo.rx(p, 4));
+      limit_dir(p, gy[p], 1, 3, geo.ry(p, 1), geo.ry(p, 3));
+    }
+  });
+  auto limit_vector = [&](int p, auto geo) {
     const real vp = phi[p];
     real vmax = vp, vmin = vp;
     for (int k = 1; k <= g.ncface[p]; ++k) {
@@ -139,15 +141,17 @@ void slope_limit_bj(const GridRecord& g, Fn fn, const CellField<real>& phi,
     const real dmax = vmax - vp, dmin = vmin - vp;
     real lam = 1.0f;
     for (int k = 1; k <= g.ncface[p]; ++k) {
-      const real d = gx[p] * g.rx(p, k) + gy[p] * g.ry(p, k);
+      const real d = gx[p] * geo.rx(p, k) + gy[p] * geo.ry(p, k);
       if (d > 1e-6f) lam = std::min(lam, fn(dmax / d));
       else if (d < -1e-6f) lam = std::min(lam, fn(dmin / d));
     }
     gx[p] *= lam;
     gy[p] *= lam;
   };
-  for (int m = 1; m <= g.ncells_joint; ++m) limit_vector(g.id_joint[m]);
-  for (int p = 1; p <= g.ncells_poly; ++p) limit_vector(p);
+  with_face_geometry(g, [&](auto geo) {
+    for (int m = 1; m <= g.ncells_joint; ++m) limit_vector(g.id_joint[m], geo);
+  });
+  for (int p = 1; p <= g.ncells_poly; ++p) limit_vector(p, HeldFaceGeometry{g});
 }
 
 /// Local family (LCD, LCDV): each face's extrapolation is bounded by the difference to
@@ -163,15 +167,17 @@ void slope_limit_lcd(const GridRecord& g, Fn fn, const CellField<real>& phi,
     if (d > up) lam = std::min(lam, fn(up / d));
     else if (d < lo) lam = std::min(lam, fn(lo / d));
   };
-  for (int m = 1; m <= g.ncells_simple; ++m) {
-    const int p = g.id_simple[m];
-    const real vp = phi[p];
-    real lx = 1.0f, ly = 1.0f;
-    for (int k : {2, 4}) face_outside(lx, phi[g.cell2cell(p, k)] - vp, gx[p] * g.rx(p, k));
-    for (int k : {1, 3}) face_outside(ly, phi[g.cell2cell(p, k)] - vp, gy[p] * g.ry(p, k));
-    gx[p] *= lx;
-    gy[p] *= ly;
-  }
+  with_face_geometry(g, [&](auto geo) {
+    for (int m = 1; m <= g.ncells_simple; ++m) {
+      const int p = g.id_simple[m];
+      const real vp = phi[p];
+      real lx = 1.0f, ly = 1.0f;
+      for (int k : {2, 4}) face_outside(lx, phi[g.cell2cell(p, k)] - vp, gx[p] * geo.rx(p, k));
+      for (int k : {1, 3}) face_outside(ly, phi[g.cell2cell(p, k)] - vp, gy[p] * geo.ry(p, k));
+      gx[p] *= lx;
+      gy[p] *= ly;
+    }
+  });
   for (int m = 1; m <= g.ncells_joint; ++m) {
     const int p = g.id_joint[m];
     const real vp = phi[p];
@@ -180,7 +186,7 @@ void slope_limit_lcd(const GridRecord& g, Fn fn, const CellField<real>& phi,
       const int n = g.cell2cell(p, k);
       if (n < 1) continue;
       const real delta = phi[n] - vp;
-      const real d = gx[p] * g.rx(p, k) + gy[p] * g.ry(p, k);
+      const real d = gx[p] * grid_rx(g, p, k) + gy[p] * grid_ry(g, p, k);
       if (d > 1e-6f) lam = std::min(lam, fn(std::max(delta, 0.0f) / d));
       else if (d < -1e-6f) lam = std::min(lam, fn(std::min(delta, 0.0f) / d));
     }

@@ -25,7 +25,7 @@ void sed_inflow_bc(SedRecord& s, const GridRecord& g, const BndRecord& b, const 
         // The rate is per unit boundary width (kg/m/s): the face's share R ds over the
         // water entering through it, so that the face brings in exactly R ds. Capped: a face
         // that passes almost no water would take an unbounded concentration.
-        const real cap = std::min(s.sed_inflow_rate * g.ds(ic, k) / std::fabs(f.flux(ic, k)), s.capacity_max);
+        const real cap = std::min(s.sed_inflow_rate * grid_ds(g, ic, k) / std::fabs(f.flux(ic, k)), s.capacity_max);
         for (int ks = 1; ks <= ns; ++ks) s.CtstarP(gc, ks) = cap;
       } else {
         for (int ks = 1; ks <= ns; ++ks) s.CtstarP(gc, ks) = s.sed_inflow_factor * s.CtstarP(ic, ks);

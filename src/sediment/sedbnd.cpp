@@ -250,7 +250,7 @@ void sed_flux_strings_apply(SedRecord& s, const GridRecord& g, const HydroRecord
     real W = 0.0f;
     for (int c = 1; c <= r.str_ncells; ++c) {
       const int ic = r.cells[c], k = r.faces[c];
-      if (f.iwet[ic] != 0 && f.flux(ic, k) < 0.0f) W += g.ds(ic, k);
+      if (f.iwet[ic] != 0 && f.flux(ic, k) < 0.0f) W += grid_ds(g, ic, k);
     }
     W = std::max(W, 1e-15f);
     // Each class rate spread by face length; the concentration of a face is its share over
@@ -263,7 +263,7 @@ void sed_flux_strings_apply(SedRecord& s, const GridRecord& g, const HydroRecord
       const real F = f.flux(ic, k);
       if (F < 0.0f) {
         for (int ks = 1; ks <= ns; ++ks) {
-          const real C = std::min(s.sed_str_rate(j, ks) * (g.ds(ic, k) / W) / -F, s.capacity_max);
+          const real C = std::min(s.sed_str_rate(j, ks) * (grid_ds(g, ic, k) / W) / -F, s.capacity_max);
           // The equation carries pbk times the ghost's capacity in: a class absent from the
           // cell's mixing layer cannot be carried that way and enters with nothing.
           const real p = s.pbk(ic, ks, 1);

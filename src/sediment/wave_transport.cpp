@@ -62,7 +62,7 @@ void sed_wave_transport(SedRecord& s, const GridRecord& g, HydroRecord& hydro, c
         wx = (1.0f - r) * wx + r * w.wunitx[nb];
         wy = (1.0f - r) * wy + r * w.wunity[nb];
       }
-      acoef(j, k) = static_cast<real>(f.iwet[nb] * f.iwet[j]) * g.ds(j, k) * (g.fnx(j, k) * wx + g.fny(j, k) * wy);
+      acoef(j, k) = static_cast<real>(f.iwet[nb] * f.iwet[j]) * grid_ds(g, j, k) * (grid_fnx(g, j, k) * wx + grid_fny(g, j, k) * wy);
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qel {
 
@@ -33,8 +34,6 @@ void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<i
   const int n = g.ncells;
   const int nactive = g.ncells;
   real* out = phif.data();
-  const real* rx = g.rx.data();
-  const real* ry = g.ry.data();
   for (int i = 1; i <= n; ++i) {
     const int jend = fl.first[i + 1];
     for (int j = fl.first[i]; j < jend; ++j) {
@@ -54,8 +53,15 @@ void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<i
         // Without gradients the extrapolation falls back to the cell values; a neighbour
         // without a back face has no centre-to-face vector and takes its cell value.
         const int pa = fl.pos[j], pb = fl.posb[j];
-        const real ei = gx ? pi + (*gx)[i] * rx[pa] + (*gy)[i] * ry[pa] : pi;
-        const real en = gx && pb >= 0 ? pn + (*gx)[nb] * rx[pb] + (*gy)[nb] * ry[pb] : pn;
+        const auto extrapolated = [&](const auto& geo) {
+          const real ei = gx ? pi + (*gx)[i] * geo.rx_at(i, nb, pa) + (*gy)[i] * geo.ry_at(i, nb, pa) : pi;
+          const real en =
+              gx && pb >= 0 ? pn + (*gx)[nb] * geo.rx_at(nb, i, pb) + (*gy)[nb] * geo.ry_at(nb, i, pb) : pn;
+          return std::pair{ei, en};
+        };
+        // No step loop extrapolates this way, so the kind of grid is taken per face.
+        const auto [ei, en] = grid_holds_faces(g) ? extrapolated(HeldFaceGeometry{g})
+                                                                    : extrapolated(RectFaceGeometry{g});
         if (wi && wn)
           val = clip((1.0f - f) * ei + f * en, pi, pn);
         else if (wi)
@@ -81,7 +87,7 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
     for_owned_faces(g, c, [&](int k, int nb, int kb) {
       const real f = fintp(c, k);
       const real corr =
-          std::fabs(g.fnx(c, k)) > 0.999f
+          std::fabs(grid_fnx(g, c, k)) > 0.999f
               ? (1.0f - f) * gy[c] * grid_rect_rpy(g, c, k) + f * gy[nb] * grid_rect_rpy(g, nb, kb)
               : (1.0f - f) * gx[c] * grid_rect_rpx(g, c, k) + f * gx[nb] * grid_rect_rpx(g, nb, kb);
       const real val = clip(phif(c, k) + corr, phi[c], phi[nb]);

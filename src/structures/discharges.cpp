@@ -396,7 +396,7 @@ void struct_flow_output(StructRecord& s, const GridRecord& g, const HydroRecord&
     real sum = 0.0f;
     const int nf = g.ncface[c];
     for (int l = 1; l <= nf; ++l)
-      if (g.idirface(c, l) == back) sum += method1 ? q * g.ds(c, l) : -f.flux(c, l);
+      if (g.idirface(c, l) == back) sum += method1 ? q * grid_ds(g, c, l) : -f.flux(c, l);
     return sum;
   };
   for (int i = 1; i <= s.ntidegate; ++i) {

@@ -49,7 +49,7 @@ void each_side_face(const GridRecord& g, int c, int fwd, int back, Fn&& fn) {
   for (int l = 1; l <= g.ncface[c]; ++l) {
     const int nb = active_nb(g, c, l);
     const int d = g.idirface(c, l);
-    if (nb != 0 && (d == fwd || d == back)) fn(nb, g.kback(c, l), d, g.ds(c, l));
+    if (nb != 0 && (d == fwd || d == back)) fn(nb, g.kback(c, l), d, grid_ds(g, c, l));
   }
 }
 
@@ -98,7 +98,7 @@ void struct_momentum_terms(const StructRecord& s, const GridRecord& g, HydroReco
       const int d = g.idirface(c, l);
       const int kb = g.kback(c, l);
       const real b = d == back ? qb : d == fwd ? qf : 0.0f;
-      const real ds = g.ds(c, l);
+      const real ds = grid_ds(g, c, l);
       const real jet = struct_dir_sign(d) * ds * b * b / f.h[nb];
       const bool ns = d == 1 || d == 3;
       (ns ? f.sv : f.su)[nb] += jet;

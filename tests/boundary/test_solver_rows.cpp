@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bnd_test_util.h"
+#include "held_face_geometry.h"
 #include "boundary/boundary.h"
 #include "boundary/solver_terms.h"
 #include "model/model.h"
@@ -104,6 +105,7 @@ TEST(BoundaryMomentumRows, WaterLevelFacesByAlignmentFlowAndKind) {
     GridRecord& g = r.m.grid;
     FlowState& f = r.m.hydro.flow;
     const int i = r.cell(3, 2), k = r.face(i, 2), gh = g.cell2cell(i, k);
+    test::hold_face_geometry(g);  // the tilted normal needs a grid that holds its faces
     g.fnx(i, k) = c.fnx;
     g.fny(i, k) = std::sqrt(1.0f - c.fnx * c.fnx);
     g.ncells_poly = c.npoly;
@@ -788,7 +790,7 @@ TEST(BoundaryPressureVariants, KnownGhostPressuresOrGhostCellsOnly) {
   bnd_pressure_ghost(m);
   EXPECT_FLOAT_EQ(f.p[gh], 9.81f * 0.4f);
   EXPECT_FLOAT_EQ(f.h[gh], 0.4f + 2.0f);
-  EXPECT_FLOAT_EQ(f.u[gh], 3.0f / (g.ds(c, k) * 2.0f));
+  EXPECT_FLOAT_EQ(f.u[gh], 3.0f / (grid_ds(g, c, k) * 2.0f));
   EXPECT_EQ(f.v[gh], 0.0f);
   for (int i = 1; i <= g.ncells; ++i) {
     EXPECT_EQ(f.su[i], su0[i]);

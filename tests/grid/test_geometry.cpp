@@ -1,7 +1,10 @@
 // Geometry of Cartesian and telescoping grids: closure and area invariants, face
 // symmetry, face ownership, simple/joint split, global coordinates, projection texts
 // and the stops on broken grids.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,22 +31,22 @@ void check_invariants(const GridRecord& g, double domain) {
     SCOPED_TRACE("cell " + std::to_string(i));
     double sx = 0.0, sy = 0.0, rn = 0.0, scale = 0.0;
     for (int k = 1; k <= g.ncface[i]; ++k) {
-      sx += g.ds(i, k) * g.fnx(i, k);
-      sy += g.ds(i, k) * g.fny(i, k);
-      rn += 0.5 * g.ds(i, k) * (g.rx(i, k) * g.fnx(i, k) + g.ry(i, k) * g.fny(i, k));
-      scale += g.ds(i, k);
-      EXPECT_FLOAT_EQ(grid_dsx(g, i, k), g.ds(i, k) * g.fnx(i, k));
-      EXPECT_FLOAT_EQ(grid_dsxy(g, i, k), g.ds(i, k) / g.dn(i, k));
-      EXPECT_FLOAT_EQ(grid_rnx(g, i, k) + grid_rpx(g, i, k), g.rx(i, k));
-      EXPECT_FLOAT_EQ(grid_rny(g, i, k) + grid_rpy(g, i, k), g.ry(i, k));
-      EXPECT_FLOAT_EQ(grid_rpx(g, i, k) * g.fnx(i, k) + grid_rpy(g, i, k) * g.fny(i, k), 0.0f);
+      sx += grid_ds(g, i, k) * grid_fnx(g, i, k);
+      sy += grid_ds(g, i, k) * grid_fny(g, i, k);
+      rn += 0.5 * grid_ds(g, i, k) * (grid_rx(g, i, k) * grid_fnx(g, i, k) + grid_ry(g, i, k) * grid_fny(g, i, k));
+      scale += grid_ds(g, i, k);
+      EXPECT_FLOAT_EQ(grid_dsx(g, i, k), grid_ds(g, i, k) * grid_fnx(g, i, k));
+      EXPECT_FLOAT_EQ(grid_dsxy(g, i, k), grid_ds(g, i, k) / grid_dn(g, i, k));
+      EXPECT_FLOAT_EQ(grid_rnx(g, i, k) + grid_rpx(g, i, k), grid_rx(g, i, k));
+      EXPECT_FLOAT_EQ(grid_rny(g, i, k) + grid_rpy(g, i, k), grid_ry(g, i, k));
+      EXPECT_FLOAT_EQ(grid_rpx(g, i, k) * grid_fnx(g, i, k) + grid_rpy(g, i, k) * grid_fny(g, i, k), 0.0f);
       // With an axis for the normal the split of (rx, ry) is exact: the normal part is
       // the axis component, the rest lies along the face.
-      const bool ew = g.fnx(i, k) != 0.0f;
-      EXPECT_EQ(grid_rect_rnx(g, i, k), ew ? g.rx(i, k) : 0.0f);
-      EXPECT_EQ(grid_rect_rpx(g, i, k), ew ? 0.0f : g.rx(i, k));
-      EXPECT_EQ(grid_rect_rny(g, i, k), ew ? 0.0f : g.ry(i, k));
-      EXPECT_EQ(grid_rect_rpy(g, i, k), ew ? g.ry(i, k) : 0.0f);
+      const bool ew = grid_fnx(g, i, k) != 0.0f;
+      EXPECT_EQ(grid_rect_rnx(g, i, k), ew ? grid_rx(g, i, k) : 0.0f);
+      EXPECT_EQ(grid_rect_rpx(g, i, k), ew ? 0.0f : grid_rx(g, i, k));
+      EXPECT_EQ(grid_rect_rny(g, i, k), ew ? 0.0f : grid_ry(g, i, k));
+      EXPECT_EQ(grid_rect_rpy(g, i, k), ew ? grid_ry(g, i, k) : 0.0f);
 
       const int nb = g.cell2cell(i, k);
       const int kb = g.kback(i, k);
@@ -52,10 +55,10 @@ void check_invariants(const GridRecord& g, double domain) {
         // An interior face seen from both sides.
         ASSERT_GE(kb, 1);
         EXPECT_EQ(g.cell2cell(nb, kb), i);
-        EXPECT_FLOAT_EQ(g.ds(nb, kb), g.ds(i, k));
-        EXPECT_FLOAT_EQ(g.dn(nb, kb), g.dn(i, k));
-        EXPECT_FLOAT_EQ(g.fnx(nb, kb), -g.fnx(i, k));
-        EXPECT_FLOAT_EQ(g.fny(nb, kb), -g.fny(i, k));
+        EXPECT_FLOAT_EQ(grid_ds(g, nb, kb), grid_ds(g, i, k));
+        EXPECT_FLOAT_EQ(grid_dn(g, nb, kb), grid_dn(g, i, k));
+        EXPECT_FLOAT_EQ(grid_fnx(g, nb, kb), -grid_fnx(g, i, k));
+        EXPECT_FLOAT_EQ(grid_fny(g, nb, kb), -grid_fny(g, i, k));
       } else {
         // A ghost links back across the opposite direction.
         EXPECT_EQ(kb, face_opposite(g.idirface(i, k)));
@@ -179,6 +182,98 @@ TEST(CartGeometry, InvariantsOnRefinedGrids) {
   }
 }
 
+// The face geometry of a rectangular grid as the grid set-up filled it face by face: on
+// the faces 1..ncface of the active cells, 0 on every other entry.
+struct FilledFaces {
+  FaceField<real> fnx, fny, ds, dn, rx, ry;
+  explicit FilledFaces(const GridRecord& g) {
+    for (FaceField<real>* a : {&fnx, &fny, &ds, &dn, &rx, &ry}) a->assign(g.ncells_total, g.nmaxfaces, 0.0f);
+    for (int i = 1; i <= g.ncells; ++i)
+      for (int k = 1; k <= g.ncface[i]; ++k) {
+        const int nb = g.cell2cell(i, k);
+        const int dir = g.idirface(i, k);
+        ds(i, k) = (dir == 1 || dir == 3) ? std::min(g.dxcell[i], g.dxcell[nb])
+                                          : std::min(g.dycell[i], g.dycell[nb]);
+        if (dir == 1 || dir == 3) {
+          fnx(i, k) = 0.0f;
+          fny(i, k) = face_sign(dir);
+          dn(i, k) = std::fabs(g.y[nb] - g.y[i]);
+          rx(i, k) = g.x[nb] - g.x[i];
+          ry(i, k) = face_sign(dir) * 0.5f * g.dycell[i];
+        } else {
+          fnx(i, k) = face_sign(dir);
+          fny(i, k) = 0.0f;
+          dn(i, k) = std::fabs(g.x[nb] - g.x[i]);
+          rx(i, k) = face_sign(dir) * 0.5f * g.dxcell[i];
+          ry(i, k) = g.y[nb] - g.y[i];
+        }
+      }
+  }
+};
+
+std::uint32_t bits(real v) { return std::bit_cast<std::uint32_t>(v); }
+
+// Every (cell, face) entry, ghosts and faces past ncface included, formed with the same bits
+// the filled arrays held; the grid itself holds none of them.
+void expect_formed_as_filled(const GridRecord& g) {
+  EXPECT_FALSE(grid_holds_faces(g));
+  for (const FaceField<real>* a : {&g.fnx, &g.fny, &g.ds, &g.dn, &g.rx, &g.ry}) EXPECT_EQ(a->size1(), 0);
+  const FilledFaces f(g);
+  int ghosts = 0;
+  for (int i = 1; i <= g.ncells_total; ++i) {
+    ghosts += i > g.ncells;
+    for (int k = 1; k <= g.nmaxfaces; ++k) {
+      SCOPED_TRACE("cell " + std::to_string(i) + " face " + std::to_string(k));
+      EXPECT_EQ(bits(grid_fnx(g, i, k)), bits(f.fnx(i, k)));
+      EXPECT_EQ(bits(grid_fny(g, i, k)), bits(f.fny(i, k)));
+      EXPECT_EQ(bits(grid_ds(g, i, k)), bits(f.ds(i, k)));
+      EXPECT_EQ(bits(grid_dn(g, i, k)), bits(f.dn(i, k)));
+      EXPECT_EQ(bits(grid_rx(g, i, k)), bits(f.rx(i, k)));
+      EXPECT_EQ(bits(grid_ry(g, i, k)), bits(f.ry(i, k)));
+      // The step loops' forms agree with the accessors.
+      const RectFaceGeometry geo{g};
+      const int p = (i - 1) * g.nmaxfaces + (k - 1), nb = g.cell2cell(i, k);
+      EXPECT_EQ(bits(geo.ds(i, k)), bits(f.ds(i, k)));
+      EXPECT_EQ(bits(geo.ds_at(i, nb, p)), bits(f.ds(i, k)));
+      EXPECT_EQ(bits(geo.dn_at(i, nb, p)), bits(f.dn(i, k)));
+      EXPECT_EQ(bits(geo.fnx_at(i, nb, p)), bits(f.fnx(i, k)));
+      EXPECT_EQ(bits(geo.fny_at(i, nb, p)), bits(f.fny(i, k)));
+      EXPECT_EQ(bits(geo.rx_at(i, nb, p)), bits(f.rx(i, k)));
+      EXPECT_EQ(bits(geo.ry_at(i, nb, p)), bits(f.ry(i, k)));
+      if (i <= g.ncells && k <= g.ncface[i]) {
+        EXPECT_EQ(bits(grid_dsx(g, i, k)), bits(f.fnx(i, k) * f.ds(i, k)));
+        EXPECT_EQ(bits(grid_dsxy(g, i, k)), bits(f.ds(i, k) / f.dn(i, k)));
+      }
+    }
+  }
+  EXPECT_GT(ghosts, 0);
+}
+
+TEST(CartGeometry, FormedFacesHaveTheBitsOfTheFilledOnes) {
+  {
+    SCOPED_TRACE("Cartesian grid with holes and uneven sizes");
+    QuietModel q;
+    GridRecord& g = q.m.grid;
+    test::set_cart_input(g, {10.3f, 11.7f, 12.1f, 13.9f, 0.7f}, {8.1f, 9.3f, 10.0f, 1.1f},
+                         {1, 1, 1, 1, 1,  //
+                          1, 0, 1, 0, 1,  //
+                          1, 1, 1, 1, 1,  //
+                          0, 1, 1, 1, 0});
+    build_cart_grid(g, q.m.diag);
+    grid_cart_geometry(g, q.m.diag);
+    expect_formed_as_filled(g);
+  }
+  for (bool drop_f2 : {false, true}) {
+    SCOPED_TRACE(drop_f2 ? "telescoping grid with a half ghost" : "telescoping grid");
+    QuietModel q;
+    GridRecord& g = q.m.grid;
+    build_refined(g, drop_f2);
+    grid_cart_geometry(g, q.m.diag);
+    EXPECT_GT(g.ncells_joint, 0);
+    expect_formed_as_filled(g);
+  }
+}
+
 TEST(CartGeometry, CoarseCellWithTwoFineEastNeighbours) {
   // A 20 m cell with two 10 m cells on its east side.
   QuietModel q;
@@ -194,15 +289,15 @@ TEST(CartGeometry, CoarseCellWithTwoFineEastNeighbours) {
   EXPECT_EQ(g.ncells_simple, 0);
   for (int k : {2, 3}) {
     SCOPED_TRACE("east face " + std::to_string(k));
-    EXPECT_FLOAT_EQ(g.ds(big, k), 10.0f);
-    EXPECT_FLOAT_EQ(g.dn(big, k), 15.0f);
-    EXPECT_FLOAT_EQ(g.rx(big, k), 10.0f);
+    EXPECT_FLOAT_EQ(grid_ds(g, big, k), 10.0f);
+    EXPECT_FLOAT_EQ(grid_dn(g, big, k), 15.0f);
+    EXPECT_FLOAT_EQ(grid_rx(g, big, k), 10.0f);
   }
-  EXPECT_FLOAT_EQ(g.ry(big, 2), 5.0f);
-  EXPECT_FLOAT_EQ(g.ry(big, 3), -5.0f);
-  EXPECT_FLOAT_EQ(g.ds(ne, 4), 10.0f);
-  EXPECT_FLOAT_EQ(g.ry(ne, 4), -5.0f);
-  EXPECT_FLOAT_EQ(g.ry(se, 4), 5.0f);
+  EXPECT_FLOAT_EQ(grid_ry(g, big, 2), 5.0f);
+  EXPECT_FLOAT_EQ(grid_ry(g, big, 3), -5.0f);
+  EXPECT_FLOAT_EQ(grid_ds(g, ne, 4), 10.0f);
+  EXPECT_FLOAT_EQ(grid_ry(g, ne, 4), -5.0f);
+  EXPECT_FLOAT_EQ(grid_ry(g, se, 4), 5.0f);
   // Along the face the small cell's vector reaches the coarse cell's centre line, not
   // its own face centre: the tangential part is the offset between the two centres.
   for (int c : {ne, se}) {
@@ -226,21 +321,21 @@ TEST(CartGeometry, TwoCellsSideBySide) {
   grid_cart_geometry(g, q.m.diag);
   // Cell 1, east face toward cell 2.
   EXPECT_EQ(g.kback(1, 2), 4);
-  EXPECT_FLOAT_EQ(g.ds(1, 2), 20.0f);
-  EXPECT_FLOAT_EQ(g.dn(1, 2), 10.0f);
+  EXPECT_FLOAT_EQ(grid_ds(g, 1, 2), 20.0f);
+  EXPECT_FLOAT_EQ(grid_dn(g, 1, 2), 10.0f);
   EXPECT_FLOAT_EQ(grid_centre_distance(g, 1, 2), 10.0f);
-  EXPECT_FLOAT_EQ(g.rx(1, 2), 5.0f);
-  EXPECT_FLOAT_EQ(g.ry(1, 2), 0.0f);
+  EXPECT_FLOAT_EQ(grid_rx(g, 1, 2), 5.0f);
+  EXPECT_FLOAT_EQ(grid_ry(g, 1, 2), 0.0f);
   EXPECT_FLOAT_EQ(grid_dsxy(g, 1, 2), 2.0f);
-  EXPECT_FLOAT_EQ(g.fnx(1, 2), 1.0f);
+  EXPECT_FLOAT_EQ(grid_fnx(g, 1, 2), 1.0f);
   EXPECT_FLOAT_EQ(grid_rnx(g, 1, 2), 5.0f);
   EXPECT_FLOAT_EQ(grid_rpx(g, 1, 2), 0.0f);
   EXPECT_FLOAT_EQ(grid_rpy(g, 1, 2), 0.0f);
   // Cell 1, north face toward its ghost.
   EXPECT_EQ(g.kback(1, 1), 3);
-  EXPECT_FLOAT_EQ(g.ds(1, 1), 10.0f);
-  EXPECT_FLOAT_EQ(g.dn(1, 1), 20.0f);
-  EXPECT_FLOAT_EQ(g.ry(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(grid_ds(g, 1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(grid_dn(g, 1, 1), 20.0f);
+  EXPECT_FLOAT_EQ(grid_ry(g, 1, 1), 10.0f);
   EXPECT_FLOAT_EQ(grid_dsxy(g, 1, 1), 0.5f);
   // Ownership: cell 1 all four faces, cell 2 all but its west face.
   EXPECT_EQ(g.nxyface[1], 4);

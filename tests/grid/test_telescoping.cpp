@@ -53,17 +53,17 @@ void check_geometry(const GridRecord& g, double domain) {
     SCOPED_TRACE("cell " + std::to_string(i));
     double sx = 0.0, sy = 0.0, rn = 0.0;
     for (int k = 1; k <= g.ncface[i]; ++k) {
-      sx += g.ds(i, k) * g.fnx(i, k);
-      sy += g.ds(i, k) * g.fny(i, k);
-      rn += 0.5 * g.ds(i, k) * (g.rx(i, k) * g.fnx(i, k) + g.ry(i, k) * g.fny(i, k));
+      sx += grid_ds(g, i, k) * grid_fnx(g, i, k);
+      sy += grid_ds(g, i, k) * grid_fny(g, i, k);
+      rn += 0.5 * grid_ds(g, i, k) * (grid_rx(g, i, k) * grid_fnx(g, i, k) + grid_ry(g, i, k) * grid_fny(g, i, k));
       const int nb = g.cell2cell(i, k), kb = g.kback(i, k);
       ASSERT_GE(nb, 1);
       EXPECT_EQ(g.cell2cell(nb, kb), i);
       if (nb <= g.ncells) {
-        EXPECT_EQ(g.ds(nb, kb), g.ds(i, k));
-        EXPECT_EQ(g.dn(nb, kb), g.dn(i, k));
-        EXPECT_EQ(g.fnx(nb, kb), -g.fnx(i, k));
-        EXPECT_EQ(g.fny(nb, kb), -g.fny(i, k));
+        EXPECT_EQ(grid_ds(g, nb, kb), grid_ds(g, i, k));
+        EXPECT_EQ(grid_dn(g, nb, kb), grid_dn(g, i, k));
+        EXPECT_EQ(grid_fnx(g, nb, kb), -grid_fnx(g, i, k));
+        EXPECT_EQ(grid_fny(g, nb, kb), -grid_fny(g, i, k));
         faces += i < nb;
       } else {
         ++faces;
@@ -145,14 +145,14 @@ TEST(TeleGrid, CoarseCellWithTwoFineEastNeighbours) {
   for (int k : {2, 3}) {
     SCOPED_TRACE("east face " + std::to_string(k));
     EXPECT_EQ(g.idirface(1, k), 2);
-    EXPECT_EQ(g.ds(1, k), 10.0f);
-    EXPECT_EQ(g.dn(1, k), 15.0f);
-    EXPECT_EQ(g.rx(1, k), 10.0f);
-    EXPECT_EQ(g.ry(1, k), k == 2 ? 5.0f : -5.0f);
+    EXPECT_EQ(grid_ds(g, 1, k), 10.0f);
+    EXPECT_EQ(grid_dn(g, 1, k), 15.0f);
+    EXPECT_EQ(grid_rx(g, 1, k), 10.0f);
+    EXPECT_EQ(grid_ry(g, 1, k), k == 2 ? 5.0f : -5.0f);
     const int nb = g.cell2cell(1, k), kb = g.kback(1, k);
     EXPECT_EQ(g.idirface(nb, kb), 4);
-    EXPECT_EQ(g.ds(nb, kb), 10.0f);
-    EXPECT_EQ(g.ry(nb, kb), k == 2 ? -5.0f : 5.0f);
+    EXPECT_EQ(grid_ds(g, nb, kb), 10.0f);
+    EXPECT_EQ(grid_ry(g, nb, kb), k == 2 ? -5.0f : 5.0f);
   }
   EXPECT_EQ(g.ncells_joint, 3);
   check_geometry(g, 600.0);

@@ -63,7 +63,7 @@ TEST(HydroChecks, FinishingClipsWetCellsAndClearsDryOnes) {
   // clipped to the largest x part 0.2, v = -0.3 raised to the smallest y part 0.
   for (int i = 1; i <= 9; ++i)
     for (int k = 1; k <= 4; ++k) f.flux(i, k) = 0.0f;
-  f.flux(5, 2) = 0.2f * f.hk(5, 2) * m.grid.ds(5, 2);
+  f.flux(5, 2) = 0.2f * f.hk(5, 2) * grid_ds(m.grid, 5, 2);
   f.u[5] = 0.5f;
   f.v[5] = -0.3f;
   // Cell 1: all faces zero, so its velocities go to 0.

@@ -37,7 +37,7 @@ struct UniformFlow : FlowModel {
     for (int i = 1; i <= g.ncells; ++i) {
       for (int k = 1; k <= g.ncface[i]; ++k) {
         f.hk(i, k) = depth;
-        f.flux(i, k) = (u0 * g.fnx(i, k) + v0 * g.fny(i, k)) * depth * g.ds(i, k);
+        f.flux(i, k) = (u0 * grid_fnx(g, i, k) + v0 * grid_fny(g, i, k)) * depth * grid_ds(g, i, k);
       }
     }
     fric_coefficients(m);

@@ -198,7 +198,7 @@ TEST(HydroPressure, WetGhostUsesTheOwnSideOnly) {
   r.f.iwet[ghost] = 1;
   r.f.p[ghost] = 5.0f;
   hydro_face_flux_step(r.m);
-  const real dn = r.m.grid.dn(3, kEast);
+  const real dn = grid_dn(r.m.grid, 3, kEast);
   // F = ds hk (uhat3 - dcoef3 hk (p_g - p3) / dn); a = dcoef3 hk^2 ds / dn.
   EXPECT_NEAR(r.f.flux(3, kEast), 100.0f * 2.0f * (1.74f - 24.0f * 2.0f * 1.0f / dn), 1e-3f);
   EXPECT_FLOAT_EQ(r.f.acoef(3, kEast), 24.0f * 4.0f * 100.0f / dn);

@@ -33,7 +33,7 @@ void uniform_flow(const TestGrid& t, double U, double V, real D, Faces& f) {
   f.acoef.assign(g.ncells_total, g.nmaxfaces, 0.0f);
   for (int i = 1; i <= g.ncells; ++i)
     for (int k = 1; k <= g.ncface[i]; ++k) {
-      const real F = static_cast<real>((U * g.fnx(i, k) + V * g.fny(i, k)) * g.ds(i, k));
+      const real F = static_cast<real>((U * grid_fnx(g, i, k) + V * grid_fny(g, i, k)) * grid_ds(g, i, k));
       f.flux(i, k) = F;
       f.acoef(i, k) = advect_coef_upwind(D, F);
     }
@@ -582,7 +582,7 @@ TEST(AdvCorrSelection, HigherOrderFormsAlwaysCarrySkewnessTerms) {
       for (int k = 1; k <= t.g.ncface[i]; ++k) {
         if (t.g.cell2cell(i, k) > t.g.ncells) continue;
         lo += low_order_flux(t, f, s.u, i, k);
-        exact += f.flux(i, k) * (t.g.y[i] + t.g.ry(i, k));
+        exact += f.flux(i, k) * (t.g.y[i] + grid_ry(t.g, i, k));
       }
       EXPECT_NEAR(lo - s.su[i], exact, 1e-4) << "cell " << i;
     }
@@ -611,7 +611,7 @@ TEST(AdvCorrGradientForm, NvdFaceFluxesExactForLinearFieldOnSkewedGrids) {
         double lo = 0, exact = 0, lov = 0, exactv = 0;
         for (int k = 1; k <= t.g.ncface[i]; ++k) {
           if (t.g.cell2cell(i, k) > t.g.ncells) continue;
-          const double xf = t.g.x[i] + t.g.rx(i, k), yf = t.g.y[i] + t.g.ry(i, k);
+          const double xf = t.g.x[i] + grid_rx(t.g, i, k), yf = t.g.y[i] + grid_ry(t.g, i, k);
           lo += low_order_flux(t, f, s.u, i, k);
           lov += low_order_flux(t, f, s.v, i, k);
           exact += f.flux(i, k) * (0.3 * xf - 0.7 * yf + 1.0);
@@ -644,8 +644,8 @@ TEST(AdvCorrConservation, SumsToZeroAndDryCellsUntouched) {
         for (int k = 1; k <= g.ncface[i]; ++k) {
           const int nb = g.cell2cell(i, k);
           if (nb <= g.ncells && nb < i) continue;  // set from the owner, both sides
-          const double xf = g.x[i] + g.rx(i, k), yf = g.y[i] + g.ry(i, k);
-          const real F = static_cast<real>((-(yf - 10) * g.fnx(i, k) + (xf - 12) * g.fny(i, k)) * 0.1 * g.ds(i, k));
+          const double xf = g.x[i] + grid_rx(g, i, k), yf = g.y[i] + grid_ry(g, i, k);
+          const real F = static_cast<real>((-(yf - 10) * grid_fnx(g, i, k) + (xf - 12) * grid_fny(g, i, k)) * 0.1 * grid_ds(g, i, k));
           f.flux(i, k) = F;
           f.acoef(i, k) = advect_coef_upwind(0.3f, F);
           if (nb <= g.ncells) {

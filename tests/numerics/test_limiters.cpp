@@ -164,7 +164,7 @@ TEST(LimiterProcedures, FaceReconstructionsStayWithinTheBounds) {
           hi = std::max(hi, f[g.cell2cell(p, k)]);
         }
         for (int k = 1; k <= g.ncface[p]; ++k) {
-          const real v = f[p] + gx[p] * g.rx(p, k) + gy[p] * g.ry(p, k);
+          const real v = f[p] + gx[p] * grid_rx(g, p, k) + gy[p] * grid_ry(g, p, k);
           const real fn = f[g.cell2cell(p, k)];
           const real l = lim == SlopeLimiter::bj ? lo : std::min(f[p], fn);
           const real h = lim == SlopeLimiter::bj ? hi : std::max(f[p], fn);

@@ -136,7 +136,7 @@ TEST(SedimentChannel, InflowRateIsARatePerUnitWidth) {
     const int c = west.cells[j], k = west.faces[j];
     ASSERT_LT(m.hydro.flow.flux(c, k), 0.0f);
     mass -= static_cast<double>(m.hydro.flow.flux(c, k)) * m.sed.Ctk(g.cell2cell(c, k), 1);
-    width += g.ds(c, k);
+    width += grid_ds(g, c, k);
   }
   EXPECT_NEAR(width, 200.0, 1e-6);
   EXPECT_NEAR(mass, 10.0, 1e-4 * 10.0);
