@@ -385,6 +385,26 @@ struct FaceGeometry {
 using RectFaceGeometry = FaceGeometry<false>;
 using HeldFaceGeometry = FaceGeometry<true>;
 
+/// Face geometry of the active cells of a Cartesian grid, where face k has direction k
+/// (1 N, 2 E, 3 S, 4 W) and every cell has four faces: a loop that writes the four faces
+/// out gets each face's direction as a constant, so the normal and the choice of cell
+/// size drop out. The values are those of RectFaceGeometry, bit for bit; ghost cells
+/// (direction 0) are not covered.
+struct CartFaceGeometry {
+  const GridRecord& g;
+  static constexpr real fnx(int, int k) { return rect_face_fnx(k); }
+  static constexpr real fny(int, int k) { return rect_face_fny(k); }
+  real ds(int i, int k) const { return rect_face_ds(g, i, g.cell2cell(i, k), k); }
+  real dn(int i, int k) const { return rect_face_dn(g, i, g.cell2cell(i, k), k); }
+  real rx(int i, int k) const { return rect_face_rx(g, i, g.cell2cell(i, k), k); }
+  real ry(int i, int k) const { return rect_face_ry(g, i, g.cell2cell(i, k), k); }
+};
+
+/// Whether the active cells of g may take CartFaceGeometry.
+inline bool grid_cart_faces(const GridRecord& g) {
+  return g.igridtype == GridType::cartesian && !grid_holds_faces(g);
+}
+
 /// Calls fn with the face geometry of g (HeldFaceGeometry where g holds it, else
 /// RectFaceGeometry): one choice per loop rather than one per face.
 template <class Fn>

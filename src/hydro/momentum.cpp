@@ -3,7 +3,9 @@
 // function is a template parameter of the cell loop, chosen by one switch outside it.
 #include "hydro/momentum.h"
 
+#include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "hydro/friction.h"
 #include "met/forcing.h"
@@ -98,6 +100,7 @@ void momentum_cells(const GridRecord& g, Geo geo, FlowState& f, const FricRecord
     f.sv[i] = (-f.fcor[i] * f.u[i] - f.dpy[i]) * hA + f.time_src_v[i];
     f.sp[i] = f.time_coef_mom[i] - bed_friction<Slope>(fr, i, A);
 
+    if constexpr (std::is_same_v<Coef, AdvectNone>) continue;  // zeroed as one block below
     const int nf = g.ncface[i];
     const real* visk = f.visk.row(i);
     const real* hk = f.hk.row(i);
@@ -106,6 +109,11 @@ void momentum_cells(const GridRecord& g, Geo geo, FlowState& f, const FricRecord
     for (int k = 0; k < nf; ++k)
       acoef[k] = coef(visk[k] * hk[k] * (geo.ds(i, k + 1) / geo.dn(i, k + 1)), flux[k]);
   }
+  // Without advection every coefficient is 0. Filled per cell, gcc turns the face loop into
+  // a string store of a few bytes, whose start-up costs more than the rest of the cell; the
+  // rows of the active cells are one block, and the places past a cell's faces hold 0 anyway.
+  if constexpr (std::is_same_v<Coef, AdvectNone>)
+    if (n > 0) std::fill(f.acoef.row(1), f.acoef.row(1) + static_cast<std::size_t>(n) * f.acoef.size2(), 0.0f);
 }
 
 }  // namespace

@@ -240,6 +240,16 @@ void expect_formed_as_filled(const GridRecord& g) {
       EXPECT_EQ(bits(geo.fny_at(i, nb, p)), bits(f.fny(i, k)));
       EXPECT_EQ(bits(geo.rx_at(i, nb, p)), bits(f.rx(i, k)));
       EXPECT_EQ(bits(geo.ry_at(i, nb, p)), bits(f.ry(i, k)));
+      // On a Cartesian grid the active cells' form with face k as direction k.
+      if (grid_cart_faces(g) && i <= g.ncells) {
+        const CartFaceGeometry cart{g};
+        EXPECT_EQ(bits(cart.fnx(i, k)), bits(f.fnx(i, k)));
+        EXPECT_EQ(bits(cart.fny(i, k)), bits(f.fny(i, k)));
+        EXPECT_EQ(bits(cart.ds(i, k)), bits(f.ds(i, k)));
+        EXPECT_EQ(bits(cart.dn(i, k)), bits(f.dn(i, k)));
+        EXPECT_EQ(bits(cart.rx(i, k)), bits(f.rx(i, k)));
+        EXPECT_EQ(bits(cart.ry(i, k)), bits(f.ry(i, k)));
+      }
       if (i <= g.ncells && k <= g.ncface[i]) {
         EXPECT_EQ(bits(grid_dsx(g, i, k)), bits(f.fnx(i, k) * f.ds(i, k)));
         EXPECT_EQ(bits(grid_dsxy(g, i, k)), bits(f.ds(i, k) / f.dn(i, k)));
@@ -261,6 +271,7 @@ TEST(CartGeometry, FormedFacesHaveTheBitsOfTheFilledOnes) {
                           0, 1, 1, 1, 0});
     build_cart_grid(g, q.m.diag);
     grid_cart_geometry(g, q.m.diag);
+    EXPECT_TRUE(grid_cart_faces(g));
     expect_formed_as_filled(g);
   }
   for (bool drop_f2 : {false, true}) {
