@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/types.h"
 
@@ -411,6 +412,29 @@ template <class Fn>
 void with_face_geometry(const GridRecord& g, Fn&& fn) {
   if (grid_holds_faces(g)) fn(HeldFaceGeometry{g});
   else fn(RectFaceGeometry{g});
+}
+
+/// Calls face(k) for the faces k = 1..nf of a cell whose geometry is Geo; under
+/// CartFaceGeometry the four faces are written out, so that each k is a constant. `face`
+/// should be marked always_inline: the forming of the geometry can keep gcc from inlining it.
+template <class Geo, class Fn>
+[[gnu::always_inline]] inline void for_cell_faces(int nf, Fn&& face) {
+  if constexpr (std::is_same_v<Geo, CartFaceGeometry>) {
+    face(1);
+    face(2);
+    face(3);
+    face(4);
+  } else {
+    for (int k = 1; k <= nf; ++k) face(k);
+  }
+}
+
+/// Calls fn with the face geometry of the active cells of g: CartFaceGeometry where
+/// grid_cart_faces holds, else that of with_face_geometry.
+template <class Fn>
+void with_active_face_geometry(const GridRecord& g, Fn&& fn) {
+  if (grid_cart_faces(g)) fn(CartFaceGeometry{g});
+  else with_face_geometry(g, fn);
 }
 
 // Face quantities that follow from the others in one operation are formed where they are

@@ -12,7 +12,12 @@
 
 namespace qel {
 
-void hydro_flux_bc_check(Model& m) {
+namespace {
+
+// Cell velocities of the active cells clipped to their face-normal velocities (on a grid
+// without polygons), surface levels, speeds, and the dry cells cleared.
+template <class Geo>
+void flux_bc_cells(Model& m, Geo geo) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   const HydroSettings& s = m.hydro.set;
@@ -25,15 +30,16 @@ void hydro_flux_bc_check(Model& m) {
       if (clip) {
         // The cell velocity may not leave the range of its face-normal velocities.
         real xmin = 1e6f, xmax = -1e6f, ymin = 1e6f, ymax = -1e6f;
-        const int nf = g.ncface[i];
-        for (int k = 1; k <= nf; ++k) {
-          const real q = f.flux(i, k) / (f.hk(i, k) * grid_ds(g, i, k));
-          const real qx = q * grid_fnx(g, i, k), qy = q * grid_fny(g, i, k);
+        const real* flux = f.flux.row(i);
+        const real* hk = f.hk.row(i);
+        for_cell_faces<Geo>(g.ncface[i], [&](int k) __attribute__((always_inline)) {
+          const real q = flux[k - 1] / (hk[k - 1] * geo.ds(i, k));
+          const real qx = q * geo.fnx(i, k), qy = q * geo.fny(i, k);
           xmin = std::min(xmin, qx);
           xmax = std::max(xmax, qx);
           ymin = std::min(ymin, qy);
           ymax = std::max(ymax, qy);
-        }
+        });
         f.u[i] = std::min(std::max(f.u[i], xmin), xmax);
         f.v[i] = std::min(std::max(f.v[i], ymin), ymax);
       }
@@ -54,6 +60,15 @@ void hydro_flux_bc_check(Model& m) {
       f.eta[i] = -999.0f;
     }
   }
+}
+
+}  // namespace
+
+void hydro_flux_bc_check(Model& m) {
+  const GridRecord& g = m.grid;
+  FlowState& f = m.hydro.flow;
+  const int n = g.ncells;
+  with_active_face_geometry(g, [&](auto geo) { flux_bc_cells(m, geo); });
   if (f.visk_transport.size1() >= n && f.visk.size1() >= n) {
     for (int i = 1; i <= n; ++i)
       for (int k = 1; k <= g.ncface[i]; ++k) f.visk_transport(i, k) = f.visk(i, k);

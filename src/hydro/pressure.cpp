@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "boundary/solver_terms.h"
 #include "numerics/gradient.h"
@@ -76,23 +75,14 @@ void face_depths_and_gradient(Model& m, Geo geo) {
     real sx = 0.0f, sy = 0.0f;
     real* hk_row = f.hk.row(i);  // the face pressures on entry, the face depths on return
     const real* zbk = g.zbk.row(i);
-    auto face = [&](int k) __attribute__((always_inline)) {  // ds * normal as grid_dsx and grid_dsy form it
-      const real ds = geo.ds(i, k + 1);
-      const real dsx = geo.fnx(i, k + 1) * ds, dsy = geo.fny(i, k + 1) * ds;
-      const real pk = hk_row[k];
-      hk_row[k] = std::max(hmin, pk * gravinv - zbk[k]);
+    for_cell_faces<Geo>(g.ncface[i], [&](int k) __attribute__((always_inline)) {
+      const real ds = geo.ds(i, k);  // ds * normal as grid_dsx and grid_dsy form it
+      const real dsx = geo.fnx(i, k) * ds, dsy = geo.fny(i, k) * ds;
+      const real pk = hk_row[k - 1];
+      hk_row[k - 1] = std::max(hmin, pk * gravinv - zbk[k - 1]);
       sx += dsx * (pk - pi);
       sy += dsy * (pk - pi);
-    };
-    if constexpr (std::is_same_v<Geo, CartFaceGeometry>) {
-      face(0);
-      face(1);
-      face(2);
-      face(3);
-    } else {
-      const int nf = g.ncface[i];
-      for (int k = 0; k < nf; ++k) face(k);
-    }
+    });
     f.dpx[i] = sx / g.areap[i];
     f.dpy[i] = sy / g.areap[i];
   }
@@ -712,8 +702,7 @@ void hydro_refresh_gradients(Model& m, bool limit_pressure, bool velocity) {
   if (limit_pressure && static_cast<int>(lim) > 0) der_limit_scalar(g, m.der, f.p, lim, f.dpx, f.dpy);
   interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, f.p, kFaceWetSide,
                       f.hk, &f.dpx, &f.dpy);
-  if (grid_cart_faces(g)) face_depths_and_gradient(m, CartFaceGeometry{g});
-  else with_face_geometry(g, [&](auto geo) { face_depths_and_gradient(m, geo); });
+  with_active_face_geometry(g, [&](auto geo) { face_depths_and_gradient(m, geo); });
 }
 
 void hydro_init_gradients(Model& m) {
