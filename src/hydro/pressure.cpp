@@ -233,7 +233,7 @@ void wetting_fronts(Model& m) {
 // (pressure force of the water column, then the flux through the face). With Flux, the
 // face fluxes by momentum interpolation without gradients as well, from the same face
 // values in the same pass.
-template <bool Flux, class Geo>
+template <bool Flux, bool Listed, class Geo>
 void face_coefs_and_fluxes(Model& m, Geo fg) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
@@ -253,7 +253,8 @@ void face_coefs_and_fluxes(Model& m, Geo fg) {
       if (f.iwet[i] * f.iwet[nb] != 0) {
         const int pa = fl.pos[j];
         const real hk = hkf[pa];
-        const real ds = fg.ds_at(i, nb, pa), dn = fg.dn_at(i, nb, pa);
+        const real ds = Listed ? fl.ds[j] : fg.ds_at(i, nb, pa);
+        const real dn = Listed ? fl.dn[j] : fg.dn_at(i, nb, pa);
         const real geo = hk * hk * ds / dn;
         const real dp = Flux ? (f.p[nb] - f.p[i]) / dn : 0.0f;
         if (nb > n) {
@@ -379,12 +380,18 @@ void hydro_face_flux_step(Model& m) {
 
   // 2. and 3. Pressure-correction coefficients and face fluxes. Without the non-orthogonal
   // correction both come from one pass over the faces.
-  if (s.skewness_correction) {
-    with_face_geometry(g, [&](auto geo) { face_coefs_and_fluxes<false>(m, geo); });
-    flux_mominterp_grad(m);
-  } else {
-    with_face_geometry(g, [&](auto geo) { face_coefs_and_fluxes<true>(m, geo); });
-  }
+  const OwnedFaceList& fl = m.interp.faces;
+  const bool listed = fl.ds.size() >= fl.nfaces && fl.dn.size() >= fl.nfaces;
+  with_face_geometry(g, [&](auto geo) {
+    if (s.skewness_correction) {
+      if (listed) face_coefs_and_fluxes<false, true>(m, geo);
+      else face_coefs_and_fluxes<false, false>(m, geo);
+    } else {
+      if (listed) face_coefs_and_fluxes<true, true>(m, geo);
+      else face_coefs_and_fluxes<true, false>(m, geo);
+    }
+  });
+  if (s.skewness_correction) flux_mominterp_grad(m);
   wetting_fronts(m);
   bnd_flux_faces(m);
 

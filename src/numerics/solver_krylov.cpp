@@ -562,45 +562,40 @@ bool ilut_factor_rows(SolverRecord& s, const GridRecord& g, int n) {
 // x = (LU)^-1 y with factor offsets of width F.
 template <class F>
 void ilu_solve_rows(const SolverRecord& s, int n, const real* y, real* x) {
-  const real* alu = s.ilu_val.data() - 1;       // alu[pos]
-  const F* off = offsets_data<F>(s.ilu_col);    // off[pos - (n + 2)]
-  const int base = n + 2;
-  const int* rp = s.ilu_rowptr.data() - 1;      // rp[i]
-  const int* ju = s.ilu_urow.data() - 1;        // ju[i]
+  const real* alu = s.ilu_val.data() - 1;                  // alu[pos]
+  const F* off = offsets_data<F>(s.ilu_col) - (n + 2);     // off[pos]
+  const int* rp = s.ilu_rowptr.data() - 1;                 // rp[i]
+  const int* ju = s.ilu_urow.data() - 1;                   // ju[i]
   // Rows are ordered so that the neighbour solved just before comes last (ilu_order_rows):
   // its value is taken from a register instead of memory, the same product and order.
+  // The row's values and offsets share one position, and the columns are read relative to
+  // the row, so a row needs no more than its two bounds.
   real prev = 0.0f;
-  for (int i = 1; i <= n; ++i) {
+  real* xr = x;  // xr[offset]: x of the column, for the row in hand
+  for (int i = 1; i <= n; ++i, ++xr) {
     real t = y[i - 1];
     const int b = rp[i], e = ju[i];
-    const real* av = alu + b;
-    const F* ov = off + (b - base);
-    const real* xr = x + (i - 1);  // xr[offset]: x of the column
-    const int m = e - b;
-    if (m > 0 && ov[m - 1] == -1) {
-      for (int k = 0; k < m - 1; ++k) t -= av[k] * xr[ov[k]];
-      t -= av[m - 1] * prev;
+    if (e > b && off[e - 1] == -1) {
+      for (int p = b; p < e - 1; ++p) t -= alu[p] * xr[off[p]];
+      t -= alu[e - 1] * prev;
     } else {
-      for (int k = 0; k < m; ++k) t -= av[k] * xr[ov[k]];
+      for (int p = b; p < e; ++p) t -= alu[p] * xr[off[p]];
     }
-    x[i - 1] = t;
+    *xr = t;
     prev = t;
   }
   for (int i = n; i >= 1; --i) {
-    real t = x[i - 1];
+    --xr;
+    real t = *xr;
     const int b = ju[i], e = rp[i + 1];
-    const real* av = alu + b;
-    const F* ov = off + (b - base);
-    const real* xr = x + (i - 1);
-    const int m = e - b;
-    if (m > 0 && ov[m - 1] == 1) {
-      for (int k = 0; k < m - 1; ++k) t -= av[k] * xr[ov[k]];
-      t -= av[m - 1] * prev;
+    if (e > b && off[e - 1] == 1) {
+      for (int p = b; p < e - 1; ++p) t -= alu[p] * xr[off[p]];
+      t -= alu[e - 1] * prev;
     } else {
-      for (int k = 0; k < m; ++k) t -= av[k] * xr[ov[k]];
+      for (int p = b; p < e; ++p) t -= alu[p] * xr[off[p]];
     }
     prev = t * alu[i];
-    x[i - 1] = prev;
+    *xr = prev;
   }
 }
 

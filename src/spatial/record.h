@@ -17,6 +17,12 @@ struct OwnedFaceList {
   Array1<int> pos;    ///< (j) 0-based offset of (owner, k) in a face field
   Array1<int> posb;   ///< (j) 0-based offset of (nb, kback), -1 where the neighbour has no back face
   Array1<real> w;     ///< (j) fintp of the owner's side
+  // The face length and centre distance of each face, in list order: the face-flux step
+  // reads both on every face of every outer iteration, where forming them would gather the
+  // neighbour's size and centre.
+  Array1<real> ds;    ///< (j) face length, m (grid_ds of the owner's side)
+  Array1<real> dn;    ///< (j) distance between the two centres along the normal, m (grid_dn)
+  // (ds and dn are empty for a grid put together without its geometry, as some tests do.)
 
   /// Stores v on face j of a face field (0-based data) and on its back face, if any.
   void store_sym(real* a, int j, real v) const {

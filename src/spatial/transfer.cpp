@@ -191,6 +191,15 @@ void owned_face_list_init(const GridRecord& g, const FaceField<real>& fintp, Own
   fl.first.assign(n + 1, 1);
   for (Array1<int>* a : {&fl.nb, &fl.pos, &fl.posb}) a->assign(count, 0);
   fl.w.assign(count, 0.0f);
+  // A grid put together for a test may hold its connectivity alone: the face-flux step then
+  // forms the face geometry itself.
+  const int nt = g.ncells_total;
+  const bool geometry = grid_holds_faces(g) || (g.x.size() >= nt && g.y.size() >= nt &&
+                                                g.dxcell.size() >= nt && g.dycell.size() >= nt);
+  for (Array1<real>* a : {&fl.ds, &fl.dn}) {
+    if (geometry) a->assign(count, 0.0f);
+    else a->clear();
+  }
   auto offset = [nf](int i, int k) { return (i - 1) * nf + (k - 1); };
   int j = 0;
   for (int i = 1; i <= n; ++i) {
@@ -202,6 +211,10 @@ void owned_face_list_init(const GridRecord& g, const FaceField<real>& fintp, Own
       fl.pos[j] = offset(i, k);
       fl.posb[j] = kb >= 1 ? offset(nb, kb) : -1;
       fl.w[j] = fintp(i, k);
+      if (geometry) {
+        fl.ds[j] = grid_ds(g, i, k);
+        fl.dn[j] = grid_dn(g, i, k);
+      }
     });
   }
   fl.first[n + 1] = j + 1;

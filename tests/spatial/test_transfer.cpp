@@ -3,7 +3,10 @@
 // joint-cell corrections, and the node/cell transfers.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "spatial/transfer.h"
 #include "spatial_test_util.h"
@@ -146,6 +149,57 @@ TEST(FaceWeights, QuadrilateralMeshWeighsLikeTheCartesianGrid) {
   for (int i = 1; i <= 9; ++i)
     for (int k = 1; k <= 4; ++k)
       EXPECT_NEAR(mesh.m.interp.fintp(i, k), cart.m.interp.fintp(i, dir[k]), kTol) << i << " " << k;
+}
+
+// The owned-face list names every face with a neighbour once, at its owner, with the
+// owner's weight and the grid's face length and centre distance, bit for bit.
+void expect_owned_faces_as_grid(const Model& m) {
+  const GridRecord& g = m.grid;
+  const OwnedFaceList& fl = m.interp.faces;
+  ASSERT_EQ(fl.ds.size(), fl.nfaces);
+  ASSERT_EQ(fl.dn.size(), fl.nfaces);
+  FaceField<int> seen(g.ncells_total, g.nmaxfaces, 0);
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int j = fl.first[i]; j < fl.first[i + 1]; ++j) {
+      const int k = fl.pos[j] - (i - 1) * g.nmaxfaces + 1;
+      SCOPED_TRACE("cell " + std::to_string(i) + " face " + std::to_string(k));
+      ASSERT_GE(k, 1);
+      ASSERT_LE(k, g.ncface[i]);
+      EXPECT_EQ(fl.nb[j], g.cell2cell(i, k));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(fl.w[j]), std::bit_cast<std::uint32_t>(m.interp.fintp(i, k)));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(fl.ds[j]), std::bit_cast<std::uint32_t>(grid_ds(g, i, k)));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(fl.dn[j]), std::bit_cast<std::uint32_t>(grid_dn(g, i, k)));
+      ++seen(i, k);
+      const int kb = g.kback(i, k);
+      if (kb >= 1) ++seen(fl.nb[j], kb);
+    }
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface[i]; ++k)
+      if (g.cell2cell(i, k) >= 1) {
+        EXPECT_EQ(seen(i, k), 1) << "cell " << i << " face " << k;
+      }
+}
+
+TEST(OwnedFaces, EveryFaceOnceWithTheGridsGeometry) {
+  {
+    SCOPED_TRACE("Cartesian grid of uneven sizes");
+    GridCase c;
+    c.cart({0, 1, 3, 4.5}, {0, 1.3, 2, 4.1});
+    expect_owned_faces_as_grid(c.m);
+  }
+  {
+    SCOPED_TRACE("telescoping grid");
+    GridCase c;
+    telescoping_grid(c.m);
+    expect_owned_faces_as_grid(c.m);
+  }
+  {
+    SCOPED_TRACE("mesh");
+    GridCase c;
+    c.mesh("E4Q 1 1 2 5 4\nE3T 2 2 3 5\nE3T 3 4 5 6\nE3T 4 5 3 6\n"
+           "ND 1 0 0 1\nND 2 2 0 1\nND 3 3.5 0.5 1\nND 4 0 1.5 1\nND 5 1.8 1.2 1\nND 6 1 3 1\n");
+    expect_owned_faces_as_grid(c.m);
+  }
 }
 
 TEST(NodeWeights, InverseAreaWeightsOfTheActiveCells) {
