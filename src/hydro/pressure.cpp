@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "boundary/solver_terms.h"
 #include "numerics/gradient.h"
@@ -233,7 +234,7 @@ void wetting_fronts(Model& m) {
 // (pressure force of the water column, then the flux through the face). With Flux, the
 // face fluxes by momentum interpolation without gradients as well, from the same face
 // values in the same pass.
-template <bool Flux, bool Listed, class Geo>
+template <bool Flux, class Geo>
 void face_coefs_and_fluxes(Model& m, Geo fg) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
@@ -253,8 +254,7 @@ void face_coefs_and_fluxes(Model& m, Geo fg) {
       if (f.iwet[i] * f.iwet[nb] != 0) {
         const int pa = fl.pos[j];
         const real hk = hkf[pa];
-        const real ds = Listed ? fl.ds[j] : fg.ds_at(i, nb, pa);
-        const real dn = Listed ? fl.dn[j] : fg.dn_at(i, nb, pa);
+        const real ds = fl.ds[j], dn = fl.dn[j];
         const real geo = hk * hk * ds / dn;
         const real dp = Flux ? (f.p[nb] - f.p[i]) / dn : 0.0f;
         if (nb > n) {
@@ -381,17 +381,14 @@ void hydro_face_flux_step(Model& m) {
   // 2. and 3. Pressure-correction coefficients and face fluxes. Without the non-orthogonal
   // correction both come from one pass over the faces.
   const OwnedFaceList& fl = m.interp.faces;
-  const bool listed = fl.ds.size() >= fl.nfaces && fl.dn.size() >= fl.nfaces;
-  with_face_geometry(g, [&](auto geo) {
-    if (s.skewness_correction) {
-      if (listed) face_coefs_and_fluxes<false, true>(m, geo);
-      else face_coefs_and_fluxes<false, false>(m, geo);
-    } else {
-      if (listed) face_coefs_and_fluxes<true, true>(m, geo);
-      else face_coefs_and_fluxes<true, false>(m, geo);
-    }
-  });
-  if (s.skewness_correction) flux_mominterp_grad(m);
+  if (fl.ds.size() < fl.nfaces || fl.dn.size() < fl.nfaces)
+    throw std::logic_error("face-flux step on an owned-face list built before the grid had its geometry");
+  if (s.skewness_correction) {
+    with_face_geometry(g, [&](auto geo) { face_coefs_and_fluxes<false>(m, geo); });
+    flux_mominterp_grad(m);
+  } else {
+    with_face_geometry(g, [&](auto geo) { face_coefs_and_fluxes<true>(m, geo); });
+  }
   wetting_fronts(m);
   bnd_flux_faces(m);
 

@@ -22,7 +22,8 @@ struct OwnedFaceList {
   // neighbour's size and centre.
   Array1<real> ds;    ///< (j) face length, m (grid_ds of the owner's side)
   Array1<real> dn;    ///< (j) distance between the two centres along the normal, m (grid_dn)
-  // (ds and dn are empty for a grid put together without its geometry, as some tests do.)
+  // (ds and dn are empty for a grid put together without its geometry, as some tests do;
+  // the face-flux step refuses such a list.)
 
   /// Stores v on face j of a face field (0-based data) and on its back face, if any.
   void store_sym(real* a, int j, real v) const {

@@ -191,8 +191,8 @@ void owned_face_list_init(const GridRecord& g, const FaceField<real>& fintp, Own
   fl.first.assign(n + 1, 1);
   for (Array1<int>* a : {&fl.nb, &fl.pos, &fl.posb}) a->assign(count, 0);
   fl.w.assign(count, 0.0f);
-  // A grid put together for a test may hold its connectivity alone: the face-flux step then
-  // forms the face geometry itself.
+  // A grid put together for a test may hold its connectivity alone: its list has no face
+  // geometry, and the face-flux step, which reads it, refuses such a list.
   const int nt = g.ncells_total;
   const bool geometry = grid_holds_faces(g) || (g.x.size() >= nt && g.y.size() >= nt &&
                                                 g.dxcell.size() >= nt && g.dycell.size() >= nt);
