@@ -3,6 +3,7 @@
 // types with block cells and the reflection lists, and the boundary column.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/ftext.h"
 #include "wavemodel/coefficients.h"
@@ -25,6 +26,24 @@ constexpr real kDryEdgeDepth = 10.0f;
 constexpr real kSameDepthTolerance = 0.00001f;
 // Direction offsets of boundary cells below this (bins) are no offset.
 constexpr real kNoOffset = 0.01f;
+
+// Depth of a node from the cells round it: the mean of its wet cells (depth above 0), or of
+// all of them when none is wet. Land (-2.0002) or a dry cell averaged in with the water
+// would make the water before every shore look shallower than it is: the group speed on
+// the node line in front of land would raise the waves there (by sqrt(Cg(8 m)/Cg(3 m))
+// before an 8 m deep headland), and the depth gradient beside land would turn them.
+real node_depth(std::initializer_list<real> cells) {
+  real all = 0.0f, wet = 0.0f;
+  int n = 0;
+  for (const real c : cells) {
+    all += c;
+    if (c > 0.0f) {
+      wet += c;
+      ++n;
+    }
+  }
+  return n > 0 ? wet / static_cast<real>(n) : all / static_cast<real>(cells.size());
+}
 
 }  // namespace
 
@@ -282,14 +301,14 @@ void grid_preparation(const WaveContext& m) {
   nd(1, nj + 1) = d(1, nj);
   bool deep_node = false;
   for (int j = 2; j <= nj; ++j) {
-    nd(1, j) = std::max(kMinDepth, (d(1, j - 1) + d(1, j)) / 2.0f);
+    nd(1, j) = std::max(kMinDepth, node_depth({d(1, j - 1), d(1, j)}));
     if (nd(1, j) > kMinDepth) deep_node = true;
   }
   for (int i = 2; i <= ni; ++i) {
-    nd(i, 1) = (d(i - 1, 1) + d(i, 1)) / 2.0f;
-    nd(i, nj + 1) = (d(i - 1, nj) + d(i, nj)) / 2.0f;
+    nd(i, 1) = node_depth({d(i - 1, 1), d(i, 1)});
+    nd(i, nj + 1) = node_depth({d(i - 1, nj), d(i, nj)});
     for (int j = 2; j <= nj; ++j)
-      nd(i, j) = std::max(kMinDepth, (d(i - 1, j - 1) + d(i, j - 1) + d(i - 1, j) + d(i, j)) / 4.0f);
+      nd(i, j) = std::max(kMinDepth, node_depth({d(i - 1, j - 1), d(i, j - 1), d(i - 1, j), d(i, j)}));
   }
   for (int i = 2; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) w.wm_colmin(i) = std::min(w.wm_colmin(i), d(i, j));
@@ -297,11 +316,11 @@ void grid_preparation(const WaveContext& m) {
   if (!deep_node && ni >= 2) {
     nd(2, 1) = d(2, 1);
     nd(2, nj + 1) = d(2, nj);
-    for (int j = 2; j <= nj; ++j) nd(2, j) = std::max(kMinDepth, (d(2, j - 1) + d(2, j)) / 2.0f);
+    for (int j = 2; j <= nj; ++j) nd(2, j) = std::max(kMinDepth, node_depth({d(2, j - 1), d(2, j)}));
   }
   nd(ni + 1, 1) = d(ni, 1);
   nd(ni + 1, nj + 1) = d(ni, nj);
-  for (int j = 2; j <= nj; ++j) nd(ni + 1, j) = std::max(kMinDepth, (d(ni, j - 1) + d(ni, j)) / 2.0f);
+  for (int j = 2; j <= nj; ++j) nd(ni + 1, j) = std::max(kMinDepth, node_depth({d(ni, j - 1), d(ni, j)}));
 }
 
 void cell_types(const WaveContext& m) {

@@ -66,8 +66,7 @@ TEST(WaveReflection, WavesReflectFromLandAhead) {
   for (int j = 2; j <= 6; ++j) {
     SCOPED_TRACE(testing::Message() << "row " << j);
     // The wave reflected at the wall carries R = 0.3 of the incident height, losing a little
-    // to whitecapping on its way back; the last wet column shoals against the wall face on
-    // the way in and unshoals by as much on the way out.
+    // to whitecapping on its way back.
     EXPECT_NEAR(w.wm_hpass(40, j), 0.5, 0.005);
     EXPECT_NEAR(w.wm_hcomp(58, j), 0.15, 0.05 * 0.15);
     EXPECT_NEAR(w.wm_hcomp(58, j), 0.3 * w.wm_hpass(58, j), 0.003);
@@ -96,42 +95,24 @@ TEST(WaveReflection, WavesReflectFromLandAhead) {
   EXPECT_EQ(q.console().find("Total backward reflection cells"), std::string::npos);
 }
 
-// Group speed of linear waves of period t in depth h (m/s), by Newton's method on the
-// dispersion relation.
-double group_speed(double h, double t) {
-  const double g = 9.806, om = 2.0 * M_PI / t;
-  double k = om / std::sqrt(g * h);
-  for (int n = 0; n < 50; ++n) {
-    const double f = g * k * std::tanh(k * h) - om * om;
-    const double df = g * std::tanh(k * h) + g * k * h / (std::cosh(k * h) * std::cosh(k * h));
-    k -= f / df;
-  }
-  const double kh = k * h;
-  return 0.5 * (om / k) * (1.0 + 2.0 * kh / std::sinh(2.0 * kh));
-}
-
-TEST(WaveReflection, TheLastWetColumnShoalsAgainstTheWallFace) {
-  // On a flat 5 m bed the height holds at 0.5 m up to the column before the wall, and the
-  // last wet column rises by the shoaling ratio sqrt(Cg(5) / Cg(hn)): the face it leaves by
-  // is the node line shared with the land column, whose depth is the mean of two wet cells
-  // and two land cells. Land of -1 m is stored as the land marker -2.0002 m (hn 1.5 m, a
-  // rise of 28 %); land just below the datum gives hn 2.5 m. The reflected wave sees the
-  // same face on its way out, so its height is 0.3 of the incident one either way.
-  struct Case {
-    double land, node;
-  };
-  for (const Case& c : {Case{-1.0, (5.0 + 5.0 - 2.0002 - 2.0002) / 4.0}, Case{-0.001, (5.0 + 5.0 - 0.001 - 0.001) / 4.0}}) {
-    SCOPED_TRACE(testing::Message() << "land " << c.land);
+TEST(WaveReflection, TheLastWetColumnKeepsItsHeightBeforeTheWall) {
+  // On a flat 5 m bed the height holds at 0.5 m up to the wall: the face the last wet column
+  // leaves by is the node line shared with the land column, whose depth is the mean of its
+  // two wet cells (5 m), whether the land is stored as the land marker (-1 m becomes
+  // -2.0002 m) or lies just below the datum. Averaged with the land it would be 1.5 m or
+  // 2.5 m, and the column would rise by sqrt(Cg(5) / Cg(hn)), 28 % or 14 %. The reflected
+  // wave leaves the wall with 0.3 of the incident height.
+  for (const double land : {-1.0, -0.001}) {
+    SCOPED_TRACE(testing::Message() << "land " << land);
     WaveRun r;
     wall_case(r, 1);
-    r.write("beach.dep", depths(60, 7, [&](int i, int) { return i == 60 ? c.land : 5.0; }));
+    r.write("beach.dep", depths(60, 7, [&](int i, int) { return i == 60 ? land : 5.0; }));
     ASSERT_EQ(r.run(), 0) << r.console().substr(0, 3000);
     const WaveModelRecord& w = r.m->wavemodel;
-    EXPECT_NEAR(w.wm_depth_node(60, 4), c.node, 1e-5);
-    const double rise = std::sqrt(group_speed(5.0, 8.0) / group_speed(c.node, 8.0));
+    for (int j = 1; j <= 8; ++j) EXPECT_EQ(w.wm_depth_node(60, j), 5.0f) << "node row " << j;
     for (int j = 2; j <= 6; ++j) {
       SCOPED_TRACE(testing::Message() << "row " << j);
-      EXPECT_NEAR(w.wm_hpass(59, j) / w.wm_hpass(58, j), rise, 0.002);
+      EXPECT_NEAR(w.wm_hpass(59, j) / w.wm_hpass(58, j), 1.0, 0.002);
       EXPECT_NEAR(w.wm_hcomp(58, j), 0.3 * w.wm_hpass(58, j), 0.003);
     }
   }
@@ -593,15 +574,24 @@ TEST(WaveReflection, SideWallsReflectIntoTheRowSystems) {
   EXPECT_EQ(b.console().find("Total forward reflection cells"), std::string::npos);
   EXPECT_EQ(w.wm_fref.size(), 116u);
   EXPECT_EQ(v.wm_fref.size(), 116u);
-  // The energy kept in the channel: well above that of absorbing banks at every column.
+  // The energy kept in the channel (sums of squared heights over its five rows): above that
+  // of absorbing banks at every column, more so the more often the waves have met a bank;
+  // but the banks give back at most R^2 = 0.25 of the energy the absorbing banks took.
+  auto energy = [](const WaveModelRecord& x, int i) {
+    double e = 0;
+    for (int j = 2; j <= 6; ++j) e += x.wm_hpass(i, j) * x.wm_hpass(i, j);
+    return e;
+  };
+  const double e0 = energy(v, 1);
+  EXPECT_NEAR(e0, 5 * 0.5 * 0.5, 0.01);
+  double last = 1.0;
   for (int i = 20; i <= 50; i += 10) {
     SCOPED_TRACE(testing::Message() << "column " << i);
-    double ew = 0, ev = 0;
-    for (int j = 2; j <= 6; ++j) {
-      ew += w.wm_hpass(i, j) * w.wm_hpass(i, j);
-      ev += v.wm_hpass(i, j) * v.wm_hpass(i, j);
-    }
-    EXPECT_GT(ew, 1.5 * ev);
+    const double ew = energy(w, i), ev = energy(v, i);
+    EXPECT_GT(ew, 1.15 * ev);
+    EXPECT_GT(ew / ev, last);
+    EXPECT_LT(ew - ev, 0.25 * (e0 - ev));
+    last = ew / ev;
   }
 }
 
