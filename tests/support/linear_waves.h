@@ -17,4 +17,10 @@ inline double wave_number(double f, double h) {
   return lo;
 }
 
+/// Still-water group speed (m/s) of frequency f (Hz) at depth h (m).
+inline double group_speed(double f, double h) {
+  const double k = wave_number(f, h), kh = k * h;
+  return 0.5 * (2 * M_PI * f / k) * (1 + 2 * kh / std::sinh(2 * kh));
+}
+
 }  // namespace qel::testsupport
