@@ -210,7 +210,7 @@ bool list_is_fform(double v, int prec) {
 
 }  // namespace
 
-// A real(8) always gets three exponent digits (E-002), a real(4) two.
+// A double always gets three exponent digits (E-002), a float two.
 std::string G(float v) { return list_real(static_cast<double>(v), 9, 2); }
 std::string G(double v) { return list_real(v, 17, 3); }
 

@@ -1,6 +1,6 @@
-// Text layer for whole files: a sequential text file read record by record, the
-// free-layout (list-directed) read whose values may run over several lines, with
-// backspace and rewind; and the writer of a whole record layout (a FORMAT) that
+// Text layer for whole files: a sequential text file read line by line, with backspace
+// and rewind; the free-layout read of several values that may run over several lines;
+// and the writer of a whole record layout (a parenthesised list of fields) that
 // continues a record on new lines when the values outrun it.
 #pragma once
 
@@ -40,10 +40,10 @@ class TextInFile {
   bool open_ = false;
 };
 
-/// One free-layout READ statement over a TextInFile: the first read takes the next
-/// line; when a line's items run out the next line is taken (blank lines give no item);
-/// whatever is left on the last line used is dropped, because the next READ starts on a
-/// new line. Status as FreeReader: kReadOk, kReadMissing at the end of the file,
+/// One free-layout read of several values over a TextInFile: the first value takes the
+/// next line; when a line's items run out the next line is taken (blank lines give no
+/// item); whatever is left on the last line used is dropped, because the next FreeRecord
+/// starts on a new line. Status as FreeReader: kReadOk, kReadMissing at the end of the file,
 /// kReadError when an item is not of the target's type (the target keeps its value).
 /// A null item or a "/" that ended the record leaves the target unchanged (kReadOk).
 class FreeRecord {
@@ -91,7 +91,7 @@ class FreeRecord {
 /// A value of a record written by format_record.
 using FormatValue = std::variant<long long, double, std::string>;
 
-/// Writes `values` through the record layout `layout` (a FORMAT such as
+/// Writes `values` through the record layout `layout` (a list of fields such as
 /// "(3(I3,5X),I3,3X,I5,5X,5(I3,5X))", "(16F7.3)", "(1X,I8)", "('Index =',I8)" or
 /// "(1P,5E13.5)"): I, F, E, ES, A, L and nX descriptors, 'literals', nP scale factors,
 /// "/" and repeat groups. Output stops at the first data descriptor without a value; when

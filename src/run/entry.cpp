@@ -52,8 +52,9 @@ void wait_key(Model& m) {
   throw RunStop{1};
 }
 
-// The next console line that holds an item (blank lines are skipped, as a list-directed
-// read does). `what` names the answer for the end-of-input message.
+// The next console line that holds an item: a blank line holds none and is skipped, as
+// in every free-layout read over several lines. `what` names the answer for the
+// end-of-input message.
 std::string console_line(Model& m, const std::string& what) {
   m.diag.con.out->flush();
   std::string line;

@@ -1,5 +1,6 @@
-// Table tests of the Fortran-style text layer. Every expected text below is what
-// gfortran writes for the same descriptor and value.
+// Table tests of the text layer. Every expected text below follows its layout rules: a
+// field takes exactly its width, right-justified; a value that does not fit fills it with
+// asterisks; decimals are the exact binary value rounded to nearest, ties to even.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -72,10 +73,11 @@ TEST(Ftext, FixedPoint) {
 }
 
 TEST(Ftext, FixedPointOfFloats) {
-  // A 32-bit value is written from its exact binary value, as gfortran does for real(4).
+  // A 32-bit value is written from its exact binary value (0.1f is 0.100000001490116...),
+  // not from the shortest decimal that reads back as the same float.
   EXPECT_EQ(F(0.1f, 12, 10), "0.1000000015");
   EXPECT_EQ(F(41943.5234375f, 12, 4), "  41943.5234");
-  EXPECT_EQ(F(2.5f, 4, 0), "  2.");  // an exact tie goes to even, as in gfortran
+  EXPECT_EQ(F(2.5f, 4, 0), "  2.");  // an exact tie goes to the even digit
   EXPECT_EQ(F(3.5f, 4, 0), "  4.");
 }
 
@@ -132,8 +134,10 @@ TEST(Ftext, IntegerLogicalCharacter) {
   EXPECT_EQ(trim_right("  ab  "), "  ab");
 }
 
-TEST(Ftext, ListDirectedReal) {
-  // gfortran's list-directed form: 9 significant digits for real(4), 17 for real(8).
+TEST(Ftext, FullPrecisionReal) {
+  // One real at full precision: 9 significant digits for a float, 17 for a double; fixed
+  // point from 0.1 up to below 10^digits, else exponent form with two exponent digits for
+  // a float and three for a double.
   EXPECT_EQ(G(3.5f), "3.50000000");
   EXPECT_EQ(G(1e-7f), "1.00000001E-07");
   EXPECT_EQ(G(0.1f), "0.100000001");
@@ -151,7 +155,9 @@ TEST(Ftext, ListDirectedReal) {
   EXPECT_EQ(G(0.05), "5.0000000000000003E-002");
   EXPECT_EQ(G(1e-300), "1.0000000000000000E-300");
   EXPECT_EQ(G(std::numeric_limits<float>::infinity()), "Infinity");
-  // Whole fields as write(*,*) lays them out (after the leading record blank).
+  // The same reals as fields of a free-layout line (after the line's leading blank): a
+  // float takes 16 columns (a fixed form 12 and four blanks), a double 25 (20 and five),
+  // an integer 11, right-justified; a longer form gets one blank before it.
   EXPECT_EQ(list_field(3.5f), "  3.50000000    ");
   EXPECT_EQ(list_field(1e-7f), "  1.00000001E-07");
   EXPECT_EQ(list_field(-1e-30f), " -1.00000000E-30");
@@ -406,7 +412,7 @@ TEST(Ftext, FreeReaderRefusesNonFiniteRealsAndEmptyRequiredItems) {
     EXPECT_EQ(r2.read(d), kReadNotFinite);
     EXPECT_EQ(d, 7.0);
   }
-  // A null item: read() keeps the target (Fortran's rule), read_required() says it is empty.
+  // A null item: read() keeps the target (its default stays), read_required() says it is empty.
   FreeReader r("ND 6 100.000 100.000,,");
   std::string card;
   int id = 0;
