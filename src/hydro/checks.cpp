@@ -49,6 +49,9 @@ void flux_bc_cells(Model& m, Geo geo) {
         f.uv[i] = std::sqrt((f.u[i] - us) * (f.u[i] - us) + (f.v[i] - vs) * (f.v[i] - vs));
       }
     } else {
+      // A cell is wet with a level or dry without one: one that drained to hmin in the
+      // step is finished as dry, its wet flag too (the next step's update would find it so).
+      f.iwet[i] = 0;
       f.h[i] = std::max(s.hmin, f.h[i]);
       f.u[i] = 0.0f;
       f.v[i] = 0.0f;

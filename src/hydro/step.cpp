@@ -14,6 +14,7 @@
 #include "hydro/friction.h"
 #include "hydro/momentum.h"
 #include "hydro/pressure.h"
+#include "hydro/water_keep.h"
 #include "hydro/wetdry.h"
 #include "met/forcing.h"
 #include "numerics/advection_corr.h"
@@ -260,6 +261,16 @@ Attempt step_attempt(Model& m) {
   // Without an iteration the step is accepted as at its limit; a status left by an earlier
   // step or by another equation's solve (a request for a shorter step) must not carry over.
   if (max_iter < 1) m.solver.solve_status = SolveStatus::go_on;
+  // No cell gives more water than it holds; where an outflow was cut, the face pressures
+  // and depths follow the new levels. A step accepted at its iteration limit says so.
+  if (max_iter >= 1) {
+    if (m.solver.solve_status != SolveStatus::converged) {
+      const Array1<real>& r = m.solver.solver_rms;
+      diag_print_message(m.diag, {" Iteration limit reached, residuals p " + ftext::ES(r[1], 12, 4) + "  U " +
+                                  ftext::ES(r[2], 12, 4) + "  V " + ftext::ES(r[3], 12, 4)});
+    }
+    if (hydro_keep_water(m)) hydro_refresh_gradients(m, true, false);
+  }
   gradients_now();
   hydro_rain_evap(m);
 
@@ -304,15 +315,17 @@ void hydro_rain_evap(Model& m) {
   const real c = static_cast<real>(s.grav * (rain - evap) / weight);
   if (c == 0.0f) return;
   const int n = g.ncells;
+  const real ratio = keep_ratio(m);
   dreal rain_vol = 0.0, evap_vol = 0.0;
   for (int i = 1; i <= g.ncells_total; ++i) {
     const real p0 = f.p[i];
     real p = p0 + c;
-    const real bed = s.grav * g.zb[i];
-    // Evaporation takes the water there is: a cell stops at its bed (or where it stood).
+    // Evaporation takes the water there is: a cell stops at its keep floor (its bed, or
+    // where it stood).
+    const real floor = keep_floor(s.grav * g.zb[i], f.p1[i], ratio);
     bool short_of_water = false;
-    if (c < 0.0f && p < bed) {
-      p = std::min(p0, bed);
+    if (c < 0.0f && p < floor) {
+      p = std::min(p0, floor);
       short_of_water = true;
     }
     f.p[i] = p;

@@ -928,21 +928,19 @@ void hotstart_finish(Model& m) {
   if (nulls)
     diag_print_warning(m.diag, {"Current velocities equal to -999.0 found.", "  Setting -999.0 values to to 0.0 m/s."});
 
-  // 5. Wet and dry from the restored pressure. A dry cell holds at most a thin film just
-  // under the drying depth; it never gains water the file did not hold: a stored pressure
-  // is kept when it is lower, and a level at or below the bed (a dry cell's mark in a file
-  // without pressure) leaves the cell empty.
+  // 5. Wet and dry from the restored pressure. A dry cell keeps the water the file holds
+  // (a film too thin to flow, counted with the rest), and gains none: a level at or below
+  // the bed (a dry cell's mark in a file of levels, or a stored pressure at the bed) leaves
+  // it empty, tested on the values as stored so that no rounding of p / grav decides.
   for (int i = 1; i <= n; ++i) {
     const real d = f.p[i] * hs.gravinv - g.zb[i];
     if (d < hs.hmin + 1e-5f) {
-      const real film = (hs.hmin - 1e-4f + g.zb[i]) * hs.grav;
+      const real bed = g.zb[i] * hs.grav;
+      const bool empty = o.ic_pres_read ? f.p[i] <= bed : f.eta[i] <= g.zb[i];
       f.iwet[i] = 0;
       f.u[i] = f.v[i] = 0.0f;
       f.h[i] = hs.hmin;
-      if (o.ic_pres_read)
-        f.p[i] = std::min(f.p[i], film);
-      else
-        f.p[i] = d <= 0.0f ? g.zb[i] * hs.grav : film;
+      if (empty || d <= 0.0f) f.p[i] = bed;
       f.eta[i] = -999.0f;
     } else {
       f.iwet[i] = 1;

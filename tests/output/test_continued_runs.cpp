@@ -83,9 +83,9 @@ void write_beach_start(bool with_pressure) {
 
 }  // namespace
 
-// A start from a file holds the water the file holds (a dry cell keeps its stored pressure,
-// or, from a level alone, is empty where the level is at its bed and a film where above), and
-// the run keeps it through 1000 steps of either temporal scheme.
+// A start from a file holds the water the file holds (a dry cell keeps its stored pressure
+// or its level, and is empty where the level is at its bed), and the run keeps it through
+// 1000 steps of either temporal scheme.
 TEST(ContinuedRuns, BeachStartKeepsItsWater) {
   struct Case {
     const char* what;
@@ -98,21 +98,15 @@ TEST(ContinuedRuns, BeachStartKeepsItsWater) {
     SCOPED_TRACE(c.what);
     ScopedTempDir tmp;
     write_beach_start(c.pressure);
-    // The water of the file, and what a start from it must hold: the same with a stored
-    // pressure; from a level alone a film (1e-4 m under the 0.05 m drying depth) in the
-    // cells whose level stands less than the drying depth above their bed.
-    double in_file = 0.0, expected = 0.0;
+    // The water of the file, which a start from it must hold whether the file stores the
+    // pressure or the level alone: the cells shallower than the drying depth keep theirs,
+    // and none gains a film.
+    double in_file = 0.0;
     for (int i = 1; i <= kBeachNx; ++i) {
       const double x = kBeachDx * (i - 0.5);
-      const double d = beach_level(x) - beach_bed(x);
-      in_file += kBeachNy * d * kBeachDx * kBeachDx;
-      double held = d;
-      if (!c.pressure && d > 0.0 && d < 0.05 + 1e-5) held = 0.05 - 1e-4;
-      expected += kBeachNy * held * kBeachDx * kBeachDx;
+      in_file += kBeachNy * (beach_level(x) - beach_bed(x)) * kBeachDx * kBeachDx;
     }
-    if (c.pressure) {
-      EXPECT_EQ(expected, in_file);
-    }
+    const double expected = in_file;
     double at_start = -1.0, at_end = -1.0;
     int steps = 0;
     std::string console;

@@ -319,6 +319,7 @@ TEST(InitialCondition, FinishWetDryAndClock) {
   const real zb1 = m.grid.zb[1];
   f.p[1] = (zb1 + hs.hmin + 3e-5f) * hs.grav;
   f.p[2] = (m.grid.zb[2] + hs.hmin) * hs.grav;
+  const real p2 = f.p[2];
   f.u[3] = -999.0f;
   f.v[3] = -999.0f;
   m.out.ic_time = 0.0f;
@@ -329,7 +330,7 @@ TEST(InitialCondition, FinishWetDryAndClock) {
   EXPECT_EQ(f.iwet[2], 0);
   EXPECT_EQ(f.h[2], hs.hmin);
   EXPECT_EQ(f.eta[2], -999.0f);
-  EXPECT_EQ(f.p[2], (hs.hmin - 1e-4f + m.grid.zb[2]) * hs.grav);
+  EXPECT_EQ(f.p[2], p2);  // the dry cell keeps the water the file gave it
   EXPECT_EQ(f.u[3], 0.0f);
   EXPECT_EQ(f.p1[1], f.p[1]);
   // ic_time 0 is a time: the clock starts at 0, not at the last output.

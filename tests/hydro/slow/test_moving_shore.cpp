@@ -1,0 +1,176 @@
+// Water kept where the water's edge moves, through whole runs of the program: the water in
+// the cells, max(p / g - zb, 0) x area from the pressure of the hot-start file written at the
+// end, against the water of the start, and the printed balance against that change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dataset_times.h"
+#include "hydro_test_util.h"
+#include "open_run.h"
+#include "test_files.h"
+
+namespace qel::test {
+namespace {
+
+using qel::testing::ScopedTempDir;
+using qel::testing::write_file;
+
+// Thacker's planar surface in a frictionless paraboloid: bed -h0 (1 - r^2/a^2), the level a
+// plane tilting round the bowl's axis with the period 2 pi / omega.
+struct Bowl {
+  static constexpr double a = 1.0, h0 = 0.1, eta = 0.5, L = 3.2, g = 9.81;
+  double omega() const { return std::sqrt(2.0 * g * h0) / a; }
+  double period() const { return 2.0 * 3.14159265358979323846 / omega(); }
+  double bed(double x, double y) const {
+    const double r2 = (x - L / 2) * (x - L / 2) + (y - L / 2) * (y - L / 2);
+    return -h0 * (1.0 - r2 / (a * a));
+  }
+  double level(double x, double y, double t) const {
+    const double w = omega() * t;
+    return eta * h0 / (a * a) * (2.0 * (x - L / 2) * std::cos(w) + 2.0 * (y - L / 2) * std::sin(w) - eta);
+  }
+  double depth(double x, double y, double t) const { return std::max(level(x, y, t) - bed(x, y), 0.0); }
+};
+
+// The water at the start and the end (m^3), the printed cumulative error (%, worst and last),
+// the relative L1 error of h after three periods and the decay of the oscillation per period.
+struct BowlResult {
+  double v_start = 0, v_end = 0, worst_cum = 0, last_cum = 0, l1 = 0, decay = 0;
+  int steps = 0;
+};
+
+BowlResult run_bowl(int n, int per_period, bool three) {
+  const Bowl b;
+  const double dx = Bowl::L / n;
+  ScopedTempDir tmp;
+  write_file("bowl.cart", testsupport::cart_grid_text(n, n, dx, dx, [&](int i, int j) {
+               return -b.bed((i - 0.5) * dx, (j - 0.5) * dx);
+             }));
+  std::vector<float> lev, vel;
+  double v0 = 0.0;
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
+      const double x = (i - 0.5) * dx, y = (j - 0.5) * dx;
+      const double d = b.depth(x, y, 0.0);
+      lev.push_back(static_cast<float>(d > 0 ? b.level(x, y, 0.0) : b.bed(x, y)));
+      vel.push_back(0.0f);
+      vel.push_back(static_cast<float>(d > 0 ? Bowl::eta * b.omega() : 0.0));
+      v0 += std::max(static_cast<double>(lev.back()) - b.bed(x, y), 0.0) * dx * dx;
+    }
+  write_scalar("ic.h5", "Datasets/Water_Elevation", lev);
+  {
+    xid st = 0, f = -1, ds = -1;
+    xf_open_file("ic.h5", false, f, st);
+    xf_create_vector_dataset(f, "Datasets/Current_Velocity", "m/s", "hours", -1, ds, st);
+    xf_write_vector_step_float(ds, 0.0, n * n, 2, vel, st);
+    xf_close_group(ds, st);
+    xf_close_file(f, st);
+  }
+  const double T = b.period(), dt = T / per_period;
+  const int steps = 3 * per_period;
+  char buf[1024];
+  std::snprintf(buf, sizeof buf,
+                "GRID_FILE bowl.cart\nHYDRO_TIMESTEP %.9g s\nDURATION_RUN %.12g hrs\nDURATION_RAMP 0.0 hrs\n"
+                "BOTTOM_FRICTION_COEF_CONSTANT 1e-6\nUSE_MIXING_TERMS OFF\nUSE_WALL_FRICTION_TERMS OFF\n"
+                "DRYING_DEPTH 0.001 m\nWATER_PONDING ON\nWATER_BALANCE ON\n%s"
+                "INITIAL_CONDITION_WATER_LEVEL ic.h5 Datasets/Water_Elevation\n"
+                "INITIAL_CONDITION_CURRENT_VELOCITY ic.h5 Datasets/Current_Velocity\n"
+                "HOT_START_TIME %.12g\nTIME_LIST_1 1 0.0 %.12g %.12g\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n",
+                dt, steps * dt / 3600.0, three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "",
+                (steps - 0.5) * dt / 3600.0, steps * dt / 3600.0, T / 20.0 / 3600.0);
+  write_file("bowl.qlcards", buf);
+  testsupport::ConsoleModel run;
+  EXPECT_EQ(run.run_program({"bowl.qlcards"}), 0) << run.out.str().substr(0, 5000);
+  const std::string text = run.out.str();
+  BowlResult r;
+  r.v_start = v0;
+  const std::vector<double> cum = values_after(text, " Cumulative Water Percent Mass Error:  ");
+  r.steps = static_cast<int>(cum.size());
+  for (double c : cum) r.worst_cum = std::max(r.worst_cum, std::fabs(c));
+  if (!cum.empty()) r.last_cum = cum.back();
+  const std::vector<float> p = testsupport::steps_of("Hot_Start.h5", "Datasets/Water_Pressure", n * n, false).at(0);
+  double l1 = 0, l1n = 0;
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
+      const double x = (i - 0.5) * dx, y = (j - 0.5) * dx;
+      const double h = std::max(p[static_cast<std::size_t>(i - 1 + n * (j - 1))] / 9.81 - static_cast<float>(b.bed(x, y)), 0.0);
+      r.v_end += h * dx * dx;
+      const double he = b.depth(x, y, steps * dt);
+      l1 += std::fabs(h - he);
+      l1n += he;
+    }
+  r.l1 = l1 / l1n;
+  // Oscillation amplitude of the centre of the water along x, per period, from the levels.
+  const std::vector<double> times = testsupport::times_of("bowl_sol.h5", "Simulation/Water_Elevation");
+  const auto wse = testsupport::steps_of("bowl_sol.h5", "Simulation/Water_Elevation", n * n, false);
+  std::vector<double> amp(3, 0.0), ca(3, 0.0), sa(3, 0.0);
+  std::vector<int> cnt(3, 0);
+  for (std::size_t k = 0; k < wse.size(); ++k) {
+    const double t = times[k] * 3600.0;
+    const int per = std::min(2, static_cast<int>(std::floor(t / T + 1e-6)));
+    if (t >= 3 * T - 1e-6) continue;
+    double vx = 0, vv = 0;
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        const double x = (i - 0.5) * dx, y = (j - 0.5) * dx;
+        const float e = wse[k][static_cast<std::size_t>(i - 1 + n * (j - 1))];
+        if (e < -900.0f) continue;
+        const double h = std::max(e - b.bed(x, y), 0.0);
+        vx += h * (x - Bowl::L / 2);
+        vv += h;
+      }
+    ca[per] += vx / vv * std::cos(b.omega() * t);
+    sa[per] += vx / vv * std::sin(b.omega() * t);
+    ++cnt[per];
+  }
+  for (int q = 0; q < 3; ++q) amp[q] = 2.0 * std::hypot(ca[q], sa[q]) / std::max(cnt[q], 1);
+  r.decay = 1.0 - std::sqrt(amp[2] / amp[0]);
+  return r;
+}
+
+// The bowl at 40 x 40 cells of 0.08 m, both temporal schemes, from 40 to 400 steps a
+// period: the water of the start file stays to 1e-6 of itself and the printed cumulative
+// error says the same. The relative L1 error of h after three periods and the decay of the
+// oscillation per period must not exceed what the model gave before shallow cells had their
+// outflow cut (the bounds below, measured on that code with this test).
+struct BowlCase {
+  int per_period;
+  double l1_bound, decay_bound;
+};
+
+void bowl_keeps_its_water(bool three, const std::vector<BowlCase>& cases) {
+  for (const BowlCase& c : cases) {
+    SCOPED_TRACE(c.per_period);
+    const BowlResult r = run_bowl(40, c.per_period, three);
+    const double change = (r.v_end - r.v_start) / r.v_start;
+    std::cout << "bowl " << (three ? "three-level" : "two-level") << ", " << c.per_period
+              << " steps a period: water " << r.v_start << " -> " << r.v_end << " m^3 (" << change
+              << "), printed cumulative error " << r.last_cum << " %, worst " << r.worst_cum << " %, L1 " << r.l1
+              << ", decay a period " << r.decay << "\n";
+    ASSERT_GE(r.steps, 3 * c.per_period);
+    EXPECT_LT(std::fabs(change), 1e-6);
+    EXPECT_LT(r.worst_cum, 1e-4);
+    EXPECT_NEAR(r.last_cum, 100.0 * change, 5e-5);
+    // Within 1 % of the bound: at 400 steps a period, where little water was made before,
+    // the two agree to a few parts in a thousand.
+    EXPECT_LE(r.l1, 1.01 * c.l1_bound);
+    EXPECT_LE(r.decay, 1.01 * c.decay_bound);
+  }
+}
+
+TEST(MovingShore, BowlKeepsItsWaterTwoLevel) {
+  bowl_keeps_its_water(false, {{40, 0.6950, 0.4261}, {100, 0.4606, 0.2281}, {200, 0.3253, 0.1425}, {400, 0.2563, 0.1003}});
+}
+
+TEST(MovingShore, BowlKeepsItsWaterThreeLevel) {
+  bowl_keeps_its_water(true, {{40, 0.5758, 0.2851}, {100, 0.3226, 0.1366}, {200, 0.2343, 0.0971}, {400, 0.2229, 0.0886}});
+}
+
+}  // namespace
+}  // namespace qel::test
