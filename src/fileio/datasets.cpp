@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,6 +74,17 @@ class DatasetReader {
     return true;
   }
   [[noreturn]] void stop_no_group() { error({"Could not open dataset from"}); }
+  // Opens the dataset group of a reader that may do without it: false only when nothing
+  // stands at the path. Something there that is not a group stops the run: a damaged
+  // dataset taken as missing would start the run from a default state without a word.
+  bool open_present_group() {
+    if (open_group()) return true;
+    bool exists = false;
+    xid st = 0;
+    xf_object_exists(file_guard_.id, path_, exists, st);
+    if (exists) error({"Could not open dataset from", "  The path holds something that is not a dataset group"});
+    return false;
+  }
 
   // The number of steps; a count that cannot be read stops the run.
   int num_times(const char* text) {
@@ -80,6 +92,19 @@ class DatasetReader {
     xid st = 0;
     if (xf_dataset_num_times(group_.id, n, st) < 0) error({text});
     return n;
+  }
+  // The number of steps of a dataset that must hold one: none stops the run too (its
+  // times emptied, its values of no step would be read as the state).
+  int steps_held() {
+    const int n = num_times("Could not read number of times from");
+    if (n < 1) error({"Could not read dataset from", "  The dataset has no time step"});
+    return n;
+  }
+  // All n times of a dataset that must be whole; times that cannot be read stop the run.
+  std::vector<double> times_held(int n) {
+    std::vector<double> times;
+    if (!read_times(n, times)) error({"Could not read times from", step_line(n, "  Time steps: ")});
+    return times;
   }
   // All n times; false when they cannot be read.
   bool read_times(int n, std::vector<double>& times) {
@@ -108,15 +133,11 @@ class DatasetReader {
     }
     return j;
   }
-  // The step nearest to `time`: ties keep the earlier step; step 1 when the times cannot
-  // be read or there are none.
-  int nearest_step(real time, const char* times_warning) {
-    const int n = num_times("Could not read number of times from");
-    std::vector<double> times;
-    if (n > 0 && !read_times(n, times)) {
-      warn({times_warning, step_line(n)});
-      return 1;
-    }
+  // The step nearest to `time`: ties keep the earlier step. A dataset without a step, or
+  // whose times cannot be read, stops the run.
+  int nearest_step(real time) {
+    const int n = steps_held();
+    const std::vector<double> times = times_held(n);
     double best = 1e9;
     int k = 1;
     for (int i = 1; i <= n; ++i) {
@@ -163,6 +184,34 @@ class DatasetReader {
   }
 
   std::string step_line(int k, const char* label = "  Time step: ") const { return label + std::to_string(k); }
+  // Step k of a dataset that must be whole: kNoSuchStep when it holds fewer steps, else its
+  // time, all its times finite and increasing; anything unreadable stops the run.
+  int checked_step(int k, real& time) {
+    const int n = num_times("Could not read number of times from");
+    if (k > n) return kNoSuchStep;
+    const std::vector<double> times = times_held(n);
+    for (int i = 1; i <= n; ++i) {
+      const double t = times[static_cast<std::size_t>(i - 1)];
+      if (!std::isfinite(t)) error({"Invalid time in dataset", step_line(i), "  Time: " + ftext::G(t)});
+      if (i > 1 && !(t > times[static_cast<std::size_t>(i - 2)]))
+        error({"Dataset times do not increase", step_line(i),
+               "  Time: " + ftext::G(t) + " follows " + ftext::G(times[static_cast<std::size_t>(i - 2)])});
+    }
+    time = static_cast<real>(times[static_cast<std::size_t>(k - 1)]);
+    return 0;
+  }
+  // Every active cell of a step just read must hold a number.
+  void check_finite(int k, const CellField<real>& values) {
+    for (int i = 1; i <= g_.ncells; ++i)
+      if (!std::isfinite(values[i]))
+        error({"Invalid value in dataset", step_line(k), "  Cell " + std::to_string(i) + ": " + ftext::G(values[i])});
+  }
+
+  // What a step that cannot be read lacks, for the message.
+  std::string values_line(bool vector) const {
+    return "  The dataset does not hold " + std::to_string(g_.ncells_full) +
+           (vector ? " readable x, y pairs a step" : " readable values a step");
+  }
   void warn(const std::vector<std::string>& head) { diag_print_warning(d_, with_names(head)); }
   [[noreturn]] void error(const std::vector<std::string>& head) { diag_print_error(d_, with_names(head)); }
 
@@ -248,13 +297,13 @@ int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view f
                           dreal& reftime, real& time, std::string_view shown) {
   DatasetReader r(g, d, file, path, shown);
   r.open_file();
-  if (!r.open_group()) return kDatasetMissing;
-  const int n = r.num_times("Could not read number of times from");
+  if (!r.open_present_group()) return kDatasetMissing;
+  const int n = r.steps_held();
   ntimes = n;
-  time = r.step_time(n, {"Could not read times from", r.step_line(n)});
+  time = static_cast<real>(r.times_held(n).back());
   reftime = r.reftime();
   const int st = r.read_scalar(n, values);
-  if (st < 0) r.error({"Could not read last time step scalar values from", r.step_line(n)});
+  if (st < 0) r.error({"Could not read last time step scalar values from", r.step_line(n), r.values_line(false)});
   return st;
 }
 
@@ -263,11 +312,11 @@ int read_xmdf_scalar_at_time(const GridRecord& g, DiagRecord& d, std::string_vie
                              dreal& reftime, std::string_view shown) {
   DatasetReader r(g, d, file, path, shown);
   r.open_file();
-  if (!r.open_group()) return kDatasetMissing;
-  const int k = r.nearest_step(time, "Could not read times from");
+  if (!r.open_present_group()) return kDatasetMissing;
+  const int k = r.nearest_step(time);
   reftime = r.reftime();
   const int st = r.read_scalar(k, values);
-  if (st < 0) r.error({"Could not read last time step scalar values from", r.step_line(k)});
+  if (st < 0) r.error({"Could not read last time step scalar values from", r.step_line(k), r.values_line(false)});
   return st;
 }
 
@@ -298,17 +347,46 @@ int read_xmdf_vector_timestep(const GridRecord& g, DiagRecord& d, std::string_vi
   return st;
 }
 
+int read_xmdf_scalar_step_checked(const GridRecord& g, DiagRecord& d, std::string_view file, std::string_view path,
+                                  int k, real& time, CellField<real>& values) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_present_group()) return kDatasetMissing;
+  real t = 0.0f;
+  if (r.checked_step(k, t) == kNoSuchStep) return kNoSuchStep;
+  if (r.read_scalar(k, values) < 0) r.error({"Could not read scalar values from", r.step_line(k), r.values_line(false)});
+  r.check_finite(k, values);
+  time = t;
+  return 0;
+}
+
+int read_xmdf_vector_step_checked(const GridRecord& g, DiagRecord& d, std::string_view file, std::string_view path,
+                                  int k, real& time, CellField<real>& u, CellField<real>& v) {
+  DatasetReader r(g, d, file, path);
+  r.open_file();
+  if (!r.open_present_group()) return kDatasetMissing;
+  real t = 0.0f;
+  if (r.checked_step(k, t) == kNoSuchStep) return kNoSuchStep;
+  if (r.read_vector(k, u, v) < 0) r.error({"Could not read vector values from", r.step_line(k), r.values_line(true)});
+  r.check_finite(k, u);
+  r.check_finite(k, v);
+  time = t;
+  return 0;
+}
+
 int read_xmdf_vector_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& u,
                           CellField<real>& v, dreal& reftime, real& time, std::string_view shown) {
   DatasetReader r(g, d, file, path, shown);
   r.open_file();
-  if (!r.open_group()) return kDatasetMissing;
-  const int n = r.num_times("Could not read number of times from ");
+  if (!r.open_present_group()) return kDatasetMissing;
+  const int n = r.steps_held();
   ntimes = n;
-  time = r.step_time(n, {"Could not read times from ", r.step_line(n)});
+  time = static_cast<real>(r.times_held(n).back());
   reftime = r.reftime();
-  return r.read_vector(n, u, v);
+  const int st = r.read_vector(n, u, v);
+  if (st < 0) r.error({"Could not read last time step vector values from", r.step_line(n), r.values_line(true)});
+  return st;
 }
 
 int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
@@ -316,10 +394,12 @@ int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_vie
                              CellField<real>& v, dreal& reftime, std::string_view shown) {
   DatasetReader r(g, d, file, path, shown);
   r.open_file();
-  if (!r.open_group()) return kDatasetMissing;
-  const int k = r.nearest_step(time, "Could not read times from ");
+  if (!r.open_present_group()) return kDatasetMissing;
+  const int k = r.nearest_step(time);
   reftime = r.reftime();
-  return r.read_vector(k, u, v);
+  const int st = r.read_vector(k, u, v);
+  if (st < 0) r.error({"Could not read vector values from", r.step_line(k), r.values_line(true)});
+  return st;
 }
 
 // ---- writers
@@ -395,27 +475,56 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
                        std::to_string(need),
                    "  What was written before is kept"});
 
-  XfFileGuard fg;
-  xid st = 0;
   std::error_code ec;
   const bool existed = std::filesystem::exists(file, ec);
-  if (xf_open_file(file, false, fg.id, st) < 0 || fg.id < 0) {
-    fg.id = -1;
+  // What this run did not write itself is proven before its first step goes in, through a
+  // read-only opening that leaves the file as it is: HDF5 writes where the file's own
+  // records say, and a damaged record makes it write outside its buffers or leave a file
+  // that no longer opens. The whole file once, and each dataset group once.
+  std::set<std::string>& proven = m.out.xmdf_files_proven;
+  const std::string key = file + '\n' + path;
+  if (existed && !proven.contains(key)) {
+    XfFileGuard ro;
+    xid st = 0;
     // An existing file this run continues but cannot open (cut short, overwritten) would
     // be lost with its steps to a new one: it is left as it is.
-    if (existed && std::filesystem::is_regular_file(file, ec))
-      fail("append to", {"  The file is not a readable model-data file (damaged or cut short)",
-                         "  Nothing was written to it"});
-    // A file that can be neither opened nor created shows as the creation failure below.
-    if (xf_create_file(file, false, fg.id, st) < 0 || fg.id < 0) fg.id = -1;
+    if (xf_open_file(file, true, ro.id, st) < 0 || ro.id < 0) {
+      ro.id = -1;
+      if (std::filesystem::is_regular_file(file, ec))
+        fail("append to", {"  The file is not a readable model-data file (damaged or cut short)",
+                           "  Nothing was written to it"});
+    } else {
+      std::string why;
+      if (!proven.contains(file)) xf_check_file(ro.id, why, st);
+      GroupGuard g;
+      bool there = false;
+      if (why.empty() && xf_object_exists(ro.id, path, there, st) >= 0 && there) {
+        // A dataset this run continues must hold what its times say: a step appended to
+        // one whose values and times disagree would be unreadable, or read as another's.
+        if (xf_open_group(ro.id, path, g.id, st) < 0 || g.id < 0) {
+          g.id = -1;
+          why = "The path holds something that is not a dataset group";
+        } else {
+          why = damaged_dataset(g.id, n, scalar);
+          if (why.empty()) xf_check_step_storage(g.id, why, st);
+        }
+      }
+      if (!why.empty()) fail("append to", {"  " + why, "  Nothing was written to it"});
+      proven.insert(file);
+    }
+  }
+  proven.insert(key);
+
+  XfFileGuard fg;
+  xid st = 0;
+  // A file that can be neither opened nor created shows as the creation failure below.
+  if (xf_open_file(file, false, fg.id, st) < 0 || fg.id < 0) {
+    fg.id = -1;
+    if (!existed && (xf_create_file(file, false, fg.id, st) < 0 || fg.id < 0)) fg.id = -1;
+    if (fg.id >= 0) proven.insert(file);
   }
   GroupGuard gg;
-  if (fg.id >= 0 && xf_open_group(fg.id, path, gg.id, st) >= 0 && gg.id >= 0) {
-    // A dataset this run continues must hold what its times say: a step appended to one
-    // whose values and times disagree would be unreadable, or read as another step's.
-    const std::string why = damaged_dataset(gg.id, n, scalar);
-    if (!why.empty()) fail("append to", {"  " + why, "  Nothing was written to it"});
-  }
+  if (fg.id >= 0 && (xf_open_group(fg.id, path, gg.id, st) < 0 || gg.id < 0)) gg.id = -1;
   if (fg.id < 0 || gg.id < 0) {
     gg.id = -1;
     // The creation status is the new group's id: 0 or less is a failure.

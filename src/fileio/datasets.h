@@ -23,6 +23,8 @@ inline constexpr real kDatasetNull = -999.0f;
 /// of the step-k readers when the step's values cannot be read.
 inline constexpr int kDatasetMissing = -2;
 inline constexpr int kStepUnreadable = 3;
+/// Status of the checked step readers when the dataset holds fewer steps than asked for.
+inline constexpr int kNoSuchStep = -4;
 
 /// Reads the real property `name` of the group at `group` into `values` (1..n). Returns
 /// the status: negative, with `values` empty, when the file, group or property cannot be
@@ -44,7 +46,10 @@ int read_xmdf_scalar_dataset(const GridRecord& g, DiagRecord& d, std::string_vie
 /// Step k (from 1) and its time.
 int read_xmdf_scalar_timestep(const GridRecord& g, DiagRecord& d, std::string_view file,
                               std::string_view path, int k, real& time, CellField<real>& values);
-/// The last step, the number of steps, the reference time and the last time.
+/// The last step, the number of steps, the reference time and the last time. Only a
+/// dataset that is absent returns kDatasetMissing: one that is there but cannot be read
+/// (no step, times or values unreadable, not a dataset group) stops the run naming the
+/// file and the path. The same holds for the at-time readers and the vector forms.
 int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& values,
                           dreal& reftime, real& time, std::string_view shown = {});
@@ -53,6 +58,16 @@ int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view f
 int read_xmdf_scalar_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& values,
                              dreal& reftime, std::string_view shown = {});
+
+/// Step k (from 1) of a dataset the run cannot do without, and its time; 0 when read.
+/// kDatasetMissing when nothing stands at the path, kNoSuchStep when it holds fewer than k
+/// steps. Anything else stops the run naming the file, the path and the step: a dataset
+/// that cannot be read, times that cannot be read or that are not finite and increasing,
+/// values that cannot be read or an active cell that holds no number.
+int read_xmdf_scalar_step_checked(const GridRecord& g, DiagRecord& d, std::string_view file, std::string_view path,
+                                  int k, real& time, CellField<real>& values);
+int read_xmdf_vector_step_checked(const GridRecord& g, DiagRecord& d, std::string_view file, std::string_view path,
+                                  int k, real& time, CellField<real>& u, CellField<real>& v);
 
 int read_xmdf_vector_dataset(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, CellField<real>& u, CellField<real>& v);

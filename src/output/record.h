@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ struct OutRecord {
   // Scratch of the dataset writers: full-grid or node values of one step, sized once.
   Array1<real> xmdf_scalar_buf;
   Array2<real> xmdf_vector_buf;
+  /// Model-data files this run appends to that were proven whole before its first step
+  /// went in, or that it created: later steps go in without the proof.
+  std::set<std::string> xmdf_files_proven;
   /// ASCII dataset files written in this run: file name -> the dataset written into it.
   std::map<std::string, std::string> ascii_dataset_files;
   std::ofstream tecplot_his;     ///< Tecplot history file, open from its first entry to the run's end

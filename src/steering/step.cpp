@@ -84,6 +84,10 @@ real seconds_per_unit(const std::string& file, const std::string& path) {
   return 1.0f;
 }
 
+/// The wave datasets of one level. Each must be whole: a dataset, a time or a value that
+/// cannot be used stops the run naming it (a level read in part would force the flow with
+/// waves of the wrong direction or none). Only the height's running out of steps ends the
+/// levels; any other dataset must hold every step the height holds.
 class LevelReader {
  public:
   LevelReader(Model& m, bool first) : m_(m), first_(first) {}
@@ -92,29 +96,32 @@ class LevelReader {
   int scalar(WaveDataset which, int k, real& time, CellField<real>& values) {
     const std::string& path = path_of(which);
     real t = time;
-    const int st = read_xmdf_scalar_timestep(m_.grid, m_.diag, m_.grid.grid_file, path, k, t, values);
-    return finish(st, path, t, time);
+    const int st = read_xmdf_scalar_step_checked(m_.grid, m_.diag, m_.grid.grid_file, path, k, t, values);
+    return finish(which, k, st, path, t, time);
   }
   int vector(WaveDataset which, int k, real& time, CellField<real>& u, CellField<real>& v) {
     const std::string& path = path_of(which);
     real t = time;
-    const int st = read_xmdf_vector_timestep(m_.grid, m_.diag, m_.grid.grid_file, path, k, t, u, v);
-    return finish(st, path, t, time);
+    const int st = read_xmdf_vector_step_checked(m_.grid, m_.diag, m_.grid.grid_file, path, k, t, u, v);
+    return finish(which, k, st, path, t, time);
   }
 
  private:
   const std::string& path_of(WaveDataset which) const {
     return m_.steer.steer_wave_datasets[static_cast<std::size_t>(which)];
   }
-  int finish(int st, const std::string& path, real t, real& time) {
-    if (st == kDatasetMissing) {
-      // At the first level a missing dataset would run the flow with zero waves.
-      if (first_)
-        diag_print_error(m_.diag, {"Could not open dataset from", "  File: " + std::string(ftext::trim_right(m_.grid.grid_file)),
-                                   "  Path: " + std::string(ftext::trim_right(path))});
-      return st;
-    }
-    time = t == -999.0f ? t : t * seconds_per_unit(m_.grid.grid_file, path);
+  int finish(WaveDataset which, int k, int st, const std::string& path, real t, real& time) {
+    const std::string file(ftext::trim_right(m_.grid.grid_file));
+    const std::string shown(ftext::trim_right(path));
+    // At the first level a missing dataset would run the flow with zero waves.
+    if (st == kDatasetMissing && first_)
+      diag_print_error(m_.diag, {"Could not open dataset from", "  File: " + file, "  Path: " + shown});
+    if (st == kNoSuchStep && (first_ || which != WaveDataset::height))
+      diag_print_error(m_.diag, {which == WaveDataset::height ? "Wave dataset has no time step"
+                                                              : "Wave dataset ends before the wave height's",
+                                 "  File: " + file, "  Path: " + shown, "  It holds no time step " + std::to_string(k)});
+    if (st != 0) return st;
+    time = t * seconds_per_unit(m_.grid.grid_file, path);
     return st;
   }
 

@@ -2,6 +2,7 @@
 // emptying, counting and listing by kind; and properties, the named 1-D arrays.
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <set>
 
 #include "xmdf/private.h"
@@ -146,6 +147,24 @@ xid xmdf_create_xsec_group(xid parent, const std::string& path, xid& id) {
 xid xmdf_open_group(xid parent, const std::string& path, xid& id) {
   id = H5Gopen2(parent, path.c_str(), H5P_DEFAULT);
   return id;
+}
+
+xid xmdf_object_exists(xid loc, const std::string& path, bool& exists) {
+  // Link by link: H5Lexists on a path whose middle is missing fails instead of answering.
+  H5Silence quiet;
+  exists = false;
+  std::string prefix;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) {
+      prefix += (prefix.empty() ? "" : "/") + path.substr(at, end - at);
+      if (H5Lexists(loc, prefix.c_str(), H5P_DEFAULT) <= 0) return 1;
+    }
+    at = end + 1;
+  }
+  exists = !prefix.empty();
+  return 1;
 }
 
 xid xmdf_open_property_group(xid parent, xid& id) {
@@ -540,6 +559,20 @@ xid xmdf_read_property_strings(xid loc, const std::string& name, int n, int leng
       strings.emplace_back(buf.data() + static_cast<std::size_t>(i) * (size + 1));
   }
   return st;
+}
+
+xid xmdf_read_property_strings_alloc(xid loc, const std::string& name, int& n, int& size,
+                                     std::vector<std::string>& strings) {
+  int count = 0, width = 0;
+  const xid st = xmdf_property_string_info(loc, name, count, width);
+  n = count;
+  size = width;
+  if (st < 0 || count <= 0 || width <= 0) return st;
+  try {
+    return xmdf_read_property_strings(loc, name, count, width, strings);
+  } catch (const std::bad_alloc&) {
+    return XMDF_ERR_INTERNAL;
+  }
 }
 
 }  // namespace qel

@@ -302,6 +302,12 @@ xid xmdf_p_read_whole_float(xid loc, const std::string& name, hsize_t count, flo
 xid xmdf_p_read_portion(xid loc, const std::string& name, int rank, H5T_class_t cls,
                         hid_t memory_type, const hsize_t* start, const hsize_t* count,
                         void* values) {
+  return xmdf_p_read_blocks(loc, name, rank, cls, memory_type, 1, start, count, values);
+}
+
+xid xmdf_p_read_blocks(xid loc, const std::string& name, int rank, H5T_class_t cls, hid_t memory_type, int n,
+                       const hsize_t* starts, const hsize_t* counts, void* values) {
+  if (n < 1) return XMDF_ERR_SIZE;
   H5Handle d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
   if (!d.ok()) return XMDF_ERR_DATASET;
   H5Handle t = h5_type(H5Dget_type(d.get()));
@@ -310,11 +316,15 @@ xid xmdf_p_read_portion(xid loc, const std::string& name, int rank, H5T_class_t 
   H5Handle s = h5_space(H5Dget_space(d.get()));
   if (!s.ok() || H5Sis_simple(s.get()) <= 0) return XMDF_ERR_DATASET;
   if (H5Sget_simple_extent_ndims(s.get()) != rank) return XMDF_ERR_DATASET;
-  herr_t st = H5Sselect_hyperslab(s.get(), H5S_SELECT_SET, start, nullptr, count, nullptr);
-  if (st < 0) return st;
+  const std::size_t r = static_cast<std::size_t>(rank);
+  for (int i = 0; i < n; ++i) {
+    const herr_t st = H5Sselect_hyperslab(s.get(), i == 0 ? H5S_SELECT_SET : H5S_SELECT_OR, starts + i * r, nullptr,
+                                          counts + i * r, nullptr);
+    if (st < 0) return st;
+  }
   if (H5Sselect_valid(s.get()) <= 0) return XMDF_ERR_SIZE;
-  hsize_t n = static_cast<hsize_t>(H5Sget_select_npoints(s.get()));
-  H5Handle m = h5_space(H5Screate_simple(1, &n, nullptr));
+  hsize_t selected = static_cast<hsize_t>(H5Sget_select_npoints(s.get()));
+  H5Handle m = h5_space(H5Screate_simple(1, &selected, nullptr));
   if (!m.ok()) return m.get();
   return xmdf_p_dread(d.get(), memory_type, m.get(), s.get(), values);
 }
@@ -414,6 +424,16 @@ xid xmdf_p_read_portion_3d_double(xid loc, const std::string& name, const hsize_
 xid xmdf_p_read_portion_3d_float(xid loc, const std::string& name, const hsize_t start[3],
                                  const hsize_t count[3], float* values) {
   return xmdf_p_read_portion(loc, name, 3, H5T_FLOAT, H5T_NATIVE_FLOAT, start, count, values);
+}
+
+xid xmdf_p_read_blocks_2d_float(xid loc, const std::string& name, int n, const hsize_t start[][2],
+                                const hsize_t count[][2], float* values) {
+  return xmdf_p_read_blocks(loc, name, 2, H5T_FLOAT, H5T_NATIVE_FLOAT, n, start[0], count[0], values);
+}
+
+xid xmdf_p_read_blocks_3d_double(xid loc, const std::string& name, int n, const hsize_t start[][3],
+                                 const hsize_t count[][3], double* values) {
+  return xmdf_p_read_blocks(loc, name, 3, H5T_FLOAT, H5T_NATIVE_DOUBLE, n, start[0], count[0], values);
 }
 
 // ---- Partial writes with extension ----------------------------------------------------
@@ -563,19 +583,55 @@ xid xmdf_p_open_fixed_string(xid loc, const std::string& name, H5Handle& d, H5Ha
   return 1;
 }
 
+namespace {
+
+// Variable-length strings (the form other writers, h5py among them, give a text by
+// default) read into `texts`, one per element; `read` reads with the memory type given.
+// HDF5 converts no text between character sets: the memory type takes the stored one's
+// (h5py writes UTF-8).
+template <class Read>
+herr_t read_variable_strings(hid_t stored, hid_t space, std::size_t count, std::vector<std::string>& texts,
+                             Read read) {
+  H5Handle mt = h5_type(H5Tcopy(H5T_C_S1));
+  if (!mt.ok() || H5Tset_size(mt.get(), H5T_VARIABLE) < 0 || H5Tset_cset(mt.get(), H5Tget_cset(stored)) < 0)
+    return -1;
+  std::vector<char*> ptrs(count, nullptr);
+  const herr_t st = read(mt.get(), ptrs.data());
+  if (st >= 0) {
+    texts.clear();
+    for (char* p : ptrs) texts.emplace_back(p ? p : "");
+  }
+  H5Dvlen_reclaim(mt.get(), space, H5P_DEFAULT, ptrs.data());
+  return st;
+}
+
+}  // namespace
+
 xid xmdf_p_read_string_dataset(xid loc, const std::string& name, std::string& text) {
-  H5Handle d, t;
-  if (xid st = xmdf_p_open_fixed_string(loc, name, d, t); st < 0) return st;
+  H5Handle d = h5_dataset(H5Dopen2(loc, name.c_str(), H5P_DEFAULT));
+  if (!d.ok()) return d.get();
+  H5Handle t = h5_type(H5Dget_type(d.get()));
+  if (!t.ok()) return t.get();
+  if (H5Tget_class(t.get()) != H5T_STRING) return XMDF_ERR_TYPE_CLASS;
   H5Handle s = h5_space(H5Dget_space(d.get()));
   if (!s.ok() || H5Sis_simple(s.get()) <= 0) return XMDF_ERR_DATASPACE;
+  // One string: 1-D of extent 1, or a scalar.
   hsize_t dim = 0;
-  if (H5Sget_simple_extent_ndims(s.get()) != 1 ||
-      H5Sget_simple_extent_dims(s.get(), &dim, nullptr) < 0 || dim != 1)
+  const int rank = H5Sget_simple_extent_ndims(s.get());
+  if (rank > 1 || (rank == 1 && (H5Sget_simple_extent_dims(s.get(), &dim, nullptr) < 0 || dim != 1)))
     return XMDF_ERR_SIZE;
+  if (H5Tis_variable_str(t.get()) > 0) {
+    std::vector<std::string> texts;
+    const herr_t st = read_variable_strings(t.get(), s.get(), 1, texts, [&](hid_t mt, char** p) {
+      return xmdf_p_dread(d.get(), mt, H5S_ALL, H5S_ALL, p);
+    });
+    if (st >= 0) text = texts.at(0);
+    return st;
+  }
   const std::size_t size = H5Tget_size(t.get());
   // One byte more than stored, so that a string stored without its NUL still ends.
   H5Handle mt = h5_type(xmdf_p_string_type(size + 1));
-  if (!mt.ok()) return mt.get();
+  if (!mt.ok() || H5Tset_cset(mt.get(), H5Tget_cset(t.get())) < 0) return mt.ok() ? -1 : mt.get();
   std::vector<char> buf(size + 1, '\0');
   herr_t st = xmdf_p_dread(d.get(), mt.get(), H5S_ALL, H5S_ALL, buf.data());
   if (st >= 0) text.assign(buf.data());
@@ -628,8 +684,7 @@ xid xmdf_p_read_string_attr(xid loc, const std::string& name, int count,
   if (!a.ok()) return a.get();
   H5Handle t = h5_type(H5Aget_type(a.get()));
   if (!t.ok()) return t.get();
-  if (H5Tget_class(t.get()) != H5T_STRING || H5Tis_variable_str(t.get()) > 0)
-    return XMDF_ERR_TYPE_CLASS;
+  if (H5Tget_class(t.get()) != H5T_STRING) return XMDF_ERR_TYPE_CLASS;
   const std::size_t size = H5Tget_size(t.get());
   H5Handle s = h5_space(H5Aget_space(a.get()));
   if (!s.ok() || H5Sis_simple(s.get()) <= 0) return XMDF_ERR_DATASPACE;
@@ -644,8 +699,11 @@ xid xmdf_p_read_string_attr(xid loc, const std::string& name, int count,
   } else {
     return XMDF_ERR_SIZE;
   }
+  if (H5Tis_variable_str(t.get()) > 0)
+    return read_variable_strings(t.get(), s.get(), static_cast<std::size_t>(count), texts,
+                                 [&](hid_t mt, char** p) { return xmdf_p_aread(a.get(), mt, p); });
   H5Handle mt = h5_type(xmdf_p_string_type(size + 1));
-  if (!mt.ok()) return mt.get();
+  if (!mt.ok() || H5Tset_cset(mt.get(), H5Tget_cset(t.get())) < 0) return mt.ok() ? -1 : mt.get();
   std::vector<char> buf(static_cast<std::size_t>(count) * (size + 1), '\0');
   herr_t st = xmdf_p_aread(a.get(), mt.get(), buf.data());
   if (st >= 0) {
@@ -664,7 +722,10 @@ xid read_numeric_attr(hid_t a, H5T_class_t cls, hid_t memory_type, int count, vo
   if (H5Tget_class(t.get()) != cls) return XMDF_ERR_TYPE_CLASS;
   H5Handle s = h5_space(H5Aget_space(a));
   if (!s.ok() || H5Sis_simple(s.get()) <= 0) return XMDF_ERR_DATASPACE;
-  if (H5Sget_simple_extent_ndims(s.get()) != 1) return XMDF_ERR_DATASPACE;
+  // A scalar holds one value: the form other writers give a single number.
+  const int rank = H5Sget_simple_extent_ndims(s.get());
+  if (rank == 0) return count == 1 ? xmdf_p_aread(a, memory_type, values) : XMDF_ERR_SIZE;
+  if (rank != 1) return XMDF_ERR_DATASPACE;
   hsize_t dim = 0;
   if (H5Sget_simple_extent_dims(s.get(), &dim, nullptr) < 0) return XMDF_ERR_DATASPACE;
   if (count < 0 || dim != static_cast<hsize_t>(count)) return XMDF_ERR_SIZE;

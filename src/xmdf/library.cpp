@@ -317,4 +317,13 @@ xid xmdf_close_all_objects(xid file_id) {
   return 1;
 }
 
+xid xmdf_debug_trace(const std::string& source, int line) {
+  // A fixed name in the working folder, not in a shared folder such as /tmp, where
+  // another user could have put a link under that name.
+  std::FILE* f = std::fopen(kDebugTraceFile, "a");
+  if (!f) return XMDF_FAILURE;
+  const bool ok = std::fprintf(f, "%s:%d\n", source.c_str(), line) > 0;
+  return std::fclose(f) == 0 && ok ? 1 : XMDF_FAILURE;
+}
+
 }  // namespace qel

@@ -185,6 +185,16 @@ xid xmdf_p_read_portion_3d_double(xid loc, const std::string& name, const hsize_
                                   const hsize_t count[3], double* values);
 xid xmdf_p_read_portion_3d_float(xid loc, const std::string& name, const hsize_t start[3],
                                  const hsize_t count[3], float* values);
+// The union of n blocks (start and count of block i at starts + i * rank) of a dataset of
+// rank `rank` and class `cls`, read with `memory_type` into one contiguous buffer in the
+// dataset's own order (row-major; a value two blocks share is read once). XMDF_ERR_SIZE
+// for n < 1 or a union that leaves the extents; XMDF_ERR_DATASET for another class or rank.
+xid xmdf_p_read_blocks(xid loc, const std::string& name, int rank, H5T_class_t cls, hid_t memory_type, int n,
+                       const hsize_t* starts, const hsize_t* counts, void* values);
+xid xmdf_p_read_blocks_2d_float(xid loc, const std::string& name, int n, const hsize_t start[][2],
+                                const hsize_t count[][2], float* values);
+xid xmdf_p_read_blocks_3d_double(xid loc, const std::string& name, int n, const hsize_t start[][3],
+                                 const hsize_t count[][3], double* values);
 
 // A block write that first grows the dataset to hold the block when its maxima allow.
 xid xmdf_p_write_portion(xid loc, const std::string& name, int rank, const hsize_t* start,

@@ -165,6 +165,9 @@ xid xf_open_group(xid parent_id, std::string_view path, xid& group_id, xid& stat
   return put(status, xmdf_open_group(parent_id, xf_name(path), group_id));
 }
 xid xf_close_group(xid group_id, xid& status) { return put(status, xmdf_close_group(group_id)); }
+xid xf_object_exists(xid parent_id, std::string_view path, bool& exists, xid& status) {
+  return put(status, xmdf_object_exists(parent_id, xf_name(path), exists));
+}
 xid xf_create_property_group(xid group_id, xid& prop_id, xid& status) {
   return put(status, xmdf_create_property_group(group_id, prop_id));
 }
@@ -481,6 +484,12 @@ xid xf_read_dataset_location_ij(xid dataset_id, int& i, int& j, xid& status) {
 }
 xid xf_read_dataset_location_ijk(xid dataset_id, int& i, int& j, int& k, xid& status) {
   return put(status, xmdf_read_dataset_location_ijk(dataset_id, i, j, k));
+}
+xid xf_check_file(xid file_id, std::string& problem, xid& status) {
+  return put(status, xmdf_check_file(file_id, problem));
+}
+xid xf_check_step_storage(xid dataset_id, std::string& problem, xid& status) {
+  return put(status, xmdf_check_step_storage(dataset_id, problem));
 }
 xid xf_write_local_coords(xid dataset_id, xid& status) {
   return put(status, xmdf_write_local_coords(dataset_id));

@@ -91,6 +91,9 @@ xid xf_julian_to_calendar(int& era, int& year, int& month, int& day, int& hour, 
 xid xf_create_generic_group(xid parent_id, std::string_view path, xid& group_id, xid& status);
 xid xf_open_group(xid parent_id, std::string_view path, xid& group_id, xid& status);
 xid xf_close_group(xid group_id, xid& status);
+/// Whether anything stands at `path` below `parent_id` (a group that cannot be opened as
+/// one still counts).
+xid xf_object_exists(xid parent_id, std::string_view path, bool& exists, xid& status);
 xid xf_create_property_group(xid group_id, xid& prop_id, xid& status);
 xid xf_open_property_group(xid group_id, xid& prop_id, xid& status);
 xid xf_object_name_length(xid object_id, int& length, xid& status);
@@ -231,6 +234,10 @@ xid xf_write_dataset_location_ijk(xid dataset_id, int i, int j, int k, xid& stat
 xid xf_read_dataset_location(xid dataset_id, int& location, xid& status);
 xid xf_read_dataset_location_ij(xid dataset_id, int& i, int& j, xid& status);
 xid xf_read_dataset_location_ijk(xid dataset_id, int& i, int& j, int& k, xid& status);
+/// Proofs before a file or a dataset is written to: see xmdf_check_file and
+/// xmdf_check_step_storage; `problem` says what is wrong.
+xid xf_check_file(xid file_id, std::string& problem, xid& status);
+xid xf_check_step_storage(xid dataset_id, std::string& problem, xid& status);
 xid xf_write_local_coords(xid dataset_id, xid& status);
 xid xf_read_local_coords(xid dataset_id, int& value, xid& status);
 

@@ -51,6 +51,10 @@ struct OpenObjectRecord {
 xid xmdf_open_object_count(xid file_id, int& count);
 xid xmdf_open_object_list(xid file_id, int count, std::vector<OpenObjectRecord>& records);
 xid xmdf_close_all_objects(xid file_id);
+/// Appends the line "<source>:<line>" to the trace file kDebugTraceFile of the working
+/// folder; 1, or XMDF_FAILURE when it cannot be written. Nothing in the models calls it.
+inline constexpr const char* kDebugTraceFile = "xmdf_debug_trace.txt";
+xid xmdf_debug_trace(const std::string& source, int line);
 
 // ---- Typed groups and properties ------------------------------------------------------
 
@@ -64,6 +68,9 @@ xid xmdf_create_mesh_group(xid parent, const std::string& path, xid& id);
 xid xmdf_create_xsec_group(xid parent, const std::string& path, xid& id);
 xid xmdf_open_group(xid parent, const std::string& path, xid& id);
 xid xmdf_open_property_group(xid parent, xid& id);
+/// Whether an object (group, dataset or any link) stands at `path` below `loc`; a path
+/// through a missing component answers false. Returns 1.
+xid xmdf_object_exists(xid loc, const std::string& path, bool& exists);
 xid xmdf_close_group(xid id);
 xid xmdf_p_clear_group(xid group);
 xid xmdf_p_read_grouptype(xid group, std::string& text);
@@ -121,6 +128,12 @@ xid xmdf_property_string_info(xid loc, const std::string& name, int& n, int& siz
 /// The n stored strings, each cut at its NUL; the stored size must be at most `length`.
 xid xmdf_read_property_strings(xid loc, const std::string& name, int n, int length,
                                std::vector<std::string>& strings);
+/// The strings of a property sized by the property itself: `n` and `size` from
+/// xmdf_property_string_info, then its n strings. When the information cannot be taken, or
+/// n or size is not positive, returns that status and leaves `strings` as it was;
+/// XMDF_ERR_INTERNAL when the room cannot be had.
+xid xmdf_read_property_strings_alloc(xid loc, const std::string& name, int& n, int& size,
+                                     std::vector<std::string>& strings);
 
 // ---- Dataset groups: containers, creation and step writes -----------------------------
 
@@ -234,6 +247,19 @@ xid xmdf_read_vector_at_indices(xid group, int m, std::span<const int> locations
 xid xmdf_read_activity_step(xid group, int step, int n, std::span<unsigned char> flags);
 xid xmdf_read_activity_range(xid group, int location, int first, int m,
                              std::span<unsigned char> flags);
+
+// ---- Proofs before writing into an existing file --------------------------------------
+
+/// Every object of the file opens, every attribute and stored value reads (values of
+/// variable-length types excepted) and every dataset group passes
+/// xmdf_check_step_storage. Returns 1, or XMDF_ERR_DATASET with `problem` naming the first
+/// object that fails and how.
+xid xmdf_check_file(xid file, std::string& problem);
+/// The per-step datasets of a dataset group are stored as the step writers store them:
+/// chunks of one step ("Values") or of ten ("Times", "Mins", "Maxs"), and deflate at the
+/// group's "DatasetCompression" level as their only filter (none at -1). Returns 1, or
+/// XMDF_ERR_DATASET with `problem` naming the dataset that differs.
+xid xmdf_check_step_storage(xid group, std::string& problem);
 
 // ---- Coordinate group and calendar ----------------------------------------------------
 

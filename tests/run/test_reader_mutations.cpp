@@ -19,118 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "channel_case.h"
 #include "dataset_times.h"
 #include "fileio/curves.h"
 #include "model_data_grid.h"
 #include "run/entry.h"
 #include "test_entry_support.h"
 #include "xmdf/xf.h"
-#include "cart_grid_text.h"
 
 using namespace qel;
 using namespace qel::testing;
 
 namespace {
-
-// A 10 x 4 channel of 10 m cells, 2 m deep, with an inflow curve at its west end and a
-// water-level series at its east end.
-std::string channel_grid() { return testsupport::cart_grid_text(10, 4, 10.0, 2.0); }
-
-const char* const kChannelCards =
-    "GRID_FILE chan.cart\n"
-    "STARTING_DATE_TIME 2014-01-01 00:00:00\n"
-    "HYDRO_TIMESTEP 60 s\n"
-    "DURATION_RUN 0.1 hrs\n"
-    "BOUNDARY_BEGIN\nCELLSTRING chan.bid 1\nFLUX_BEGIN\nFLUX_CURVE inflow.xys\nFLUX_UNITS m^3/s\nFLUX_END\n"
-    "BOUNDARY_END\n"
-    "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_CURVE level.tsd\nWSE_END\nBOUNDARY_END\n";
-
-using Files = std::map<std::string, std::string>;
-
-Files channel_files() {
-  return {{"chan.cart", channel_grid()},
-          {"chan.bid", "2\n4\n1 11\n21 31\n4\n10 20 30 40\n"},
-          {"inflow.xys", "XYS 1 3 Inflow\n0 0\n1 10\n2 10\n"},
-          {"level.tsd", "TIME_SERIES\n\"Level\" \"x\" 2 2 \"01/02/2014 00:00:00\"\n0 0.0\n3600 0.1\n"}};
-}
-
-struct RunResult {
-  int status = 0;
-  std::string out;
-};
-
-// Writes the files and the card file (the channel's cards, then `extra`) and runs the program.
-RunResult run_case(const Files& files, const std::string& extra, const std::string& base = kChannelCards) {
-  for (const auto& [name, text] : files) write_file(name, text);
-  write_file("chan.qlcards", base + extra + "END_PARAMETERS\n");
-  ConsoleModel cm("");
-  const char* argv[] = {"qel", "chan.qlcards"};
-  RunResult r;
-  r.status = qel_main(cm.m, 2, argv);
-  r.out = cm.out.str();
-  return r;
-}
-
-// A case: the files changed from the channel's (by name), further cards, and the texts
-// the message must hold; `make` writes the model-data files of the case.
-struct Mutation {
-  std::string name;
-  Files files;
-  std::string extra_cards;
-  std::vector<std::string> expect;
-  std::function<void()> make = {};
-  std::string base = kChannelCards;  ///< the cards before `extra_cards`
-};
-
-void expect_stops(const std::vector<Mutation>& cases) {
-  for (const Mutation& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir tmp;
-    Files files = channel_files();
-    for (const auto& [name, text] : c.files) files[name] = text;
-    if (c.make) c.make();
-    const RunResult r = run_case(files, c.extra_cards, c.base);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("ERROR: "), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
-    for (const std::string& e : c.expect) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
-  }
-}
-
-// A model-data file of one group with float (and integer) properties.
-struct Prop {
-  std::string name;
-  std::vector<float> f;
-  std::vector<int> i = {};
-};
-void write_group(const std::string& file, const std::string& group, const std::vector<Prop>& props) {
-  xid st = 0;
-  XfFileGuard f;
-  if (xf_open_file(file, false, f.id, st) < 0) { ASSERT_GE(xf_create_file(file, true, f.id, st), 0); }
-  xid g = -1;
-  ASSERT_GE(xf_create_generic_group(f.id, group, g, st), 0);
-  for (const Prop& p : props) {
-    if (!p.i.empty())
-      ASSERT_GE(xf_write_property_ints(g, p.name, static_cast<int>(p.i.size()), p.i, 0, st), 0);
-    else
-      ASSERT_GE(xf_write_property_floats(g, p.name, static_cast<int>(p.f.size()), p.f, 0, st), 0);
-  }
-  xf_close_group(g, st);
-}
-
-// One step of a scalar dataset over the channel's 40 cells, at `time` hours.
-void write_cell_dataset(const std::string& file, const std::string& path, double time, std::vector<float> v) {
-  xid st = 0;
-  XfFileGuard f;
-  if (xf_open_file(file, false, f.id, st) < 0) { ASSERT_GE(xf_create_file(file, true, f.id, st), 0); }
-  xid g = -1;
-  ASSERT_GT(xf_create_scalar_dataset(f.id, path, "m", "Hours", -1, g, st), 0);
-  ASSERT_GE(xf_write_scalar_step_float(g, time, static_cast<int>(v.size()), v, st), 0);
-  xf_close_group(g, st);
-}
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST(ReaderMutations, UndamagedChannelRuns) {
   ScopedTempDir tmp;
@@ -491,7 +391,9 @@ TEST(ReaderMutations, DamagedModelDataInputsStopNamingTheFile) {
       {"a continued level file whose times claim 2^29 steps", from_hot, "chan_wse.h5",
        [] { grow_times("chan_wse.h5", "Simulation/Water_Elevation", (hsize_t{1} << 29) + 5); },
        {"ERROR: Could not append to scalar dataset: Simulation/Water_Elevation\n  File: chan_wse.h5\n",
-        "The dataset's times cannot be read", "Nothing was written to it"}},
+        "The dataset \"/Simulation/Water_Elevation/Times\" is damaged: its extent claims more values than the file "
+        "can hold",
+        "Nothing was written to it"}},
       {"own level file of damaged types", from_own, "chan_wse.h5", [] { damage_float_types("chan_wse.h5"); },
        {"ERROR: Could not read last time step scalar values from\n  File: chan_wse.h5\n"}},
       {"a level series whose root group is overwritten",

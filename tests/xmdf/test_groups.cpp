@@ -2,7 +2,10 @@
 // their storage layout, type codes and checked reads.
 #include <hdf5.h>
 
+#include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <sstream>
 
 #include "xmdf/private.h"
 #include "xmdf_files.h"
@@ -322,6 +325,119 @@ TEST_F(XmdfGroups, PortionWritesGrowOnlyWithinTheirMaxima) {
   EXPECT_GE(xmdf_p_read_portion_1d_int(f_, "ints", 0, 2, ib), 0);
   EXPECT_EQ(ib[1], 2);
   EXPECT_EQ(xmdf_p_read_portion_1d_int(f_, "ints", 1, 2, ib), XMDF_ERR_SIZE);
+}
+
+// Blocks of a 2-D float and a 3-D double dataset read as one union: the values come in the
+// dataset's row-major order, a value two blocks share once; out of the extents, another
+// class or rank, or no block at all are refused.
+TEST_F(XmdfGroups, BlockUnionsReadInDatasetOrder) {
+  DatasetCreationDesc d;
+  xmdf_p_dcd_init(d, 2, false, -1);
+  xmdf_p_dcd_set_dim(d, 0, 3, 3, 0);
+  xmdf_p_dcd_set_dim(d, 1, 4, 4, 0);
+  std::vector<float> grid(12);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) grid[static_cast<std::size_t>(4 * r + c)] = 10.0f * r + c;  // value rc
+  ASSERT_GE(xmdf_p_create_write_float(f_, "grid", d, grid.data()), 0);
+  // Row 0 columns 1..2 and the 2 x 2 block at rows 0..1, columns 2..3 (sharing (0, 2)).
+  const hsize_t start[2][2] = {{0, 1}, {0, 2}}, count[2][2] = {{1, 2}, {2, 2}};
+  std::vector<float> got(6, -1.0f);
+  ASSERT_GE(xmdf_p_read_blocks_2d_float(f_, "grid", 2, start, count, got.data()), 0);
+  EXPECT_EQ(got, (std::vector<float>{1, 2, 3, 12, 13, -1}));
+  const hsize_t out[1][2] = {{2, 3}}, two[1][2] = {{2, 2}};
+  EXPECT_EQ(xmdf_p_read_blocks_2d_float(f_, "grid", 1, out, two, got.data()), XMDF_ERR_SIZE);
+  EXPECT_EQ(xmdf_p_read_blocks_2d_float(f_, "grid", 0, start, count, got.data()), XMDF_ERR_SIZE);
+  EXPECT_EQ(xmdf_p_read_blocks_2d_float(f_, "missing", 2, start, count, got.data()), XMDF_ERR_DATASET);
+
+  xmdf_p_dcd_reset(d, 3, false, -1);
+  for (int k = 0; k < 3; ++k) xmdf_p_dcd_set_dim(d, k, 2, 2, 0);
+  std::vector<double> cube(8);
+  std::iota(cube.begin(), cube.end(), 100.0);  // (i, j, k) holds 100 + 4i + 2j + k
+  ASSERT_GE(xmdf_p_create_write_double(f_, "cube", d, cube.data()), 0);
+  const hsize_t s3[2][3] = {{1, 1, 0}, {0, 0, 1}}, c3[2][3] = {{1, 1, 2}, {2, 1, 1}};
+  std::vector<double> got3(4, -1.0);
+  ASSERT_GE(xmdf_p_read_blocks_3d_double(f_, "cube", 2, s3, c3, got3.data()), 0);
+  EXPECT_EQ(got3, (std::vector<double>{101, 105, 106, 107}));
+  // A 2-D reader on the 3-D dataset, and an integer dataset, are refused.
+  EXPECT_EQ(xmdf_p_read_blocks_2d_float(f_, "cube", 2, start, count, got.data()), XMDF_ERR_DATASET);
+  const int ints[2] = {1, 2};
+  xmdf_p_dcd_reset(d, 3, false, -1);
+  for (int k = 0; k < 3; ++k) xmdf_p_dcd_set_dim(d, k, k == 0 ? 2 : 1, k == 0 ? 2 : 1, 0);
+  ASSERT_GE(xmdf_p_create_write_int(f_, "ints3", d, H5T_NATIVE_INT, ints), 0);
+  EXPECT_EQ(xmdf_p_read_blocks_3d_double(f_, "ints3", 1, s3, c3, got3.data()), XMDF_ERR_DATASET);
+}
+
+// The strings of a property sized by the property: known texts back with their count and
+// stored size; a missing property and a numeric one give their statuses and leave the
+// strings as they were.
+TEST_F(XmdfGroups, PropertyStringsSizedByTheProperty) {
+  const char names[] = "north\0east\0\0south\0";  // 3 strings of 5 + 1 bytes
+  ASSERT_GE(xmdf_write_property_strings(f_, "Names", 3, 5, std::span<const char>(names, 18)), 0);
+  int n = 0, size = 0;
+  std::vector<std::string> got;
+  ASSERT_GE(xmdf_read_property_strings_alloc(f_, "Names", n, size, got), 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(size, 6);
+  EXPECT_EQ(got, (std::vector<std::string>{"north", "east", "south"}));
+  const std::vector<std::string> kept = got;
+  EXPECT_LT(xmdf_read_property_strings_alloc(f_, "Missing", n, size, got), 0);
+  const int ints[1] = {4};
+  ASSERT_GE(xmdf_write_property_ints(f_, "Count", 1, ints, -1), 0);
+  EXPECT_EQ(xmdf_read_property_strings_alloc(f_, "Count", n, size, got), XMDF_ERR_TYPE_CLASS);
+  EXPECT_EQ(got, kept);
+}
+
+// The trace lines go to the fixed file of the working folder, one line a call.
+TEST_F(XmdfGroups, DebugTraceAppendsSourceAndLine) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  EXPECT_EQ(xmdf_debug_trace("groups.cpp", 12), 1);
+  EXPECT_EQ(xmdf_debug_trace("library.cpp", 7), 1);
+  std::ifstream in(kDebugTraceFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::current_path(old);
+  EXPECT_EQ(text.str(), "groups.cpp:12\nlibrary.cpp:7\n");
+}
+
+// Attributes in the forms other writers give them by default (h5py among them): a text as
+// a variable-length string, one number as a scalar. They read as the library's own forms.
+TEST_F(XmdfGroups, VariableLengthAndScalarAttributesRead) {
+  xid g = -1;
+  ASSERT_GT(xmdf_create_generic_group(f_, "Other", g), 0);
+  const hid_t scalar = H5Screate(H5S_SCALAR);
+  const hid_t vstr = H5Tcopy(H5T_C_S1);
+  H5Tset_size(vstr, H5T_VARIABLE);
+  H5Tset_cset(vstr, H5T_CSET_UTF8);  // as h5py writes a Python text
+  H5Adelete(g, "Grouptype");
+  const char* text = "DATASET SCALAR";
+  hid_t a = H5Acreate2(g, "Grouptype", vstr, scalar, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(H5Awrite(a, vstr, &text), 0);
+  H5Aclose(a);
+  const long long n = 7;
+  a = H5Acreate2(g, "NumTimes", H5T_STD_I64LE, scalar, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(H5Awrite(a, H5T_NATIVE_LLONG, &n), 0);
+  H5Aclose(a);
+  const double jd = 2451545.5;
+  a = H5Acreate2(g, "Reftime", H5T_IEEE_F64LE, scalar, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(H5Awrite(a, H5T_NATIVE_DOUBLE, &jd), 0);
+  H5Aclose(a);
+  H5Tclose(vstr);
+  H5Sclose(scalar);
+
+  EXPECT_TRUE(xmdf_p_is_group_type(g, "DATASET SCALAR"));
+  int count = 0;
+  EXPECT_GE(xmdf_p_read_int_attr(g, "NumTimes", 1, &count), 0);
+  EXPECT_EQ(count, 7);
+  double ref = 0.0;
+  EXPECT_GE(xmdf_p_read_double_attr(g, "Reftime", 1, &ref), 0);
+  EXPECT_EQ(ref, 2451545.5);
+  float reff = 0.0f;
+  EXPECT_GE(xmdf_p_read_float_attr(g, "Reftime", 1, &reff), 0);
+  // A scalar is one value: asking for two is refused.
+  int two[2] = {};
+  EXPECT_EQ(xmdf_p_read_int_attr(g, "NumTimes", 2, two), XMDF_ERR_SIZE);
+  xmdf_close_group(g);
 }
 
 }  // namespace
