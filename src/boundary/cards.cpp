@@ -2,6 +2,7 @@
 // of every kind, the constituent and harmonic card blocks that pair with a tidal cell
 // string, and the opener of a boundary block.
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,11 @@ void tidal_card_block(BndInput& in) {
       break;
     }
     float a = 0.0f, p = 0.0f;
-    if (r.read(a) != ftext::kReadOk || r.read(p) != ftext::kReadOk) bad_constituent_line(in);
+    std::string extra;
+    if (r.read(a) != ftext::kReadOk || r.read(p) != ftext::kReadOk || !std::isfinite(a) || !std::isfinite(p) ||
+        (r.read(extra) == ftext::kReadOk && bnd_extra_value(extra)))
+      bad_constituent_line(in);
+    bnd_check_constituent(in.diag, line, card_location(in.cs), a, nullptr);
     const int j = tide_constituent_index(t, name);
     if (j == 0) continue;
     bnd_note_constituent(in.diag, in.cs, pos, j, name);
@@ -162,12 +167,20 @@ void harmonic_card_block(BndInput& in) {
     // A line that is neither a component nor an end line (a mistyped number, a card
     // written before the end line) would end the block with the components read so far
     // and lose the line: the run would go on with fewer harmonics than the file holds.
+    std::string extra;
+    ok = ok && std::isfinite(c.speed) && std::isfinite(c.amp) && std::isfinite(c.phase) &&
+         !(r.read(extra) == ftext::kReadOk && bnd_extra_value(extra));
     if (!ok)
       diag_print_error(in.diag, {"Could not read harmonic component line: ", in.cs.current(), card_location(in.cs),
                                  "  A component line holds speed (deg/h), amplitude (m) and phase (deg),",
-                                 "  or HARMONIC, amplitude, phase and s; HARMONIC_END ends the block"});
+                                 "  or HARMONIC, amplitude, phase and s, as finite numbers and nothing more;",
+                                 "  HARMONIC_END ends the block"});
+    const real speed = c.speed * kDegToRad;
+    bnd_check_constituent(in.diag, line, card_location(in.cs), c.amp, &speed);
     comps.push_back(c);
   }
+  // A block without a component would hold the boundary at its mean level unseen.
+  if (comps.empty()) diag_print_error(in.diag, {"Harmonic block without a component line", card_location(in.cs)});
   const bool was_waiting = b.bnd_tide_wait_cons;
   BndTideStr& rec = block_record(b);
   const int n = static_cast<int>(comps.size());

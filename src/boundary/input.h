@@ -118,6 +118,18 @@ struct BndBlockValues {
 
 // ---- sub-block readers: each reads the lines after its opener from in.cs up to its end
 // card (or its line limit, with a warning, or the end of the file).
+/// Bounds of a tidal or harmonic constituent once in metres and radians per hour: an
+/// amplitude beyond 100 m or a speed of more than a cycle a minute is no tide or seiche
+/// but a slip, which would only end the run as divergent without naming its line.
+inline constexpr real kBndMaxTideAmplitude = 100.0f;                     // m
+inline constexpr real kBndMaxHarmonicSpeed = 60.0f * 2.0f * 3.14159265f;  // rad/h
+/// Stops the run naming the constituent's line and its place in the card file when its
+/// amplitude (m) or speed (rad/h; null: not checked) is out of bounds or not finite.
+void bnd_check_constituent(DiagRecord& diag, const std::string& line, const std::string& location, real amp,
+                           const real* speed);
+/// Whether an item after a line's last value is a value (and not a "!" or "#" comment).
+bool bnd_extra_value(const std::string& item);
+
 void bnd_flux_block(BndInput& in, BndBlockValues& bv);
 void bnd_wse_block(BndInput& in, BndBlockValues& bv);
 void bnd_vel_block(BndInput& in, BndBlockValues& bv);

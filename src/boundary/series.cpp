@@ -29,31 +29,16 @@ SeriesFile file_kind(DiagRecord& diag, const std::string& file, bool xys_allowed
   diag_print_error(diag, {"Invalid boundary forcing series: ", "  File: " + file, "  Path: " + path, "  " + why});
 }
 
-// At least one point, finite and strictly increasing times: an infinite last time would
-// pass the order test and hold the series' interpolation at its end for ever.
 void check_times(DiagRecord& diag, const std::string& file, const std::string& path, const Array1<real>& t,
                  const char* what) {
-  if (t.size() < 1) invalid(diag, file, path, "The series has no points");
-  for (int i = 1; i <= t.size(); ++i)
-    if (!std::isfinite(t[i]))
-      invalid(diag, file, path,
-              std::string("The ") + what + " must be finite: point " + std::to_string(i) + " (" + ftext::G(t[i]) + ")");
-  for (int i = 2; i <= t.size(); ++i)
-    if (!(t[i] > t[i - 1]))
-      invalid(diag, file, path,
-              std::string("The ") + what + " must increase: point " + std::to_string(i) + " (" + ftext::G(t[i]) +
-                  ") follows " + ftext::G(t[i - 1]));
+  const std::string why = series_times_problem(t, what);
+  if (!why.empty()) invalid(diag, file, path, why);
 }
 
-// Every value drives the cells of the string: one that is not finite would carry into the
-// whole solution. `column` names the column or property of a table (empty for a curve).
 void check_values(DiagRecord& diag, const std::string& file, const std::string& path, const Array1<real>& v,
                   const std::string& column = "") {
-  for (int i = 1; i <= v.size(); ++i)
-    if (!std::isfinite(v[i]))
-      invalid(
-          diag, file, path,
-          "Value " + std::to_string(i) + (column.empty() ? "" : " of " + column) + " is not finite: " + ftext::G(v[i]));
+  const std::string why = series_values_problem(v, column);
+  if (!why.empty()) invalid(diag, file, path, why);
 }
 
 // TSD times are seconds after the file's reference date; the day difference is taken in

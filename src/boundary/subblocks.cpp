@@ -130,27 +130,51 @@ std::string unit_word(BndInput& in, const std::string& card) {
   return w;
 }
 
-// Three numbers after the card name (or a name and two numbers when `named`).
+// Three numbers after the card name (or a name and two numbers when `named`), with the
+// line's place for the checks made once the block's units are known.
 struct ConstituentLine {
   std::string name;
   float a = 0, b = 0, c = 0;
+  std::string line, location;
 };
 ConstituentLine read_constituent_line(BndInput& in, const std::string& card, bool named) {
-  ftext::FreeReader r(in.cs.current());
-  std::string skip;
-  r.read(skip);
+  const std::vector<ftext::FreeItem> items = ftext::free_split(in.cs.current());
   ConstituentLine cl;
-  bool ok = named ? r.read(cl.name, 6) == ftext::kReadOk : r.read(cl.a) == ftext::kReadOk;
-  ok = ok && r.read(cl.b) == ftext::kReadOk && r.read(cl.c) == ftext::kReadOk;
-  if (!ok) {
-    diag_print_error(in.diag, {"Invalid Card Specification: " + card,
-                               named ? "  Expected a constituent name, an amplitude and a phase"
-                                     : "  Expected a speed, an amplitude and a phase",
-                               "  Line: " + in.cs.current(), card_location(in.cs)});
-  }
+  auto bad = [&](const std::string& why) {
+    diag_print_error(in.diag, {"Invalid Card Specification: " + card, "  " + why, "  Line: " + in.cs.current(),
+                               card_location(in.cs)});
+  };
+  auto value = [&](std::size_t i, float& v) {
+    return i < items.size() && ftext::parse_real(items[i].text, v) && std::isfinite(v);
+  };
+  const bool ok = (named ? items.size() > 1 && (cl.name = items[1].text.substr(0, 6), true) : value(1, cl.a)) &&
+                  value(2, cl.b) && value(3, cl.c);
+  if (!ok)
+    bad(named ? "Expected a constituent name, an amplitude and a phase (finite numbers)"
+              : "Expected a speed, an amplitude and a phase (finite numbers)");
+  // A fourth value has no place: it would be dropped unseen.
+  if (items.size() > 4 && bnd_extra_value(items[4].text)) bad("A value after the phase: " + items[4].text);
   cl.name = std::string(ftext::trim_right(cl.name));
+  cl.line = in.cs.current();
+  cl.location = card_location(in.cs);
   return cl;
 }
+
+}  // namespace
+
+void bnd_check_constituent(DiagRecord& diag, const std::string& line, const std::string& location, real amp,
+                           const real* speed) {
+  std::string why;
+  if (!(std::fabs(amp) <= kBndMaxTideAmplitude))
+    why = "The amplitude " + ftext::G(amp) + " m lies beyond 100 m";
+  else if (speed && !(std::fabs(*speed) <= kBndMaxHarmonicSpeed))
+    why = "The speed " + ftext::G(*speed / kDegToRad) + " deg/h is more than a cycle a minute (21600 deg/h)";
+  if (!why.empty()) diag_print_error(diag, {"Invalid harmonic constituent", "  " + why, "  Line: " + line, location});
+}
+
+bool bnd_extra_value(const std::string& item) { return !item.empty() && item[0] != '!' && item[0] != '#'; }
+
+namespace {
 
 // Takes the constituent table of the run start as it stands now.
 void take_table(BndInput& in, BndBlockValues& bv, TideConstituentTable& table) {
@@ -402,6 +426,7 @@ void bnd_tidal_block(BndInput& in, BndBlockValues& bv) {
   std::string phase_units = "deg";
   Array1<int> pos;
   Array1<real> amp(kTideNcons, 0.0f), phase(kTideNcons, 0.0f);
+  std::vector<ConstituentLine> lines_of(kTideNcons + 1);
   SubBlockLines lines(in, "TIDAL_CONSTITUENTS_BEGIN", 10);
   std::string card;
   while (lines.next(card)) {
@@ -419,9 +444,14 @@ void bnd_tidal_block(BndInput& in, BndBlockValues& bv) {
       bnd_note_constituent(in.diag, in.cs, pos, j, cl.name);
       amp[j] = cl.b;
       phase[j] = cl.c;
+      lines_of[j] = cl;
     }
   }
   const real fa = unit_convert_entry(in.diag, amp_units, "m");
+  for (int i = 1; i <= pos.size(); ++i) {
+    const ConstituentLine& cl = lines_of[static_cast<std::size_t>(pos[i])];
+    bnd_check_constituent(in.diag, cl.line, cl.location, fa * amp[pos[i]], nullptr);
+  }
   const real fp = unit_convert_entry(in.diag, phase_units, "rad");
   bv.ncons = pos.size();
   bnd_constituents_from_table(t, pos, amp, phase, fa, fp, bv.cons);
@@ -433,6 +463,7 @@ void bnd_harmonic_block(BndInput& in, BndBlockValues& bv) {
   bv.bnd_kind = 2;
   std::string amp_units = "m", phase_units = "deg", speed_units = "deg";
   std::vector<ConstituentLine> comps;
+  const std::string opened = card_location(in.cs);
   SubBlockLines lines(in, "HARMONIC_CONSTITUENTS_BEGIN", 20);
   std::string card;
   while (lines.next(card)) {
@@ -453,6 +484,8 @@ void bnd_harmonic_block(BndInput& in, BndBlockValues& bv) {
   const real fp = unit_convert_entry(in.diag, phase_units, "rad");
   const real fs = unit_convert_entry(in.diag, speed_units, "rad");
   const int n = static_cast<int>(comps.size());
+  // A block without a component would hold the boundary at its mean level unseen.
+  if (n == 0) diag_print_error(in.diag, {"Harmonic block without a HARMONIC line", opened});
   bv.ncons = n;
   bv.cons = BndConstituents{};
   bv.cons.amp.assign(n);
@@ -463,6 +496,7 @@ void bnd_harmonic_block(BndInput& in, BndBlockValues& bv) {
     bv.cons.speed[i] = fs * c.a;
     bv.cons.amp[i] = fa * c.b;
     bv.cons.phase[i] = fp * c.c;
+    bnd_check_constituent(in.diag, c.line, c.location, bv.cons.amp[i], &bv.cons.speed[i]);
   }
 }
 

@@ -2,6 +2,7 @@
 // turns its values into model values, stopping the run on a value it cannot use.
 #include "core/cardvalues.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
+#include "core/timeutil.h"
 #include "core/units.h"
 
 namespace qel {
@@ -269,6 +271,16 @@ void card_read_dataset(DiagRecord& diag, CardStream& cs, std::string_view defaul
   diag_print_error(diag, {"Could not find file: ", prefixed, card_location(cs)});
 }
 
+namespace {
+// Whether a fixed-column field may begin at p: not in the middle of a number ("1e308:00"
+// would otherwise give the hour 08).
+bool starts_field(const std::string& line, std::size_t p) {
+  if (p == 0 || line[p] == ' ') return true;
+  const char c = line[p - 1];
+  return !std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '+' && c != 'e' && c != 'E';
+}
+}  // namespace
+
 CardDate card_read_date(DiagRecord& diag, CardStream& cs) {
   const std::string line = reread_line(cs);
   CardDate d;
@@ -280,7 +292,7 @@ CardDate card_read_date(DiagRecord& diag, CardStream& cs) {
        i = line.find('-', i + 1)) {
     if (i < 4) continue;
     const std::size_t p = i - 4;
-    date_ok = fixed_int(line, p, 4, d.year) && fixed_int(line, p + 5, 2, d.month) &&
+    date_ok = starts_field(line, p) && fixed_int(line, p, 4, d.year) && fixed_int(line, p + 5, 2, d.month) &&
               fixed_int(line, p + 8, 2, d.day);
   }
   if (!date_ok) diag_print_error(diag, {"Could not read date: ", line, card_location(cs)});
@@ -289,10 +301,22 @@ CardDate card_read_date(DiagRecord& diag, CardStream& cs) {
        j = line.find(':', j + 1)) {
     if (j < 2) continue;
     const std::size_t p = j - 2;
-    time_ok = fixed_int(line, p, 2, d.hour) && fixed_int(line, p + 3, 2, d.minute) &&
+    time_ok = starts_field(line, p) && fixed_int(line, p, 2, d.hour) && fixed_int(line, p + 3, 2, d.minute) &&
               fixed_int(line, p + 6, 2, d.second);
   }
   if (!time_ok) diag_print_error(diag, {"Could not read date: ", line, card_location(cs)});
+  // A date the calendar does not have (month 13, day 45, hour 24) would be taken as
+  // another day, or as none by the model-data files' reference time.
+  int y = 0, mo = 0, dd = 0;
+  if (d.month >= 1 && d.month <= 12 && d.day >= 1) julian_day_to_date(julian_day(d.year, d.month, d.day), y, mo, dd);
+  std::string why;
+  if (d.month < 1 || d.month > 12)
+    why = "Month " + std::to_string(d.month) + " is not 1 to 12";
+  else if (y != d.year || mo != d.month || dd != d.day)
+    why = "Day " + std::to_string(d.day) + " is not a day of month " + std::to_string(d.month);
+  else if (d.hour < 0 || d.hour > 23 || d.minute < 0 || d.minute > 59 || d.second < 0 || d.second > 59)
+    why = "The time of day must lie in 00:00:00 to 23:59:59";
+  if (!why.empty()) diag_print_error(diag, {"Invalid date: " + line, "  " + why, card_location(cs)});
   return d;
 }
 

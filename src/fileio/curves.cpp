@@ -344,4 +344,23 @@ void write_tsd_record(DiagRecord& d, std::string_view file, real time, std::span
   write_text_file(d, fname, text, true);
 }
 
+std::string series_times_problem(const Array1<real>& t, const char* what) {
+  if (t.size() < 1) return "The series has no points";
+  for (int i = 1; i <= t.size(); ++i)
+    if (!std::isfinite(t[i]))
+      return std::string("The ") + what + " must be finite: point " + std::to_string(i) + " (" + ftext::G(t[i]) + ")";
+  for (int i = 2; i <= t.size(); ++i)
+    if (!(t[i] > t[i - 1]))
+      return std::string("The ") + what + " must increase: point " + std::to_string(i) + " (" + ftext::G(t[i]) +
+             ") follows " + ftext::G(t[i - 1]);
+  return {};
+}
+
+std::string series_values_problem(const Array1<real>& v, const std::string& column) {
+  for (int i = 1; i <= v.size(); ++i)
+    if (!std::isfinite(v[i]))
+      return "Value " + std::to_string(i) + (column.empty() ? "" : " of " + column) + " is not finite: " + ftext::G(v[i]);
+  return {};
+}
+
 }  // namespace qel

@@ -41,4 +41,13 @@ void write_tsd_header(DiagRecord& d, std::string_view file, std::string_view nam
 /// closed again, so it is complete after every call.
 void write_tsd_record(DiagRecord& d, std::string_view file, real time, std::span<const real> values);
 
+/// Why the times of a forcing series cannot drive a run (empty when they can): it has no
+/// point, a time that is not finite (an infinite last time would hold the series at its
+/// end for ever) or one that does not follow its predecessor. `what` names the times in
+/// the text ("times", "depths").
+std::string series_times_problem(const Array1<real>& t, const char* what = "times");
+/// Why the values of a series cannot be used (empty when they can): one that is not finite
+/// would carry into the whole solution. `column` names the column or property (may be empty).
+std::string series_values_problem(const Array1<real>& v, const std::string& column = "");
+
 }  // namespace qel

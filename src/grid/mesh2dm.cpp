@@ -98,6 +98,47 @@ int read_nodestring(const MeshFile& f, int li, std::vector<int>& ids) {
   }
 }
 
+// Where an element card stood, and whether a value (its material) followed its nodes.
+struct ElementLine {
+  int line = 0;
+  bool more = false;
+};
+
+// Twice the signed area of the triangle (a, b, c) of mesh nodes.
+double twice_area(const GridRecord& g, int a, int b, int c) {
+  const double ax = g.xnode[a], ay = g.ynode[a];
+  return (g.xnode[b] - ax) * (static_cast<double>(g.ynode[c]) - ay) -
+         (g.ynode[b] - ay) * (static_cast<double>(g.xnode[c]) - ax);
+}
+
+// Every element must be a polygon: no node twice and, for a quadrilateral, sides that do
+// not cross (an element without area is named by the geometry). An element one node short
+// takes its material for the last node and makes such a shape; the message says so when
+// the line has no value after its nodes.
+void check_elements(const MeshFile& f, const GridRecord& g, const std::vector<ElementLine>& cells) {
+  for (int id = 1; id <= g.ncells; ++id) {
+    const int nc = g.ncface[id];
+    if (nc < 3) continue;
+    int p[4] = {0, 0, 0, 0};
+    for (int j = 0; j < nc; ++j) p[j] = g.cell2node(id, j + 1);
+    std::string why;
+    for (int j = 0; j < nc && why.empty(); ++j)
+      for (int k = j + 1; k < nc && why.empty(); ++k)
+        if (p[j] == p[k]) why = "  The element names node " + num(p[j]) + " twice";
+    // A quadrilateral is crossed when neither diagonal splits it into two triangles
+    // turning the same way.
+    if (why.empty() && nc == 4 && twice_area(g, p[0], p[1], p[2]) * twice_area(g, p[0], p[2], p[3]) < 0.0 &&
+        twice_area(g, p[1], p[2], p[3]) * twice_area(g, p[1], p[3], p[0]) < 0.0)
+      why = "  The element's sides cross";
+    if (why.empty()) continue;
+    const ElementLine& e = cells[static_cast<std::size_t>(id)];
+    if (e.more)
+      f.fail("Invalid element in 2dm file: ", e.line, {why});
+    f.fail("Invalid element in 2dm file: ", e.line,
+           {why, "  The line ends with a node: the element may be one node short, its material read as a node"});
+  }
+}
+
 template <class T>
 void grow_rows(Array2<T>& a, int n1) {
   Array2<T> b(n1, a.size2(), T());
@@ -242,6 +283,7 @@ void read_2dm_grid(DiagRecord& d, GridRecord& g, const RunRecord& run, const Out
   // Every id is in range and none comes twice, so each cell and node gets its card.
   int nd_ordinal = 0;
   std::vector<bool> node_seen(static_cast<std::size_t>(g.nnodes) + 1, false);
+  std::vector<ElementLine> cells(static_cast<std::size_t>(g.ncells) + 1);
   for (int li = 0; li < nlines; ++li) {
     ftext::FreeReader r(lines[static_cast<std::size_t>(li)]);
     const std::string card = card_of(r);
@@ -263,6 +305,8 @@ void read_2dm_grid(DiagRecord& d, GridRecord& g, const RunRecord& run, const Out
         f.fail("Cell id given twice in 2dm file: ", li + 1, {"  Cell: " + num(id)});
       for (int j = 1; j <= nc; ++j) g.cell2node(id, j) = nodes[j - 1];
       g.ncface[id] = nc;
+      std::string after;
+      cells[static_cast<std::size_t>(id)] = {li + 1, r.read(after) == ftext::kReadOk};
     } else if (card == "ND") {
       int id = 0;
       real x = 0, y = 0, depth = 0;
@@ -293,6 +337,7 @@ void read_2dm_grid(DiagRecord& d, GridRecord& g, const RunRecord& run, const Out
     }
   }
 
+  check_elements(f, g, cells);
   clear_ghost_faces(g);
   build_node2cell(d, g, run, out);
   build_cell2cell_nodes(g);

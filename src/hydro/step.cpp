@@ -10,6 +10,7 @@
 
 #include "boundary/solver_terms.h"
 #include "hydro/checks.h"
+#include "hydro/divergence.h"
 #include "hydro/eddy_viscosity.h"
 #include "hydro/friction.h"
 #include "hydro/momentum.h"
@@ -50,9 +51,7 @@ void dump_state(Model& m) {
   if (m.hydro.debug_dump) m.hydro.debug_dump(m);
 }
 
-[[noreturn]] void stop_divergent(Model& m) {
-  diag_print_error(m.diag, {"Model is divergent", "  Please check model setup and restart run"});
-}
+[[noreturn]] void stop_divergent(Model& m) { diag_print_error(m.diag, divergence_report(m)); }
 
 std::string progress_of(const Model& m, int number) {
   const Array1<real>& r = m.solver.solver_rms;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/diag.h"
@@ -64,10 +65,23 @@ void wind_curve_read(Model& m) {
   const std::string ext = path_extension(s.wind_file);
   Array1<real> speed, dir;
   if (ext.substr(0, 2) == "h5") {
+    // The three properties pair point by point: each must be there, as long as the others,
+    // with finite increasing times and finite values.
     const std::string group = trim_trailing(s.wind_file2);
-    read_xmdf_real_property(s.wind_file, group, "Times", r.wind_curve_time);
-    read_xmdf_real_property(s.wind_file, group, "Magnitude", speed);
-    read_xmdf_real_property(s.wind_file, group, "Direction", dir);
+    auto stop = [&](const std::string& why) {
+      diag_print_error(m.diag, {"Invalid wind curve", "  File: " + s.wind_file, "  Path: " + group, "  " + why});
+    };
+    const std::pair<const char*, Array1<real>*> props[] = {
+        {"Times", &r.wind_curve_time}, {"Magnitude", &speed}, {"Direction", &dir}};
+    for (const auto& [name, a] : props) {
+      if (read_xmdf_real_property(s.wind_file, group, name, *a) < 0)
+        stop("The property \"" + std::string(name) + "\" cannot be read");
+      if (a->size() != r.wind_curve_time.size())
+        stop("\"" + std::string(name) + "\" holds " + std::to_string(a->size()) + " values; \"Times\" holds " +
+             std::to_string(r.wind_curve_time.size()));
+      const std::string why = a == &r.wind_curve_time ? series_times_problem(*a) : series_values_problem(*a, name);
+      if (!why.empty()) stop(why);
+    }
   } else if (ext.substr(0, 3) == "txt") {
     // The station is the file name without folder, ".txt", the year and the "h" before it;
     // a folder in the name is the station folder unless one was given.

@@ -73,21 +73,43 @@ real hours_since_start(dreal start_jdate, int year, int month, int day, int hour
   return static_cast<real>(days * 24.0 + hour + minute / 60.0);
 }
 
-int ow_header(MetFile& f, dreal start_jdate, real& time) {
-  std::string line;
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-  if (!f.next(line) || !fixed_int(line, 69, 72, y) || !fixed_int(line, 73, 74, mo) || !fixed_int(line, 75, 76, d) ||
-      !fixed_int(line, 77, 78, h) || !fixed_int(line, 79, 80, mi))
-    return kMetReadEnd;
-  time = hours_since_start(start_jdate, y, mo, d, h, mi);
-  return 0;
-}
-
 [[noreturn]] void invalid(DiagRecord& diag, MetFile& f, const std::string& what) {
   const std::string name = f.name;
   const int line = f.line_no;
   f.close();
   diag_print_error(diag, {what, "  File: " + name, "  Line: " + std::to_string(line)});
+}
+
+// The header of the next Oceanweather snapshot: kMetReadEnd at the end of the file (blank
+// lines after the last snapshot included). A header whose date cannot be read, or which
+// gives another grid than the file's first (the values would be read in another order),
+// stops the run naming the file and the line.
+int ow_header(DiagRecord& diag, MetFile& f, dreal start_jdate, int nrow, int ncol, real& time, const std::string& kind) {
+  std::string line;
+  do {
+    if (!f.next(line)) return kMetReadEnd;
+  } while (line.find_first_not_of(" \t\r") == std::string::npos);
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, rows = 0, cols = 0;
+  if (!fixed_int(line, 6, 9, rows) || !fixed_int(line, 16, 19, cols) || !fixed_int(line, 69, 72, y) ||
+      !fixed_int(line, 73, 74, mo) || !fixed_int(line, 75, 76, d) || !fixed_int(line, 77, 78, h) ||
+      !fixed_int(line, 79, 80, mi))
+    invalid(diag, f, "Invalid snapshot header in Oceanweather " + kind + " file: the grid or the date cannot be read");
+  if (rows != nrow || cols != ncol)
+    invalid(diag, f, "Oceanweather " + kind + " snapshot of " + std::to_string(rows) + " x " + std::to_string(cols) +
+                         " nodes; the file's first holds " + std::to_string(nrow) + " x " + std::to_string(ncol));
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59)
+    invalid(diag, f, "Invalid date in Oceanweather " + kind + " snapshot header: " + line.substr(68, 12));
+  time = hours_since_start(start_jdate, y, mo, d, h, mi);
+  return 0;
+}
+
+// One snapshot field; a value that is not a number, or the end of the file inside the
+// snapshot, stops the run naming the file and the line.
+void ow_field(DiagRecord& diag, MetFile& f, int nrow, int ncol, Array2<real>& a, const std::string& kind,
+              real scale = 1.0f) {
+  const Num r = read_field(f, nrow, ncol, a, scale);
+  if (r == Num::bad) invalid(diag, f, "Invalid value in Oceanweather " + kind + " file (a finite number expected)");
+  if (r == Num::none) invalid(diag, f, "Oceanweather " + kind + " file ends inside a snapshot");
 }
 
 // One line per point: the first `nvals` numbers of the line. Returns false at the end of
@@ -143,37 +165,25 @@ bool met_fixed_real(const std::string& line, int c1, int c2, real& v) {
 int oceanweather_wind_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time,
                            Array2<real>& u, Array2<real>& v) {
   if (!f.is_open()) return kMetReadNotOpen;
-  if (ow_header(f, start_jdate, time) != 0) {
+  if (ow_header(diag, f, start_jdate, nrow, ncol, time, "wind") != 0) {
     f.close();
     diag_print_warning(diag, {"End of Oceanweather Wind File Reached"});
-    return -1;
+    return kMetReadEnd;
   }
-  if (read_field(f, nrow, ncol, u) != Num::ok) {
-    f.close();
-    diag_print_warning(diag, {"Missing data in Oceanweather Wind File"});
-    return -2;
-  }
-  if (read_field(f, nrow, ncol, v) != Num::ok) {
-    f.close();
-    diag_print_warning(diag, {"Missing data in Oceanweather Wind File"});
-    return -3;
-  }
+  ow_field(diag, f, nrow, ncol, u, "wind");
+  ow_field(diag, f, nrow, ncol, v, "wind");
   return 0;
 }
 
 int oceanweather_pressure_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time,
                                Array2<real>& p) {
   if (!f.is_open()) return kMetReadNotOpen;
-  if (ow_header(f, start_jdate, time) != 0) {
+  if (ow_header(diag, f, start_jdate, nrow, ncol, time, "pressure") != 0) {
     f.close();
     diag_print_warning(diag, {"End of Oceanweather Pressure File Reached"});
-    return -1;
+    return kMetReadEnd;
   }
-  if (read_field(f, nrow, ncol, p, 100.0f) != Num::ok) {  // mb to Pa
-    f.close();
-    diag_print_warning(diag, {"Missing data in Oceanweather Pressure File"});
-    return -2;
-  }
+  ow_field(diag, f, nrow, ncol, p, "pressure", 100.0f);  // mb to Pa
   return 0;
 }
 

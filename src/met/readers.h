@@ -24,8 +24,7 @@ struct MetFile {
   bool next(std::string& line);
 };
 
-/// Reader status: 0 read; -1 end of file (or header not readable); -2 / -3 values missing;
-/// -4 the file is not open.
+/// Reader status: 0 read; -1 end of file; -4 the file is not open.
 inline constexpr int kMetReadEnd = -1;
 inline constexpr int kMetReadNotOpen = -4;
 
@@ -34,11 +33,13 @@ inline constexpr int kMetReadNotOpen = -4;
 bool met_fixed_real(const std::string& line, int c1, int c2, real& v);
 
 /// Next Oceanweather wind snapshot: time (h since the start, whose Julian day is
-/// start_jdate), u and v (nrow x ncol, row index fastest in the file). Status 0, -1
-/// (header), -2 (u), -3 (v) or -4 (not open); the file is closed with a warning on -1..-3.
+/// start_jdate), u and v (nrow x ncol, row index fastest in the file). Status 0, -1 (the
+/// end of the file, which is closed with a warning) or -4 (not open). A header that cannot
+/// be read or gives another grid, a value that is not a finite number and a snapshot cut
+/// short stop the run naming the file and the line.
 int oceanweather_wind_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time,
                            Array2<real>& u, Array2<real>& v);
-/// The same for a pressure file: p in Pa (the file holds mb). Status 0, -1, -2 or -4.
+/// The same for a pressure file: p in Pa (the file holds mb). Status 0, -1 or -4.
 int oceanweather_pressure_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, int ncol, real& time,
                                Array2<real>& p);
 /// Next single-file snapshot (kinds 6 and 7): time += increment first; u, v, p one line

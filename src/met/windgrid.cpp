@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/files.h"
 #include "core/ftext.h"
@@ -136,17 +137,22 @@ void met_wind_grid_setup(Model& m) {
   const int nrow = s.wind_grid_nrow, ncol = s.wind_grid_ncol;
   // A snapshot of the file holds a value for every node: a grid size beyond the file's
   // bytes is a slip on the card, which would only take the machine's memory.
-  if (s.met_file_type == kMetFleet || s.met_file_type == kMetSingleWind || s.met_file_type == kMetSingleStress) {
-    const std::string data = beside_cards(m, s.wind_file);
-    std::error_code ec;
-    const std::uintmax_t bytes = std::filesystem::file_size(data, ec);
-    const long long nodes = static_cast<long long>(nrow) * static_cast<long long>(ncol);
-    if (!ec && static_cast<std::uintmax_t>(nodes) > bytes)
-      diag_print_error(m.diag, {"Cannot allocate the wind grid", "  File: " + data,
-                                "  Rows: " + std::to_string(nrow) + ", columns: " + std::to_string(ncol),
-                                "  A snapshot of " + std::to_string(nodes) + " nodes cannot be in a file of " +
-                                    std::to_string(bytes) + " bytes",
-                                "  Check card: WIND_PRESSURE_GRID_PARAM"});
+  const bool ow = s.met_file_type == kMetOceanweather;
+  if (ow || s.met_file_type == kMetFleet || s.met_file_type == kMetSingleWind || s.met_file_type == kMetSingleStress) {
+    std::vector<std::string> files = {beside_cards(m, s.wind_file)};
+    if (ow && s.pres_field_on) files.push_back(beside_cards(m, s.pres_file));
+    for (const std::string& data : files) {
+      std::error_code ec;
+      const std::uintmax_t bytes = std::filesystem::file_size(data, ec);
+      const long long nodes = static_cast<long long>(nrow) * static_cast<long long>(ncol);
+      if (!ec && static_cast<std::uintmax_t>(nodes) > bytes)
+        diag_print_error(m.diag, {"Cannot allocate the wind grid", "  File: " + data,
+                                  "  Rows: " + std::to_string(nrow) + ", columns: " + std::to_string(ncol),
+                                  "  A snapshot of " + std::to_string(nodes) + " nodes cannot be in a file of " +
+                                      std::to_string(bytes) + " bytes",
+                                  ow ? "  Check the grid of the file's first snapshot header"
+                                     : "  Check card: WIND_PRESSURE_GRID_PARAM"});
+    }
   }
   try {
     r.wind_grid_x.assign(nrow, ncol, 0.0f);

@@ -154,6 +154,7 @@ void obs_cells_init(Model& m) {
   const GridRecord& g = m.grid;
   const double dt = m.hydro.time.timestep_d;
   const std::string stem = trim_trailing(m.run.flow_path) + trim_trailing(m.run.project_name) + "_";
+  const bool mesh = g.igridtype == GridType::unstructured;
   for (int kind = 1; kind <= 4; ++kind) {
     ObsKind& k = o.obs_kinds[static_cast<std::size_t>(kind)];
     if (!k.on) {
@@ -165,12 +166,14 @@ void obs_cells_init(Model& m) {
       diag_print_warning(m.diag, {"Observation cell increment of " + k.name + " (" +
                                       ftext::F(k.increment, 0, 2) + " sec)",
                                   "  is not a multiple of the time step: its rows will be sparse."});
-    // Ids on the cards must name active cells of the full grid.
+    // Ids on the cards must name active cells of the full grid; a mesh has no full grid
+    // (its files hold nodes): its cells are numbered as they are computed.
     for (int id : k.ids) {
-      if (id < 1 || id > g.ncells_full || g.active_id[id] < 1)
+      const int last = mesh ? g.ncells : g.ncells_full;
+      if (id < 1 || id > last || (!mesh && g.active_id[id] < 1))
         diag_print_error(m.diag, {"Invalid observation cell for " + k.name + ": " + std::to_string(id),
                                   "  Observation cells must be active cells of the grid (1 to " +
-                                      std::to_string(g.ncells_full) + ")."});
+                                      std::to_string(last) + ")."});
     }
     k.file_names.clear();
     for (const std::string& var : k.var_names) k.file_names.push_back(stem + var + ".txt");
@@ -185,7 +188,7 @@ void obs_cells_init(Model& m) {
       if (!f.flush()) diag_print_error(m.diag, {"Could not access output file " + file});
     }
     k.cells.clear();
-    for (int id : k.ids) k.cells.push_back(g.active_id[id]);
+    for (int id : k.ids) k.cells.push_back(mesh ? id : g.active_id[id]);
   }
 }
 

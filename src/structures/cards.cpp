@@ -82,6 +82,15 @@ class CardItems {
   }
   // The values left on the card's lines read so far (for cards that take as many as fit).
   bool line_has_more() const { return pos_ < items_.size(); }
+  /// Stops the run when the last line read holds more than the card's values: a value
+  /// meant for the card would be dropped unseen. A "!" or "#" begins a comment.
+  void done() {
+    if (!line_has_more()) return;
+    const std::string& w = items_[pos_].text;
+    if (!w.empty() && (w[0] == '!' || w[0] == '#')) return;
+    diag_print_error(d_, {"Invalid value for card: " + card_, "  A value beyond the card's values: " + w,
+                          card_location(cs_)});
+  }
 
  private:
   std::string next() {
@@ -397,11 +406,13 @@ void tide_gate_block(StructCards& sc) {
     if (name == "NUMBER_TIDE_GATE") {
       CardItems it(sc, name);
       tg_alloc_gates(s, std::max(it.count("tide gates"), 0));
+      it.done();
     } else if (name == "NUM_CELL_TIDE_GATE") {
       require(sc, name, have_gates, "NUMBER_TIDE_GATE");
       CardItems it(sc, name);
       std::vector<int> counts(static_cast<std::size_t>(n));
       for (int& c : counts) c = it.integer();
+      it.done();
       s.tg_cellptr = cumulate(it, counts, "tide-gate cells");
       check_counter(sc, name, s.tg_cellptr);
       tg_alloc_cells(s);
@@ -412,6 +423,7 @@ void tide_gate_block(StructCards& sc) {
         read_into(s.tg_cells, s.tg_cells.size(), [&] { return it.integer(); });
       else
         read_into(s.tg_distcoef, s.tg_distcoef.size(), [&] { return it.number(); });
+      it.done();
     } else if (name == "ORIENTATION" || name == "OPEN_HEIGHT" || name == "BOTTOM_ELEVATION" || name == "METH" ||
                name == "FLOW_COEFFICIENT") {
       require(sc, name, have_gates, "NUMBER_TIDE_GATE");
@@ -428,6 +440,7 @@ void tide_gate_block(StructCards& sc) {
         read_into(s.tg_meth, n, [&] { return it.integer(); });
         set_directions(sc, name, s.tg_orient, s.tg_dirfwd, s.tg_dirback);
       }
+      it.done();
     } else if (name == "SCHEDULE_BEGIN") {
       require(sc, name, have_gates, "NUMBER_TIDE_GATE");
       schedule_block(sc);
@@ -448,11 +461,13 @@ void weir_block(StructCards& sc) {
     if (name == "NUMBER_WEIRS") {
       CardItems it(sc, name);
       wr_alloc_weirs(s, std::max(it.count("weirs"), 0));
+      it.done();
     } else if (name == "NUM_CELL_WEIRS") {
       require(sc, name, have_weirs, "NUMBER_WEIRS");
       CardItems it(sc, name);
       std::vector<int> counts(static_cast<std::size_t>(n));
       for (int& c : counts) c = it.integer();
+      it.done();
       s.wr_cellptr = cumulate(it, counts, "weir cells");
       check_counter(sc, name, s.wr_cellptr);
       wr_alloc_cells(s);
@@ -463,6 +478,7 @@ void weir_block(StructCards& sc) {
         read_into(s.wr_cells, s.wr_cells.size(), [&] { return it.integer(); });
       else
         read_into(s.wr_distcoef, s.wr_distcoef.size(), [&] { return it.number(); });
+      it.done();
     } else if (name == "ORIENTATION" || name == "TYPE" || name == "CREST_ELEVATION" || name == "METH" ||
                name == "FLOW_COEFFICIENT") {
       require(sc, name, have_weirs, "NUMBER_WEIRS");
@@ -479,6 +495,7 @@ void weir_block(StructCards& sc) {
         read_into(s.wr_meth, n, [&] { return it.integer(); });
         set_directions(sc, name, s.wr_orient, s.wr_dirfwd, s.wr_dirback);
       }
+      it.done();
     } else {
       block_warning_pause(sc, pad34(name));
     }
@@ -499,6 +516,7 @@ void culvert_block(StructCards& sc) {
     if (name == "NUMBER_CULVERTS") {
       CardItems it(sc, name);
       cv_alloc(s, std::max(it.count("culverts"), 0));
+      it.done();
       continue;
     }
     if (name.empty()) continue;
@@ -553,6 +571,7 @@ void culvert_block(StructCards& sc) {
       pairs(s.cv_exit_bay, s.cv_exit_sea, [](real x) { return std::max(x, 0.0f); });
     else if (name == "OUTFLOW_ANGLES")
       pairs(s.cv_angle_bay, s.cv_angle_sea, [](real x) { return x * kDegToRad; });
+    it.done();
   }
 }
 

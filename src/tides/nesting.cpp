@@ -384,6 +384,14 @@ void read_into_level(DiagRecord& d, const BndParentSim& p, Window& w, SolKind ki
   for (int c = 1; c <= n; ++c) {
     (*w.a)(c, lev) = va[static_cast<std::size_t>(c - 1)];
     if (w.b) (*w.b)(c, lev) = vb[static_cast<std::size_t>(c - 1)];
+    // A value that is not a number would be carried along the nested string into the
+    // child's cells, and the run would end as divergent without a word of the parent.
+    const real bad = !std::isfinite((*w.a)(c, lev)) ? (*w.a)(c, lev) : w.b ? (*w.b)(c, lev) : 0.0f;
+    if (!std::isfinite(bad))
+      diag_print_error(d, {"Parent solution value is not a number", "  File: " + rtrim(w.file),
+                           "  Step " + std::to_string(w.step) + " at " + ftext::G(t) + " h",
+                           std::string(kind == SolKind::h5 ? "  Parent cell " : "  Parent node ") + std::to_string(c) +
+                               ": " + ftext::G(bad)});
   }
 }
 

@@ -35,8 +35,11 @@ real working_depth(real d, int iwet) {
 }
 
 // A cell width the march can divide by and sum: a zero, negative or infinite width gives
-// heights of 0 or wrong shoaling without a word.
-bool positive_width(real d) { return d > 0.0f && std::isfinite(d); }
+// heights of 0 or wrong shoaling without a word, and so does a width no wave grid has
+// (below a centimetre no wave is resolved, beyond 100 km no wave breaks in a cell).
+constexpr real kMinWidth = 0.01f, kMaxWidth = 100000.0f;  // m
+bool positive_width(real d) { return d >= kMinWidth && d <= kMaxWidth; }
+const std::string kWidthRule = "The cell widths of the wave grid must lie in 0.01 to 100000 m: ";
 
 // Reads the n widths of one list (a record of its own) into a(1..n); false when the file
 // ends or a value is no number (the caller falls back to square cells). A width that is
@@ -46,7 +49,7 @@ bool read_widths(const WaveContext& m, ftext::TextInFile& f, Array1<real>& a, in
   for (int k = 1; k <= n; ++k) {
     if (r.read(a(k)) != ftext::kReadOk) return false;
     if (!positive_width(a(k)))
-      diag_print_error(m.diag, {"The cell widths of the wave grid must be positive and finite: " + f.name(),
+      diag_print_error(m.diag, {kWidthRule + f.name(),
                                 "  Line " + std::to_string(r.line()) + ": width " + std::to_string(k) + " of the " +
                                     list + " list is " + free_real(a(k))});
   }
@@ -110,13 +113,15 @@ void allocate_fields(const WaveContext& m) {
 }
 
 void check_grid_size(const WaveContext& m, const std::string& file, int ni, int nj) {
-  if (ni > kMaxGrid || nj > kMaxGrid)
-    stop(m, {"****************************************************",
-             "This version of QEL-Wave is statically dimensioned",
-             "and has a limit of NI = 2500, NJ = 2500",
-             "in the near future a dynamically dimensioned version",
-             "will become available. ",
-             "****************************************************"});
+  if (ni > kMaxGrid || nj > kMaxGrid) {
+    for (const char* l : {"****************************************************",
+                          "This version of QEL-Wave is statically dimensioned", "and has a limit of NI = 2500, NJ = 2500",
+                          "in the near future a dynamically dimensioned version", "will become available. ",
+                          "****************************************************"})
+      say_echo(m, std::string(" ") + l);
+    diag_print_error(m.diag, {"The wave grid is larger than QEL-Wave holds: " + file,
+                              "  Line 1: " + std::to_string(ni) + " x " + std::to_string(nj) + " cells"});
+  }
   if (ni < 3 || nj < 3)
     diag_print_error(m.diag, {"The wave grid needs at least 3 cells along each side: " + file,
                               "  Line 1: " + std::to_string(ni) + " x " + std::to_string(nj) + " cells"});
@@ -147,7 +152,7 @@ void read_depths(const WaveContext& m) {
     // Any other dy is the constant width along y.
     const bool dy_listed = dy == 0.0f || dy == kListedWidths;
     if (!positive_width(dx0) || (!dy_listed && !positive_width(dy)))
-      diag_print_error(m.diag, {"The cell widths of the wave grid must be positive and finite: " + file,
+      diag_print_error(m.diag, {kWidthRule + file,
                                 "  Line 1: \"" + std::string(ftext::trim_right(line1)) + "\""});
     w.wm_ni = w.grid_ni = ni;
     w.wm_nj = w.grid_nj = nj;

@@ -29,6 +29,14 @@ std::string directory(const std::string& s) {
   return p == std::string::npos ? std::string() : s.substr(0, p + 1);
 }
 
+// A simulation file that cannot name the run's files: the run stops here, naming it,
+// rather than later on a default name the user never gave.
+[[noreturn]] void damaged(const WaveContext& m, const std::string& file, int line, const std::string& text,
+                          const std::string& why) {
+  diag_print_error(m.diag, {"Could not read the simulation file " + file,
+                            "  Line " + std::to_string(line) + ": \"" + text + "\"", "  " + why});
+}
+
 }  // namespace
 
 void read_sim(const WaveContext& m, const std::string& sim_name) {
@@ -38,17 +46,19 @@ void read_sim(const WaveContext& m, const std::string& sim_name) {
   ftext::TextInFile f;
   if (!f.open(sim_name)) diag_print_error(m.diag, {"Could not open the simulation file " + sim_name});
   std::string rec1;
-  if (!f.read_line(rec1)) return;
+  if (!f.read_line(rec1)) damaged(m, sim_name, 1, "", "The file is empty: it names no grid origin and no file");
+  const std::string shown = trim_both(rec1);
   rec1.resize(std::max<std::size_t>(rec1.size(), 90), ' ');
   w.format_word = rec1.substr(0, 6);
   {
     ftext::FreeReader r(std::string_view(rec1).substr(10, 80));
     float x0 = w.wm_x0, y0 = w.wm_y0, az = w.wm_azimuth;
-    if (r.read(x0) != ftext::kReadOk) return;
+    if (r.read(x0) != ftext::kReadOk || r.read(y0) != ftext::kReadOk || r.read(az) != ftext::kReadOk ||
+        !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(az))
+      damaged(m, sim_name, 1, shown,
+              "Columns 11 to 90 must hold the grid origin x, y and the orientation: three finite numbers");
     w.wm_x0 = x0;
-    if (r.read(y0) != ftext::kReadOk) return;
     w.wm_y0 = y0;
-    if (r.read(az) != ftext::kReadOk) return;
     w.wm_azimuth = az;
   }
   w.wm_sin_azimuth = std::sin(w.wm_azimuth * w.deg2rad);
@@ -70,10 +80,11 @@ void read_sim(const WaveContext& m, const std::string& sim_name) {
                         {"SUR", &n.eta},   {"ETA", &n.eta},     {"MUD", &n.mud},     {"FRIC", &n.fric},
                         {"FREF", &n.fref}, {"BREF", &n.bref},   {"WIND", &n.wind},   {"XMDF", &n.xmdf}};
     std::string line;
-    while (f.read_line(line)) {
+    for (int line_no = 2; f.read_line(line); ++line_no) {
       if (line.find_first_not_of(" \t") == std::string::npos) continue;  // a blank line names nothing
       const std::string key = line.substr(0, std::min<std::size_t>(6, line.size()));
       const std::string name = trim_both(line.size() > 6 ? line.substr(6, 180) : std::string());
+      if (name.empty()) damaged(m, sim_name, line_no, trim_both(line), "The line names no file after its keyword");
       any = true;
       last_name = name;
       for (const Key& k : keys) {
@@ -84,6 +95,14 @@ void read_sim(const WaveContext& m, const std::string& sim_name) {
         }
       }
     }
+  } else {
+    // File lines after a format word that reads none would be dropped for default names.
+    std::string line;
+    for (int line_no = 2; f.read_line(line); ++line_no)
+      if (line.find_first_not_of(" \t") != std::string::npos)
+        damaged(m, sim_name, 1, shown,
+                "The format word \"" + trim_both(w.format_word) + "\" reads no file lines (DULMAR, FENRO or QEL " +
+                    "does), and line " + std::to_string(line_no) + " names one");
   }
   const std::string dir = directory(sim_name);
   WaveFileNames& n = w.files;

@@ -208,7 +208,9 @@ TEST(BoundaryBlocks, KindDecisionAndConflicts) {
       {"named constituents then harmonic sums",
        block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\nWSE_BEGIN\nWSE_CONSTITUENTS HARMONIC\nWSE_END\n"), 2, false,
        {}},
-      {"empty harmonic sub-block", block("HARMONIC_BEGIN\nHARMONIC_END\n"), 2, false, {}},
+      // A harmonic block without a component would hold the level at its mean unseen.
+      {"empty harmonic sub-block", block("HARMONIC_BEGIN\nHARMONIC_END\n"), 0, true,
+       {"ERROR: Harmonic block without a HARMONIC line", "  Card file: "}},
       {"constituents then offset only", block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\n"
                                               "WSE_BEGIN\nWSE_OFFSET 0.1\nWSE_END\n"),
        0, false, {"WARNING: Boundary block defines no boundary condition"}},
@@ -249,7 +251,6 @@ TEST(BoundaryBlocks, TidalOrHarmonicSumsFollowTheBlock) {
   } cases[] = {
       {"named constituents", "TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\n", true, 1},
       {"harmonic components", "HARMONIC_BEGIN\nHARMONIC 30.0 0.05 0.0\nHARMONIC_END\n", false, 1},
-      {"empty harmonic sub-block", "HARMONIC_BEGIN\nHARMONIC_END\n", false, 0},
       {"empty constituent sub-block", "TIDAL_BEGIN\nTIDAL_END\n", true, 0},
       {"named constituents summed as harmonics",
        "TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\nWSE_BEGIN\nWSE_CONSTITUENTS HARMONIC\nWSE_END\n", false, 1},

@@ -296,15 +296,20 @@ TEST(Mesh2dmGeometry, DegenerateCellsStopNamingTheCell) {
       {"three nodes on a line", {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {0, 1, 1}},
        {{1, 4, 2}, {1, 2, 3}},
        {"ERROR: Cell of zero area in unstructured grid\n  Cell: 2\n"}},
+      // The reader names it first, with its line: a node given twice.
       {"a quadrilateral with a repeated corner", {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}},
        {{1, 2, 3, 3}},
-       {"ERROR: Face with zero distance between cell centres in unstructured grid\n  Cell: 1\n"}},
+       {"ERROR: Invalid element in 2dm file: ", "  Line 2: E4Q 1 1 2 3 3 1\n  The element names node 3 twice\n"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     MeshCase c;
-    c.read(mesh_text(k.nodes, k.cells));
-    EXPECT_THROW(grid_unstruct_geometry(c.m.diag, c.m.grid, c.m.run, c.m.out), RunStop);
+    EXPECT_THROW(
+        {
+          c.read(mesh_text(k.nodes, k.cells));
+          grid_unstruct_geometry(c.m.diag, c.m.grid, c.m.run, c.m.out);
+        },
+        RunStop);
     for (const auto& e : k.expect) EXPECT_NE(c.out.str().find(e), std::string::npos) << c.out.str();
   }
 }

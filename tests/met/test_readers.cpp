@@ -69,9 +69,12 @@ TEST(MetReaders, OceanweatherWindAndPressure) {
   EXPECT_EQ(u(2, 1), 2.0f);
   EXPECT_EQ(u(1, 2), 3.0f);
   EXPECT_EQ(v(2, 3), -6.0f);
-  // The second snapshot misses a value of u: -2, file closed, and it stays closed.
-  EXPECT_EQ(oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 2, 3, t, u, v), -2);
-  EXPECT_NE(q.out.str().find("WARNING: Missing data in Oceanweather Wind File"), std::string::npos);
+  // The second snapshot misses a value of u: the run stops naming the file and the line
+  // where it ends, and the file is closed.
+  EXPECT_THROW(oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 2, 3, t, u, v), RunStop);
+  EXPECT_NE(q.out.str().find("ERROR: Oceanweather wind file ends inside a snapshot\n  File: " + w + "\n  Line: 8\n"),
+            std::string::npos)
+      << q.out.str();
   EXPECT_EQ(oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 2, 3, t, u, v), -4);
 
   const std::string p = q.file("ow.pre", "file header\n" + ow_header(1, 2, "200508290630") + "\n1013.25 1000\n");
@@ -85,21 +88,47 @@ TEST(MetReaders, OceanweatherWindAndPressure) {
   EXPECT_EQ(oceanweather_pressure_read(q.m.diag, q.m.hydro.time.start_jdate, fp, 1, 2, t, pr), -4);
 }
 
-TEST(MetReaders, OceanweatherStatuses) {
+TEST(MetReaders, OceanweatherEndsOrStopsNamingTheLine) {
   struct Case {
     std::string text;
-    int status;
+    std::string error;  // empty: the end of the file, status -1 with a warning
   };
   const std::string h = ow_header(1, 2, "200508290630");
-  for (const Case& c : {Case{"x\n", -1}, Case{"x\nshort header\n", -1}, Case{"x\n" + h + "\n1\n", -2},
-                        Case{"x\n" + h + "\n1 2\n3\n", -3}}) {
+  const Case cases[] = {
+      {"x\n", ""},
+      {"x\n" + h + "\n1 2\n3 4\n\n  \n", ""},  // blank lines after the last snapshot
+      {"x\nshort header\n", "Invalid snapshot header in Oceanweather wind file: the grid or the date cannot be read\n"
+                             "  File: @\n  Line: 2\n"},
+      {"x\n" + h + "\n1\n", "Oceanweather wind file ends inside a snapshot\n  File: @\n  Line: 3\n"},
+      {"x\n" + h + "\n1 2\n3\n", "Oceanweather wind file ends inside a snapshot\n  File: @\n  Line: 4\n"},
+      {"x\n" + h + "\n1 nan\n3 4\n", "Invalid value in Oceanweather wind file (a finite number expected)\n"
+                                       "  File: @\n  Line: 3\n"},
+      {"x\n" + h + "\n1 2\n3 4\n" + ow_header(2, 2, "200508290700") + "\n",
+       "Oceanweather wind snapshot of 2 x 2 nodes; the file's first holds 1 x 2\n  File: @\n  Line: 5\n"},
+      {"x\n" + h + "\n1 2\n3 4\n" + ow_header(1, 2, "200513290700") + "\n",
+       "Invalid date in Oceanweather wind snapshot header: 200513290700\n  File: @\n  Line: 5\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ReaderModel q;
     MetFile f;
-    ASSERT_TRUE(f.open(q.file("w", c.text), 1));
+    const std::string name = q.file("w", c.text);
+    ASSERT_TRUE(f.open(name, 1));
     Array2<real> u(1, 2), v(1, 2);
     real t = 0.0f;
-    EXPECT_EQ(oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v), c.status);
+    if (c.error.empty()) {
+      int st = 0;
+      while ((st = oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v)) == 0) {
+      }
+      EXPECT_EQ(st, kMetReadEnd);
+      EXPECT_NE(q.out.str().find("WARNING: End of Oceanweather Wind File Reached"), std::string::npos);
+    } else {
+      std::string e = "ERROR: " + c.error;
+      e.replace(e.find('@'), 1, name);
+      EXPECT_THROW(
+          while (oceanweather_wind_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v) == 0) {}, RunStop);
+      EXPECT_NE(q.out.str().find(e), std::string::npos) << q.out.str();
+    }
     EXPECT_FALSE(f.is_open());
   }
 }

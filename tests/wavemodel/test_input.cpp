@@ -39,8 +39,7 @@ TEST(WaveSim, NamesTakeTheSimulationFilesFolder) {
       {"model-data name loses its folder", "FENRO     0 0 0\nWIND  ../x/storm.wnd\n", dir + "dep.in", dir + "spec.in",
        dir + "wave.spc", dir + "storm_out.h5"},
       {"no dot", "QEL       0 0 0\nXMDF  result\n", dir + "dep.in", dir + "spec.in", dir + "wave.spc", dir + "_out.h5"},
-      {"two numbers only", "QEL       0 0\nDEP   x.dep\n", "dep.in", "spec.in", "wave.spc", "qel-wave_out.h5"},
-      {"other format word", "OTHER     0 0 0\nDEP   x.dep\n", dir + "dep.in", dir + "spec.in", dir + "wave.spc",
+      {"other format word alone", "OTHER     0 0 0\n\n", dir + "dep.in", dir + "spec.in", dir + "wave.spc",
        dir + "_out.h5"},
       {"folder with a blank kept whole", "QEL       0 0 0\nOPTS  my runs/a b.opt\n", dir + "dep.in", dir + "spec.in",
        dir + "wave.spc", dir + "a b_out.h5"},
@@ -61,6 +60,38 @@ TEST(WaveSim, NamesTakeTheSimulationFilesFolder) {
   wm::read_sim(wave_context(f.m()), dir + "bay.sim");
   EXPECT_FLOAT_EQ(f.w().wm_azimuth, 30.0f);
   EXPECT_NEAR(f.w().wm_sin_azimuth, 0.5f, 1e-6f);
+}
+
+// A damaged simulation file stops the run naming it, the line and what is wrong, instead
+// of leaving default names the user never gave.
+TEST(WaveSim, DamagedFilesStopNamingFileAndLine) {
+  Files f;
+  const std::string sim = f.r.dir.path().string() + "/bay.sim";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"empty", "", "  Line 1: \"\"\n  The file is empty: it names no grid origin and no file\n"},
+      {"two numbers only", "QEL       0 0\nDEP   x.dep\n",
+       "  Line 1: \"QEL       0 0\"\n  Columns 11 to 90 must hold the grid origin x, y and the orientation: three "
+       "finite numbers\n"},
+      {"an origin of NaN", "QEL       nan 0 0\n", "  Line 1: \"QEL       nan 0 0\"\n  Columns 11 to 90"},
+      {"other format word before file lines", "OTHER     0 0 0\nDEP   x.dep\n",
+       "  The format word \"OTHER\" reads no file lines (DULMAR, FENRO or QEL does), and line 2 names one\n"},
+      {"a keyword without its file", "QEL       0 0 0\nDEP   x.dep\n\nOPTS\n",
+       "  Line 4: \"OPTS\"\n  The line names no file after its keyword\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.r.out.str("");
+    f.r.write("bay.sim", c.text);
+    EXPECT_THROW(wm::read_sim(wave_context(f.m()), sim), RunStop);
+    const std::string out = f.r.out.str();
+    EXPECT_NE(out.find("ERROR: Could not read the simulation file " + sim + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+  }
 }
 
 TEST(WaveOptions, KeywordAndPositionalFormsWithStdDat) {

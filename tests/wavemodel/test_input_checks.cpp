@@ -45,6 +45,8 @@ TEST(WaveInputChecks, CellWidthsMustBePositiveAndFinite) {
       {"negative header dy", beach_with("60 7 10.0 -10", ""), "Line 1: \"60 7 10.0 -10\""},
       {"negative header dx", beach_with("60 7 -10.0 10", ""), "Line 1: \"60 7 -10.0 10\""},
       {"zero header dx", beach_with("60 7 0 10", ""), "Line 1: \"60 7 0 10\""},
+      {"header dx of 1e-30 m", beach_with("60 7 1e-30 10", ""), "Line 1: \"60 7 1e-30 10\""},
+      {"header dy of 1e30 m", beach_with("60 7 10.0 1e30", ""), "Line 1: \"60 7 10.0 1e30\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,7 +55,7 @@ TEST(WaveInputChecks, CellWidthsMustBePositiveAndFinite) {
     r.write("beach.dep", c.dep);
     EXPECT_NE(r.run_program(), 0);
     const std::string con = r.console();
-    EXPECT_NE(con.find("The cell widths of the wave grid must be positive and finite: "), std::string::npos) << con;
+    EXPECT_NE(con.find("The cell widths of the wave grid must lie in 0.01 to 100000 m: "), std::string::npos) << con;
     EXPECT_NE(con.find("beach.dep\n"), std::string::npos) << con;
     EXPECT_NE(con.find(c.where), std::string::npos) << con;
     EXPECT_EQ(con.find("Column 2\n"), std::string::npos);  // stopped before the march
