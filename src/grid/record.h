@@ -261,9 +261,12 @@ inline void grid_search_centres(const GridRecord& g, CellField<real>* x, CellFie
 // direction and the sizes and centres of its two cells; it is formed where read, with the
 // operations and in the order the grid set-up computes it, so it has the same bits on
 // every call. The face length is the shorter of the two cells along the face (the shared
-// length where a coarse cell meets two cells of half its size); along the face (rx, ry)
-// carries the offset between the two centres. A face without metrics (a ghost's, or one
-// past ncface) has direction 0 and comes out 0 in every part.
+// length where a coarse cell meets two cells of half its size), and the face centre is the
+// middle of that shared length: along the face it lies level with the centre of the
+// shorter cell. So (rx, ry) carries along the face the offset of the smaller neighbour's
+// centre from a larger cell's, and nothing from a cell to a neighbour as long as itself or
+// longer, whose face lies straight across from its centre. A face without metrics (a
+// ghost's, or one past ncface) has direction 0 and comes out 0 in every part.
 
 /// Whether direction d (1..4) has its normal along y (north, south).
 constexpr bool face_dir_ns(int d) { return d == 1 || d == 3; }
@@ -288,14 +291,14 @@ inline real rect_face_dn(const GridRecord& g, int i, int nb, int d) {
 }
 /// Centre-to-face vector, x, m, of cell i on its face of direction d towards nb.
 inline real rect_face_rx(const GridRecord& g, int i, int nb, int d) {
-  if (face_dir_ns(d)) return g.x[nb] - g.x[i];
+  if (face_dir_ns(d)) return g.dxcell[nb] < g.dxcell[i] ? g.x[nb] - g.x[i] : 0.0f;
   if (face_dir_ew(d)) return face_sign(d) * 0.5f * g.dxcell[i];
   return 0.0f;
 }
 /// Centre-to-face vector, y, m, of cell i on its face of direction d towards nb.
 inline real rect_face_ry(const GridRecord& g, int i, int nb, int d) {
   if (face_dir_ns(d)) return face_sign(d) * 0.5f * g.dycell[i];
-  if (face_dir_ew(d)) return g.y[nb] - g.y[i];
+  if (face_dir_ew(d)) return g.dycell[nb] < g.dycell[i] ? g.y[nb] - g.y[i] : 0.0f;
   return 0.0f;
 }
 

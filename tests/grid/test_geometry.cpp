@@ -183,7 +183,8 @@ TEST(CartGeometry, InvariantsOnRefinedGrids) {
 }
 
 // The face geometry of a rectangular grid as the grid set-up filled it face by face: on
-// the faces 1..ncface of the active cells, 0 on every other entry.
+// the faces 1..ncface of the active cells, 0 on every other entry. Along the face the face
+// centre lies level with the centre of the shorter of the two cells.
 struct FilledFaces {
   FaceField<real> fnx, fny, ds, dn, rx, ry;
   explicit FilledFaces(const GridRecord& g) {
@@ -198,14 +199,14 @@ struct FilledFaces {
           fnx(i, k) = 0.0f;
           fny(i, k) = face_sign(dir);
           dn(i, k) = std::fabs(g.y[nb] - g.y[i]);
-          rx(i, k) = g.x[nb] - g.x[i];
+          rx(i, k) = g.dxcell[nb] < g.dxcell[i] ? g.x[nb] - g.x[i] : 0.0f;
           ry(i, k) = face_sign(dir) * 0.5f * g.dycell[i];
         } else {
           fnx(i, k) = face_sign(dir);
           fny(i, k) = 0.0f;
           dn(i, k) = std::fabs(g.x[nb] - g.x[i]);
           rx(i, k) = face_sign(dir) * 0.5f * g.dxcell[i];
-          ry(i, k) = g.y[nb] - g.y[i];
+          ry(i, k) = g.dycell[nb] < g.dycell[i] ? g.y[nb] - g.y[i] : 0.0f;
         }
       }
   }
@@ -307,15 +308,15 @@ TEST(CartGeometry, CoarseCellWithTwoFineEastNeighbours) {
   EXPECT_FLOAT_EQ(grid_ry(g, big, 2), 5.0f);
   EXPECT_FLOAT_EQ(grid_ry(g, big, 3), -5.0f);
   EXPECT_FLOAT_EQ(grid_ds(g, ne, 4), 10.0f);
-  EXPECT_FLOAT_EQ(grid_ry(g, ne, 4), -5.0f);
-  EXPECT_FLOAT_EQ(grid_ry(g, se, 4), 5.0f);
-  // Along the face the small cell's vector reaches the coarse cell's centre line, not
-  // its own face centre: the tangential part is the offset between the two centres.
+  // The small cell's face is the whole of its west side, straight across from its centre:
+  // its vector reaches its own face centre and has no part along the face. The offset
+  // between the two centres belongs to the coarse cell, whose face is half its side.
   for (int c : {ne, se}) {
     SCOPED_TRACE("small cell " + std::to_string(c));
+    EXPECT_EQ(grid_ry(g, c, 4), 0.0f);
     EXPECT_FLOAT_EQ(grid_rnx(g, c, 4), -5.0f);
     EXPECT_FLOAT_EQ(grid_rpx(g, c, 4), 0.0f);
-    EXPECT_FLOAT_EQ(grid_rpy(g, c, 4), g.y[big] - g.y[c]);
+    EXPECT_EQ(grid_rpy(g, c, 4), 0.0f);
   }
   EXPECT_FLOAT_EQ(grid_rpy(g, big, 2), 5.0f);
   EXPECT_EQ(g.kback(big, 2), 4);

@@ -152,7 +152,8 @@ TEST(TeleGrid, CoarseCellWithTwoFineEastNeighbours) {
     const int nb = g.cell2cell(1, k), kb = g.kback(1, k);
     EXPECT_EQ(g.idirface(nb, kb), 4);
     EXPECT_EQ(grid_ds(g, nb, kb), 10.0f);
-    EXPECT_EQ(grid_ry(g, nb, kb), k == 2 ? -5.0f : 5.0f);
+    // The fine cell's face is its whole west side, straight across from its centre.
+    EXPECT_EQ(grid_ry(g, nb, kb), 0.0f);
   }
   EXPECT_EQ(g.ncells_joint, 3);
   check_geometry(g, 600.0);

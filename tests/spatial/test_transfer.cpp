@@ -401,8 +401,9 @@ TEST(CellToFace, JointCellCorrectionAlongTheFace) {
   telescoping_grid(c.m);
   const GridRecord& g = c.m.grid;
   const int k = face_to(g, 1, 2), kb = face_to(g, 2, 1);
+  // Only the coarse cell's face centre is off its centre along the face.
   ASSERT_NEAR(grid_rpy(g, 1, k), -0.5, kTol);
-  ASSERT_NEAR(grid_rpy(g, 2, kb), 0.5, kTol);
+  ASSERT_EQ(grid_rpy(g, 2, kb), 0.0f);
   CellField<real> phi(g.ncells_total, 0.0f);
   phi[2] = 3.0f;  // linear value (1/3) 0 + (2/3) 3 = 2
   CellField<int> iwet(g.ncells_total, 0);  // wetness does not enter

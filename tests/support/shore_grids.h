@@ -64,19 +64,20 @@ inline std::string jittered_triangles_2dm(int nx, int ny, double d, double jitte
   return o.str();
 }
 
-/// Telescoping-file text of ncx x ncy coarse cells of size D (m), lower-left corner at
-/// the origin; a coarse cell (i, j) (0-based column, row) where refined(i, j) holds is cut
-/// into 2 x 2 cells. Cells are written row by row of the fine rows, west to east; depth 1 m.
+/// A cell of a telescoping grid built on a lattice of fine positions, two per coarse cell
+/// in each direction: its first fine column and row (0-based) and its size in fine
+/// positions (2 coarse, 1 fine).
+struct TeleLatticeCell {
+  int i0, j0, n;
+};
+
+/// The cells of ncx x ncy coarse cells whose coarse cell (i, j) (0-based column, row) is
+/// cut into 2 x 2 where refined(i, j) holds, in the order of the file: row by row of the
+/// fine rows, west to east. Position p (0-based) of the list is cell p + 1 of the file.
 template <class Refined>
-inline std::string telescoping_grid_text(int ncx, int ncy, double D, Refined refined) {
-  // Owner of every fine position (2 ncx x 2 ncy), as a 1-based file position.
-  const int fx = 2 * ncx, fy = 2 * ncy;
-  std::vector<int> owner(static_cast<std::size_t>(fx * fy), 0);
-  struct Cell {
-    int i0, j0, n;  // first fine column and row, size in fine positions
-  };
-  std::vector<Cell> cells;
-  for (int jf = 0; jf < fy; ++jf)
+inline std::vector<TeleLatticeCell> telescoping_cells(int ncx, int ncy, Refined refined) {
+  std::vector<TeleLatticeCell> cells;
+  for (int jf = 0; jf < 2 * ncy; ++jf)
     for (int i = 0; i < ncx; ++i) {
       const int j = jf / 2;
       if (refined(i, j)) {
@@ -85,6 +86,18 @@ inline std::string telescoping_grid_text(int ncx, int ncy, double D, Refined ref
         cells.push_back({2 * i, jf, 2});
       }
     }
+  return cells;
+}
+
+/// Telescoping-file text of ncx x ncy coarse cells of dx x dy (m), lower-left corner at the
+/// origin, the coarse cells where refined(i, j) holds cut into 2 x 2 cells (cells as
+/// telescoping_cells lists them); cell depth depth(x, y) (m, positive down) at its centre.
+template <class Refined, class Depth>
+inline std::string telescoping_grid_text(int ncx, int ncy, double dx, double dy, Refined refined, Depth depth) {
+  const std::vector<TeleLatticeCell> cells = telescoping_cells(ncx, ncy, refined);
+  // Owner of every fine position (2 ncx x 2 ncy), as a 1-based file position.
+  const int fx = 2 * ncx, fy = 2 * ncy;
+  std::vector<int> owner(static_cast<std::size_t>(fx * fy), 0);
   for (std::size_t c = 0; c < cells.size(); ++c)
     for (int dj = 0; dj < cells[c].n; ++dj)
       for (int di = 0; di < cells[c].n; ++di)
@@ -95,9 +108,9 @@ inline std::string telescoping_grid_text(int ncx, int ncy, double D, Refined ref
   std::ostringstream o;
   o.precision(10);
   o << "telescoping basin\n0.0 0.0 0.0 " << cells.size() << "\n";
-  const double h = 0.5 * D;
+  const double hx = 0.5 * dx, hy = 0.5 * dy;
   for (std::size_t c = 0; c < cells.size(); ++c) {
-    const Cell& q = cells[c];
+    const TeleLatticeCell& q = cells[c];
     // The distinct cells along one side, in order along it; a second slot only when two.
     auto side = [&](int I0, int J0, int dI, int dJ) {
       int a = at(I0, J0), b = q.n == 2 ? at(I0 + dI, J0 + dJ) : a;
@@ -108,11 +121,18 @@ inline std::string telescoping_grid_text(int ncx, int ncy, double D, Refined ref
     const auto E = side(q.i0 + q.n, q.j0, 0, 1);
     const auto S = side(q.i0, q.j0 - 1, 1, 0);
     const auto W = side(q.i0 - 1, q.j0, 0, 1);
-    o << c + 1 << " " << 0.5 * h * (2 * q.i0 + q.n) << " " << 0.5 * h * (2 * q.j0 + q.n) << " " << h * q.n << " "
-      << h * q.n << " " << N.first << " " << N.second << " " << E.first << " " << E.second << " "
-      << S.first << " " << S.second << " " << W.first << " " << W.second << " 1.0\n";
+    const double x = 0.5 * hx * (2 * q.i0 + q.n), y = 0.5 * hy * (2 * q.j0 + q.n);
+    o << c + 1 << " " << x << " " << y << " " << hx * q.n << " " << hy * q.n << " " << N.first << " " << N.second
+      << " " << E.first << " " << E.second << " " << S.first << " " << S.second << " " << W.first << " "
+      << W.second << " " << depth(x, y) << "\n";
   }
   return o.str();
+}
+
+/// The same with square coarse cells of side D (m), 1 m deep.
+template <class Refined>
+inline std::string telescoping_grid_text(int ncx, int ncy, double D, Refined refined) {
+  return telescoping_grid_text(ncx, ncy, D, D, refined, [](double, double) { return 1.0; });
 }
 
 /// n widths (m) running smoothly between lo and hi and back, neighbours within 20 % of
