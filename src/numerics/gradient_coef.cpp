@@ -229,10 +229,29 @@ void grad_coef_cr(DerRecord& der, GradOperator& op, const GradInputs& in, std::s
     op.icrx(p, 1) = op.icry(p, 1) = p;
     for (int k = 1; k <= g.ncface[p]; ++k) {
       const int n = g.cell2cell(p, k);
-      if (n < 1 || n > g.ncells || !usable(op, in, n) || j >= op.nmaxcr) continue;
+      if (n < 1 || !usable(op, in, n)) continue;
+      const dreal sx = grid_dsx(g, p, k), sy = grid_dsy(g, p, k);
+      if (n > g.ncells) {
+        // A ghost holds the boundary value and has no gradient of its own: it takes the
+        // cell's. Its offset along the face is taken from where its centre lies (the
+        // tangential part of the vector from it to the face centre), so that both values
+        // are carried onto the normal through the face centre.
+        const dreal w = in.fintp(p, k);
+        const dreal nx = grid_fnx(g, p, k), ny = grid_fny(g, p, k);
+        const dreal mx = static_cast<dreal>(g.x[p]) + grid_rx(g, p, k) - g.x[n];
+        const dreal my = static_cast<dreal>(g.y[p]) + grid_ry(g, p, k) - g.y[n];
+        const dreal mn = mx * nx + my * ny;
+        const dreal ox = (1.0 - w) * grid_rpx(g, p, k) + w * (mx - mn * nx);
+        const dreal oy = (1.0 - w) * grid_rpy(g, p, k) + w * (my - mn * ny);
+        pxx += sx * ox / a;
+        pxy += sx * oy / a;
+        pyx += sy * ox / a;
+        pyy += sy * oy / a;
+        continue;
+      }
+      if (j >= op.nmaxcr) continue;
       const int kb = g.kback(p, k);
       const dreal w = in.fintp(p, k);
-      const dreal sx = grid_dsx(g, p, k), sy = grid_dsy(g, p, k);
       ++j;
       op.icrx(p, j) = op.icry(p, j) = n;
       if (poly) {

@@ -1,5 +1,6 @@
 // Accuracy of the gradient schemes on grids read from the files a user gives: telescoping
-// grids through the telescoping reader and the rectangular geometry. Each gradient is taken again and again from its own previous
+// grids through the telescoping reader and the rectangular geometry, triangle meshes
+// through the mesh reader. Each gradient is taken again and again from its own previous
 // value, as the steps of a run take it, until the lagged reconstruction has settled.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,15 @@ void telescoping_grid(ConsoleModel& t, const testsupport::TestTempDir& dir, int 
     return i >= n / 4 && i < 3 * n / 4 && j >= n / 4 && j < 3 * n / 4;
   });
   t.m.grid.tele_file = file.string();
+  grid_read(t.m.diag, t.m.grid, t.m.run, t.m.out);
+}
+
+// Triangles on n x n squares, interior nodes moved by up to `jitter` of a side.
+void triangle_grid(ConsoleModel& t, const testsupport::TestTempDir& dir, int n, double jitter) {
+  const auto file = dir.path() / "grid.2dm";
+  std::ofstream(file) << testsupport::jittered_triangles_2dm(n, n, kSide / n, jitter, 20261217);
+  t.m.grid.igridtype = GridType::unstructured;
+  t.m.grid.grid_file = file.string();
   grid_read(t.m.diag, t.m.grid, t.m.run, t.m.out);
 }
 
@@ -135,6 +145,32 @@ void expect_first_order(Make make, double last, double ratio) {
 TEST(GradAccuracy, QuadraticFieldConvergesAtFirstOrderOnTelescopingGrids) {
   // 0.5e-3 and 1.6e-3 on 80 x 80 coarse cells.
   expect_first_order(telescoping_grid, 2e-3, 1.9);
+}
+
+TEST(GradAccuracy, LinearFieldExactOnTriangleMeshesBoundaryCellsIncluded) {
+  // A regular mesh and one whose nodes moved by up to a fifth of the spacing. The cells on
+  // the boundary were a third of the gradient off or more, and through them the cells
+  // inside 1.2 to 1.8 % on the jittered meshes, when the reconstruction left out the
+  // ghosts' faces.
+  for (double jitter : {0.0, 0.2}) {
+    for (int n : kSizes) {
+      SCOPED_TRACE(::testing::Message() << "jitter " << jitter << ", " << n << " x " << n);
+      testsupport::TestTempDir dir;
+      ConsoleModel t;
+      triangle_grid(t, dir, n, jitter);
+      const Errors e = settled_error(t, DerScheme::cbggcr, kLinear);
+      // Round-off of 32-bit centres about 1000 m from the origin over cells of 12.5 m
+      // and more.
+      EXPECT_LT(e.other, 2e-5);
+      EXPECT_LT(e.plain, 2e-5);
+    }
+  }
+}
+
+TEST(GradAccuracy, QuadraticFieldConvergesAtFirstOrderOnJitteredMeshes) {
+  // 4.9e-3 and 6.8e-3 on 80 x 80 squares.
+  expect_first_order([](ConsoleModel& t, const testsupport::TestTempDir& dir, int n) { triangle_grid(t, dir, n, 0.2); },
+                     7e-3, 1.8);
 }
 
 }  // namespace
