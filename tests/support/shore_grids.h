@@ -32,9 +32,11 @@ class SeededUniform {
 
 /// 2dm text of nx x ny squares of side d (m), lower-left corner at the origin, each cut
 /// into two triangles along a diagonal of alternating direction; the interior nodes move
-/// by up to jitter x d in x and in y. Node elevations are 0 (the caller sets the bed).
-inline std::string jittered_triangles_2dm(int nx, int ny, double d, double jitter,
-                                          std::uint64_t seed) {
+/// by up to jitter x d in x and in y. A node at (x, y) is depth(x, y) m deep (positive
+/// down). Node (i, j), i = 0..nx, j = 0..ny, is node j (nx + 1) + i + 1.
+template <class Depth>
+inline std::string jittered_triangles_2dm(int nx, int ny, double d, double jitter, std::uint64_t seed,
+                                          Depth depth) {
   SeededUniform rnd(seed);
   std::ostringstream o;
   o.precision(10);
@@ -59,8 +61,29 @@ inline std::string jittered_triangles_2dm(int nx, int ny, double d, double jitte
         x += rnd.symmetric(jitter * d);
         y += rnd.symmetric(jitter * d);
       }
-      o << "ND " << id(i, j) << " " << x << " " << y << " 0.0\n";
+      o << "ND " << id(i, j) << " " << x << " " << y << " " << depth(x, y) << "\n";
     }
+  return o.str();
+}
+
+/// The same with every node `depth` m deep (by default 0, and the caller sets the bed).
+inline std::string jittered_triangles_2dm(int nx, int ny, double d, double jitter, std::uint64_t seed,
+                                          double depth = 0.0) {
+  return jittered_triangles_2dm(nx, ny, d, jitter, seed, [depth](double, double) { return depth; });
+}
+
+/// Nodestring lines of the west (1) and east (2) sides of the mesh of
+/// jittered_triangles_2dm, south to north, for the end of its text.
+inline std::string west_east_nodestrings_2dm(int nx, int ny) {
+  std::ostringstream o;
+  for (int side : {0, nx}) {
+    for (int j = 0; j <= ny; ++j) {
+      if (j % 10 == 0) o << (j ? "\nNS" : "NS");
+      const int node = j * (nx + 1) + side + 1;
+      o << " " << (j == ny ? -node : node);
+    }
+    o << "\n";
+  }
   return o.str();
 }
 

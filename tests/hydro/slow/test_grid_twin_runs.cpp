@@ -1,9 +1,10 @@
-// Whole runs on telescoping grids read from their files, each beside the Cartesian grid of
-// the telescoping grid's fine cells: a channel in uniform flow at Manning's depth, a tide
-// amplified at the closed end of a channel, a basin tilted by wind and a lake at rest.
-// Where a coarse cell meets two fine ones the face centre lies level with the fine cell's
-// centre; the runs must give what the Cartesian grid gives, within the accuracy of the
-// analytic answers.
+// Whole runs on telescoping grids and triangle meshes read from their files, each beside
+// the Cartesian grid of the telescoping grid's fine cells: a channel in uniform flow at
+// Manning's depth, a tide amplified at the closed end of a channel and a basin tilted by
+// wind. Where a coarse cell meets two fine ones the face centre lies level with the fine
+// cell's centre, and a mesh's boundary cells reconstruct their faces to the ghosts; the
+// runs must give what the Cartesian grid gives, within the accuracy of the analytic
+// answers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,19 +79,24 @@ struct ChannelResult {
   double vmax = 0.0;                 // largest cross-channel velocity, m/s
 };
 
-// The channel on `grid` (file text) with `bid`, forced by the discharge at the west and the
-// level of normal flow at the east, whose ghost centre lies half an east cell beyond the end.
-ChannelResult channel_run(const std::string& grid_card, const std::string& grid, const std::string& bid,
-                          double east_dx) {
+// The channel on the grid of `file` (its kind by its extension, text `grid`) with the
+// strings of the boundary ID file `bid` (the mesh itself for a 2dm file), `width` m wide,
+// forced by the discharge of normal flow at the west and its level at the east, where it
+// is held at the ghost centres, `east_ghost` m beyond the end.
+ChannelResult channel_run(const std::string& file, const std::string& grid, const std::string& bid, double width,
+                          double east_ghost) {
   OpenRun r;
-  const std::string file = grid_card == "TELESCOPING" ? "chan.tel" : "chan.cart";
+  const bool mesh = file.ends_with(".2dm");
+  const std::string grid_card = file.ends_with(".tel") ? "TELESCOPING" : "GRID_FILE";
   r.write(file, grid);
-  r.write("chan.bid", bid);
-  const double east_level = channel_bed(kLength + 0.5 * east_dx) + kDepth;
+  if (!mesh) r.write("chan.bid", bid);
+  // A mesh's strings are its nodestrings.
+  const std::string strings = mesh ? "NODESTRING " + file : std::string("CELLSTRING chan.bid");
+  const double east_level = channel_bed(kLength + east_ghost) + kDepth;
   r.run(grid_card + " " + file + "\nHYDRO_TIMESTEP 60 s\nMANNINGS_N_CONSTANT 0.025\nUSE_WALL_FRICTION_TERMS OFF\n"
-        "DURATION_RAMP 1.0 hrs\nDURATION_RUN 12.0 hrs\n"
-        "BOUNDARY_BEGIN\nCELLSTRING chan.bid 1\nFLUX_BEGIN\nFLUX_VALUE 200 m^3/s\nFLUX_END\nBOUNDARY_END\n"
-        "BOUNDARY_BEGIN\nCELLSTRING chan.bid 2\nWSE_BEGIN\nWSE_CONSTANT " +
+        "DURATION_RAMP 1.0 hrs\nDURATION_RUN 12.0 hrs\nBOUNDARY_BEGIN\n" + strings +
+        " 1\nFLUX_BEGIN\nFLUX_VALUE " + std::to_string(kQ / 200.0 * width) +
+        " m^3/s\nFLUX_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n" + strings + " 2\nWSE_BEGIN\nWSE_CONSTANT " +
         std::to_string(east_level) + "\nWSE_END\nBOUNDARY_END\n");
   ChannelResult res;
   const GridRecord& g = r.m.grid;
@@ -100,9 +106,9 @@ ChannelResult channel_run(const std::string& grid_card, const std::string& grid,
     res.x.push_back(g.x[i]);
     res.vmax = std::max(res.vmax, std::fabs(static_cast<double>(r.m.hydro.flow.v[i])));
   }
-  // Every line x = const between two cells carries the discharge: the fluxes of the east
-  // faces of the cells whose east side lies on it.
-  for (double xl = 500.0; xl < kLength - 1.0; xl += 500.0) {
+  // On a rectangular grid every line x = const between two cells carries the discharge:
+  // the fluxes of the east faces of the cells whose east side lies on it.
+  for (double xl = 500.0; !mesh && xl < kLength - 1.0; xl += 500.0) {
     double q = 0.0;
     for (int i = 1; i <= g.ncells; ++i) {
       if (std::fabs(g.x[i] + 0.5 * g.dxcell[i] - xl) > 1.0) continue;
@@ -115,14 +121,22 @@ ChannelResult channel_run(const std::string& grid_card, const std::string& grid,
   return res;
 }
 
+// Largest departure (m) from the normal depth a kilometre or more from the ends.
+double depth_error(const ChannelResult& c) {
+  double worst = 0.0;
+  for (std::size_t k = 0; k < c.depth.size(); ++k)
+    if (c.x[k] >= 1000.0 && c.x[k] <= kLength - 1000.0) worst = std::max(worst, std::fabs(c.depth[k] - kDepth));
+  return worst;
+}
+
 TEST(TelescopingRuns, ChannelFlowsAtManningsDepthAsOnItsCartesianTwin) {
   const TeleChannel tc{20, 4, 500.0, 50.0, 6, 13, 1, 2};
-  const ChannelResult tel = channel_run("TELESCOPING", tc.grid([](double x) { return -channel_bed(x); }), tc.bid(),
-                                        tc.dx);
+  const ChannelResult tel =
+      channel_run("chan.tel", tc.grid([](double x) { return -channel_bed(x); }), tc.bid(), 200.0, 0.5 * tc.dx);
   EXPECT_GT(tel.grid.ncells_joint, 0);
   const ChannelResult cart = channel_run(
-      "GRID_FILE", testsupport::cart_grid_text(40, 8, 250.0, 25.0, [](int i, int) { return -channel_bed((i - 0.5) * 250.0); }),
-      testsupport::west_east_bid(40, 8), 250.0);
+      "chan.cart", testsupport::cart_grid_text(40, 8, 250.0, 25.0, [](int i, int) { return -channel_bed((i - 0.5) * 250.0); }),
+      testsupport::west_east_bid(40, 8), 200.0, 125.0);
   // No cross-channel current: where the faces of a joint cell were taken to lie level with
   // the neighbour's centre, the fine cells along the patch drove one of 4 mm/s.
   EXPECT_LT(tel.vmax, 1e-4);
@@ -130,17 +144,30 @@ TEST(TelescopingRuns, ChannelFlowsAtManningsDepthAsOnItsCartesianTwin) {
   EXPECT_NEAR(tel.qmax, kQ, 1e-4 * kQ);
   // Normal depth a kilometre or more from the ends, on both grids, and the same depth on
   // both: 0.3 % of it.
-  double worst = 0.0, worst_twin = 0.0;
+  const double worst = depth_error(tel);
+  double worst_twin = 0.0;
   for (std::size_t c = 0; c < tel.depth.size(); ++c) {
     if (tel.x[c] < 1000.0 || tel.x[c] > kLength - 1000.0) continue;
     const double twin = fine_mean(tel.grid, static_cast<int>(c) + 1, 40, 250.0, 25.0, cart.depth);
-    worst = std::max(worst, std::fabs(tel.depth[c] - kDepth));
     worst_twin = std::max(worst_twin, std::fabs(tel.depth[c] - twin));
   }
   std::printf("channel: telescoping depth off by %.3g m, off its twin by %.3g m, v up to %.3g m/s (twin %.3g)\n", worst,
               worst_twin, tel.vmax, cart.vmax);
   EXPECT_LT(worst, 0.003 * kDepth);
   EXPECT_LT(worst_twin, 0.003 * kDepth);
+}
+
+TEST(MeshRuns, ChannelOfJitteredTrianglesFlowsAtManningsDepth) {
+  // 10 km x 500 m in 80 x 4 squares of 125 m cut into triangles, the nodes inside moved by
+  // up to a fifth of a side. The ghosts of the east cells lie a third of a side beyond the
+  // end, as the triangles' centres lie a third of a side inside it.
+  const std::string mesh =
+      testsupport::jittered_triangles_2dm(80, 4, 125.0, 0.2, 20261219, [](double x, double) { return -channel_bed(x); }) +
+      testsupport::west_east_nodestrings_2dm(80, 4);
+  const ChannelResult tri = channel_run("chan.2dm", mesh, "", 500.0, 125.0 / 3.0);
+  EXPECT_GT(tri.grid.ncells_poly, 0);
+  std::printf("channel: triangles depth off by %.3g m\n", depth_error(tri));
+  EXPECT_LT(depth_error(tri), 0.003 * kDepth);
 }
 
 // ---- a tide amplified at the closed end of a channel
@@ -201,9 +228,16 @@ TEST(TelescopingRuns, TideAmplifiesAtTheClosedEndAsOnItsCartesianTwin) {
 // width; the Cartesian twin has 50 x 8 cells of 200 m x 100 m.
 constexpr double kWindLength = 10000.0, kWindDepth = 5.0;
 
-double wind_slope(const std::string& grid_card, const std::string& grid) {
+// tau / (rho g h) of a 10 m/s wind with the default drag.
+double wind_theory() {
+  const double cd = std::pow(0.4 / (14.56 - 2.0 * std::log(10.0)), 2.0);
+  return 0.0012 * cd * 100.0 / (9.81 * kWindDepth);
+}
+
+// The slope on the grid of `file` (its kind by its extension) whose text is `grid`.
+double wind_slope(const std::string& file, const std::string& grid) {
   OpenRun r;
-  const std::string file = grid_card == "TELESCOPING" ? "basin.tel" : "basin.cart";
+  const std::string grid_card = file.ends_with(".tel") ? "TELESCOPING" : "GRID_FILE";
   r.write(file, grid);
   r.write("spd.xys", "XYS 1 2\n0 10 1000 10\n");
   r.write("dir.xys", "XYS 1 2\n0 270 1000 270\n");
@@ -230,14 +264,19 @@ double wind_slope(const std::string& grid_card, const std::string& grid) {
 
 TEST(TelescopingRuns, WindTiltsTheBasinAsOnItsCartesianTwin) {
   const TeleChannel tc{25, 4, 400.0, 200.0, 8, 16, 1, 2};
-  const double tel = wind_slope("TELESCOPING", tc.grid([](double) { return kWindDepth; }));
-  const double cart = wind_slope("GRID_FILE", testsupport::cart_grid_text(50, 8, 200.0, 100.0, [](int, int) { return kWindDepth; }));
-  // tau / (rho g h) of a 10 m/s wind with the default drag.
-  const double cd = std::pow(0.4 / (14.56 - 2.0 * std::log(10.0)), 2.0);
-  const double theory = 0.0012 * cd * 100.0 / (9.81 * kWindDepth);
-  std::printf("wind: slope over theory %.5f telescoping, %.5f Cartesian\n", tel / theory, cart / theory);
-  EXPECT_NEAR(tel, theory, 0.03 * theory);
-  EXPECT_NEAR(tel, cart, 0.03 * theory);
+  const double tel = wind_slope("basin.tel", tc.grid([](double) { return kWindDepth; }));
+  const double cart = wind_slope("basin.cart", testsupport::cart_grid_text(50, 8, 200.0, 100.0, [](int, int) { return kWindDepth; }));
+  std::printf("wind: slope over theory %.5f telescoping, %.5f Cartesian\n", tel / wind_theory(), cart / wind_theory());
+  EXPECT_NEAR(tel, wind_theory(), 0.03 * wind_theory());
+  EXPECT_NEAR(tel, cart, 0.03 * wind_theory());
+}
+
+TEST(MeshRuns, WindTiltsABasinOfJitteredTrianglesAsTheorySays) {
+  // 40 x 4 squares of 250 m cut into triangles, the nodes inside moved by up to a fifth of
+  // a side.
+  const double tri = wind_slope("basin.2dm", testsupport::jittered_triangles_2dm(40, 4, 250.0, 0.2, 20261218, kWindDepth));
+  std::printf("wind: slope over theory %.5f on jittered triangles\n", tri / wind_theory());
+  EXPECT_NEAR(tri, wind_theory(), 0.03 * wind_theory());
 }
 
 }  // namespace
