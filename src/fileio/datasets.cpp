@@ -4,6 +4,8 @@
 
 #include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -449,6 +451,51 @@ std::string damaged_dataset(xid g, int n, bool scalar) {
   return "";
 }
 
+// Why an existing model-data file cannot take a step (empty: it can), found by reading it
+// whole in a child process: HDF5 trusts the records of a file it reads, and a damaged
+// record can make it fail outright while it reads or closes the file. The run must then
+// still stop with a message, and the file stay as it was.
+std::string damaged_file(const std::string& file) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "The file could not be examined (no pipe)";
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return "The file could not be examined (no process)";
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string why;
+    XfFileGuard ro;
+    xid st = 0;
+    if (xf_open_file(file, true, ro.id, st) < 0 || ro.id < 0) {
+      ro.id = -1;
+      why = "The file is not a readable model-data file (damaged or cut short)";
+    } else {
+      xf_check_file(ro.id, why, st);
+      xf_close_file(ro.id, st);
+      ro.id = -1;
+    }
+    for (std::size_t at = 0; at < why.size();) {
+      const ssize_t n = ::write(fds[1], why.data() + at, why.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string why;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "The file is damaged: the HDF5 library fails while it reads it";
+  return why;
+}
+
 // Opens (or creates) the file and the dataset group at `path`, creating the dataset with
 // its reference time, null value and location attributes when it is new, and appends the
 // step the buffer holds. Every failure to create, write or close stops the run naming the
@@ -477,41 +524,40 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
 
   std::error_code ec;
   const bool existed = std::filesystem::exists(file, ec);
-  // What this run did not write itself is proven before its first step goes in, through a
-  // read-only opening that leaves the file as it is: HDF5 writes where the file's own
-  // records say, and a damaged record makes it write outside its buffers or leave a file
-  // that no longer opens. The whole file once, and each dataset group once.
+  // What this run did not write itself is proven before its first step goes in, read only
+  // so that a refused file stays as it was: HDF5 writes where the file's own records say,
+  // and a damaged record makes it write outside its buffers or leave a file that no longer
+  // opens. The whole file once (every record, stored value and step layout), and each
+  // dataset group once against the grid.
   std::set<std::string>& proven = m.out.xmdf_files_proven;
   const std::string key = file + '\n' + path;
-  if (existed && !proven.contains(key)) {
+  // An existing file this run continues but cannot open (cut short, overwritten) would be
+  // lost with its steps to a new one: it is left as it is, like every file refused here.
+  if (existed && std::filesystem::is_regular_file(file, ec) && !proven.contains(file)) {
+    const std::string why = damaged_file(file);
+    if (!why.empty()) fail("append to", {"  " + why, "  Nothing was written to it"});
+    proven.insert(file);
+  }
+  if (existed && proven.contains(file) && !proven.contains(key)) {
     XfFileGuard ro;
     xid st = 0;
-    // An existing file this run continues but cannot open (cut short, overwritten) would
-    // be lost with its steps to a new one: it is left as it is.
+    GroupGuard g;
+    bool there = false;
+    std::string why;
     if (xf_open_file(file, true, ro.id, st) < 0 || ro.id < 0) {
       ro.id = -1;
-      if (std::filesystem::is_regular_file(file, ec))
-        fail("append to", {"  The file is not a readable model-data file (damaged or cut short)",
-                           "  Nothing was written to it"});
-    } else {
-      std::string why;
-      if (!proven.contains(file)) xf_check_file(ro.id, why, st);
-      GroupGuard g;
-      bool there = false;
-      if (why.empty() && xf_object_exists(ro.id, path, there, st) >= 0 && there) {
-        // A dataset this run continues must hold what its times say: a step appended to
-        // one whose values and times disagree would be unreadable, or read as another's.
-        if (xf_open_group(ro.id, path, g.id, st) < 0 || g.id < 0) {
-          g.id = -1;
-          why = "The path holds something that is not a dataset group";
-        } else {
-          why = damaged_dataset(g.id, n, scalar);
-          if (why.empty()) xf_check_step_storage(g.id, why, st);
-        }
+      why = "The file is not a readable model-data file (damaged or cut short)";
+    } else if (xf_object_exists(ro.id, path, there, st) >= 0 && there) {
+      // A dataset this run continues must hold what its times say: a step appended to one
+      // whose values and times disagree would be unreadable, or read as another's.
+      if (xf_open_group(ro.id, path, g.id, st) < 0 || g.id < 0) {
+        g.id = -1;
+        why = "The path holds something that is not a dataset group";
+      } else {
+        why = damaged_dataset(g.id, n, scalar);
       }
-      if (!why.empty()) fail("append to", {"  " + why, "  Nothing was written to it"});
-      proven.insert(file);
     }
+    if (!why.empty()) fail("append to", {"  " + why, "  Nothing was written to it"});
   }
   proven.insert(key);
 

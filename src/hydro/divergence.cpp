@@ -3,7 +3,6 @@
 // find the cause.
 #include "hydro/divergence.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

@@ -488,9 +488,6 @@ xid xf_read_dataset_location_ijk(xid dataset_id, int& i, int& j, int& k, xid& st
 xid xf_check_file(xid file_id, std::string& problem, xid& status) {
   return put(status, xmdf_check_file(file_id, problem));
 }
-xid xf_check_step_storage(xid dataset_id, std::string& problem, xid& status) {
-  return put(status, xmdf_check_step_storage(dataset_id, problem));
-}
 xid xf_write_local_coords(xid dataset_id, xid& status) {
   return put(status, xmdf_write_local_coords(dataset_id));
 }

@@ -234,10 +234,8 @@ xid xf_write_dataset_location_ijk(xid dataset_id, int i, int j, int k, xid& stat
 xid xf_read_dataset_location(xid dataset_id, int& location, xid& status);
 xid xf_read_dataset_location_ij(xid dataset_id, int& i, int& j, xid& status);
 xid xf_read_dataset_location_ijk(xid dataset_id, int& i, int& j, int& k, xid& status);
-/// Proofs before a file or a dataset is written to: see xmdf_check_file and
-/// xmdf_check_step_storage; `problem` says what is wrong.
+/// The proof before a file is written to: see xmdf_check_file; `problem` says what is wrong.
 xid xf_check_file(xid file_id, std::string& problem, xid& status);
-xid xf_check_step_storage(xid dataset_id, std::string& problem, xid& status);
 xid xf_write_local_coords(xid dataset_id, xid& status);
 xid xf_read_local_coords(xid dataset_id, int& value, xid& status);
 
