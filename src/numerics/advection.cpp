@@ -25,14 +25,18 @@ real nvd_limiter_alvsmart(real x) {
 }
 
 real nvd_limiter_hoab(real x) {
-  // 64-bit comparisons and pieces; the first bound is the 32-bit 0.1667 widened.
+  // 64-bit comparisons and pieces; the first bound is the 32-bit 0.1667 widened. The
+  // weight stops at 1.5, as the other bounded weights do: the face value then reaches
+  // three quarters of the way to the downwind value. At 2 (the downwind value itself) a
+  // front carried by a current overshot and undershot by up to 1e-4 of its height, and by
+  // 4e-3 where it crossed a refinement.
   const double xd = static_cast<double>(x);
   const double a = static_cast<double>(0.1667f);
   if (xd <= 0.0 || xd > 1.0) return 0.0f;
   if (xd <= a) return static_cast<real>(5.0 * xd / (1.0 - xd));
   if (xd <= 0.5) return 1.0f;
-  if (xd <= 0.75) return static_cast<real>(0.5 / (1.0 - xd));
-  return 2.0f;
+  if (xd <= 2.0 / 3.0) return static_cast<real>(0.5 / (1.0 - xd));
+  return 1.5f;
 }
 
 AdvectCoefFn advect_coef_function(AdvectFace f) {

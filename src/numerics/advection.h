@@ -77,7 +77,7 @@ real nvd_limiter_gamma(real x);
 real nvd_limiter_cubista(real x);
 /// 2.5x/(1-x) on (0, 0.25], (3-2x)/(4-4x) on (0.25, 0.75], 1.5 on (0.75, 1].
 real nvd_limiter_alvsmart(real x);
-/// 5x/(1-x) on (0, 0.1667], 1 on (0.1667, 0.5], 0.5/(1-x) on (0.5, 0.75], 2 on (0.75, 1];
+/// 5x/(1-x) on (0, 0.1667], 1 on (0.1667, 0.5], 0.5/(1-x) on (0.5, 2/3], 1.5 on (2/3, 1];
 /// compared and computed in 64-bit, rounded to 32-bit.
 real nvd_limiter_hoab(real x);
 

@@ -99,8 +99,10 @@ TEST(NvdLimiter, KnownValues) {
   EXPECT_FLOAT_EQ(nvd_limiter_cubista(0.9f), 1.5f);
   EXPECT_NEAR(nvd_limiter_alvsmart(0.25f), 0.8333333f, 1e-6f);
   EXPECT_FLOAT_EQ(nvd_limiter_alvsmart(0.5f), 1.0f);
-  EXPECT_FLOAT_EQ(nvd_limiter_hoab(0.75f), 2.0f);
-  EXPECT_FLOAT_EQ(nvd_limiter_hoab(1.0f), 2.0f);
+  // HOAB's weight stops at 1.5 (from x = 2/3), where the other bounded weights stop.
+  EXPECT_FLOAT_EQ(nvd_limiter_hoab(0.75f), 1.5f);
+  EXPECT_FLOAT_EQ(nvd_limiter_hoab(1.0f), 1.5f);
+  EXPECT_FLOAT_EQ(nvd_limiter_hoab(2.0f / 3.0f), 1.5f);
   EXPECT_FLOAT_EQ(nvd_limiter_hoab(0.3f), 1.0f);
   EXPECT_FLOAT_EQ(nvd_limiter_hoab(0.6f), static_cast<real>(0.5 / (1.0 - static_cast<double>(0.6f))));
   // The first bound is the 32-bit 0.1667 widened: exactly at it, the rational piece.
@@ -112,7 +114,7 @@ TEST(NvdLimiter, ContinuousInsideTheInterval) {
   const std::vector<Case> cases = {{&nvd_limiter_gamma, {0.5f}},
                                    {&nvd_limiter_cubista, {0.375f, 0.75f}},
                                    {&nvd_limiter_alvsmart, {0.25f, 0.75f}},
-                                   {&nvd_limiter_hoab, {0.5f, 0.75f}}};
+                                   {&nvd_limiter_hoab, {0.5f, 2.0f / 3.0f}}};
   for (const Case& c : cases) {
     for (real x : c.knots) {
       SCOPED_TRACE(x);
