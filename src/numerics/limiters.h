@@ -68,16 +68,23 @@ void slope_limit_ratio(const GridRecord& g, const CellField<real>& ratio_x,
                        CellField<real>& gx, CellField<real>& gy) {
   const bool have_rx = ratio_x.size() >= g.ncells;
   const bool have_ry = ratio_y.size() >= g.ncells;
-  // One cell given its four representative neighbour values (N, E, S, W).
+  // One cell given its four representative neighbour values (N, E, S, W). Where the
+  // backward difference is flat the ratio is unbounded and every ratio function's factor
+  // is 0 there: kept, the central gradient would carry the cell past its flat side (at the
+  // foot of a step by a quarter of the step).
   auto limit_cell = [&](int p, real vn, real ve, real vs, real vw) {
     const real vp = phi[p];
     if (std::fabs(vp - vw) > 1e-10f) {
       const real r = (ve - vp) / (vp - vw) * (have_rx ? ratio_x[p] : 1.0f);
       gx[p] *= fn(r);
+    } else {
+      gx[p] = 0.0f;
     }
     if (std::fabs(vp - vs) > 1e-10f) {
       const real r = (vn - vp) / (vp - vs) * (have_ry ? ratio_y[p] : 1.0f);
       gy[p] *= fn(r);
+    } else {
+      gy[p] = 0.0f;
     }
   };
   for (int m = 1; m <= g.ncells_simple; ++m) {

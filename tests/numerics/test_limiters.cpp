@@ -2,6 +2,7 @@
 // joint and polygon cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -176,6 +177,34 @@ TEST(LimiterProcedures, FaceReconstructionsStayWithinTheBounds) {
   }
 }
 
+// A step and a plateau along x on a Cartesian grid: every ratio limiter keeps the east and
+// west face values of each cell within the cell and its two neighbours along x, the foot
+// and the top of each step included. Kept where the backward difference was flat, the
+// central gradient carried the cell at the foot a quarter of the step below it.
+TEST(LimiterProcedures, RatioLimitersKeepStepsWithinTheirNeighbours) {
+  TestGrid t;
+  testgrid::cartesian(t, testgrid::edges(12, 10), testgrid::edges(3, 10));
+  const GridRecord& g = t.g;
+  CellField<real> f(g.ncells_total);
+  for (int i = 1; i <= g.ncells_total; ++i) f[i] = g.x[i] > 30.0f && g.x[i] < 80.0f ? 1.0f : 0.0f;
+  for (SlopeLimiter lim : {SlopeLimiter::minmod, SlopeLimiter::van_leer, SlopeLimiter::van_albada, SlopeLimiter::muscl}) {
+    SCOPED_TRACE(std::string(slope_limiter_name(lim)));
+    DerRecord der;
+    init(t, der, lim);
+    CellField<real> gx(g.ncells_total, 0.0f), gy(g.ncells_total, 0.0f);
+    der_grad_limited(der, g, der.grad_op_full, lim, f, gx, gy);
+    for (int p = 1; p <= g.ncells; ++p) {
+      const real w = f[g.cell2cell(p, 4)], e = f[g.cell2cell(p, 2)];
+      const real lo = std::min({w, f[p], e}), hi = std::max({w, f[p], e});
+      for (int k : {2, 4}) {
+        const real v = f[p] + gx[p] * grid_rx(g, p, k);
+        EXPECT_GE(v, lo) << "cell " << p << " face " << k;
+        EXPECT_LE(v, hi) << "cell " << p << " face " << k;
+      }
+    }
+  }
+}
+
 TEST(LimiterProcedures, DocumentedCases) {
   TestGrid t;
   testgrid::cartesian(t, testgrid::edges(5, 10), testgrid::edges(5, 10));
@@ -191,8 +220,9 @@ TEST(LimiterProcedures, DocumentedCases) {
   const std::vector<Case> cases = {
       {"ratio: local maximum zeroes", SlopeLimiter::van_leer,
        [](CellField<real>& f) { f.fill(0.0f); f[13] = 1.0f; }, 0.3f, -0.2f, 0.0f, 0.0f},
-      {"ratio: flat west side keeps x", SlopeLimiter::minmod,
-       [](CellField<real>& f) { f.fill(0.0f); f[14] = 5.0f; f[18] = 1.0f; f[8] = -1.0f; }, 0.3f, 0.1f, 0.3f, 0.1f},
+      // A flat west side makes the ratio unbounded, where every ratio function is 0.
+      {"ratio: flat west side zeroes x", SlopeLimiter::minmod,
+       [](CellField<real>& f) { f.fill(0.0f); f[14] = 5.0f; f[18] = 1.0f; f[8] = -1.0f; }, 0.3f, 0.1f, 0.0f, 0.1f},
       {"BJ: equal neighbours zero the gradient", SlopeLimiter::bj, flat, 0.3f, -0.2f, 0.0f, 0.0f},
       {"BJV: equal neighbours give 0.001/2.001", SlopeLimiter::bjv, flat, 0.3f, -0.2f,
        0.3f * 0.001f / 2.001f, -0.2f * 0.001f / 2.001f},
