@@ -71,4 +71,14 @@ inline std::vector<double> values_after(const std::string& text, const std::stri
   return v;
 }
 
+/// The printed columns of the last cumulative line of the water balance that counts the
+/// boundary strings: storage, efflux, evaporation, precipitation, balance (m^3).
+inline std::vector<double> last_cumulative(const std::string& text) {
+  const std::size_t p = text.rfind("\n Cumulative", text.rfind(" Cumulative Water") - 2);
+  std::istringstream in(text.substr(p + 12, 70));
+  std::vector<double> v(5, 0.0);
+  for (double& x : v) in >> x;
+  return v;
+}
+
 }  // namespace qel::test

@@ -46,16 +46,6 @@ std::vector<float> step_of(const std::string& file, const std::string& path, int
   return v;
 }
 
-// The printed columns of the last cumulative line of the balance: storage, efflux,
-// evaporation, precipitation, balance.
-std::vector<double> last_cumulative(const std::string& text) {
-  const std::size_t p = text.rfind("\n Cumulative", text.rfind(" Cumulative Water") - 2);
-  std::istringstream in(text.substr(p + 12, 70));
-  std::vector<double> v(5, 0.0);
-  for (double& x : v) in >> x;
-  return v;
-}
-
 TEST(RainEvapRun, ClosedBasinRisesAndFallsByTheRateInEveryWetCell) {
   struct Case {
     const char* card;

@@ -43,6 +43,7 @@ struct Bowl {
 struct BowlResult {
   double v_start = 0, v_end = 0, worst_cum = 0, last_cum = 0, l1 = 0, decay = 0;
   int steps = 0;
+  int mixed = 0;  // output values of a cell with a level and no velocity, or the reverse
 };
 
 BowlResult run_bowl(int n, int per_period, bool three) {
@@ -81,7 +82,8 @@ BowlResult run_bowl(int n, int per_period, bool three) {
                 "DRYING_DEPTH 0.001 m\nWATER_PONDING ON\nWATER_BALANCE ON\n%s"
                 "INITIAL_CONDITION_WATER_LEVEL ic.h5 Datasets/Water_Elevation\n"
                 "INITIAL_CONDITION_CURRENT_VELOCITY ic.h5 Datasets/Current_Velocity\n"
-                "HOT_START_TIME %.12g\nTIME_LIST_1 1 0.0 %.12g %.12g\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n",
+                "HOT_START_TIME %.12g\nTIME_LIST_1 1 0.0 %.12g %.12g\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+                "END_PARAMETERS\n",
                 dt, steps * dt / 3600.0, three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "",
                 (steps - 0.5) * dt / 3600.0, steps * dt / 3600.0, T / 20.0 / 3600.0);
   write_file("bowl.qlcards", buf);
@@ -109,6 +111,11 @@ BowlResult run_bowl(int n, int per_period, bool three) {
   // Oscillation amplitude of the centre of the water along x, per period, from the levels.
   const std::vector<double> times = testsupport::times_of("bowl_sol.h5", "Simulation/Water_Elevation");
   const auto wse = testsupport::steps_of("bowl_sol.h5", "Simulation/Water_Elevation", n * n, false);
+  // A cell is wet with a level and a velocity, or dry with -999 for both.
+  const auto uv = testsupport::steps_of("bowl_sol.h5", "Simulation/Current_Velocity", n * n, true);
+  for (std::size_t k = 0; k < wse.size() && k < uv.size(); ++k)
+    for (std::size_t c = 0; c < wse[k].size(); ++c)
+      if ((wse[k][c] == -999.0f) != (uv[k][2 * c] == -999.0f)) ++r.mixed;
   std::vector<double> amp(3, 0.0), ca(3, 0.0), sa(3, 0.0);
   std::vector<int> cnt(3, 0);
   for (std::size_t k = 0; k < wse.size(); ++k) {
@@ -156,6 +163,7 @@ void bowl_keeps_its_water(bool three, const std::vector<BowlCase>& cases) {
     ASSERT_GE(r.steps, 3 * c.per_period);
     EXPECT_LT(std::fabs(change), 1e-6);
     EXPECT_LT(r.worst_cum, 1e-4);
+    EXPECT_EQ(r.mixed, 0);
     EXPECT_NEAR(r.last_cum, 100.0 * change, 5e-5);
     // Within 1 % of the bound: at 400 steps a period, where little water was made before,
     // the two agree to a few parts in a thousand.
@@ -170,6 +178,131 @@ TEST(MovingShore, BowlKeepsItsWaterTwoLevel) {
 
 TEST(MovingShore, BowlKeepsItsWaterThreeLevel) {
   bowl_keeps_its_water(true, {{40, 0.5758, 0.2851}, {100, 0.3226, 0.1366}, {200, 0.2343, 0.0971}, {400, 0.2229, 0.0886}});
+}
+
+// The water of the cells from the pressure of a hot-start file: max(p / g - zb, 0) x area
+// over the n cells of the file (m^3), with the beds and areas of those cells; and the lowest
+// p / g - zb of any cell (m).
+struct FileWater {
+  double volume = 0.0, lowest = 1e9;
+};
+
+FileWater file_water(const std::string& file, const std::vector<double>& zb, const std::vector<double>& area) {
+  const int n = static_cast<int>(zb.size());
+  const std::vector<float> p = testsupport::steps_of(file, "Datasets/Water_Pressure", n, false).at(0);
+  FileWater w;
+  for (std::size_t i = 0; i < zb.size(); ++i) {
+    const double d = p[i] / Bowl::g - zb[i];
+    w.volume += std::max(d, 0.0) * area[i];
+    w.lowest = std::min(w.lowest, d);
+  }
+  return w;
+}
+
+// A channel of 30 x 3 cells of 20 m: a basin 2 m deep (columns 1-12) behind a level string
+// on the west edge, a sill at +0.4 m (columns 13-14), a depression at +0.2 m (15-26) and
+// high ground at +2 m. A tide of 0.8 m floods the depression over the sill, then falls:
+// the depression drains over the sill until the sill dries and holds the rest as a pond.
+// The water of the channel changes by what crossed the string, to 1e-6, the printed
+// balance says so, and the pond keeps its level once the sill is dry.
+TEST(MovingShore, PondBehindADryingSillKeepsItsWater) {
+  for (const bool three : {false, true}) {
+    const char* scheme = three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
+    SCOPED_TRACE(scheme);
+    ScopedTempDir tmp;
+    auto bed = [](int i) { return i <= 12 ? -2.0 : i <= 14 ? 0.4 : i <= 26 ? 0.2 : 2.0; };
+    write_file("pond.cart", testsupport::cart_grid_text(30, 3, 20.0, 20.0, [&](int i, int) { return -bed(i); }));
+    write_file("pond.bid", "1\n3\n1\n31\n61\n");
+    write_file("pond.qlcards", std::string("GRID_FILE pond.cart\nHYDRO_TIMESTEP 10 s\nDURATION_RUN 1.6 hrs\n"
+                                           "DURATION_RAMP 0.0 hrs\nWATER_PONDING ON\nWATER_BALANCE ON\n") +
+                                   scheme +
+                                   "BOUNDARY_BEGIN\nCELLSTRING pond.bid 1\nHARMONIC_BEGIN\nHARMONIC 180.0 0.8 90.0\n"
+                                   "HARMONIC_END\nBOUNDARY_END\nHOT_START_TIME 1.6\n"
+                                   "TIME_LIST_1 1 1.3 1.6 0.3\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+    testsupport::ConsoleModel run;
+    ASSERT_EQ(run.run_program({"pond.qlcards"}), 0) << run.out.str();
+    const std::string text = run.out.str();
+    std::vector<double> zb, area(90, 400.0);
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 30; ++i) zb.push_back(bed(i));
+    const double v0 = 12 * 3 * 400.0 * 2.0;  // cold start at level 0
+    const FileWater end = file_water("Hot_Start.h5", zb, area);
+    // The string's cumulative efflux, second column of the first cumulative line.
+    const std::vector<double> cum = last_cumulative(text);
+    std::cout << "pond: water " << v0 << " -> " << end.volume << " m^3, efflux " << cum[1] << " m^3, pond level "
+              << testsupport::steps_of("pond_sol.h5", "Simulation/Water_Elevation", 90, false).at(1).at(50) << " m\n";
+    // The printed storage is the change of the water in the file (to the 4 digits printed;
+    // under three levels it weighs the last two levels, which differ while the tide runs),
+    // and the printed balance, kept in double, closes to 1e-6.
+    if (!three) {
+      EXPECT_NEAR(end.volume - v0, cum[0], 5e-4 * std::fabs(cum[0]));
+    }
+    EXPECT_NEAR(cum[0], -cum[1], 5e-4 * std::fabs(cum[0]));
+    EXPECT_GT(cum[1], 1000.0);  // the depression did flood and drain
+    EXPECT_GE(end.lowest, -1e-6);
+    for (double c : values_after(text, " Cumulative Water Percent Mass Error:  ")) EXPECT_LT(std::fabs(c), 1e-4);
+    // The pond: above the sill's crest, level across it, and still (to its last slow
+    // sloshing) from 1.3 h to 1.6 h. Under three levels the sill cells beside the pond,
+    // filled to within a millimetre of the drying depth, wet now and then as their levels
+    // are extrapolated and pass a little water over the sill: the pond sinks by a few
+    // millimetres an hour there, its water kept all the same.
+    if (three) continue;
+    const auto wse = testsupport::steps_of("pond_sol.h5", "Simulation/Water_Elevation", 90, false);
+    ASSERT_EQ(wse.size(), 2u);
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 15; i <= 26; ++i) {
+        const std::size_t c = static_cast<std::size_t>(i - 1 + 30 * (j - 1));
+        EXPECT_GT(wse[1][c], 0.4f) << "column " << i;
+        EXPECT_NEAR(wse[1][c], wse[1][14], 1e-4) << "column " << i;
+        EXPECT_NEAR(wse[1][c], wse[0][c], 1e-4) << "column " << i;
+      }
+  }
+}
+
+// Rain on a closed basin of 10 x 10 cells of 100 m, 5 m deep, with an island of 4 x 4 cells
+// at +0.12 m whose centre 2 x 2 stand at +0.30 m; a cold start at level 0, 0.1 m/h of rain
+// after a ramp of one hour, 60 s steps for 3 h. The dry island gathers the rain on its cells
+// until they wet: the water grows by the rain fallen, to 1e-6, and no cell stands below its
+// bed.
+TEST(MovingShore, RainOnAnIslandAddsOnlyTheRain) {
+  auto bed = [](int i, int j) {
+    if (i >= 5 && i <= 6 && j >= 5 && j <= 6) return 0.30;
+    if (i >= 4 && i <= 7 && j >= 4 && j <= 7) return 0.12;
+    return -5.0;
+  };
+  // The rain of 180 steps under the cosine ramp, m.
+  double rain = 0.0;
+  for (int k = 1; k <= 180; ++k) {
+    const double t = k / 60.0;
+    rain += (0.5 - 0.5 * std::cos(3.14159265358979 * std::min(t, 1.0))) * 0.1 / 60.0;
+  }
+  for (const bool three : {false, true}) {
+    const char* scheme = three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
+    SCOPED_TRACE(scheme);
+    ScopedTempDir tmp;
+    write_file("rain.cart", testsupport::cart_grid_text(10, 10, 100.0, 100.0, [&](int i, int j) { return -bed(i, j); }));
+    write_file("rain.qlcards", std::string("GRID_FILE rain.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 3.0 hrs\n"
+                                           "DURATION_RAMP 1.0 hrs\nRAIN_VALUE 0.1 m/hr\nWATER_BALANCE ON\n") +
+                                   scheme + "HOT_START_TIME 3.0\nEND_PARAMETERS\n");
+    testsupport::ConsoleModel run;
+    ASSERT_EQ(run.run_program({"rain.qlcards"}), 0) << run.out.str();
+    const std::string text = run.out.str();
+    std::vector<double> zb, area(100, 1e4);
+    for (int j = 1; j <= 10; ++j)
+      for (int i = 1; i <= 10; ++i) zb.push_back(bed(i, j));
+    const double v0 = 84 * 1e4 * 5.0;
+    const FileWater end = file_water("Hot_Start.h5", zb, area);
+    const std::vector<double> cum = last_cumulative(text);
+    std::cout << "rain on an island: water " << v0 << " -> " << end.volume << " m^3, rain " << 1e6 * rain
+              << " m^3, printed " << cum[3] << " m^3, lowest depth " << end.lowest << " m\n";
+    // Under three levels the balance counts 1.5 V - 0.5 V1 (the weights of the new level and
+    // the one before), so the water itself trails the rain by half a step's rain, 0.1/60 m.
+    const double trail = three ? 0.5 * 1e6 * 0.1 / 60.0 : 0.0;
+    EXPECT_NEAR(end.volume - v0, 1e6 * rain - trail, 1e-6 * v0);
+    EXPECT_NEAR(cum[3], 1e6 * rain, 5e-4 * 1e6 * rain);  // to the 4 digits printed
+    EXPECT_GE(end.lowest, -1e-6);
+    for (double c : values_after(text, " Cumulative Water Percent Mass Error:  ")) EXPECT_LT(std::fabs(c), 1e-4);
+  }
 }
 
 }  // namespace
