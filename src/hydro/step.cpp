@@ -260,17 +260,17 @@ Attempt step_attempt(Model& m) {
   // Without an iteration the step is accepted as at its limit; a status left by an earlier
   // step or by another equation's solve (a request for a shorter step) must not carry over.
   if (max_iter < 1) m.solver.solve_status = SolveStatus::go_on;
-  // No cell gives more water than it holds. A step accepted at its iteration limit says so,
-  // and its levels are those of the cells' volume balances with the final fluxes. Where the
-  // levels moved, the face pressures and depths follow them.
+  // A step accepted at its iteration limit says so. No cell gives more water than it holds,
+  // and the levels are those of the cells' volume balances with the final fluxes, as a step
+  // that converged by the stagnation rule may leave them off too. Where the levels moved,
+  // the face pressures and depths follow them.
   if (max_iter >= 1) {
-    const bool at_limit = m.solver.solve_status != SolveStatus::converged;
-    if (at_limit) {
+    if (m.solver.solve_status != SolveStatus::converged) {
       const Array1<real>& r = m.solver.solver_rms;
       diag_print_message(m.diag, {" Iteration limit reached, residuals p " + ftext::ES(r[1], 12, 4) + "  U " +
                                   ftext::ES(r[2], 12, 4) + "  V " + ftext::ES(r[3], 12, 4)});
     }
-    if (hydro_keep_water(m, at_limit)) hydro_refresh_gradients(m, true, false);
+    if (hydro_keep_water(m)) hydro_refresh_gradients(m, true, false);
   }
   gradients_now();
   hydro_rain_evap(m);

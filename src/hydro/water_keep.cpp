@@ -2,9 +2,10 @@
 // long as its depth is floored at hmin, so a shallow cell beside a moving shoreline can give
 // more than it holds and end below its bed, and the water that then stands above the bed
 // again is made, not moved. The outflows of such cells are cut back once per step, on the
-// final fluxes, and the levels on both sides of a cut face follow. A step accepted at its
-// iteration limit may also leave cells whose level is not what their fluxes give: their
-// levels are set from their volume balances.
+// final fluxes, and the levels on both sides of a cut face follow. A step that ends at its
+// iteration limit, or stops by the stagnation rule with its residuals far below the target,
+// may also leave cells whose level is not what their fluxes give: every cell's level is set
+// from its volume balance.
 #include "hydro/water_keep.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ inline void set_flux(FlowState& f, const GridRecord& g, int i, int k, real F) {
 
 real keep_ratio(const Model& m) { return m.hydro.time.tcoef_older / m.hydro.time.tcoef_new; }
 
-bool hydro_keep_water(Model& m, bool balance_all) {
+bool hydro_keep_water(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
   const HydroSettings& s = m.hydro.set;
@@ -111,40 +112,37 @@ bool hydro_keep_water(Model& m, bool balance_all) {
   // the opposite face's coefficient while the face flux follows the ghost velocities; and
   // the cells of gates, weirs and culverts with their neighbours, whose discharges are set
   // apart from the pressure correction.
-  if (balance_all) {
-    for (int i = 1; i <= g.ncells_poly; ++i) mark[i] |= kExplicit;
-    for (int r = 1; r <= m.bnd.nbnd_xshore; ++r) {
-      const BndXshoreStr& xs = m.bnd.bnd_xshore_str[r];
-      for (int j = 1; j <= xs.ncells; ++j) mark[xs.cells[j]] |= kExplicit;
-    }
-    const StructRecord& st = m.structs;
-    auto around = [&](int c) {
-      if (c < 1 || c > n) return;
-      mark[c] |= kExplicit;
-      for (int k = 1; k <= g.ncface[c]; ++k) {
-        const int nb = g.cell2cell(c, k);
-        if (nb >= 1 && nb <= n) mark[nb] |= kExplicit;
-      }
-    };
-    for (int j = 1; j <= st.tg_cells.size(); ++j) around(st.tg_cells[j]);
-    for (int j = 1; j <= st.wr_cells.size(); ++j) around(st.wr_cells[j]);
-    for (int j = 1; j <= st.nculvert; ++j)
-      for (int e = 1; e <= 2; ++e) around(st.cv_cells(j, e));
+  for (int i = 1; i <= g.ncells_poly; ++i) mark[i] |= kExplicit;
+  for (int r = 1; r <= m.bnd.nbnd_xshore; ++r) {
+    const BndXshoreStr& xs = m.bnd.bnd_xshore_str[r];
+    for (int j = 1; j <= xs.ncells; ++j) mark[xs.cells[j]] |= kExplicit;
   }
+  const StructRecord& st = m.structs;
+  auto around = [&](int c) {
+    if (c < 1 || c > n) return;
+    mark[c] |= kExplicit;
+    for (int k = 1; k <= g.ncface[c]; ++k) {
+      const int nb = g.cell2cell(c, k);
+      if (nb >= 1 && nb <= n) mark[nb] |= kExplicit;
+    }
+  };
+  for (int j = 1; j <= st.tg_cells.size(); ++j) around(st.tg_cells[j]);
+  for (int j = 1; j <= st.wr_cells.size(); ++j) around(st.wr_cells[j]);
+  for (int j = 1; j <= st.nculvert; ++j)
+    for (int e = 1; e <= 2; ++e) around(st.cv_cells(j, e));
 
   // Levels. A cut moves the level of the cells on either side of the face by the water it
-  // kept back, so no water is made or lost between cells. With balance_all (a step accepted
-  // at its iteration limit) every other cell takes the level of its volume balance with the
-  // final fluxes: the fluxes are stored on both sides of every face, so the water the
-  // unfinished solves left over is neither made nor lost. A cell that gave all it may
-  // stands at its floor; round-off may not take it below its bed.
+  // kept back, so no water is made or lost between cells. Every other cell takes the level
+  // of its volume balance with the final fluxes: the fluxes are stored on both sides of
+  // every face, so the water the unfinished solves left over is neither made nor lost. A
+  // cell that gave all it may stands at its floor; round-off may not take it below its bed.
   const real gravinv = s.gravinv, hmin = s.hmin;
   bool moved = false;
   for (int i = 1; i <= n; ++i) {
     const std::int8_t mk = mark[i];
     mark[i] = 0;
     const bool touched = (mk & kTouched) != 0;
-    const bool balance = balance_all && (mk & kExplicit) == 0;
+    const bool balance = (mk & kExplicit) == 0;
     if (!touched && !balance) continue;
     // m^3/s of outflow per unit of p at the new level.
     const double c = static_cast<double>(g.areap[i]) * ct.rgdt * ct.w_new;

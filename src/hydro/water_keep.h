@@ -21,10 +21,9 @@ inline real keep_floor(real pb, real p1, real ratio) { return pb + ratio * (p1 >
 /// After the outer iterations of a step: the outflows of every active cell that would take
 /// it below its keep floor are cut back (both sides of each face, boundary faces included,
 /// until no cell is over-drawn), and p and h of the cells beside a cut follow the water it
-/// kept back. With `balance_all` (a step accepted at its iteration limit) every active cell
-/// takes p from its volume balance with the final fluxes, polygon cells, cross-shore string
-/// cells and the cells beside structures excepted.
+/// kept back. Then every active cell takes p from its volume balance with the final fluxes,
+/// polygon cells, cross-shore string cells and the cells beside structures excepted.
 /// Returns true when a level moved.
-bool hydro_keep_water(Model& m, bool balance_all);
+bool hydro_keep_water(Model& m);
 
 }  // namespace qel

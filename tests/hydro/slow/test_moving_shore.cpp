@@ -305,5 +305,64 @@ TEST(MovingShore, RainOnAnIslandAddsOnlyTheRain) {
   }
 }
 
+// A tidal flat of 60 x 12 cells of 15 m: 3 m deep at the west string, rising to 1.5 m above
+// the datum at the east end and towards both sides, flooded and drained by a tide of 0.8 m
+// at 60 s steps. While the water's edge crosses the flat many steps end at the iteration
+// limit, and others stop by the stagnation rule with their residuals far below the target
+// but their levels not quite those of their fluxes: every step keeps the water all the
+// same (before, the cumulative error reached 1.4e-3 % in two-level steps, 5e-4 % in
+// three-level ones, from the steps that stopped by stagnation).
+TEST(MovingShore, FloodingFlatKeepsItsWaterAtEveryStep) {
+  constexpr int nx = 60, ny = 12;
+  auto bed = [](int i, int j) {
+    const double yc = (j - 0.5 - ny / 2.0) / (ny / 2.0);
+    return -(3.0 - 4.5 * (i - 0.5) / nx - 1.5 * yc * yc * yc * yc);
+  };
+  std::string bid = "1\n" + std::to_string(ny) + "\n";
+  for (int j = 1; j <= ny; ++j) bid += std::to_string(1 + nx * (j - 1)) + "\n";
+  for (const bool three : {false, true}) {
+    const char* scheme = three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
+    SCOPED_TRACE(scheme);
+    ScopedTempDir tmp;
+    write_file("flat.cart", testsupport::cart_grid_text(nx, ny, 15.0, 15.0, [&](int i, int j) { return -bed(i, j); }));
+    write_file("flat.bid", bid);
+    write_file("flat.qlcards", std::string("GRID_FILE flat.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 6.0 hrs\n"
+                                           "DURATION_RAMP 1.0 hrs\nMANNINGS_N_CONSTANT 0.025\nWATER_BALANCE ON\n") +
+                                   scheme +
+                                   "BOUNDARY_BEGIN\nCELLSTRING flat.bid 1\nHARMONIC_BEGIN\nHARMONIC 28.984 0.8 90.0\n"
+                                   "HARMONIC_END\nBOUNDARY_END\nHOT_START_TIME 6.0\nEND_PARAMETERS\n");
+    testsupport::ConsoleModel run;
+    ASSERT_EQ(run.run_program({"flat.qlcards"}), 0) << run.out.str().substr(0, 5000);
+    const std::string text = run.out.str();
+    std::vector<double> zb, area(nx * ny, 225.0);
+    double v0 = 0.0;  // cold start at level 0
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i) {
+        zb.push_back(bed(i, j));
+        v0 += std::max(-static_cast<double>(static_cast<float>(bed(i, j))), 0.0) * 225.0;
+      }
+    const FileWater end = file_water("Hot_Start.h5", zb, area);
+    const std::vector<double> cum = last_cumulative(text);
+    const std::vector<double> errors = values_after(text, " Cumulative Water Percent Mass Error:  ");
+    double worst = 0.0;
+    for (double c : errors) worst = std::max(worst, std::fabs(c));
+    int at_limit = 0;
+    for (std::size_t at = text.find("Iteration limit reached"); at != std::string::npos;
+         at = text.find("Iteration limit reached", at + 1))
+      ++at_limit;
+    std::cout << "flooding flat: water " << v0 << " -> " << end.volume << " m^3, efflux " << cum[1] << " m^3, "
+              << at_limit << " steps at the iteration limit, worst cumulative error " << worst << " %\n";
+    ASSERT_EQ(errors.size(), 360u);
+    EXPECT_GT(at_limit, 50);
+    EXPECT_LT(worst, 1e-5);
+    EXPECT_NEAR(cum[0], -cum[1], 5e-4 * std::fabs(cum[0]));
+    EXPECT_LT(cum[1], -5000.0);  // the flat did flood
+    if (!three) {
+      EXPECT_NEAR(end.volume - v0, cum[0], 5e-4 * std::fabs(cum[0]));
+    }
+    EXPECT_GE(end.lowest, -1e-6);
+  }
+}
+
 }  // namespace
 }  // namespace qel::test
