@@ -213,15 +213,15 @@ std::string wav_stamp_line(const WaveModelRecord& w) {
   return ftext::format_record("(1X,I8)", {ftext::FormatValue(w.wm_spec_index)})[0];
 }
 
-void write_step(const WaveContext& m) {
-  WaveModelRecord& w = m.wavemodel;
+namespace {
+
+// The height of the step (m): the pass's own height with the backward-reflected component
+// or, in view pass 2, with the height of view pass 1 (directions and periods then weighted
+// by energy).
+void assemble_heights(WaveModelRecord& w) {
   const WaveOptions& o = w.opt;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
   const real d2r = w.pi / 180.0f;
-
-  // 1. Nesting spectra, in every pass, with the height of the pass before the assembly.
-  write_nesting_records(m);
-  // A. Height assembly.
   for (int i = 1; i <= nil; ++i)
     for (int j = 1; j <= njl; ++j) {
       const real h = w.wm_hpass(i, j);
@@ -243,156 +243,189 @@ void write_step(const WaveContext& m) {
         w.wm_height(i, j) = h;
       }
     }
-  // B. Block cells of the first column carry no height.
-  if (w.wm_block_found == 1) {
-    ftext::TextInFile f;
-    if (f.open(work_path(w, "block.dat"))) {
-      int n = 0;
-      {
-        ftext::FreeRecord r(f);
-        r.read(n);
-      }
-      for (int k = 0; k < n; ++k) {
-        ftext::FreeRecord r(f);
-        int i = 0, j = 0;
-        if (r.read(i) != ftext::kReadOk || r.read(j) != ftext::kReadOk) break;
-        if (i == 1 && j >= 1 && j <= njl) w.wm_height(1, j) = 0.0f;
+}
+
+// Block cells of the first column (listed in block.dat) carry no height.
+void clear_block_heights(WaveModelRecord& w) {
+  if (w.wm_block_found != 1) return;
+  ftext::TextInFile f;
+  if (!f.open(work_path(w, "block.dat"))) return;
+  const int njl = w.wm_nj_loc;
+  int n = 0;
+  {
+    ftext::FreeRecord r(f);
+    r.read(n);
+  }
+  for (int k = 0; k < n; ++k) {
+    ftext::FreeRecord r(f);
+    int i = 0, j = 0;
+    if (r.read(i) != ftext::kReadOk || r.read(j) != ftext::kReadOk) break;
+    if (i == 1 && j >= 1 && j <= njl) w.wm_height(1, j) = 0.0f;
+  }
+}
+
+// A laterally uniform case (no current, wind direction 0, no backward reflection, no block
+// cells or land): every row takes the middle row's values, column by column up to the
+// first column whose depths vary along it.
+void fill_uniform_rows(WaveModelRecord& w) {
+  const WaveOptions& o = w.opt;
+  if (!(o.icur <= 0 && w.wm_wind_dir == 0.0f && o.iarkr == 0 && w.wm_block_found == 0 && w.wm_land.empty())) return;
+  const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
+  const int mid = std::max(1, njl / 2);
+  for (int i = 1; i <= nil - 1; ++i) {
+    if (w.wm_col_vary2(i) == 1) break;
+    for (int j = 1; j <= njl; ++j) {
+      w.wm_height(i, j) = w.wm_height(i, mid);
+      w.wm_period(i, j) = w.wm_period(i, mid);
+      w.wm_dir(i, j) = w.wm_dir(i, mid);
+      if (o.ibk == 1) w.wm_ibr(i, j) = w.wm_ibr(i, mid);
+      if (o.ibk >= 2) w.wm_dissip(i, j) = w.wm_dissip(i, mid);
+      if (o.irs > 0 && !(i + 2 <= nil && w.wm_col_vary3(i) == 1)) {
+        w.wm_forcex(i, j) = w.wm_forcex(i, mid);
+        w.wm_forcey(i, j) = w.wm_forcey(i, mid);
       }
     }
   }
-  // 4. The point grid of simgrid.dat, in the grid's own frame.
-  write_point_grid(m);
-  // C. Laterally uniform fill from the middle row.
-  if (o.icur <= 0 && w.wm_wind_dir == 0.0f && o.iarkr == 0 && w.wm_block_found == 0 && w.wm_land.empty()) {
-    const int mid = std::max(1, njl / 2);
-    for (int i = 1; i <= nil - 1; ++i) {
-      if (w.wm_col_vary2(i) == 1) break;
-      for (int j = 1; j <= njl; ++j) {
-        w.wm_height(i, j) = w.wm_height(i, mid);
-        w.wm_period(i, j) = w.wm_period(i, mid);
-        w.wm_dir(i, j) = w.wm_dir(i, mid);
-        if (o.ibk == 1) w.wm_ibr(i, j) = w.wm_ibr(i, mid);
-        if (o.ibk >= 2) w.wm_dissip(i, j) = w.wm_dissip(i, mid);
-        if (o.irs > 0 && !(i + 2 <= nil && w.wm_col_vary3(i) == 1)) {
-          w.wm_forcex(i, j) = w.wm_forcex(i, mid);
-          w.wm_forcey(i, j) = w.wm_forcey(i, mid);
-        }
+}
+
+// The breaking dissipation file (unit 17) and the radiation stress file (unit 18), in
+// the user's rows; the stress components are turned to the user's frame here, because
+// the stored directions are not turned yet.
+void write_dissipation_and_stress(WaveModelRecord& w) {
+  const WaveOptions& o = w.opt;
+  if (w.ipass == 1 || o.ixmdf != 0) return;
+  if (o.ibk >= 2) {
+    if (std::ofstream* f = out_unit(w, 17)) {
+      put(*f, field_stamp_line(w));
+      std::vector<real> row;
+      for (int j = w.grid_nj; j >= 1; --j) {
+        user_row(w, w.wm_dissip, j, row);
+        put(*f, free_reals(row));
       }
     }
   }
-  // 6. Breaking dissipation and radiation stress, before the directions turn.
-  if (w.ipass != 1 && o.ixmdf == 0) {
-    if (o.ibk >= 2) {
-      if (std::ofstream* f = out_unit(w, 17)) {
-        put(*f, field_stamp_line(w));
-        std::vector<real> row;
-        for (int j = w.grid_nj; j >= 1; --j) {
-          user_row(w, w.wm_dissip, j, row);
-          put(*f, free_reals(row));
-        }
-      }
-    }
-    if (o.kout >= 0 && o.irs > 0) {
-      if (std::ofstream* f = out_unit(w, 18)) {
-        put(*f, field_stamp_line(w));
-        for (int j = w.grid_nj; j >= 1; --j) {
-          std::string s;
-          for (int i = 1; i <= w.grid_ni; ++i) {
-            int a, b;
-            user_to_local(w, i, j, a, b);
-            const real fx = w.wm_forcex(a, b), fy = w.wm_forcey(a, b);
-            real p = fx, q = fy;
-            switch (w.imod) {
-              case 1: p = -fy; q = fx; break;
-              case 2: p = -fx; q = -fy; break;
-              case 3: p = fy; q = -fx; break;
-              default: break;
-            }
-            s += " " + free_real(p) + " " + free_real(q);
+  if (o.kout >= 0 && o.irs > 0) {
+    if (std::ofstream* f = out_unit(w, 18)) {
+      put(*f, field_stamp_line(w));
+      for (int j = w.grid_nj; j >= 1; --j) {
+        std::string s;
+        for (int i = 1; i <= w.grid_ni; ++i) {
+          int a, b;
+          user_to_local(w, i, j, a, b);
+          const real fx = w.wm_forcex(a, b), fy = w.wm_forcey(a, b);
+          real p = fx, q = fy;
+          switch (w.imod) {
+            case 1: p = -fy; q = fx; break;
+            case 2: p = -fx; q = -fy; break;
+            case 3: p = fy; q = -fx; break;
+            default: break;
           }
-          put(*f, s);
+          s += " " + free_real(p) + " " + free_real(q);
         }
+        put(*f, s);
       }
     }
   }
-  // 7. The level field and the run-up rules.
+}
+
+// Directions (mean, swell and sea) turned from the computing frame to the user's
+// (degrees); a single view of the unturned frame keeps them above kLowestDirection.
+void turn_directions(WaveModelRecord& w) {
+  const WaveOptions& o = w.opt;
+  const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
+  const real s = 90.0f * static_cast<real>(w.imod);
+  const bool swell_turns = o.iwet == -1 || o.iwet == -3;
+  for (int i = 1; i <= nil; ++i)
+    for (int j = 1; j <= njl; ++j) {
+      real& d = w.wm_dir(i, j);
+      real& ds = w.wm_dswell(i, j);
+      real& dw = w.wm_dsea(i, j);
+      if (w.imod == 0) {
+        if (o.iview == 0) {
+          d = std::max(kLowestDirection, d);
+          ds = std::max(kLowestDirection, ds);
+          dw = std::max(kLowestDirection, dw);
+        }
+      } else if (o.iview != 0) {
+        d += s;
+        if (swell_turns) {
+          ds += s;
+          dw += s;
+        }
+      } else {
+        d = std::max(kLowestDirection, d + s);
+        ds = std::max(kLowestDirection, swell_turns ? ds + s : ds);
+        dw = std::max(kLowestDirection, swell_turns ? dw + s : dw);
+      }
+    }
+}
+
+// The text field files of the step: breaking flags (unit 17), the wave field (unit 66),
+// total.wav, swell.wav and sea.wav as iwet selects them, and the set-up file (unit 98).
+void write_field_files(WaveModelRecord& w) {
+  const WaveOptions& o = w.opt;
+  if (o.ixmdf != 0) return;
+  const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
+  if (o.ibk == 1) {
+    if (std::ofstream* f = out_unit(w, 17)) {
+      put(*f, field_stamp_line(w));
+      std::vector<int> row;
+      for (int j = w.grid_nj; j >= 1; --j) {
+        user_row(w, w.wm_ibr, j, row);
+        put(*f, ftext::format_ints("(16I5)", w.grid_ni, row.data()));
+      }
+    }
+  }
+  if (std::ofstream* f = out_unit(w, 66)) {
+    put(*f, field_stamp_line(w));
+    write_block(w, *f, w.wm_height, "(16F7.3)");
+    write_block(w, *f, w.wm_period, w.wm_dmax >= 1.0f ? "(16F5.1)" : "(16F7.3)");
+    write_block(w, *f, w.wm_dir, "(16F6.1)");
+  }
+  if (o.iwet < 0) {
+    struct Wav {
+      int unit;
+      bool on;
+      const Array2<real>*h, *t, *d;
+    };
+    const Wav wavs[] = {{95, o.iwet != -1, &w.wm_height, &w.wm_period, &w.wm_dir},
+                        {96, o.iwet != -2, &w.wm_hswell, &w.wm_tswell, &w.wm_dswell},
+                        {97, o.iwet != -2, &w.wm_hsea, &w.wm_tsea, &w.wm_dsea}};
+    const std::string stamp = wav_stamp_line(w);
+    for (const Wav& v : wavs)
+      if (std::ofstream* f = v.on ? out_unit(w, v.unit) : nullptr) {
+        put(*f, stamp);
+        write_block(w, *f, *v.h, "(16F7.3)");
+        write_block(w, *f, *v.t, "(16F5.1)");
+        write_block(w, *f, *v.d, "(16F6.1)");
+      }
+  }
+  if (o.irs >= 2 && o.kout >= 0)
+    if (std::ofstream* f = out_unit(w, 98)) {
+      write_block(w, *f, w.wm_etaw, "(16F7.3)");
+      write_block(w, *f, w.level, "(16F9.4)");
+      for (int a = 1; a <= nil; ++a)
+        for (int b = 1; b <= njl; ++b) w.scratch2(a, b) = w.wm_etaw(a, b) < kWaterLevelMax ? w.wm_dir(a, b) - 180.0f : w.wm_dir(a, b);
+      write_block(w, *f, w.scratch2, "(16F6.0)");
+    }
+}
+
+}  // namespace
+
+// The output of one spectrum, read top to bottom. View pass 1 of a two-pass run stops
+// after the level field: its results are merged into pass 2, which writes the files.
+void write_step(const WaveContext& m) {
+  WaveModelRecord& w = m.wavemodel;
+  write_nesting_records(m);  // every pass, with the height of the pass before the assembly
+  assemble_heights(w);
+  clear_block_heights(w);
+  write_point_grid(m);
+  fill_uniform_rows(w);
+  write_dissipation_and_stress(w);
   level_field(m);
   if (w.ipass == 1) return;
-  // D. Directions to the user's frame.
-  {
-    const real s = 90.0f * static_cast<real>(w.imod);
-    const bool swell_turns = o.iwet == -1 || o.iwet == -3;
-    for (int i = 1; i <= nil; ++i)
-      for (int j = 1; j <= njl; ++j) {
-        real& d = w.wm_dir(i, j);
-        real& ds = w.wm_dswell(i, j);
-        real& dw = w.wm_dsea(i, j);
-        if (w.imod == 0) {
-          if (o.iview == 0) {
-            d = std::max(kLowestDirection, d);
-            ds = std::max(kLowestDirection, ds);
-            dw = std::max(kLowestDirection, dw);
-          }
-        } else if (o.iview != 0) {
-          d += s;
-          if (swell_turns) {
-            ds += s;
-            dw += s;
-          }
-        } else {
-          d = std::max(kLowestDirection, d + s);
-          ds = std::max(kLowestDirection, swell_turns ? ds + s : ds);
-          dw = std::max(kLowestDirection, swell_turns ? dw + s : dw);
-        }
-      }
-  }
-  // 10. Breaking flags and the wave field file.
-  if (o.ixmdf == 0) {
-    if (o.ibk == 1) {
-      if (std::ofstream* f = out_unit(w, 17)) {
-        put(*f, field_stamp_line(w));
-        std::vector<int> row;
-        for (int j = w.grid_nj; j >= 1; --j) {
-          user_row(w, w.wm_ibr, j, row);
-          put(*f, ftext::format_ints("(16I5)", w.grid_ni, row.data()));
-        }
-      }
-    }
-    if (std::ofstream* f = out_unit(w, 66)) {
-      put(*f, field_stamp_line(w));
-      write_block(w, *f, w.wm_height, "(16F7.3)");
-      write_block(w, *f, w.wm_period, w.wm_dmax >= 1.0f ? "(16F5.1)" : "(16F7.3)");
-      write_block(w, *f, w.wm_dir, "(16F6.1)");
-    }
-    // total.wav, swell.wav and sea.wav, as iwet selects them.
-    if (o.iwet < 0) {
-      struct Wav {
-        int unit;
-        bool on;
-        const Array2<real>*h, *t, *d;
-      };
-      const Wav wavs[] = {{95, o.iwet != -1, &w.wm_height, &w.wm_period, &w.wm_dir},
-                          {96, o.iwet != -2, &w.wm_hswell, &w.wm_tswell, &w.wm_dswell},
-                          {97, o.iwet != -2, &w.wm_hsea, &w.wm_tsea, &w.wm_dsea}};
-      const std::string stamp = wav_stamp_line(w);
-      for (const Wav& v : wavs)
-        if (std::ofstream* f = v.on ? out_unit(w, v.unit) : nullptr) {
-          put(*f, stamp);
-          write_block(w, *f, *v.h, "(16F7.3)");
-          write_block(w, *f, *v.t, "(16F5.1)");
-          write_block(w, *f, *v.d, "(16F6.1)");
-        }
-    }
-    if (o.irs >= 2 && o.kout >= 0)
-      if (std::ofstream* f = out_unit(w, 98)) {
-        write_block(w, *f, w.wm_etaw, "(16F7.3)");
-        write_block(w, *f, w.level, "(16F9.4)");
-        for (int a = 1; a <= nil; ++a)
-          for (int b = 1; b <= njl; ++b) w.scratch2(a, b) = w.wm_etaw(a, b) < kWaterLevelMax ? w.wm_dir(a, b) - 180.0f : w.wm_dir(a, b);
-        write_block(w, *f, w.scratch2, "(16F6.0)");
-      }
-  }
-  // 11. Observation spectra and selected heights.
+  turn_directions(w);
+  write_field_files(w);
   write_observations(m);
   for (auto& [unit, f] : w.out_units) f->flush();
 }
