@@ -141,6 +141,9 @@ struct WaveRowSystem {
   /// Whether the source terms may write the level layout (false: always the general form,
   /// which the Gauss-Seidel solvers then lay out themselves).
   bool gs_direct = true;
+  /// Whether the Gauss-Seidel sweeps in the level layout use the SSE2 form where the
+  /// target has it (false: the portable form, the same results bit for bit).
+  bool gs_sse2 = true;
   int lv_nc = 0, lv_nd = 0;  ///< cells and bins of that system
   real lv_xmax = 0;          ///< largest starting value (absolute)
   bool lv_any = false;       ///< a starting value above 1e-20

@@ -167,7 +167,9 @@ TEST(WaveSolvers, SweepOrderGivesTheNumberedOrderBitForBit) {
   // Row systems of nc cells and nd bins with the usual couplings (cells before and after,
   // bins before and after), mixed with negligible coefficients and diagonals, sums that
   // pass 100, neighbours at zero; then with a reflected coupling to another bin of the
-  // same cell, with a coupling across a cell's last bin, and with one bin a cell.
+  // same cell, with a coupling across a cell's last bin, and with one bin a cell. The usual
+  // systems are swept in the level layout, by its SSE2 form (where the target has it) and
+  // by its portable form, which must give the same answer.
   struct Case {
     const char* name;
     int nc, nd;
@@ -177,66 +179,69 @@ TEST(WaveSolvers, SweepOrderGivesTheNumberedOrderBitForBit) {
                         {"usual, 40 x 5", 40, 5, 0},      {"reflected", 9, 7, 1},
                         {"across the last bin", 9, 7, 2}, {"one bin a cell", 30, 1, 0}};
   for (const Case& cs : cases)
-    for (bool gsm : {false, true}) {
-      SCOPED_TRACE(std::string(cs.name) + (gsm ? " GSM" : " GSR"));
-      const int nd = cs.nd, n = cs.nc * nd;
-      testsupport::WaveRun r;
-      r.m->diag.con.out = &r.out;
-      WaveModelRecord& w = r.m->wavemodel;
-      w.wm_dx0 = 10.0f;
-      w.wm_dir_first = 1;
-      w.wm_dir_last = nd;
-      testsupport::clear_row_system(w.sys, n);
-      w.row_act.assign(cs.nc, nd, 0.0f);
-      std::uint32_t seed = 12345u + static_cast<std::uint32_t>(n);
-      auto rnd = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<real>(seed >> 8) / 16777216.0f;
-      };
-      for (int c = 0; c < cs.nc; ++c)
-        for (int b = 0; b < nd; ++b) {
-          const int k = c * nd + b + 1;
-          auto& a = w.sys.coef[k];
-          auto& q = w.sys.col[k];
-          const real u = rnd();
-          a = {u < 0.05f ? 5e-5f : 2.0f + 2.0f * rnd(), -0.6f * rnd(), -0.3f * rnd(), -0.4f * rnd(), -0.4f * rnd()};
-          if (rnd() < 0.1f) a[1 + static_cast<int>(4.0f * rnd()) % 4] = 1e-6f;   // negligible slot
-          if (rnd() < 0.1f) a[1 + static_cast<int>(4.0f * rnd()) % 4] = -5e-5f;  // small, but it couples
-          if (rnd() < 0.05f) {  // a sum above 100, with a diagonal that keeps the sweep stable
-            a[1 + static_cast<int>(4.0f * rnd()) % 4] = -150.0f;
-            a[0] = 400.0f;
+    for (bool gsm : {false, true})
+      for (bool sse2 : {true, false}) {
+        SCOPED_TRACE(std::string(cs.name) + (gsm ? " GSM" : " GSR") + (sse2 ? " SSE2" : " portable"));
+        const int nd = cs.nd, n = cs.nc * nd;
+        testsupport::WaveRun r;
+        r.m->diag.con.out = &r.out;
+        WaveModelRecord& w = r.m->wavemodel;
+        w.wm_dx0 = 10.0f;
+        w.wm_dir_first = 1;
+        w.wm_dir_last = nd;
+        testsupport::clear_row_system(w.sys, n);
+        w.sys.gs_sse2 = sse2;
+        w.row_act.assign(cs.nc, nd, 0.0f);
+        std::uint32_t seed = 12345u + static_cast<std::uint32_t>(n);
+        auto rnd = [&] {
+          seed = seed * 1664525u + 1013904223u;
+          return static_cast<real>(seed >> 8) / 16777216.0f;
+        };
+        for (int c = 0; c < cs.nc; ++c)
+          for (int b = 0; b < nd; ++b) {
+            const int k = c * nd + b + 1;
+            auto& a = w.sys.coef[k];
+            auto& q = w.sys.col[k];
+            const real u = rnd();
+            a = {u < 0.05f ? 5e-5f : 2.0f + 2.0f * rnd(), -0.6f * rnd(), -0.3f * rnd(), -0.4f * rnd(), -0.4f * rnd()};
+            if (rnd() < 0.1f) a[1 + static_cast<int>(4.0f * rnd()) % 4] = 1e-6f;   // negligible slot
+            if (rnd() < 0.1f) a[1 + static_cast<int>(4.0f * rnd()) % 4] = -5e-5f;  // small, but it couples
+            if (rnd() < 0.05f) {  // a sum above 100, with a diagonal that keeps the sweep stable
+              a[1 + static_cast<int>(4.0f * rnd()) % 4] = -150.0f;
+              a[0] = 400.0f;
+            }
+            q = {k, c > 0 ? k - nd : 0, c < cs.nc - 1 ? k + nd : 0, b > 0 ? k - 1 : 0, b < nd - 1 ? k + 1 : 0};
+            w.sys.rhs[k] = rnd() < 0.15f ? 0.0f : 10.0f * rnd();
           }
-          q = {k, c > 0 ? k - nd : 0, c < cs.nc - 1 ? k + nd : 0, b > 0 ? k - 1 : 0, b < nd - 1 ? k + 1 : 0};
-          w.sys.rhs[k] = rnd() < 0.15f ? 0.0f : 10.0f * rnd();
+        if (cs.odd == 1) {  // the last cell's bin 2 reflects into its bin 6
+          const int k = (cs.nc - 1) * nd + 2;
+          w.sys.col[k][2] = k + 4;
+          w.sys.coef[k][2] = -0.2f;
+        } else if (cs.odd == 2) {  // the first cell's last bin couples the second cell's first
+          const int k = nd;
+          w.sys.col[k][4] = k + 1;
+          w.sys.coef[k][4] = -0.2f;
         }
-      if (cs.odd == 1) {  // the last cell's bin 2 reflects into its bin 6
-        const int k = (cs.nc - 1) * nd + 2;
-        w.sys.col[k][2] = k + 4;
-        w.sys.coef[k][2] = -0.2f;
-      } else if (cs.odd == 2) {  // the first cell's last bin couples the second cell's first
-        const int k = nd;
-        w.sys.col[k][4] = k + 1;
-        w.sys.coef[k][4] = -0.2f;
+        std::vector<real> ref;
+        const int sweeps = numbered_order(w, n, gsm, ref);
+        ASSERT_GT(sweeps, 1);
+        w.solver_sweeps = 0;
+        EXPECT_EQ(wm::wave_gauss_seidel(wave_context(*r.m), 7, 1, cs.nc, n, gsm), 0);
+        EXPECT_EQ(w.solver_sweeps, sweeps);
+        for (int c = 0; c < cs.nc; ++c)
+          for (int b = 0; b < nd; ++b) {
+            const real want = ref[c * nd + b + 1] > 5000.0f ? 0.0f : ref[c * nd + b + 1];
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(w.row_act(c + 1, b + 1)), std::bit_cast<std::uint32_t>(want))
+                << "cell " << c + 1 << " bin " << b + 1;
+          }
       }
-      std::vector<real> ref;
-      const int sweeps = numbered_order(w, n, gsm, ref);
-      ASSERT_GT(sweeps, 1);
-      w.solver_sweeps = 0;
-      EXPECT_EQ(wm::wave_gauss_seidel(wave_context(*r.m), 7, 1, cs.nc, n, gsm), 0);
-      EXPECT_EQ(w.solver_sweeps, sweeps);
-      for (int c = 0; c < cs.nc; ++c)
-        for (int b = 0; b < nd; ++b) {
-          const real want = ref[c * nd + b + 1] > 5000.0f ? 0.0f : ref[c * nd + b + 1];
-          EXPECT_EQ(std::bit_cast<std::uint32_t>(w.row_act(c + 1, b + 1)), std::bit_cast<std::uint32_t>(want))
-              << "cell " << c + 1 << " bin " << b + 1;
-        }
-    }
 }
 
 TEST(WaveSolvers, TheSourceTermsLayoutSolvesAsTheGeneralForm) {
   // Whole runs with the Gauss-Seidel solvers, the system written in the solver's layout by
-  // the source terms or in the general form: the same results bit for bit. The channel's
-  // reflecting banks couple bins unusually, so its solves go back to the general form.
+  // the source terms or in the general form, and the layout swept by the portable form
+  // instead of the SSE2 form: the same results bit for bit. The channel's reflecting banks
+  // couple bins unusually, so its solves go back to the general form.
   // Options: iprp icur ibk irs kout ibnd iwet ibf iark iarkr akap bf ark arkr iwvbk nonln
   // igrav irunup imud iwnd isolv ixmdf iproc iview iroll.
   auto options = [](int iark, int nonln, int isolv) {
@@ -255,8 +260,13 @@ TEST(WaveSolvers, TheSourceTermsLayoutSolvesAsTheGeneralForm) {
   for (const Case& cs : cases)
     for (int isolv : {0, 2}) {
       SCOPED_TRACE(std::string(cs.name) + (isolv == 2 ? " GSM" : " GSR"));
-      std::unique_ptr<Model> runs[2];
-      for (bool direct : {true, false}) {
+      struct Variant {
+        bool direct, sse2;
+      };
+      const Variant variants[] = {{true, true}, {false, true}, {true, false}};
+      std::unique_ptr<Model> runs[3];
+      for (int v = 0; v < 3; ++v) {
+        const auto [direct, sse2] = variants[v];
         testsupport::WaveRun r;
         r.write("beach.sim", testsupport::beach_sim() + (cs.channel ? "FREF  beach.frf\n" : ""));
         r.write("beach.opt", options(cs.channel ? 1 : 0, cs.nonln, isolv));
@@ -270,19 +280,26 @@ TEST(WaveSolvers, TheSourceTermsLayoutSolvesAsTheGeneralForm) {
         const double value = (0.5 / 4) * (0.5 / 4) / (5.0 * M_PI / 180.0 * 0.01);
         r.write("beach.spc", "3 35\n0.09 0.10 0.11\n" +
                                  testsupport::spectrum_record(1, value, cs.channel ? 20 : 16, 35, 3, 2, cs.wind, 10.0));
-        r.prepare = [direct](Model& m) { m.wavemodel.sys.gs_direct = direct; };
+        r.prepare = [direct, sse2](Model& m) {
+          m.wavemodel.sys.gs_direct = direct;
+          m.wavemodel.sys.gs_sse2 = sse2;
+        };
         ASSERT_EQ(r.run(), 0) << r.console().substr(0, 2000);
         EXPECT_EQ(r.console().find("TYPE"), std::string::npos);
-        runs[direct ? 0 : 1] = std::move(r.m);
+        runs[v] = std::move(r.m);
       }
-      const WaveModelRecord &a = runs[0]->wavemodel, &b = runs[1]->wavemodel;
-      for (auto f : {&WaveModelRecord::wm_height, &WaveModelRecord::wm_period, &WaveModelRecord::wm_dir,
-                     &WaveModelRecord::wm_dissip, &WaveModelRecord::wm_hpass}) {
-        const Array2<real>&fa = a.*f, &fb = b.*f;
-        ASSERT_EQ(fa.size1() * fa.size2(), fb.size1() * fb.size2());
-        EXPECT_EQ(std::memcmp(fa.data(), fb.data(), sizeof(real) * fa.size1() * fa.size2()), 0);
+      const WaveModelRecord& a = runs[0]->wavemodel;
+      for (int v = 1; v < 3; ++v) {
+        SCOPED_TRACE(variants[v].direct ? "portable sweep" : "general form");
+        const WaveModelRecord& b = runs[v]->wavemodel;
+        for (auto f : {&WaveModelRecord::wm_height, &WaveModelRecord::wm_period, &WaveModelRecord::wm_dir,
+                       &WaveModelRecord::wm_dissip, &WaveModelRecord::wm_hpass}) {
+          const Array2<real>&fa = a.*f, &fb = b.*f;
+          ASSERT_EQ(fa.size1() * fa.size2(), fb.size1() * fb.size2());
+          EXPECT_EQ(std::memcmp(fa.data(), fb.data(), sizeof(real) * fa.size1() * fa.size2()), 0);
+        }
+        EXPECT_EQ(std::memcmp(a.wm_ibr.data(), b.wm_ibr.data(), sizeof(int) * a.wm_ibr.size1() * a.wm_ibr.size2()), 0);
       }
-      EXPECT_EQ(std::memcmp(a.wm_ibr.data(), b.wm_ibr.data(), sizeof(int) * a.wm_ibr.size1() * a.wm_ibr.size2()), 0);
       EXPECT_GT(a.wm_height(30, 4), 0.05f);  // waves reach the middle
       if (cs.channel) { EXPECT_EQ(a.wm_fref.size(), 116u); }
     }

@@ -1,7 +1,9 @@
 // Row solver of one column: per frequency, the row segments with their kinematics, the
 // row system (transport, refraction, diffraction and the source and sink terms) and its
 // Gauss-Seidel solution, the growth limiter and the smoothing across the column.
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -997,22 +999,70 @@ void gs_general_from_level(WaveRowSystem& s) {
   for (const WaveRowSystem::Odd& o : s.lv_odd) s.col[o.k][o.slot - 1] = o.cc;
 }
 
-// One sweep in the level layout; returns the largest relative change.
-real gs_grid_sweep(WaveRowSystem& s, int n, int nd, real floor) {
-  const int nc = n / nd, wd = gs_width(nd), rows = nc + nd + 1;
-  const std::size_t plane = static_cast<std::size_t>(rows) * wd;
-  real* lx = s.gs_lv.data();
-  const real* ld = lx + plane;
-  const real* lr = ld + plane;
-  const real* l2 = lr + plane;
-  const real* l3 = l2 + plane;
-  const real* l4 = l3 + plane;
-  const real* l5 = l4 + plane;
+// The planes of the level layout of n unknowns in cells of nd bins: the unknowns, the
+// diagonal, the right-hand side and the coefficients of slots 2 to 5.
+struct LevelPlanes {
+  real* x;
+  const real *d, *rhs, *a2, *a3, *a4, *a5;
+};
+inline LevelPlanes level_planes(WaveRowSystem& s, int n, int nd) {
+  const std::size_t plane = static_cast<std::size_t>(n / nd + nd + 1) * gs_width(nd);
+  real* x = s.gs_lv.data();
+  return {x, x + plane, x + 2 * plane, x + 3 * plane, x + 4 * plane, x + 5 * plane, x + 6 * plane};
+}
+
+// One coupling of a sweep: a coupling of 0 (a slot that does not couple, a padding slot)
+// or a neighbour of 1e-18 or less adds nothing, and a sum above 100 is dropped before the
+// next term. Written without a branch: a skipped term adds -0, which leaves every sum as
+// it is.
+inline real gs_term(real sum, real a, real xc) {
+  const bool live = xc > 1e-18f && a != 0.0f;
+  const real base = live && std::fabs(sum) > 100.0f ? 0.0f : sum;
+  const real t = a * xc;
+  return base + (live ? t : -0.0f);
+}
+
+// One sweep in the level layout, one equation at a time; returns the largest relative
+// change. The portable form of the sweep: the SSE2 form below makes the same operations
+// in every lane and gives the same result bit for bit.
+real gs_grid_sweep_scalar(WaveRowSystem& s, int n, int nd, real floor) {
+  const int nc = n / nd, wd = gs_width(nd);
+  const auto [lx, ld, lr, l2, l3, l4, l5] = level_planes(s, n, nd);
+  real res = 0.0f;
+  for (int t = 0; t <= nc + nd - 2; ++t) {
+    const std::size_t r = static_cast<std::size_t>(t + 1) * wd, rm = r - wd, rp = r + wd;
+    const int b1 = std::max(0, t - nc + 1), b2 = std::min(nd - 1, t);
+    for (int b = b1; b <= b2; ++b) {
+      const std::size_t at = r + b + 1;
+      const real d = ld[at];
+      if (std::fabs(d) < kSweptDiagonal) continue;  // never swept
+      real sum = gs_term(0.0f, l2[at], lx[rm + b + 1]);
+      sum = gs_term(sum, l3[at], lx[rp + b + 1]);
+      sum = gs_term(sum, l4[at], lx[rm + b]);
+      sum = gs_term(sum, l5[at], lx[rp + b + 2]);
+      const real old = lx[at];
+      const real nw = (lr[at] - sum) / d;
+      lx[at] = nw;
+      if (std::fabs(old) >= floor && old != 0.0f) {
+        const real rel = std::fabs((nw - old) / old);
+        if (rel > res) res = rel;  // a NaN change keeps res
+      }
+    }
+  }
+  return res;
+}
+
+#if defined(__SSE2__)
+// The same sweep four equations of a level at a time. The equations of one level are not
+// coupled, so their lanes are independent; positions off the grid have a diagonal of 0 and
+// are left as they are.
+real gs_grid_sweep_sse2(WaveRowSystem& s, int n, int nd, real floor) {
+  const int nc = n / nd, wd = gs_width(nd);
+  const auto [lx, ld, lr, l2, l3, l4, l5] = level_planes(s, n, nd);
   const __m128 zero = _mm_setzero_ps(), mzero = _mm_set1_ps(-0.0f), tiny = _mm_set1_ps(1e-18f),
                hundred = _mm_set1_ps(100.0f), small = _mm_set1_ps(kSweptDiagonal), vfloor = _mm_set1_ps(floor),
                absm = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  // A coupling adds its term when its neighbour is above 1e-18; a sum above 100 is dropped
-  // before the term; a term not added adds -0, which leaves the sum as it is.
+  // gs_term in every lane.
   auto term = [&](__m128 sum, __m128 a, __m128 xc) {
     const __m128 live = _mm_and_ps(_mm_cmpgt_ps(xc, tiny), _mm_cmpneq_ps(a, zero));
     const __m128 drop = _mm_and_ps(live, _mm_cmpgt_ps(_mm_and_ps(sum, absm), hundred));
@@ -1044,15 +1094,14 @@ real gs_grid_sweep(WaveRowSystem& s, int n, int nd, real floor) {
   _mm_store_ps(lanes, res);
   return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
 }
+#endif
 
-// One coupling of a sweep: a neighbour of 1e-18 or less adds nothing, and a sum above 100
-// is dropped before the next term. Written without a branch: a skipped term adds -0,
-// which leaves every sum as it is.
-inline real gs_term(real sum, real a, real xc) {
-  const bool live = xc > 1e-18f;
-  const real base = live && std::fabs(sum) > 100.0f ? 0.0f : sum;
-  const real t = a * xc;
-  return base + (live ? t : -0.0f);
+// One sweep in the level layout; returns the largest relative change.
+real gs_grid_sweep(WaveRowSystem& s, int n, int nd, real floor) {
+#if defined(__SSE2__)
+  if (s.gs_sse2) return gs_grid_sweep_sse2(s, n, nd, floor);
+#endif
+  return gs_grid_sweep_scalar(s, n, nd, floor);
 }
 
 // One sweep over the packed equations; returns the largest relative change.
