@@ -75,7 +75,7 @@ constexpr real kLateralKTolerance = 0.05f;
 // Depth floor of the set-up slope (m): deep grids (above 1 m) and shallow ones.
 constexpr real kSetupFloorDeep = 0.5f;
 constexpr real kSetupFloorShallow = 0.05f;
-// Cells of this depth or less (m) are dry for the set-up.
+// Cells of this depth or less (m) are dry for the set-up and the run-up.
 constexpr real kSetupDry = 0.001f;
 // The depth of the column before, less this part of the cell length, also floors the slope.
 constexpr real kSetupSlopeDepthLoss = 0.05f;
@@ -96,6 +96,8 @@ constexpr real kRunupPeriodGain = 1.5f;
 constexpr real kRunupWetAhead = 0.05f;
 constexpr real kRunupDamped = 0.01f;
 constexpr real kRunupDampedAdd = 0.005f;
+// A run-up level of this or less (m) above a cell's height does not wet it.
+constexpr real kRunupWetLevel = 0.001f;
 // Run-up rises by a fifth of the depth and run-up height over the column before.
 constexpr real kRunupRiseShare = 5.0f;
 // Beach slopes below kRunupSlopeMax give a run-up factor 34 s^2.8 + 0.299; steeper ones
@@ -812,19 +814,19 @@ void wave_setup_column(const WaveContext& m, int r) {
     et(r, j) = d <= kSetupDeepDepth ? v : std::min(kSetupDeepMax, v);
   }
   for (int j = 2; j <= nj - 1; ++j) {
-    if (!(h(r, j) > 0.001f)) continue;
-    if (h(r, j - 1) <= 0.001f) et(r, j) = et(r, j + 1);
-    if (h(r, j + 1) <= 0.001f) et(r, j) = et(r, j - 1);
-    if (h(r + 1, j) <= 0.001f) et(r, j) = 0.5f * (kSetupShoreFactor * (hp(r - 1, j) + hp(r, j)) + et(r - 1, j));
+    if (!(h(r, j) > kSetupDry)) continue;
+    if (h(r, j - 1) <= kSetupDry) et(r, j) = et(r, j + 1);
+    if (h(r, j + 1) <= kSetupDry) et(r, j) = et(r, j - 1);
+    if (h(r + 1, j) <= kSetupDry) et(r, j) = 0.5f * (kSetupShoreFactor * (hp(r - 1, j) + hp(r, j)) + et(r - 1, j));
   }
   Array1<real>& ww = w.work_w;
   Array1<real>& vv = w.work_v;
   for (int j = 2; j <= nj - 1; ++j)
-    if (h(r, j) > 0.001f) ww(j) = (et(r, j - 1) + et(r, j) + et(r, j + 1)) / 3.0f;
+    if (h(r, j) > kSetupDry) ww(j) = (et(r, j - 1) + et(r, j) + et(r, j + 1)) / 3.0f;
   for (int j = 2; j <= nj - 1; ++j)
-    if (h(r, j) > 0.001f) et(r, j) = 0.5f * (ww(j) + et(r - 1, j));
-  if (h(r, 1) > 0.001f && nj >= 2) et(r, 1) = et(r, 2);
-  if (h(r, nj) > 0.001f && nj >= 2) et(r, nj) = et(r, nj - 1);
+    if (h(r, j) > kSetupDry) et(r, j) = 0.5f * (ww(j) + et(r - 1, j));
+  if (h(r, 1) > kSetupDry && nj >= 2) et(r, 1) = et(r, 2);
+  if (h(r, nj) > kSetupDry && nj >= 2) et(r, nj) = et(r, nj - 1);
 
   // Run-up.
   ColumnSpectrum& e = w.row_spec;
@@ -832,14 +834,14 @@ void wave_setup_column(const WaveContext& m, int r) {
   bool taken = false;
   for (int j = 1; j <= nj; ++j) {
     if (h(r + 1, j) > kRunupWetAhead && et(r, j) > kRunupDamped) et(r, j) = 0.5f * et(r, j) + kRunupDampedAdd;
-    if (!(h(r, j) > 0.001f && h(r + 1, j) <= 0.5f * hp(r, j))) continue;
+    if (!(h(r, j) > kSetupDry && h(r + 1, j) <= 0.5f * hp(r, j))) continue;
     for (int k = w.runup_first(r + 1, j); k != 0; k = w.runup_next[k]) {
       taken = true;
       const real hk = w.wm_runup_cells[k - 1].h;
       const real d1 = h(r - 1, j), e1 = et(r - 1, j), d = h(r, j);
       const real u = ((d1 - tide - e1) + hk) / kRunupRiseShare;
       const real slope = (d1 - d) / dx;
-      if (h(r + 1, j) <= 0.001f && w.runup_p(j) == 1.0f)
+      if (h(r + 1, j) <= kSetupDry && w.runup_p(j) == 1.0f)
         w.runup_p(j) = slope > 0.0f && slope < kRunupSlopeMax ? kRunupSlopeCoef * std::pow(slope, kRunupSlopeExp) + kRunupSlopeBase
                                                              : kRunupSteepFactor;
       const real v = e1 + u;
@@ -866,7 +868,7 @@ void wave_setup_column(const WaveContext& m, int r) {
         continue;
       }
       const real wl = 2.0f * et(r, j) + tide - hk;
-      if (wl <= 0.001f) continue;
+      if (wl <= kRunupWetLevel) continue;
       const real d_old = h(r + 1, j);
       t(r + 1, j) = 1;
       const bool over = !(et(r, j) <= hk - tide);
@@ -893,23 +895,23 @@ void wave_setup_column(const WaveContext& m, int r) {
   if (nj < 3) return;
   for (int j = 2; j <= nj - 1; ++j) {
     ww(j) = (et(r, j - 1) + et(r, j) + et(r, j + 1)) / 3.0f;
-    if (h(r, j) > 0.001f) {
-      if (h(r, j + 1) <= 0.001f)
+    if (h(r, j) > kSetupDry) {
+      if (h(r, j + 1) <= kSetupDry)
         ww(j) = (et(r, j - 1) + et(r, j)) / 2.0f;
-      else if (h(r, j - 1) <= 0.001f)
+      else if (h(r, j - 1) <= kSetupDry)
         ww(j) = (et(r, j) + et(r, j + 1)) / 2.0f;
     }
     vv(j) = (h(r + 1, j - 1) + h(r + 1, j + 1)) / 2.0f;
-    if (h(r + 1, j + 1) < 0.001f) vv(j) = h(r + 1, j - 1) / 2.0f;
-    if (h(r + 1, j - 1) < 0.001f) vv(j) = h(r + 1, j + 1) / 2.0f;
+    if (h(r + 1, j + 1) < kSetupDry) vv(j) = h(r + 1, j - 1) / 2.0f;
+    if (h(r + 1, j - 1) < kSetupDry) vv(j) = h(r + 1, j + 1) / 2.0f;
   }
   ww(1) = ww(2);
   ww(nj) = ww(nj - 1);
   vv(1) = vv(2);
   vv(nj) = vv(nj - 1);
   for (int j = 1; j <= nj; ++j) {
-    et(r, j) = (j >= 2 && j <= nj - 1 && h(r, j) <= 0.001f) ? (ww(j - 1) + ww(j) + ww(j + 1)) / 3.0f : ww(j);
-    const bool wet_side = (j > 1 && h(r + 1, j - 1) > 0.001f) || (j < nj && h(r + 1, j + 1) > 0.001f);
+    et(r, j) = (j >= 2 && j <= nj - 1 && h(r, j) <= kSetupDry) ? (ww(j - 1) + ww(j) + ww(j + 1)) / 3.0f : ww(j);
+    const bool wet_side = (j > 1 && h(r + 1, j - 1) > kSetupDry) || (j < nj && h(r + 1, j + 1) > kSetupDry);
     if (wet_side && vv(j) > h(r + 1, j)) {
       h(r + 1, j) = vv(j);
       dn(r + 1, j) = dn(r + 1, j + 1) = (h(r, j) + vv(j)) / 2.0f;
