@@ -15,18 +15,16 @@ bool ListReader::open(const std::string& path) {
 void ListReader::close() {
   if (in_.is_open()) in_.close();
   in_.clear();
-  rd_.reset();
-  done_ = false;
-  last_quoted_ = false;
-  last_null_ = false;
-  last_text_.clear();
-  line_ = 0;
-  start_line_ = 0;
+  forget_reads();
 }
 
 void ListReader::rewind() {
   in_.clear();
   in_.seekg(0);
+  forget_reads();
+}
+
+void ListReader::forget_reads() {
   rd_.reset();
   done_ = false;
   last_quoted_ = false;

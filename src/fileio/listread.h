@@ -67,6 +67,8 @@ class ListReader {
   int start_line() const { return start_line_; }
 
  private:
+  // No read under way and no item taken, at line 0: the state before the first line.
+  void forget_reads();
   // Makes an item available on the current line, reading further lines as needed;
   // kReadOk with `done_` set when a "/" ended the read.
   int next_item();

@@ -111,6 +111,17 @@ bool read_field(WaveModelRecord& w, ftext::TextInFile& f, Array2<real>& first, A
   read_error(m, file, line, text, what);
 }
 
+// Opens the field file `name` (`kind` names it in the open failure) and reads the grid
+// counts that begin its first record (`what` names them in a read failure); whatever else
+// that record holds is passed over, so the next read starts on the field's first row.
+void open_field_file(const WaveContext& m, ftext::TextInFile& f, const std::string& name, const std::string& kind,
+                     const std::string& what, int& ni, int& nj) {
+  if (!f.open(name)) diag_print_error(m.diag, {"Could not open the " + kind + " file " + name});
+  ftext::FreeRecord r(f);
+  need(m, r, f, ni, what);
+  need(m, r, f, nj, what);
+}
+
 // The sign changes that finish the turn of a vector field into the local frame.
 void turn_components(int imod, Array2<real>& u, Array2<real>& v) {
   auto negate = [](Array2<real>& a) {
@@ -286,11 +297,8 @@ void check_field_files(const WaveContext& m) {
     say(m, "     Read friction coef file");
     say(m, " ");
     ftext::TextInFile f;
-    if (!f.open(w.files.fric)) diag_print_error(m.diag, {"Could not open the friction file " + w.files.fric});
-    ftext::FreeRecord r(f);
     int ni = 0, nj = 0;
-    need(m, r, f, ni, "the grid size of the friction field");
-    need(m, r, f, nj, "the grid size of the friction field");
+    open_field_file(m, f, w.files.fric, "friction", "the grid size of the friction field", ni, nj);
     if (ni != w.grid_ni || nj != w.grid_nj)
       stop(m, {"Wrong friction field file",
                free_record({"File " + w.files.fric + ", line 1:", ni, nj, "; the grid has", w.grid_ni, w.grid_nj})});
@@ -304,13 +312,8 @@ void friction_field(const WaveContext& m) {
   bool from_file = false;
   if (o.ibf != 0 && w.fric_file) {
     ftext::TextInFile f;
-    if (!f.open(w.files.fric)) diag_print_error(m.diag, {"Could not open the friction file " + w.files.fric});
-    {
-      ftext::FreeRecord r(f);
-      int ni = 0, nj = 0;
-      need(m, r, f, ni, "the grid size of the friction field");
-      need(m, r, f, nj, "the grid size of the friction field");
-    }
+    int ni = 0, nj = 0;  // checked at start-up
+    open_field_file(m, f, w.files.fric, "friction", "the grid size of the friction field", ni, nj);
     int line = 0;
     std::string text;
     from_file = read_field(w, f, w.wm_fric, nullptr, line, text);
@@ -346,13 +349,8 @@ void mud_and_current(const WaveContext& m) {
   // Mud.
   if (o.imud < 1) {
     ftext::TextInFile f;
-    if (!f.open(w.files.mud)) diag_print_error(m.diag, {"Could not open the mud file " + w.files.mud});
-    {
-      ftext::FreeRecord r(f);
-      int a = 0, b = 0;
-      need(m, r, f, a, "the header of the mud field");
-      need(m, r, f, b, "the header of the mud field");
-    }
+    int a = 0, b = 0;  // the counts, checked at start-up
+    open_field_file(m, f, w.files.mud, "mud", "the header of the mud field", a, b);
     int line = 0;
     std::string text;
     // A negative viscosity has no meaning: it would take the root of a negative number (or
@@ -391,12 +389,8 @@ void mud_and_current(const WaveContext& m) {
     auto it = w.in_units.find(16);
     const bool is_open = it != w.in_units.end() && it->second.is_open();
     ftext::TextInFile& f = w.in_units[16];
-    if (!is_open) {
-      if (!f.open(w.files.curr)) diag_print_error(m.diag, {"Could not open the current file " + w.files.curr});
-      ftext::FreeRecord r(f);
-      need(m, r, f, w.cur_ni_hdr, "the grid size of the current field");
-      need(m, r, f, w.cur_nj_hdr, "the grid size of the current field");
-    }
+    if (!is_open)
+      open_field_file(m, f, w.files.curr, "current", "the grid size of the current field", w.cur_ni_hdr, w.cur_nj_hdr);
     if (w.cur_ni_hdr != NI || w.cur_nj_hdr != NJ)
       stop(m, {" current field size does not match depth grid size",
                free_record({"File " + w.files.curr + ":", w.cur_ni_hdr, w.cur_nj_hdr, "; the grid has", NI, NJ})});
