@@ -41,12 +41,14 @@ void wait_key(const WaveContext& m);
 
 /// Path of a file in the working folder.
 std::string work_path(const WaveModelRecord& w, const std::string& name);
+/// True for an existing regular file; false for an empty name.
 bool file_exists(const std::string& name);
 
 /// Output unit `unit` (opened by open_out); nullptr when not connected.
 std::ofstream* out_unit(WaveModelRecord& w, int unit);
 /// Opens `name` on `unit` ("unknown": created or emptied; append: kept and appended to).
 std::ofstream& open_out(const WaveContext& m, int unit, const std::string& name, bool append = false);
+/// Closes unit `unit`, output or input (nothing when it is not open).
 void close_unit(WaveModelRecord& w, int unit);
 /// Writes lines to an output unit (trailing blanks removed).
 void put(std::ofstream& f, const std::string& line);
@@ -61,14 +63,29 @@ void need(const WaveContext& m, ftext::FreeRecord& r, ftext::TextInFile& f, T& v
 }
 
 // ---- steps of the start-up and of one spectrum
+/// Reads the simulation file: the grid origin (m) and azimuth (degrees) of its first line
+/// and the file names of its keyword lines, each placed in the simulation file's folder;
+/// a name beginning "none" keeps the default names.
 void read_sim(const WaveContext& m, const std::string& sim_name);
+/// Reads the option file (unit 11) in its keyword form ("!iprp" lines) or its positional
+/// form (the 25 options on line 1), then the overrides of std.dat in the working folder.
 void read_options(const WaveContext& m);
+/// Brings the options into range (akap at most 4; bf, ark and arkr at most 1; ibk at least
+/// the floor std.dat sets), with a console notice for each.
 void check_options(const WaveContext& m);
+/// Positional option file: the observation and nesting-output cells after the options
+/// line (user cells i j, 1-based, one pair a line, at most 4000 of each).
 void read_output_cells(const WaveContext& m);
+/// The option table to the console and, in run mode 3, to the diagnostics file.
 void print_option_table(const WaveContext& m);
+/// Reads the depth file: grid counts and cell widths (m) of line 1, the depths (m) row by
+/// row from j = nj down to 1, then the first water level (m) and the widths of a varied grid.
 void read_depths(const WaveContext& m);
 /// Stops on a grid above 2500 cells along a side, or below 3.
 void check_grid_size(const WaveContext& m, const std::string& file, int ni, int nj);
+/// The water level (m) of the next spectrum: the steering layer's in run mode 3, else from
+/// the second spectrum on the next record of the water-level file; the depths are rebuilt
+/// with it and the structures' edits made again.
 void water_level_per_spectrum(const WaveContext& m);
 /// Reads the structures file: depth edits, structure lists, run-up cells and the summary.
 void read_structures(const WaveContext& m);
@@ -76,8 +93,14 @@ void read_structures(const WaveContext& m);
 void reapply_structures(const WaveContext& m);
 /// Local cells of the structure lists, the depths over mound crests and `wm_col_struct`.
 void structure_cells(const WaveContext& m);
+/// Sizes every grid field square, to the larger grid count plus 1 (node fields plus 2), so
+/// that any turn of the frame fits; indices from 1.
 void allocate_fields(const WaveContext& m);
+/// Start-up: opens the spectrum file (unit 8), reads its counts (at most 50 frequencies and
+/// 50 direction bins) and frequencies (Hz), and sizes the march's work storage.
 void read_spectrum_header_start(const WaveContext& m);
+/// Start of a view pass: the working frequencies and bins back to the spectrum file's, the
+/// boundary factors back to 1 and offsets to 0, the pass's console header.
 void clear_pass(const WaveContext& m);
 void clear_pass_results(const WaveContext& m);
 /// Splits a stamp into `wm_spec_lead` and `wm_spec_index` (an index below 100000000).
@@ -88,10 +111,14 @@ bool read_spectrum(const WaveContext& m);
 bool prepare_directions(const WaveContext& m);
 /// The local frame; false when the sea is calm and the pass goes straight to output.
 bool choose_frame(const WaveContext& m);
+/// The grid's depths plus the tide (m) and its cell widths turned into the local frame of
+/// `imod` (quarter turns), with the local counts.
 void transform_frame(const WaveContext& m);
 /// The depths of the local frame (the frame in force), land marked, the incident column
 /// made water and thin water cleaned up; a wind-only sea takes the wind as its peak direction.
 void local_depths(const WaveContext& m);
+/// Per pass: every cell's bottom friction coefficient from the friction file or the option
+/// bf, at least 0.001 (a Manning n becomes n^2 / h^(1/3)), and the largest of them.
 void friction_field(const WaveContext& m);
 /// Reads the cycle number of a continuation file or stops naming it.
 int read_cycle_file(const WaveContext& m, const std::string& name, const std::string& what);
@@ -145,13 +172,26 @@ void mud_and_current(const WaveContext& m);
 void wind_field(const WaveContext& m);
 /// Current rule 2, once the incident spectrum of the pass is final.
 void current_rule2(const WaveContext& m);
+/// The incident spectrum of the pass made final: the peak, the wind sea or the cut tails,
+/// the bins regrouped, the bin energies and the deep-water wave length (m).
 void final_spectrum(const WaveContext& m);
+/// Per pass, in the local frame: the structure cells, the columns' lateral-uniformity
+/// flags and least depths, and the node depths (m; nodes 1..ni+1 by 1..nj+1).
 void grid_preparation(const WaveContext& m);
+/// Cell types of the local grid (0 land, 1 water, 2 lateral rows, 4 to 9 water beside land,
+/// -1 block cells of block.dat), the leading open-water columns and the reflection lists.
 void cell_types(const WaveContext& m);
 /// The forward and backward reflection lists of the pass (called by cell_types).
 void reflection_lists(const WaveContext& m);
+/// Currents at the cell corners (m/s, local frame; nodes 1..ni+1 by 1..nj+1), the mean of
+/// the cells that meet there; only in run mode 3 or with a current file.
 void node_currents(const WaveContext& m);
+/// Start of the march: the peak frequency's index, the reflection switches and the
+/// boundary column's spectra, heights (m) and mean directions.
 void propagation_setup(const WaveContext& m);
+/// The output of a view pass: the nesting records, the assembled results and the level
+/// field; after the last pass also the directions in the user's frame, the text field files
+/// and the observation records.
 void write_step(const WaveContext& m);
 /// Keeps the spectra of the output cells that lie in results column r of the march.
 void keep_output_spectra(const WaveContext& m, int r);
@@ -188,6 +228,8 @@ void write_nesting_records(const WaveContext& m);
 void write_observations(const WaveContext& m);
 /// One step of the wave model-data file (after the last view pass of a spectrum).
 void write_xmdf(const WaveContext& m);
+/// After a pass: the grid's own counts again (`imod` keeps the pass's frame for the
+/// steering layer).
 void swap_back(const WaveContext& m);
 
 /// Local cell (a, b) of user cell (i, j) for the frame in force.
