@@ -1,12 +1,13 @@
 // Whole runs on telescoping grids and triangle meshes read from their files, each beside
 // the Cartesian grid of the telescoping grid's fine cells: a channel in uniform flow at
 // Manning's depth, a tide amplified at the closed end of a channel and a basin tilted by
-// wind. Where a coarse cell meets two fine ones the face centre lies level with the fine
-// cell's centre, and a mesh's boundary cells reconstruct their faces to the ghosts; the
-// runs must give what the Cartesian grid gives, within the accuracy of the analytic
-// answers.
+// wind, and a still basin that must stay still. Where a coarse cell meets two fine ones
+// the face centre lies level with the fine cell's centre, and a mesh's boundary cells
+// reconstruct their faces to the ghosts; the runs must give what the Cartesian grid gives,
+// within the accuracy of the analytic answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -269,6 +270,40 @@ TEST(TelescopingRuns, WindTiltsTheBasinAsOnItsCartesianTwin) {
   std::printf("wind: slope over theory %.5f telescoping, %.5f Cartesian\n", tel / wind_theory(), cart / wind_theory());
   EXPECT_NEAR(tel, wind_theory(), 0.03 * wind_theory());
   EXPECT_NEAR(tel, cart, 0.03 * wind_theory());
+}
+
+// ---- a still basin
+
+TEST(TelescopingRuns, StillBasinOverABumpyBedStaysStill) {
+  // The wind basin's grid without wind, over a bed between 3 and 7 m deep that varies
+  // across every joint: level and water at rest for twelve hours, to round-off.
+  const TeleChannel tc{25, 4, 400.0, 200.0, 8, 16, 1, 2};
+  OpenRun r;
+  r.write("basin.tel", testsupport::telescoping_grid_text(
+                           tc.ncx, tc.ncy, tc.dx, tc.dy, [&](int i, int j) { return tc.refined(i, j); },
+                           [](double x, double y) { return 5.0 + 1.5 * std::sin(x / 700.0) + 0.5 * std::cos(y / 90.0); }));
+  // A level of 0.37 m, not the datum, so that the pressures are not all zero.
+  constexpr double kStill = 0.37;
+  const auto cells = testsupport::telescoping_cells(tc.ncx, tc.ncy, [&](int i, int j) { return tc.refined(i, j); });
+  write_scalar(r.path("ic.h5"), "Datasets/Water_Elevation", std::vector<float>(cells.size(), static_cast<float>(kStill)));
+  WorkingFolder wf(r.dir.path());
+  double umax = 0.0, dlev = 0.0;
+  int steps = 0;
+  r.probe = [&](Model& m) {
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+      umax = std::max({umax, std::fabs(static_cast<double>(m.hydro.flow.u[i])),
+                       std::fabs(static_cast<double>(m.hydro.flow.v[i]))});
+      dlev = std::max(dlev, std::fabs(level(m, i) - kStill));
+    }
+    ++steps;
+  };
+  r.run("TELESCOPING basin.tel\nHYDRO_TIMESTEP 60 s\nDURATION_RAMP 1.0 hrs\nDURATION_RUN 12.0 hrs\n"
+        "INITIAL_CONDITION_WATER_LEVEL ic.h5 Datasets/Water_Elevation\n");
+  EXPECT_GT(r.m.grid.ncells_joint, 0);
+  EXPECT_GE(steps, 720);
+  std::printf("still basin: speeds up to %.3g m/s, level up to %.3g m\n", umax, dlev);
+  EXPECT_LT(umax, 1e-6);
+  EXPECT_LT(dlev, 1e-6);
 }
 
 TEST(MeshRuns, WindTiltsABasinOfJitteredTrianglesAsTheorySays) {
