@@ -183,14 +183,17 @@ TEST(BoundedTransport, HigherOrderSchemesKeepTheirAccuracy) {
 }
 
 // The slope limiters act on the salinity gradient where the grid is not all simple: every
-// scheme on the telescoping channel, the top-hat, under each limiter.
+// scheme on the telescoping channel, the top-hat and the Gaussian, under each limiter.
+// The ratio limiters kept a quarter of the step above its foot where the backward
+// difference was flat.
 class LimitedTransport : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(LimitedTransport, TelescopingTopHatMakesNoNewExtremes) {
-  for (const char* scheme : kSchemes) {
-    SCOPED_TRACE(scheme);
-    expect_bounded(transport(true, Shape::top_hat, cards(scheme, GetParam())));
-  }
+TEST_P(LimitedTransport, TelescopingChannelMakesNoNewExtremes) {
+  for (const char* scheme : kSchemes)
+    for (Shape shape : {Shape::top_hat, Shape::gaussian}) {
+      SCOPED_TRACE(::testing::Message() << scheme << (shape == Shape::top_hat ? " top-hat" : " Gaussian"));
+      expect_bounded(transport(true, shape, cards(scheme, GetParam())));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLimiter, LimitedTransport,
