@@ -6,13 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "console_model.h"
 #include "dataset_times.h"
 #include "hydro_test_util.h"
 #include "open_run.h"
+#include "run/entry.h"
+#include "run/flow_driver.h"
+#include "steering/steering.h"
 #include "test_files.h"
 
 namespace qel::test {
@@ -259,15 +264,56 @@ TEST(MovingShore, PondBehindADryingSillKeepsItsWater) {
   }
 }
 
-// Rain on a closed basin of 10 x 10 cells of 100 m, 5 m deep, with an island of 4 x 4 cells
-// at +0.12 m whose centre 2 x 2 stand at +0.30 m; a cold start at level 0, 0.1 m/h of rain
-// after a ramp of one hour, 60 s steps for 3 h. The dry island gathers the rain on its cells
-// until they wet: the water grows by the rain fallen, to 1e-6, and no cell stands below its
-// bed.
+// The program run on the card file `cards` in the working folder as qel runs it, with
+// `at_end` given the model after its last step, before its fields are released (the files of
+// a mesh hold node values, not the cells' water). Returns the exit status.
+int run_seeing_the_end(testsupport::ConsoleModel& io, const std::string& cards, const std::function<void(Model&)>& at_end) {
+  Model& m = io.m;
+  try {
+    m.run.model_version = VersionRecord{};
+    steer_default(m.steer, m.run);
+    get_run_files(m, {cards});
+    print_banner(m);
+    FlowSteps s = flow_steps_default();
+    const ModelOp dealloc = s.hydro_dealloc;
+    s.hydro_dealloc = [&, dealloc](Model& mm) {
+      at_end(mm);
+      if (dealloc) dealloc(mm);
+    };
+    flow_run(m, s);
+  } catch (const RunStop&) {
+    return 1;
+  }
+  return 0;
+}
+
+// Rain on a closed basin of 10 x 10 squares of 100 m, 5 m deep, with an island of 4 x 4
+// squares at +0.12 m whose centre 2 x 2 stand at +0.30 m; a cold start at level 0, 0.1 m/h
+// of rain after a cosine ramp of one hour, 60 s steps for 3 h. The dry island gathers the
+// rain on its cells until they wet: the water grows by the rain, to 1e-6, and no cell stands
+// below its bed. Cartesian cells, their water from the hot-start file; and the same basin of
+// triangles (each square cut in two, the bed at the nodes, so that the island's triangles
+// stand at 0.12 to 0.30 m and wet one after another), their water from the model's cells at
+// the end of the run, the mesh's files holding node values.
+//
+// What the rain is: each step adds the rate of its end times the step, so the printed
+// precipitation is that sum, 250 833.3 m^3. The two-level water follows it. The three-level
+// scheme takes the rate at the step's end as the rate of change at that time, a second-order
+// rule, and its water follows the rain that fell, the integral of the ramped rate: 0.1 m/h
+// over half the ramp and two hours, 250 000 m^3. Its printed storage weighs the last two
+// levels 1.5 and -0.5, the level half a step ahead, and so matches the printed sum.
 TEST(MovingShore, RainOnAnIslandAddsOnlyTheRain) {
-  auto bed = [](int i, int j) {
+  auto bed = [](double x, double y) {
+    const int i = static_cast<int>(std::floor(x / 100.0)) + 1, j = static_cast<int>(std::floor(y / 100.0)) + 1;
     if (i >= 5 && i <= 6 && j >= 5 && j <= 6) return 0.30;
     if (i >= 4 && i <= 7 && j >= 4 && j <= 7) return 0.12;
+    return -5.0;
+  };
+  // Mesh nodes (i, j) at the corners of the squares: the island's nodes 3..7 at +0.12 m,
+  // 4..6 at +0.30 m, so that only triangles within the island stand above the water.
+  auto node_bed = [](int i, int j) {
+    if (i >= 4 && i <= 6 && j >= 4 && j <= 6) return 0.30;
+    if (i >= 3 && i <= 7 && j >= 3 && j <= 7) return 0.12;
     return -5.0;
   };
   // The rain of 180 steps under the cosine ramp, m.
@@ -276,33 +322,78 @@ TEST(MovingShore, RainOnAnIslandAddsOnlyTheRain) {
     const double t = k / 60.0;
     rain += (0.5 - 0.5 * std::cos(3.14159265358979 * std::min(t, 1.0))) * 0.1 / 60.0;
   }
-  for (const bool three : {false, true}) {
-    const char* scheme = three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
-    SCOPED_TRACE(scheme);
-    ScopedTempDir tmp;
-    write_file("rain.cart", testsupport::cart_grid_text(10, 10, 100.0, 100.0, [&](int i, int j) { return -bed(i, j); }));
-    write_file("rain.qlcards", std::string("GRID_FILE rain.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 3.0 hrs\n"
-                                           "DURATION_RAMP 1.0 hrs\nRAIN_VALUE 0.1 m/hr\nWATER_BALANCE ON\n") +
-                                   scheme + "HOT_START_TIME 3.0\nEND_PARAMETERS\n");
-    testsupport::ConsoleModel run;
-    ASSERT_EQ(run.run_program({"rain.qlcards"}), 0) << run.out.str();
-    const std::string text = run.out.str();
-    std::vector<double> zb, area(100, 1e4);
-    for (int j = 1; j <= 10; ++j)
-      for (int i = 1; i <= 10; ++i) zb.push_back(bed(i, j));
-    const double v0 = 84 * 1e4 * 5.0;
-    const FileWater end = file_water("Hot_Start.h5", zb, area);
-    const std::vector<double> cum = last_cumulative(text);
-    std::cout << "rain on an island: water " << v0 << " -> " << end.volume << " m^3, rain " << 1e6 * rain
-              << " m^3, printed " << cum[3] << " m^3, lowest depth " << end.lowest << " m\n";
-    // Under three levels the balance counts 1.5 V - 0.5 V1 (the weights of the new level and
-    // the one before), so the water itself trails the rain by half a step's rain, 0.1/60 m.
-    const double trail = three ? 0.5 * 1e6 * 0.1 / 60.0 : 0.0;
-    EXPECT_NEAR(end.volume - v0, 1e6 * rain - trail, 1e-6 * v0);
-    EXPECT_NEAR(cum[3], 1e6 * rain, 5e-4 * 1e6 * rain);  // to the 4 digits printed
-    EXPECT_GE(end.lowest, -1e-6);
-    for (double c : values_after(text, " Cumulative Water Percent Mass Error:  ")) EXPECT_LT(std::fabs(c), 1e-4);
-  }
+  const double fallen = 0.1 * (0.5 + 2.0);
+  for (const bool mesh : {false, true})
+    for (const bool three : {false, true}) {
+      const char* scheme = three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
+      SCOPED_TRACE(std::string(mesh ? "mesh " : "Cartesian ") + scheme);
+      ScopedTempDir tmp;
+      std::string grid = "rain.cart";
+      if (mesh) {
+        grid = "rain.2dm";
+        std::string text = "MESH2D\n";
+        int e = 0;
+        for (int j = 0; j < 10; ++j)
+          for (int i = 0; i < 10; ++i) {
+            const int a = 1 + i + 11 * j;
+            text += "E3T " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+                    std::to_string(a + 12) + " 1\n";
+            text += "E3T " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(a + 12) + " " +
+                    std::to_string(a + 11) + " 1\n";
+          }
+        for (int j = 0; j <= 10; ++j)
+          for (int i = 0; i <= 10; ++i)
+            text += "ND " + std::to_string(1 + i + 11 * j) + " " + std::to_string(100 * i) + " " +
+                    std::to_string(100 * j) + " " + std::to_string(-node_bed(i, j)) + "\n";
+        write_file(grid, text);
+      } else {
+        write_file(grid, testsupport::cart_grid_text(10, 10, 100.0, 100.0, [&](int i, int j) {
+                     return -bed((i - 0.5) * 100.0, (j - 0.5) * 100.0);
+                   }));
+      }
+      write_file("rain.qlcards", "GRID_FILE " + grid +
+                                     "\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 3.0 hrs\n"
+                                     "DURATION_RAMP 1.0 hrs\nRAIN_VALUE 0.1 m/hr\nWATER_BALANCE ON\n" +
+                                     scheme + "HOT_START_TIME 3.0\nEND_PARAMETERS\n");
+      testsupport::ConsoleModel run;
+      double v0 = 0.0, area = 0.0;
+      FileWater end;
+      std::vector<double> zb, areas;
+      int npoly = 0;
+      ASSERT_EQ(run_seeing_the_end(run, "rain.qlcards",
+                                   [&](Model& m) {
+                                     const GridRecord& g = m.grid;
+                                     npoly = g.ncells_poly;
+                                     for (int i = 1; i <= g.ncells; ++i) {
+                                       v0 += std::max(-static_cast<double>(g.zb[i]), 0.0) * g.areap[i];
+                                       area += g.areap[i];
+                                       zb.push_back(g.zb[i]);
+                                       areas.push_back(g.areap[i]);
+                                       const double d = static_cast<double>(m.hydro.flow.p[i]) / Bowl::g - g.zb[i];
+                                       end.volume += std::max(d, 0.0) * g.areap[i];
+                                       end.lowest = std::min(end.lowest, d);
+                                     }
+                                   }),
+                0)
+          << run.out.str();
+      const std::string text = run.out.str();
+      ASSERT_NEAR(area, 1e6, 1.0);
+      if (mesh) {
+        EXPECT_EQ(npoly, 200);
+      } else {
+        // The hot-start file holds the same water as the model's cells.
+        const FileWater file = file_water("Hot_Start.h5", zb, areas);
+        EXPECT_NEAR(file.volume, end.volume, 1e-7 * v0);
+      }
+      const std::vector<double> cum = last_cumulative(text);
+      std::cout << (mesh ? "mesh" : "Cartesian") << " rain on an island: water " << v0 << " -> " << end.volume
+                << " m^3, rain " << 1e6 * rain << " m^3 (the integral " << 1e6 * fallen << "), printed " << cum[3]
+                << " m^3, lowest depth " << end.lowest << " m\n";
+      EXPECT_NEAR(end.volume - v0, 1e6 * (three ? fallen : rain), 1e-6 * v0);
+      EXPECT_NEAR(cum[3], 1e6 * rain, 5e-4 * 1e6 * rain);  // to the 4 digits printed
+      EXPECT_GE(end.lowest, -1e-6);
+      for (double c : values_after(text, " Cumulative Water Percent Mass Error:  ")) EXPECT_LT(std::fabs(c), 1e-4);
+    }
 }
 
 // A tidal flat of 60 x 12 cells of 15 m: 3 m deep at the west string, rising to 1.5 m above
