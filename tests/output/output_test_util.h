@@ -85,7 +85,8 @@ inline std::string h5dump(const std::string& args, const std::string& file) {
 /// changed by `edit` first. Returns the exit status; `console` gets the console text.
 inline int run_cards(const std::string& cards, std::string& console, const std::function<void(FlowSteps&)>& edit,
                      const std::string& grid_file = "basin.cart") {
-  testing::write_file("basin.qlcards", "QEL_VERSION 4.10\nGRID_FILE " + grid_file + "\nHYDRO_TIMESTEP 60\n"
+  const char* grid_card = grid_file.ends_with(".tel") ? "TELESCOPING " : "GRID_FILE ";
+  testing::write_file("basin.qlcards", "QEL_VERSION 4.10\n" + (grid_card + grid_file) + "\nHYDRO_TIMESTEP 60\n"
                                        "STARTING_DATE_TIME 2000-01-01 12:00:00\n" + cards + "END_PARAMETERS\n");
   testsupport::ConsoleModel io;
   Model& m = io.m;

@@ -18,6 +18,7 @@
 #include "run/flow_driver.h"
 #include "test_files.h"
 #include "cart_grid_text.h"
+#include "shore_grids.h"
 
 #include <hdf5.h>
 
@@ -52,13 +53,24 @@ double water_above_bed(const Model& m) {
   return w;
 }
 
-// The beach's start file "beach_start.h5" in the working folder: the hot-start writer's
-// datasets, or the level alone (a solution file's form: -999 where the level is at the bed).
-void write_beach_start(bool with_pressure) {
+// The beach of 20 x 3 coarse cells of 50 m as a telescoping grid, cut into cells of 25 m
+// over x = 550-800 m, where the water's edge lies (near x = 717 m).
+std::string beach_tele_grid() {
+  return testsupport::telescoping_grid_text(
+      20, 3, 50.0, 50.0, [](int i, int) { return i >= 11 && i <= 15; },
+      [](double x, double) { return -beach_bed(x); });
+}
+
+// The beach's start file "beach_start.h5" in the working folder, on the grid file `grid`
+// ("beach.cart" or "beach.tel"): the hot-start writer's datasets, or the level alone (a
+// solution file's form: -999 where the level is at the bed). Returns the water the file
+// holds, max(level - bed, 0) x area over the cells, m^3.
+double write_beach_start(bool with_pressure, const std::string& grid = "beach.cart") {
   testsupport::ConsoleModel io;
   Model& m = io.m;
-  write_file("beach.cart", beach_grid());
-  m.grid.grid_file = (fs::current_path() / "beach.cart").string();
+  const bool tele = grid.ends_with(".tel");
+  write_file(grid, tele ? beach_tele_grid() : beach_grid());
+  (tele ? m.grid.tele_file : m.grid.grid_file) = (fs::current_path() / grid).string();
   grid_read(m.diag, m.grid, m.run, m.out);
   interp_coef_init(m.grid, m.interp);
   out_default(m);
@@ -68,10 +80,12 @@ void write_beach_start(bool with_pressure) {
   FlowState& f = m.hydro.flow;
   f.iwet.assign(n, 1);
   for (CellField<real>* a : {&f.eta, &f.u, &f.v, &f.p}) a->assign(n, 0.0f);
+  double water = 0.0;
   for (int i = 1; i <= n; ++i) {
     const double level = beach_level(m.grid.x[i]);
     f.p[i] = static_cast<real>(level) * m.hydro.set.grav;
     f.eta[i] = beach_tilt(m.grid.x[i]) > beach_bed(m.grid.x[i]) ? static_cast<real>(level) : -999.0f;
+    if (i <= m.grid.ncells) water += std::max(level - m.grid.zb[i], 0.0) * m.grid.areap[i];
   }
   if (with_pressure) {
     m.out.hotstart_file = file;
@@ -79,6 +93,7 @@ void write_beach_start(bool with_pressure) {
   } else {
     write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", f.eta, "m", 0.0f, 1);
   }
+  return water;
 }
 
 }  // namespace
@@ -91,22 +106,26 @@ TEST(ContinuedRuns, BeachStartKeepsItsWater) {
     const char* what;
     bool pressure;
     const char* scheme;
+    const char* grid;
   };
-  for (const Case& c : {Case{"pressure, two-level", true, ""},
-                        Case{"pressure, three-level", true, "TEMPORAL_SCHEME THREE-LEVEL\n"},
-                        Case{"level only, two-level", false, ""}}) {
+  for (const Case& c : {Case{"pressure, two-level", true, "", "beach.cart"},
+                        Case{"pressure, three-level", true, "TEMPORAL_SCHEME THREE-LEVEL\n", "beach.cart"},
+                        Case{"level only, two-level", false, "", "beach.cart"},
+                        Case{"telescoping, level only, two-level", false, "", "beach.tel"},
+                        Case{"telescoping, pressure, three-level", true, "TEMPORAL_SCHEME THREE-LEVEL\n", "beach.tel"}}) {
     SCOPED_TRACE(c.what);
     ScopedTempDir tmp;
-    write_beach_start(c.pressure);
     // The water of the file, which a start from it must hold whether the file stores the
     // pressure or the level alone: the cells shallower than the drying depth keep theirs,
-    // and none gains a film.
+    // none gains a film, and a cell whose level is its bed starts empty however p / g rounds.
+    const double expected = write_beach_start(c.pressure, c.grid);
     double in_file = 0.0;
     for (int i = 1; i <= kBeachNx; ++i) {
       const double x = kBeachDx * (i - 0.5);
       in_file += kBeachNy * (beach_level(x) - beach_bed(x)) * kBeachDx * kBeachDx;
     }
-    const double expected = in_file;
+    // Both grids cover the beach with cells of 25 m where its edge lies: the same water.
+    EXPECT_NEAR(expected, in_file, 1e-3 * in_file);
     double at_start = -1.0, at_end = -1.0;
     int steps = 0;
     std::string console;
@@ -126,7 +145,7 @@ TEST(ContinuedRuns, BeachStartKeepsItsWater) {
             if (dealloc) dealloc(m);
           };
         },
-        "beach.cart");
+        c.grid);
     ASSERT_EQ(status, 0) << console;
     EXPECT_EQ(steps, 1000);
     EXPECT_EQ(console.find("Time Step Reduced"), std::string::npos);
