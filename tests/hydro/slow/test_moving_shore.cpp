@@ -6,18 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "console_model.h"
 #include "dataset_times.h"
 #include "hydro_test_util.h"
 #include "open_run.h"
-#include "run/entry.h"
-#include "run/flow_driver.h"
-#include "steering/steering.h"
+#include "shore_grids.h"
 #include "test_files.h"
 
 namespace qel::test {
@@ -264,29 +260,6 @@ TEST(MovingShore, PondBehindADryingSillKeepsItsWater) {
   }
 }
 
-// The program run on the card file `cards` in the working folder as qel runs it, with
-// `at_end` given the model after its last step, before its fields are released (the files of
-// a mesh hold node values, not the cells' water). Returns the exit status.
-int run_seeing_the_end(testsupport::ConsoleModel& io, const std::string& cards, const std::function<void(Model&)>& at_end) {
-  Model& m = io.m;
-  try {
-    m.run.model_version = VersionRecord{};
-    steer_default(m.steer, m.run);
-    get_run_files(m, {cards});
-    print_banner(m);
-    FlowSteps s = flow_steps_default();
-    const ModelOp dealloc = s.hydro_dealloc;
-    s.hydro_dealloc = [&, dealloc](Model& mm) {
-      at_end(mm);
-      if (dealloc) dealloc(mm);
-    };
-    flow_run(m, s);
-  } catch (const RunStop&) {
-    return 1;
-  }
-  return 0;
-}
-
 // Rain on a closed basin of 10 x 10 squares of 100 m, 5 m deep, with an island of 4 x 4
 // squares at +0.12 m whose centre 2 x 2 stand at +0.30 m; a cold start at level 0, 0.1 m/h
 // of rain after a cosine ramp of one hour, 60 s steps for 3 h. The dry island gathers the
@@ -327,7 +300,7 @@ TEST(MovingShore, RainOnAnIslandAddsOnlyTheRain) {
     for (const bool three : {false, true}) {
       const char* scheme = three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
       SCOPED_TRACE(std::string(mesh ? "mesh " : "Cartesian ") + scheme);
-      ScopedTempDir tmp;
+      OpenRun run;
       std::string grid = "rain.cart";
       if (mesh) {
         grid = "rain.2dm";
@@ -345,44 +318,35 @@ TEST(MovingShore, RainOnAnIslandAddsOnlyTheRain) {
           for (int i = 0; i <= 10; ++i)
             text += "ND " + std::to_string(1 + i + 11 * j) + " " + std::to_string(100 * i) + " " +
                     std::to_string(100 * j) + " " + std::to_string(-node_bed(i, j)) + "\n";
-        write_file(grid, text);
+        run.write(grid, text);
       } else {
-        write_file(grid, testsupport::cart_grid_text(10, 10, 100.0, 100.0, [&](int i, int j) {
+        run.write(grid, testsupport::cart_grid_text(10, 10, 100.0, 100.0, [&](int i, int j) {
                      return -bed((i - 0.5) * 100.0, (j - 0.5) * 100.0);
                    }));
       }
-      write_file("rain.qlcards", "GRID_FILE " + grid +
-                                     "\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 3.0 hrs\n"
-                                     "DURATION_RAMP 1.0 hrs\nRAIN_VALUE 0.1 m/hr\nWATER_BALANCE ON\n" +
-                                     scheme + "HOT_START_TIME 3.0\nEND_PARAMETERS\n");
-      testsupport::ConsoleModel run;
+      run.run("GRID_FILE " + grid +
+              "\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 3.0 hrs\nDURATION_RAMP 1.0 hrs\nRAIN_VALUE 0.1 m/hr\n"
+              "WATER_BALANCE ON\n" + scheme + "HOT_START_TIME 3.0\n");
+      const GridRecord& g = run.m.grid;
       double v0 = 0.0, area = 0.0;
       FileWater end;
       std::vector<double> zb, areas;
-      int npoly = 0;
-      ASSERT_EQ(run_seeing_the_end(run, "rain.qlcards",
-                                   [&](Model& m) {
-                                     const GridRecord& g = m.grid;
-                                     npoly = g.ncells_poly;
-                                     for (int i = 1; i <= g.ncells; ++i) {
-                                       v0 += std::max(-static_cast<double>(g.zb[i]), 0.0) * g.areap[i];
-                                       area += g.areap[i];
-                                       zb.push_back(g.zb[i]);
-                                       areas.push_back(g.areap[i]);
-                                       const double d = static_cast<double>(m.hydro.flow.p[i]) / Bowl::g - g.zb[i];
-                                       end.volume += std::max(d, 0.0) * g.areap[i];
-                                       end.lowest = std::min(end.lowest, d);
-                                     }
-                                   }),
-                0)
-          << run.out.str();
+      for (int i = 1; i <= g.ncells; ++i) {
+        v0 += std::max(-static_cast<double>(g.zb[i]), 0.0) * g.areap[i];
+        area += g.areap[i];
+        zb.push_back(g.zb[i]);
+        areas.push_back(g.areap[i]);
+        const double d = level(run.m, i) - g.zb[i];
+        end.volume += std::max(d, 0.0) * g.areap[i];
+        end.lowest = std::min(end.lowest, d);
+      }
       const std::string text = run.out.str();
       ASSERT_NEAR(area, 1e6, 1.0);
       if (mesh) {
-        EXPECT_EQ(npoly, 200);
+        EXPECT_EQ(g.ncells_poly, 200);
       } else {
         // The hot-start file holds the same water as the model's cells.
-        const FileWater file = file_water("Hot_Start.h5", zb, areas);
+        const FileWater file = file_water(run.path("Hot_Start.h5"), zb, areas);
         EXPECT_NEAR(file.volume, end.volume, 1e-7 * v0);
       }
       const std::vector<double> cum = last_cumulative(text);
@@ -452,6 +416,78 @@ TEST(MovingShore, FloodingFlatKeepsItsWaterAtEveryStep) {
       EXPECT_NEAR(end.volume - v0, cum[0], 5e-4 * std::fabs(cum[0]));
     }
     EXPECT_GE(end.lowest, -1e-6);
+  }
+}
+
+// The tidal flat of 900 x 180 m (bed -3 m at the west string, +1.5 m at the east end) on a
+// telescoping grid (60 m cells, 30 m over x = 300-660 m) and on a mesh of jittered triangles
+// of 30 m, drying and flooding under a tide of 0.8 m for 6 h. Every output value is wet with
+// a level and a velocity or dry with -999 for both (a wet cell at -999 turned node levels of
+// a mesh into -158 m and -527 m), and the water is kept.
+TEST(MovingShore, DryingFlatWritesALevelWithEveryVelocity) {
+  auto depth = [](double x, double) { return 3.0 - 4.5 * x / 900.0; };
+  for (const bool mesh : {false, true}) {
+    SCOPED_TRACE(mesh ? "mesh" : "telescoping");
+    OpenRun r;
+    std::string grid_card, strings;
+    int nout = 0;
+    if (mesh) {
+      r.write("flat.2dm", testsupport::jittered_triangles_2dm(30, 6, 30.0, 0.2, 20270101, depth) +
+                              testsupport::west_east_nodestrings_2dm(30, 6));
+      grid_card = "GRID_FILE flat.2dm\n";
+      strings = "NODESTRING flat.2dm 1\n";
+      nout = 31 * 7;
+    } else {
+      auto refined = [](int i, int) { return i >= 5 && i <= 10; };
+      r.write("flat.tel", testsupport::telescoping_grid_text(15, 3, 60.0, 60.0, refined, depth));
+      const std::vector<testsupport::TeleLatticeCell> cells = testsupport::telescoping_cells(15, 3, refined);
+      std::string bid;
+      int nb = 0;
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        if (cells[c].i0 == 0) {
+          bid += std::to_string(c + 1) + "\n";
+          ++nb;
+        }
+      r.write("flat.bid", "1\n" + std::to_string(nb) + "\n" + bid);
+      grid_card = "TELESCOPING flat.tel\n";
+      strings = "CELLSTRING flat.bid 1\n";
+      nout = static_cast<int>(cells.size());
+    }
+    r.run(grid_card +
+          "HYDRO_TIMESTEP 60 s\nDURATION_RUN 6.0 hrs\nDURATION_RAMP 1.0 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+          "WATER_BALANCE ON\nBOUNDARY_BEGIN\n" + strings +
+          "HARMONIC_BEGIN\nHARMONIC 28.984 0.8 90.0\nHARMONIC_END\nBOUNDARY_END\n"
+          "TIME_LIST_1 1 0.25 6.0 0.25\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n");
+    const auto wse = testsupport::steps_of(r.path("run_sol.h5"), "Simulation/Water_Elevation", nout, false);
+    const auto uv = testsupport::steps_of(r.path("run_sol.h5"), "Simulation/Current_Velocity", nout, true);
+    ASSERT_EQ(wse.size(), 24u);
+    ASSERT_EQ(uv.size(), wse.size());
+    int mixed = 0, stray = 0, dry = 0, wet = 0;
+    std::vector<int> seen(static_cast<std::size_t>(nout), 0);  // bit 1 wet, bit 2 dry
+    for (std::size_t k = 0; k < wse.size(); ++k)
+      for (int c = 0; c < nout; ++c) {
+        const float e = wse[k][static_cast<std::size_t>(c)];
+        const bool is_dry = e == -999.0f;
+        if (is_dry != (uv[k][static_cast<std::size_t>(2 * c)] == -999.0f)) ++mixed;
+        // A wet level lies within the tide's range (and the flat's highest bed).
+        if (!is_dry && (e < -1.0f || e > 1.6f)) ++stray;
+        seen[static_cast<std::size_t>(c)] |= is_dry ? 2 : 1;
+      }
+    for (int b : seen) {
+      wet += b == 1;
+      dry += b == 3;  // wet in some records and dry in others: the water's edge crossed it
+    }
+    const std::vector<double> errors = values_after(r.out.str(), " Cumulative Water Percent Mass Error:  ");
+    double worst = 0.0;
+    for (double c : errors) worst = std::max(worst, std::fabs(c));
+    std::cout << (mesh ? "mesh" : "telescoping") << " drying flat: " << nout << " output points, " << dry
+              << " wetted and dried, " << mixed << " mixed, " << stray << " stray levels, worst cumulative error "
+              << worst << " %\n";
+    EXPECT_GT(dry, 10);
+    EXPECT_GT(wet, 10);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(stray, 0);
+    EXPECT_LT(worst, 1e-4);  // 1e-6 of the water
   }
 }
 
