@@ -75,16 +75,20 @@ void bnd_parent_check(BndInput& in, std::string& grid_file, std::string& ctl_fil
   if (!file_exists(ctl_file)) diag_print_error(in.diag, {"Could not find Parent Control File:", ctl_file});
 }
 
-void bnd_block_read(BndInput& in) {
-  BndRecord& b = in.bnd;
-  BndBlockValues bv;
-  const BlockPlace place{in.cs.file_name(), in.cs.line_number()};
-  bool has_flux = false, has_wse = false, has_vel = false, has_parent = false, has_tdb = false;
+namespace {
 
+// Which sub-blocks a block held: they decide its kind and the checks between them.
+struct BlockSeen {
+  bool flux = false, wse = false, vel = false, parent = false, tdb = false;
+};
+
+// Reads the block's lines and sub-blocks into `bv`, up to its end card (or its line limit,
+// with a warning, or the end of the file).
+BlockSeen read_block_lines(BndInput& in, BndBlockValues& bv, const BlockPlace& place) {
+  BlockSeen seen;
   int nread = 0;
-  bool ended = false;
   std::string line;
-  while (!ended) {
+  for (;;) {
     if (nread >= 60) {
       diag_print_warning(in.diag, {"Boundary input reached its line limit without an end card",
                                    "  Block: BOUNDARY_BEGIN", "  Lines read: " + std::to_string(nread),
@@ -108,13 +112,13 @@ void bnd_block_read(BndInput& in) {
     } else if (is_one_of(card, {"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN"})) {
       bnd_flux_block(in, bv);
       bv.bnd_kind = 1;
-      has_flux = true;
+      seen.flux = true;
     } else if (is_one_of(card, {"WSE_BEGIN", "WSE_BOUNDARY_BEGIN", "WSE_FORCING_BEGIN"})) {
       bnd_wse_block(in, bv);
-      has_wse = true;
+      seen.wse = true;
     } else if (card == "VEL_BEGIN") {
       bnd_vel_block(in, bv);
-      has_vel = true;
+      seen.vel = true;
     } else if (is_one_of(card, {"TIDAL_CONSTITUENTS_BEGIN", "TIDAL_BEGIN"})) {
       bnd_tidal_block(in, bv);
       bv.nodal_corr = true;
@@ -132,59 +136,83 @@ void bnd_block_read(BndInput& in) {
                                    card_location(in.cs)});
       }
       bnd_parent_block(in, bv);
-      has_parent = true;
+      seen.parent = true;
     } else if (is_one_of(card, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
       bnd_tdb_block(in, bv);
-      has_tdb = true;
+      seen.tdb = true;
     } else if (card == "BOUNDARY_END" || card == "END") {
-      ended = true;
+      break;
     }
     // SALINITY_BLOCK and every other word: passed over (other modules read them).
   }
+  return seen;
+}
 
-  // ---- completion
+// Works out the block's kind from the sub-blocks it held, with the checks between them;
+// a nested string's parent files are completed and checked here.
+void decide_block_kind(BndInput& in, BndBlockValues& bv, const BlockSeen& seen, const BlockPlace& place) {
   if (bv.bid_file.empty()) diag_print_error(in.diag, {"Missing Boundary ID file", place.text()});
-  if (has_flux && (has_wse || has_vel)) {
+  if (seen.flux && (seen.wse || seen.vel)) {
     diag_print_error(in.diag, {"Invalid boundary specification", "  Cannot specify both flux and wse/vel conditions",
                                "  at the same boundary", place.text()});
   }
   // A nested string takes its levels from the parent of its own block: without one it
   // would have no parent simulation to read (and none to index).
-  if ((bv.bnd_kind == 7 || bv.bnd_kind == 8) && !has_parent)
+  if ((bv.bnd_kind == 7 || bv.bnd_kind == 8) && !seen.parent)
     diag_print_error(in.diag, {"Nested boundary without a parent simulation",
                                "  Give the boundary a PARENT_BEGIN block", place.text()});
-  int parent = 0;
-  if (has_parent) {
-    if (!has_wse) diag_print_warning(in.diag, {"WSE block not specified for nested BC", place.text()});
-    bv.bnd_kind = has_vel ? 8 : 7;
+  if (seen.parent) {
+    if (!seen.wse) diag_print_warning(in.diag, {"WSE block not specified for nested BC", place.text()});
+    bv.bnd_kind = seen.vel ? 8 : 7;
     bnd_parent_check(in, bv.par_grid_file, bv.par_ctl_file);
-    for (int p = 1; p <= b.nbnd_parent && parent == 0; ++p)
-      if (b.bnd_parent_sim[p].grid_file == bv.par_grid_file) parent = p;
-    if (parent == 0) {
-      bnd_add_parent(b);
-      parent = b.nbnd_parent;
-    }
-    BndParentSim& ps = b.bnd_parent_sim[parent];
-    ps.ctl_file = bv.par_ctl_file;
-    ps.grid_file = bv.par_grid_file;
-    ps.proj = bv.par_proj;
-    ps.start_jday = bv.par_start_day;
-    ps.start_hrs = bv.par_start_hrs;
-    ps.start_jdate_used = bv.par_start_jdate_used;
-    ps.wse_file = bv.par_wse_file;
-    ps.wse_path = bv.par_wse_path;
-    ps.wse_order = std::max(ps.wse_order, bv.interp_order);
-    if (bv.bnd_kind == 8) {
-      ps.vel_on = true;
-      ps.vel_order = std::max(ps.vel_order, bv.vel_order);
-      ps.vel_file = bv.par_vel_file;
-      ps.vel_path = bv.par_vel_path;
-    }
   }
-  if (has_tdb) {
-    if (!has_wse) diag_print_warning(in.diag, {"WSE block not specified for tidal database BC", place.text()});
-    bv.bnd_kind = has_vel ? 10 : 9;
+  if (seen.tdb) {
+    if (!seen.wse) diag_print_warning(in.diag, {"WSE block not specified for tidal database BC", place.text()});
+    bv.bnd_kind = seen.vel ? 10 : 9;
   }
+  // Harmonic components have speeds but no constituent names: no nodal factor or
+  // equilibrium argument can be found for them, and tidal sums would take factors of 0.
+  if (bv.bnd_kind == 2 && bv.nodal_corr && bv.ncons >= 1 && bv.cons.nodal_f.size() != bv.ncons) {
+    diag_print_error(in.diag, {"Tidal corrections asked for harmonic components",
+                               "  WSE_CONSTITUENTS TIDAL needs named constituents (TIDAL_CONSTITUENTS_BEGIN);",
+                               "  harmonic components take WSE_CONSTITUENTS HARMONIC",
+                               "  Boundary ID file: " + bv.bid_file, "  String: " + bv.bid_path, place.text()});
+  }
+}
+
+// The parent simulation of a nested block: the one of the same grid file, or a new one.
+// Its files, projection and start are the block's; its orders the highest asked for.
+int file_parent(BndRecord& b, const BndBlockValues& bv, bool vel) {
+  int parent = 0;
+  for (int p = 1; p <= b.nbnd_parent && parent == 0; ++p)
+    if (b.bnd_parent_sim[p].grid_file == bv.par_grid_file) parent = p;
+  if (parent == 0) {
+    bnd_add_parent(b);
+    parent = b.nbnd_parent;
+  }
+  BndParentSim& ps = b.bnd_parent_sim[parent];
+  ps.ctl_file = bv.par_ctl_file;
+  ps.grid_file = bv.par_grid_file;
+  ps.proj = bv.par_proj;
+  ps.start_jday = bv.par_start_day;
+  ps.start_hrs = bv.par_start_hrs;
+  ps.start_jdate_used = bv.par_start_jdate_used;
+  ps.wse_file = bv.par_wse_file;
+  ps.wse_path = bv.par_wse_path;
+  ps.wse_order = std::max(ps.wse_order, bv.interp_order);
+  if (vel) {
+    ps.vel_on = true;
+    ps.vel_order = std::max(ps.vel_order, bv.vel_order);
+    ps.vel_file = bv.par_vel_file;
+    ps.vel_path = bv.par_vel_path;
+  }
+  return parent;
+}
+
+// Appends the record of the block's kind (and finds or appends its parent simulation).
+void file_block(BndInput& in, const BndBlockValues& bv, const BlockSeen& seen, const BlockPlace& place) {
+  BndRecord& b = in.bnd;
+  const int parent = seen.parent ? file_parent(b, bv, seen.vel) : 0;
 
   auto head = [&](BndStrHead& h) {
     h.id = bv.id;
@@ -198,15 +226,6 @@ void bnd_block_read(BndInput& in) {
     to_file = file.empty() ? bv.bid_file : file;
     to_path = file.empty() ? bv.bid_path : path;
   };
-
-  // Harmonic components have speeds but no constituent names: no nodal factor or
-  // equilibrium argument can be found for them, and tidal sums would take factors of 0.
-  if (bv.bnd_kind == 2 && bv.nodal_corr && bv.ncons >= 1 && bv.cons.nodal_f.size() != bv.ncons) {
-    diag_print_error(in.diag, {"Tidal corrections asked for harmonic components",
-                               "  WSE_CONSTITUENTS TIDAL needs named constituents (TIDAL_CONSTITUENTS_BEGIN);",
-                               "  harmonic components take WSE_CONSTITUENTS HARMONIC",
-                               "  Boundary ID file: " + bv.bid_file, "  String: " + bv.bid_path, place.text()});
-  }
 
   switch (bv.bnd_kind) {
     case 1: {
@@ -340,6 +359,16 @@ void bnd_block_read(BndInput& in) {
                                    place.text()});
       break;
   }
+}
+
+}  // namespace
+
+void bnd_block_read(BndInput& in) {
+  BndBlockValues bv;
+  const BlockPlace place{in.cs.file_name(), in.cs.line_number()};
+  const BlockSeen seen = read_block_lines(in, bv, place);
+  decide_block_kind(in, bv, seen, place);
+  file_block(in, bv, seen, place);
 }
 
 }  // namespace qel

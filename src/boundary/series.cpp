@@ -1,5 +1,6 @@
 // Forcing series of boundary strings from model-data files, XYS curves and TSD tables,
 // with every time brought to hours after the run start.
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -142,25 +143,47 @@ BndSeries read_bc_wse_series(DiagRecord& diag, dreal start_jdate, const std::str
   return read_bc_series(diag, start_jdate, file, path, "WaterLevel");
 }
 
+namespace {
+
+// The per-cell series of a model-data group: its "Times", and for each cell k of the string
+// the property `<prefix><full cell number>` of each subgroup in `subs`, every one as long as
+// the times and finite. `fields` are sized cells by times; `put(k, t, v)` takes cell k's
+// values at time t (v[i][t - 1]: subgroup i). A property missing from the first subgroup is a
+// missing dataset; one missing from a later subgroup is reported under `incomplete`.
+template <std::size_t N, class Put>
+void h5_cell_series(DiagRecord& diag, const GridRecord& g, const std::string& file, const std::string& path,
+                    const BndStrHead& hd, const std::string& prefix, const std::array<const char*, N>& subs,
+                    const char* incomplete, BndCellSeries& s, std::initializer_list<Array2<real>*> fields, Put put) {
+  H5Group h(diag, file, path);
+  s.times = to_array(h.need("Times"));
+  const int nt = s.times.size();
+  for (Array2<real>* f : fields) f->assign(hd.ncells, nt, 0.0f);
+  std::array<std::vector<float>, N> v;
+  for (int k = 1; k <= hd.ncells; ++k) {
+    const std::string name = prefix + std::to_string(full_number(g, hd.cells[k]));
+    if (!h.read(subs[0], name, v[0])) bnd_dataset_not_found_error(diag, file, path, name);
+    for (std::size_t i = 1; i < N; ++i)
+      if (!h.read(subs[i], name, v[i]))
+        diag_print_error(diag, {incomplete, "  File: " + file, "  Path: " + path, "  Property: " + name});
+    for (const std::vector<float>& c : v) {
+      if (static_cast<int>(c.size()) != nt)
+        invalid(diag, file, path,
+                name + " has " + std::to_string(c.size()) + " values for " + std::to_string(nt) + " times");
+      check_values(diag, file, path, to_array(c), name);
+    }
+    for (int t = 1; t <= nt; ++t) put(k, t, v);
+  }
+}
+
+}  // namespace
+
 BndCellSeries read_bc_multi_wse(DiagRecord& diag, const GridRecord& g, dreal start_jdate, const std::string& file,
                                 const std::string& path, const BndStrHead& hd) {
   BndCellSeries s;
   const int nc = hd.ncells;
   if (file_kind(diag, file, false) == SeriesFile::h5) {
-    H5Group h(diag, file, path);
-    s.times = to_array(h.need("Times"));
-    const int nt = s.times.size();
-    s.a.assign(nc, nt, 0.0f);
-    std::vector<float> v;
-    for (int k = 1; k <= nc; ++k) {
-      const std::string name = "WaterLevel_" + std::to_string(full_number(g, hd.cells[k]));
-      if (!h.read("WSE", name, v)) bnd_dataset_not_found_error(diag, file, path, name);
-      if (static_cast<int>(v.size()) != nt)
-        invalid(diag, file, path,
-                name + " has " + std::to_string(v.size()) + " values for " + std::to_string(nt) + " times");
-      for (int t = 1; t <= nt; ++t) s.a(k, t) = v[static_cast<std::size_t>(t - 1)];
-      check_values(diag, file, path, to_array(v), name);
-    }
+    h5_cell_series(diag, g, file, path, hd, "WaterLevel_", std::array<const char*, 1>{"WSE"}, "", s, {&s.a},
+                   [&](int k, int t, const auto& v) { s.a(k, t) = v[0][static_cast<std::size_t>(t - 1)]; });
   } else {
     const TsdTable t = read_tsd_file(diag, file);
     if (t.nvals != nc) {
@@ -183,30 +206,13 @@ BndCellSeries read_bc_multi_wse_vel(DiagRecord& diag, const GridRecord& g, dreal
   BndCellSeries s;
   const int nc = hd.ncells;
   if (file_kind(diag, file, false) == SeriesFile::h5) {
-    H5Group h(diag, file, path);
-    s.times = to_array(h.need("Times"));
-    const int nt = s.times.size();
-    s.a.assign(nc, nt, 0.0f);
-    s.b.assign(nc, nt, 0.0f);
-    std::vector<float> left, right, top, bottom;
-    for (int k = 1; k <= nc; ++k) {
-      const std::string name = "Velocity_" + std::to_string(full_number(g, hd.cells[k]));
-      if (!h.read("Left", name, left)) bnd_dataset_not_found_error(diag, file, path, name);
-      if (!h.read("Right", name, right) || !h.read("Top", name, top) || !h.read("Bottom", name, bottom))
-        diag_print_error(
-            diag, {"Problem reading Multiple WSE-Vel BC", "  File: " + file, "  Path: " + path, "  Property: " + name});
-      for (const auto* p : {&left, &right, &top, &bottom}) {
-        if (static_cast<int>(p->size()) != nt)
-          invalid(diag, file, path,
-                  name + " has " + std::to_string(p->size()) + " values for " + std::to_string(nt) + " times");
-        check_values(diag, file, path, to_array(*p), name);
-      }
-      for (int t = 1; t <= nt; ++t) {
-        const std::size_t i = static_cast<std::size_t>(t - 1);
-        s.a(k, t) = (left[i] + right[i]) / 2.0f;
-        s.b(k, t) = (top[i] + bottom[i]) / 2.0f;
-      }
-    }
+    // A cell's velocity is the mean of those on its opposite faces.
+    h5_cell_series(diag, g, file, path, hd, "Velocity_", std::array<const char*, 4>{"Left", "Right", "Top", "Bottom"},
+                   "Problem reading Multiple WSE-Vel BC", s, {&s.a, &s.b}, [&](int k, int t, const auto& v) {
+                     const std::size_t i = static_cast<std::size_t>(t - 1);
+                     s.a(k, t) = (v[0][i] + v[1][i]) / 2.0f;
+                     s.b(k, t) = (v[2][i] + v[3][i]) / 2.0f;
+                   });
   } else {
     const TsdTable t = read_tsd_file(diag, file);
     if (t.nvals / 2 != nc) {
