@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "boundary/boundary.h"
 #include "boundary/input.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
@@ -16,12 +17,6 @@ namespace {
 bool file_exists(const std::string& name) {
   std::error_code ec;
   return !name.empty() && std::filesystem::exists(name, ec);
-}
-
-bool is_one_of(const std::string& card, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (card == n) return true;
-  return false;
 }
 
 bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -82,70 +77,95 @@ struct BlockSeen {
   bool flux = false, wse = false, vel = false, parent = false, tdb = false;
 };
 
+struct BoundaryCtx : BndBlockCtx {
+  BlockSeen seen;
+};
+
+constexpr CardKind kBlock = CardKind::block;
+
+// SALINITY_BLOCK and every other word: passed over (other modules read them).
+const std::array boundary_cards = std::to_array<BndBlockCard<BoundaryCtx>>({
+    {{"NAME"},
+     [](BoundaryCtx& c, const std::string&) {
+       const auto items = ftext::free_split(c.in.cs.current());
+       if (items.size() > 1) c.bv.name = items[1].text.substr(0, 100);
+     },
+     {CardKind::text, "", nullptr, "", "Name of the boundary, for the reader of the card file"}},
+    {{"CELLSTRING", "NODESTRING"},
+     [](BoundaryCtx& c, const std::string& card) {
+       const BidCard bc = card_read_bid_file(c.in.diag, c.in.cs, c.in.flow_path);
+       c.bv.bid_file = bc.file;
+       c.bv.bid_path = bc.id_text;
+       c.bv.id = bc.id;
+       c.bv.strtype = card == "CELLSTRING" ? 1 : 2;
+     },
+     {CardKind::dataset, "", nullptr, "bnd.*_str.bid_file",
+      "The boundary ID file and the string's ID in it (cells or nodes)", "file id"}},
+    {{"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       bnd_flux_block(c.in, c.bv);
+       c.bv.bnd_kind = 1;
+       c.seen.flux = true;
+     },
+     {kBlock, "", nullptr, "bnd.bnd_flux_str", "A flow-rate boundary, to FLUX_END"}},
+    {{"WSE_BEGIN", "WSE_BOUNDARY_BEGIN", "WSE_FORCING_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       bnd_wse_block(c.in, c.bv);
+       c.seen.wse = true;
+     },
+     {kBlock, "", nullptr, "bnd.bnd_wse_str", "A water-level boundary, to WSE_END"}},
+    {{"VEL_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       bnd_vel_block(c.in, c.bv);
+       c.seen.vel = true;
+     },
+     {kBlock, "", nullptr, "bnd.bnd_mwsevel_str", "Velocities beside the levels, to VEL_END"}},
+    {{"TIDAL_CONSTITUENTS_BEGIN", "TIDAL_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       bnd_tidal_block(c.in, c.bv);
+       c.bv.nodal_corr = true;
+     },
+     {kBlock, "", nullptr, "bnd.bnd_tide_str", "Tidal constituents by name, to TIDAL_CONSTITUENTS_END"}},
+    {{"HARMONIC_CONSTITUENTS_BEGIN", "HARMONIC_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       bnd_harmonic_block(c.in, c.bv);
+       c.bv.nodal_corr = false;
+     },
+     {kBlock, "", nullptr, "bnd.bnd_tide_str", "Harmonic components by speed, to HARMONIC_CONSTITUENTS_END"}},
+    {{"TIDAL_STATION_BEGIN", "STATION_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       bnd_station_block(c.in, c.bv);
+       c.bv.nodal_corr = true;
+     },
+     {kBlock, "", nullptr, "bnd.bnd_tide_str", "The constituents of a station, to TIDAL_STATION_END"}},
+    {{"PARENT_BEGIN", "PARENT_SIMULATION_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       if (c.bv.bnd_kind == 0) c.bv.bnd_kind = 7;
+       if (c.bv.bnd_kind != 7 && c.bv.bnd_kind != 8) {
+         diag_print_error(c.in.diag, {"Found conflicing boundary specifications",
+                                      "  Parent block specification conflicts with the boundary type",
+                                      card_location(c.in.cs)});
+       }
+       bnd_parent_block(c.in, c.bv);
+       c.seen.parent = true;
+     },
+     {kBlock, "", nullptr, "bnd.bnd_parent_sim", "The parent simulation of a nested string, to PARENT_END"}},
+    {{"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       bnd_tdb_block(c.in, c.bv);
+       c.seen.tdb = true;
+     },
+     {kBlock, "", nullptr, "bnd.bnd_tdb_wse_str", "A tidal database, to TIDAL_DATABASE_END"}},
+    {{"BOUNDARY_END", "END"}, nullptr, {CardKind::none, "", nullptr, "", "Ends the block"}},
+});
+
 // Reads the block's lines and sub-blocks into `bv`, up to its end card (or its line limit,
 // with a warning, or the end of the file).
 BlockSeen read_block_lines(BndInput& in, BndBlockValues& bv, const BlockPlace& place) {
-  BlockSeen seen;
-  int nread = 0;
-  std::string line;
-  for (;;) {
-    if (nread >= 60) {
-      diag_print_warning(in.diag, {"Boundary input reached its line limit without an end card",
-                                   "  Block: BOUNDARY_BEGIN", "  Lines read: " + std::to_string(nread),
-                                   place.text()});
-      break;
-    }
-    if (!in.cs.next(line)) break;
-    const std::string card = card_name_of(line);
-    if (card.empty()) continue;
-    ++nread;
-    if (card[0] == '!' || card[0] == '#') continue;
-    if (card == "NAME") {
-      const auto items = ftext::free_split(line);
-      if (items.size() > 1) bv.name = items[1].text.substr(0, 100);
-    } else if (card == "CELLSTRING" || card == "NODESTRING") {
-      const BidCard bc = card_read_bid_file(in.diag, in.cs, in.flow_path);
-      bv.bid_file = bc.file;
-      bv.bid_path = bc.id_text;
-      bv.id = bc.id;
-      bv.strtype = card == "CELLSTRING" ? 1 : 2;
-    } else if (is_one_of(card, {"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN"})) {
-      bnd_flux_block(in, bv);
-      bv.bnd_kind = 1;
-      seen.flux = true;
-    } else if (is_one_of(card, {"WSE_BEGIN", "WSE_BOUNDARY_BEGIN", "WSE_FORCING_BEGIN"})) {
-      bnd_wse_block(in, bv);
-      seen.wse = true;
-    } else if (card == "VEL_BEGIN") {
-      bnd_vel_block(in, bv);
-      seen.vel = true;
-    } else if (is_one_of(card, {"TIDAL_CONSTITUENTS_BEGIN", "TIDAL_BEGIN"})) {
-      bnd_tidal_block(in, bv);
-      bv.nodal_corr = true;
-    } else if (is_one_of(card, {"HARMONIC_CONSTITUENTS_BEGIN", "HARMONIC_BEGIN"})) {
-      bnd_harmonic_block(in, bv);
-      bv.nodal_corr = false;
-    } else if (is_one_of(card, {"TIDAL_STATION_BEGIN", "STATION_BEGIN"})) {
-      bnd_station_block(in, bv);
-      bv.nodal_corr = true;
-    } else if (is_one_of(card, {"PARENT_BEGIN", "PARENT_SIMULATION_BEGIN"})) {
-      if (bv.bnd_kind == 0) bv.bnd_kind = 7;
-      if (bv.bnd_kind != 7 && bv.bnd_kind != 8) {
-        diag_print_error(in.diag, {"Found conflicing boundary specifications",
-                                   "  Parent block specification conflicts with the boundary type",
-                                   card_location(in.cs)});
-      }
-      bnd_parent_block(in, bv);
-      seen.parent = true;
-    } else if (is_one_of(card, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
-      bnd_tdb_block(in, bv);
-      seen.tdb = true;
-    } else if (card == "BOUNDARY_END" || card == "END") {
-      break;
-    }
-    // SALINITY_BLOCK and every other word: passed over (other modules read them).
-  }
-  return seen;
+  BndBlockLines lines(in, "BOUNDARY_BEGIN", 60, place.text());
+  BoundaryCtx c{{in, bv, lines}, {}};
+  bnd_read_block(c, boundary_cards);
+  return c.seen;
 }
 
 // Works out the block's kind from the sub-blocks it held, with the checks between them;
@@ -362,6 +382,15 @@ void file_block(BndInput& in, const BndBlockValues& bv, const BlockSeen& seen, c
 }
 
 }  // namespace
+
+std::vector<CardRefSection> bnd_block_sections() {
+  std::vector<CardRefSection> s = {{"Boundary block: BOUNDARY_BEGIN",
+                                    "A boundary of any kind, to BOUNDARY_END: its cell string and its forcing "
+                                    "sub-blocks. Other lines are left to the modules that read them.",
+                                    card_table_rows(boundary_cards), "BOUNDARY_BEGIN"}};
+  for (CardRefSection& sub : bnd_sub_block_sections()) s.push_back(std::move(sub));
+  return s;
+}
 
 void bnd_block_read(BndInput& in) {
   BndBlockValues bv;

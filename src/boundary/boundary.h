@@ -10,6 +10,7 @@ struct Model;
 struct BndInput;
 struct BndRecord;
 struct CardRefRow;
+struct CardRefSection;
 struct DiagRecord;
 struct GridRecord;
 
@@ -21,6 +22,8 @@ bool bnd_cards(BndInput& in, const std::string& card);
 
 /// The rows of the boundary card table, for the card reference.
 std::vector<CardRefRow> bnd_card_rows();
+/// The card tables of the BOUNDARY_BEGIN block and its sub-blocks, for the card reference.
+std::vector<CardRefSection> bnd_block_sections();
 /// Sets up every boundary string: cells and faces, forcing series, per-cell arrays, the
 /// list of all strings and the wall faces.
 void bnd_init(Model& m);

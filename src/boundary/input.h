@@ -4,9 +4,11 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "boundary/record.h"
 #include "core/cardstream.h"
+#include "core/cardtable.h"
 #include "core/diag.h"
 #include "core/types.h"
 #include "grid/record.h"
@@ -116,6 +118,51 @@ struct BndBlockValues {
   int tdb_space_iter = -999, tdb_space_width = -999;
 };
 
+/// The line loop every block and sub-block shares: blank lines are passed over uncounted,
+/// every other line counts towards the limit, "!" and "#" lines are comments.
+class BndBlockLines {
+ public:
+  /// `where`: the place the limit's warning names; empty: the line reached.
+  BndBlockLines(BndInput& in, std::string opener, int limit, std::string where = "")
+      : in_(in), opener_(std::move(opener)), where_(std::move(where)), limit_(limit) {}
+  /// The card name of the next line that is not a comment; false at the end of the file
+  /// or when the limit is reached (with a warning, since the rest of the block would
+  /// otherwise fall to the reader outside it unseen).
+  bool next(std::string& card);
+  /// Counts a continuation line read by a card of the block.
+  void count_line() { ++nread_; }
+
+ private:
+  BndInput& in_;
+  std::string opener_, where_;
+  int limit_;
+  int nread_ = 0;
+};
+
+/// What the card handlers of a block reach: the input, the block values and the lines.
+struct BndBlockCtx {
+  BndInput& in;
+  BndBlockValues& bv;
+  BndBlockLines& lines;
+};
+/// A card of a block: its names, the handler of its line, and its reference row; the end
+/// card of the block has no handler.
+template <class Ctx>
+using BndBlockCard = CardTableEntry<Ctx, 6>;
+
+/// Reads a block's lines through its table up to its end card (or the end of its lines);
+/// a card the table does not name is passed over.
+template <class Ctx, std::size_t M>
+void bnd_read_block(Ctx& c, const std::array<BndBlockCard<Ctx>, M>& table) {
+  std::string card;
+  while (c.lines.next(card)) {
+    const auto* e = card_table_find(table, card);
+    if (e == nullptr) continue;
+    if (e->handler == nullptr) return;
+    e->handler(c, card);
+  }
+}
+
 // ---- sub-block readers: each reads the lines after its opener from in.cs up to its end
 // card (or its line limit, with a warning, or the end of the file).
 /// Bounds of a tidal or harmonic constituent once in metres and radians per hour: an
@@ -138,6 +185,10 @@ void bnd_harmonic_block(BndInput& in, BndBlockValues& bv);
 void bnd_station_block(BndInput& in, BndBlockValues& bv);
 void bnd_parent_block(BndInput& in, BndBlockValues& bv);
 void bnd_tdb_block(BndInput& in, BndBlockValues& bv);
+
+/// The card tables of the sub-blocks, for the card reference, in the order of their openers
+/// in the BOUNDARY_BEGIN block.
+std::vector<CardRefSection> bnd_sub_block_sections();
 
 /// Reads the BOUNDARY_BEGIN block after the current line and appends the record of its
 /// kind (and finds or appends its parent simulation).

@@ -62,8 +62,9 @@ std::string card_reference_markdown(const std::vector<CardRefSection>& sections)
       "has a unit, a unit word after the value (\"60 s\", \"2 hrs\") converts it; without one the\n"
       "value is taken in the unit shown. A range is checked when the card is read, in the unit\n"
       "shown unless it names its own: \"[\" and \"]\" include the end, \"(\" and \")\" leave it out.\n"
-      "Blocks open with their card and end with their own end card; their inner cards are\n"
-      "described with the block.\n";
+      "Blocks open with their card and end with their own end card; the cards inside a block\n"
+      "are listed in a section of their own, after the cards of the module that reads it. Where\n"
+      "a card's line holds more than one value, the Value column shows the values in order.\n";
   for (const CardRefSection& s : sections) {
     md += "\n## " + std::string(s.title) + "\n\n";
     if (!s.text.empty()) md += std::string(s.text) + "\n\n";
@@ -80,9 +81,11 @@ std::string card_reference_markdown(const std::vector<CardRefSection>& sections)
         // A range checked on the value as stored, in another unit than the card's own.
         if (!r.doc.range->unit.empty() && r.doc.range->unit != unit) range += " " + std::string(r.doc.range->unit);
       }
-      md += "| " + code(r.names.empty() ? std::string_view() : r.names[0]) + " | " + others + " | " +
-            std::string(card_kind_name(r.doc.kind)) + " | " + cell(unit) + " | " + cell(range) + " | " +
-            code(r.doc.target) + " | " + cell(r.doc.text) + " |\n";
+      // A line of several values shows them in order; one value shows its kind.
+      const std::string value =
+          r.doc.layout.empty() ? std::string(card_kind_name(r.doc.kind)) : code(r.doc.layout);
+      md += "| " + code(r.names.empty() ? std::string_view() : r.names[0]) + " | " + others + " | " + value + " | " +
+            cell(unit) + " | " + cell(range) + " | " + code(r.doc.target) + " | " + cell(r.doc.text) + " |\n";
     }
   }
   return md;

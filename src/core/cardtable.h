@@ -39,6 +39,7 @@ struct CardDoc {
   const CardRange* range = nullptr;   ///< range checked on reading, if any
   std::string_view target{};          ///< the setting the card changes
   std::string_view text{};            ///< one line on what the card does
+  std::string_view layout{};          ///< the values after the card name, where the kind alone does not say
 };
 
 /// A card and its other names (unused slots empty, after the used ones), the handler that
@@ -96,11 +97,13 @@ std::vector<CardRefRow> card_table_rows(const Table& table) {
   return rows;
 }
 
-/// A module's part of the card reference: a title, a line on it, and its rows.
+/// A module's part of the card reference: a title, a line on it, and its rows. The rows of
+/// a block are the cards its own reader takes between its opener and its end card.
 struct CardRefSection {
   std::string_view title;
   std::string_view text;
   std::vector<CardRefRow> rows;
+  std::string_view block{};  ///< the card that opens the block; empty for the card loop's cards
 };
 
 /// The card reference (Markdown) of `sections`, in the order given.

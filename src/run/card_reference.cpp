@@ -34,7 +34,7 @@ std::vector<CardRefRow> card_file_rows() {
 }  // namespace
 
 std::vector<CardRefSection> flow_card_reference() {
-  return {
+  std::vector<CardRefSection> s = {
       {"Card file", "Lines beginning with \"!\" or \"#\" are comments; blank lines are passed over.",
        card_file_rows()},
       {"Steering", "A coupled run with the wave model; read before the flow model's own cards.", steer_card_rows()},
@@ -60,6 +60,16 @@ std::vector<CardRefSection> flow_card_reference() {
       {"Spatial derivatives", "The gradient scheme and its limiter.", der_card_rows()},
       {"Statistics", "Statistics of the run over time windows, in a file of their own.", stat_card_rows()},
   };
+  // Each block's own cards follow the section of the module that reads the block.
+  auto after = [&s](std::string_view title, std::vector<CardRefSection> blocks) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (s[i].title == title) {
+        s.insert(s.begin() + static_cast<std::ptrdiff_t>(i) + 1, blocks.begin(), blocks.end());
+        return;
+      }
+  };
+  after("Boundaries", bnd_block_sections());
+  return s;
 }
 
 std::string flow_card_reference_markdown() { return card_reference_markdown(flow_card_reference()); }

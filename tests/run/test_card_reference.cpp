@@ -43,8 +43,9 @@ TEST(CardReference, EveryRowIsDescribed) {
 TEST(CardReference, EveryNameReachesOneRow) {
   std::map<std::string, std::vector<std::string>> where;
   for (const CardRefSection& s : flow_card_reference())
-    for (const CardRefRow& r : s.rows)
-      for (std::string_view n : r.names) where[std::string(n.substr(0, 37))].push_back(std::string(s.title));
+    if (s.block.empty())
+      for (const CardRefRow& r : s.rows)
+        for (std::string_view n : r.names) where[std::string(n.substr(0, 37))].push_back(std::string(s.title));
   for (const auto& [name, sections] : where) {
     SCOPED_TRACE(name);
     // END closes the boundary blocks and the observation-cell lists; the boundaries take it.
@@ -59,6 +60,30 @@ TEST(CardReference, EveryNameReachesOneRow) {
     if (s.title != "Steering") continue;
     for (const CardRefRow& r : s.rows)
       for (std::string_view n : r.names) EXPECT_TRUE(is_steering_card(n)) << n;
+  }
+}
+
+// A block's cards are read by the block's own reader: each name reaches one row of its
+// table, the block ends with an end card, and the block is opened by a block row of the
+// section before it (the module's, or the enclosing block's).
+TEST(CardReference, EveryBlockIsOpenedAndEnded) {
+  const std::vector<CardRefSection> all = flow_card_reference();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const CardRefSection& s = all[i];
+    if (s.block.empty()) continue;
+    SCOPED_TRACE(std::string(s.block));
+    std::map<std::string_view, int> seen;
+    bool ended = false;
+    for (const CardRefRow& r : s.rows) {
+      for (std::string_view n : r.names) EXPECT_EQ(++seen[n], 1) << n;
+      ended = ended || (r.doc.kind == CardKind::none && r.doc.text.rfind("Ends the", 0) == 0);
+    }
+    EXPECT_TRUE(ended);
+    bool opened = false;
+    for (std::size_t j = 0; j < i && !opened; ++j)
+      for (const CardRefRow& r : all[j].rows)
+        if (r.doc.kind == CardKind::block && r.names[0] == s.block) opened = true;
+    EXPECT_TRUE(opened);
   }
 }
 
