@@ -238,7 +238,7 @@ void read_bnd_string(const GridRecord& g, DiagRecord& d, BndStrHead& h) {
   if (nodestring) {
     nodestring_pairs(g, d, nodes, cells, faces);
   } else {
-    map_cells_full2act(g, d, full);
+    map_cells_full2act(g, d, full, {"  Boundary ID file: " + h.bid_file + ", string " + h.bid_path});
     cell_string_pairs(g, full, cells, faces);
   }
   if (cells.empty())

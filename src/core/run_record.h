@@ -17,6 +17,12 @@ struct VersionRecord {
   std::string date = "10/31/2014";
 };
 
+/// A card line that no module took: its name and its line in the card file.
+struct CardNotFound {
+  std::string name;
+  int line = 0;
+};
+
 struct RunRecord {
   VersionRecord model_version;
   real input_version = 0.0f;  ///< QEL_VERSION card (0 when absent)
@@ -40,6 +46,9 @@ struct RunRecord {
   dreal time_start = 0.0;  ///< simulation time of the last progress report, s
 
   CardStream card_unit;  ///< the card file while the card loop reads it
+  /// Cards the card loop found no reader for, in file order (listed again after the
+  /// start-up summary and at the end of the run).
+  std::vector<CardNotFound> cards_not_found;
 };
 
 }  // namespace qel

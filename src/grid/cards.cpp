@@ -61,14 +61,24 @@ void card_mod_number(GridCardCtx& c, CardStream& cs) {
   c.grid.grid_mod_number = static_cast<int>(v);
 }
 
+// The card line and where it stands, for the messages of the grid reader.
+std::string card_where(const CardStream& cs) {
+  return "  Card: " + std::string(ftext::trim_right(cs.current())) + " (" + cs.file_name() + ", line " +
+         std::to_string(cs.line_number()) + ")";
+}
+
 void card_grid_file(GridCardCtx& c, CardStream& cs) {
   const std::string name = required_item(c, cs, 2);
   c.grid.grid_file = complete_path(c, name);
+  c.grid.grid_file_card = card_where(cs);
   // Only the unstructured type is chosen by the card; it is never set back.
   if (to_lower(path_split(name).extension).substr(0, 3) == "2dm") c.grid.igridtype = GridType::unstructured;
 }
 
-void card_tele_file(GridCardCtx& c, CardStream& cs) { c.grid.tele_file = complete_path(c, required_item(c, cs, 2)); }
+void card_tele_file(GridCardCtx& c, CardStream& cs) {
+  c.grid.tele_file = complete_path(c, required_item(c, cs, 2));
+  c.grid.tele_file_card = card_where(cs);
+}
 
 void card_bathy(GridCardCtx& c, CardStream& cs) {
   // The depth always comes from grid_file: the file item is read and dropped.

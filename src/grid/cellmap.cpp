@@ -30,12 +30,25 @@ void spread(const GridRecord& g, int flag, const CellField<int>& iwet, Put put) 
 
 }  // namespace
 
-void map_cells_full2act(const GridRecord& g, DiagRecord& d, std::span<int> cells) {
-  for (int& c : cells) {
+void map_cells_full2act(const GridRecord& g, DiagRecord& d, std::span<int> cells,
+                        const std::vector<std::string>& where) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    int& c = cells[i];
     const int a = (c >= 1 && c <= g.ncells_full && c <= g.active_id.size()) ? g.active_id[c] : 0;
     if (a == 0) {
-      diag_print_error(d, {"Problem mapping cell from full grid to active", "  Cell: " + ftext::list_field(c),
-                           "  Check all cell references including cell strings and structures."});
+      std::vector<std::string> lines = {"Problem mapping cell from full grid to active",
+                                        "  Cell: " + ftext::list_field(c),
+                                        "  Check all cell references including cell strings and structures."};
+      if (!where.empty()) {
+        lines.push_back("  The cell is number " + std::to_string(i + 1) + " of the " + std::to_string(cells.size()) +
+                        " cells of:");
+        lines.insert(lines.end(), where.begin(), where.end());
+        lines.push_back(c >= 1 && c <= g.ncells_full
+                            ? "  It is an inactive cell of the grid: make it active or take it out of the list"
+                            : "  The grid has cells 1 to " + std::to_string(g.ncells_full) +
+                                  ", numbered row by row from the south-west corner");
+      }
+      diag_print_error(d, lines);
     }
     c = a;
   }

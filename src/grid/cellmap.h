@@ -3,6 +3,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "grid/record.h"
 #include "core/diag.h"
@@ -15,7 +17,10 @@ inline constexpr real kFullGridNull = -999.0f;
 /// Replaces each full-grid cell number (1..ncells_full) in `cells` by its active number
 /// (1..ncells), in order. Stops through the error writer at the first inactive or
 /// out-of-range number; the entries before it are already converted.
-void map_cells_full2act(const GridRecord& g, DiagRecord& d, std::span<int> cells);
+/// `where` (optional) names the list, e.g. the boundary ID file and string; the message
+/// then says which entry of the list is wrong and what to change.
+void map_cells_full2act(const GridRecord& g, DiagRecord& d, std::span<int> cells,
+                        const std::vector<std::string>& where = {});
 
 /// Spreads an active scalar field (1..ncells) onto the full grid: `full` becomes
 /// 1..ncells_full, -999 for inactive cells. flag 1 copies every active value; any other

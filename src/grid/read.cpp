@@ -30,18 +30,49 @@ bool file_exists(const std::string& name) {
   diag_print_error(d, {"Unsupported Input Grid Type", "  Grid File: " + file});
 }
 
+// A grid file that is not there: the card that named it (or that none did) and where a
+// name is looked for.
+[[noreturn]] void grid_file_missing(DiagRecord& d, const RunRecord& run, const std::string& file,
+                                    const std::string& card, const char* card_name) {
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  const std::string folder = run.flow_path.empty() ? here : trim_trailing(run.flow_path);
+  std::vector<std::string> lines = {"Problem reading grid file", "  File not found", "  File: " + file};
+  if (card.empty()) {
+    lines.push_back("  No " + std::string(card_name) + " card in " + path_split(run.card_file).name + "." +
+                    path_split(run.card_file).extension + ": this is the default name, beside the card file");
+    lines.push_back("  Add the card with the grid file's name, e.g. " + std::string(card_name) + " bay.cart");
+  } else {
+    lines.push_back(card);
+    lines.push_back("  A name without a folder is looked for beside the card file, in " + folder);
+    lines.push_back("  A name with a folder is taken from the working folder, " + here);
+  }
+  diag_print_error(d, lines);
+}
+
 
 }  // namespace
 
 void grid_read(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutRecord& out) {
-  // A telescoping file beside the card file wins over every grid card.
-  if (file_exists(g.tele_file)) g.igridtype = GridType::telescoping;
+  // A telescoping file beside the card file wins over every grid card. One that no card
+  // named takes the place of the GRID_FILE grid: say so, since the user asked for another.
+  if (file_exists(g.tele_file)) {
+    g.igridtype = GridType::telescoping;
+    if (g.tele_file_card.empty() && !g.grid_file_card.empty())
+      diag_print_warning(d, {"The telescoping grid " + path_split(g.tele_file).name + ".tel beside the card file is "
+                                 "read as the grid, in place of",
+                             g.grid_file_card,
+                             "  (a .tel file named after the card file wins); rename it to use GRID_FILE"});
+  } else if (!g.tele_file_card.empty()) {
+    grid_file_missing(d, run, g.tele_file, g.tele_file_card, "TELESCOPING");
+  }
 
   switch (g.igridtype) {
     case GridType::telescoping:
       read_tele_grid(g, d);
       break;
     case GridType::unstructured:
+      if (!file_exists(g.grid_file)) grid_file_missing(d, run, g.grid_file, g.grid_file_card, "GRID_FILE");
       read_2dm_grid(d, g, run, out, g.grid_file);
       break;
     case GridType::cartesian: {
@@ -50,8 +81,7 @@ void grid_read(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutReco
       const bool known = ext.rfind("h5", 0) == 0 || ext.rfind("cart", 0) == 0;
       // Say plainly that the grid file is missing (often the default name, when the card
       // file has no GRID_FILE card) rather than failing on its first missing group.
-      if (known && !file_exists(g.grid_file))
-        diag_print_error(d, {"Problem reading grid file", "  File not found", "  File: " + g.grid_file});
+      if (known && !file_exists(g.grid_file)) grid_file_missing(d, run, g.grid_file, g.grid_file_card, "GRID_FILE");
       if (ext.rfind("h5", 0) == 0) {
         read_grid_xmdf(g, d);
       } else if (ext.rfind("cart", 0) == 0) {
@@ -91,10 +121,23 @@ void grid_summary_print(DiagRecord& d, const GridRecord& g) {
   lines.push_back("  Average Latitude:            " + ftext::F(g.grid_lat_avg, 6, 2) + " deg");
   lines.push_back("  Total cells:                 " + ftext::I(g.ncells_total, 7));
   lines.push_back("  Active cells:                " + ftext::I(g.ncells, 7));
+  // What the two counts are made of: the solvers' cells are the active cells and one ghost
+  // cell behind each open face; the grid file also counts its inactive cells.
+  const std::string ghosts = std::to_string(g.ncells_total - g.ncells) + " ghost cells (one behind each open face)";
+  if (g.igridtype == GridType::unstructured)
+    lines.push_back("    Total cells are the active cells and " + ghosts + "; the mesh has " +
+                    std::to_string(g.nnodes) + " nodes");
+  else
+    lines.push_back("    Total cells are the active cells and " + ghosts + "; the grid file holds " +
+                    std::to_string(g.ncells_full) + " cells, " + std::to_string(g.ncells_full - g.ncells) +
+                    " of them inactive");
   if (g.igridtype == GridType::telescoping) {
     lines.emplace_back("  Telescoping:                  ON");
     lines.push_back("  Regular cells:              " + ftext::I(g.ncells_simple, 7));
     lines.push_back("  Joint cells:                " + ftext::I(g.ncells_joint, 7));
+    // The cells come from the telescoping file, not from the grid file named above.
+    const PathParts tel = path_split(g.tele_file);
+    lines.push_back("  Telescoping File:             " + tel.name + "." + tel.extension);
   } else {
     lines.emplace_back("  Telescoping:                  OFF");
   }

@@ -131,6 +131,8 @@ struct GridRecord {
   // -- files named by the grid cards (trailing blanks never kept)
   std::string grid_file;           ///< grid file (flow_path + project_name + "_grid.h5" until GRID_FILE)
   std::string tele_file;           ///< telescoping file (flow_path + project_name + ".tel" until TELESCOPING)
+  std::string grid_file_card;      ///< the GRID_FILE line and where it stands, for messages; empty without it
+  std::string tele_file_card;      ///< the same for TELESCOPING
   std::string bathy_dataset_path;  ///< depth dataset path inside grid_file (BATHYMETRY_DATASET)
   std::string celltypes_path;      ///< path locating the "CellTypes" property in grid_file (GRID_CELL_TYPES)
   GridDatasetRef cell_lat_dataset; ///< cell latitude dataset (CELL_LATITUDES)

@@ -42,6 +42,16 @@ void hydro_print(Model& m) {
   if (s.density_method != 0 || s.viscosity_method == 2) {
     b.push_back("    Salinity:                " + F(s.water_salinity, 8, 2) + " ppt");
     b.push_back("      Note: Used for constant viscosity and density if not specified");
+    // The salinity transport carries a field of its own, which does not change the
+    // density or the viscosity: say where it starts when that differs from the line above.
+    const SalRecord& sal = m.sal;
+    if (sal.calc_salinity && (sal.sal_ic_kind != kSalIcConstant || sal.sal_ic_value != s.water_salinity)) {
+      b.push_back("      Salinity transport starts from " +
+                  (sal.sal_ic_kind == kSalIcConstant ? F(sal.sal_ic_value, 0, 2) + " ppt (SALINITY_IC_CONSTANT);"
+                                                     : std::string("its initial dataset;")));
+      b.push_back("      density and viscosity keep " + F(s.water_salinity, 0, 2) +
+                  " ppt throughout (WATER_SALINITY sets both)");
+    }
   }
   b.push_back("    Density:                  " + F(s.rhow, 9, 2) + " kg/m^3");
   b.push_back("    Kinematic Viscosity:      " + ES(s.viscos, 11, 3) + " m^2/s");

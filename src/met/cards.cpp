@@ -1,6 +1,7 @@
 // Meteorological defaults and cards: one table of top-level cards and the four blocks
 // (wind curve, Oceanweather, single file, met station).
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -293,6 +294,33 @@ void text_card(Model& m, const std::string& card) {
   m.met.set.*F = read_text(m, card);
 }
 
+// The direction curve of an .xys pair on a WIND_INPUT_CURVE line: an .xys file holds one
+// curve, so the direction comes from the second file of the line, looked for as the first
+// (the working folder, then beside the card file).
+std::string xys_direction_file(Model& m, const std::string& card) {
+  CardStream& cs = cards(m);
+  ftext::FreeReader r(cs.current());
+  std::string item;
+  r.read(item);
+  r.read(item);
+  item.clear();
+  if (r.read(item, kTextWidth) != ftext::kReadOk || trim_trailing(item).empty())
+    diag_print_error(m.diag, {"Wind direction curve missing: " + card + " names one .xys file",
+                              "  An .xys file holds one curve: give the direction curve as the second file,",
+                              "  " + card + " speed.xys direction.xys (or WIND_SPEED_CURVE and WIND_DIRECTION_CURVE)",
+                              card_location(cs)});
+  item = trim_trailing(item);
+  for (const std::string& f : {item, trim_trailing(m.run.flow_path) + item}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(f, ec)) {
+      cs.note_input(f);
+      return f;
+    }
+  }
+  diag_print_error(m.diag, {"Could not find file: ", trim_trailing(m.run.flow_path) + item,
+                            "  The wind direction curve of " + card, card_location(cs)});
+}
+
 void speed_curve(Model& m, const std::string& card) {
   MetSettings& s = m.met.set;
   s.wind_file = read_text(m, card);
@@ -322,11 +350,15 @@ const std::array met_card_table = std::to_array<CardEntry>({
      },
      {CardKind::integer, "", nullptr, "out.groups", "Output time list (0 to 4) of the wind output"}},
     {{"WIND_INPUT_CURVE"},
-     [](Model& m, const std::string&) {
-       card_read_dataset(m.diag, cards(m), m.run.mp_file, m.run.flow_path, m.met.set.wind_file, m.met.set.wind_file2);
-       m.met.set.wind_curve_on = true;
+     [](Model& m, const std::string& c) {
+       MetSettings& s = m.met.set;
+       card_read_dataset(m.diag, cards(m), m.run.mp_file, m.run.flow_path, s.wind_file, s.wind_file2);
+       if (path_extension(s.wind_file).substr(0, 3) == "xys") s.wind_file2 = xys_direction_file(m, c);
+       s.wind_curve_on = true;
      },
-     {CardKind::dataset, "", nullptr, "met.set.wind_file", "Wind speed and direction curve"}},
+     {CardKind::dataset, "", nullptr, "met.set.wind_file",
+      "Wind speed and direction curve: an h5 file with its dataset path, a .tsd file, or two .xys files (speed, "
+      "direction)"}},
     {{"WIND_SPEED_CURVE"}, speed_curve,
      {kFile, "", nullptr, "met.set.wind_file", "Wind speed curve (an h5 file with its dataset path)"}},
     {{"WIND_DIRECTION_CURVE"}, direction_curve,

@@ -447,7 +447,13 @@ const std::vector<CardEntry>& out_card_table() {
          {CardKind::text, "", nullptr, "out.savept_label", "Label of the save-point output"}},
         {{"SIMULATION_LABEL"}, [](Model& m, const std::string&) { m.out.simulation_label = text_value(m, 100); },
          {CardKind::text, "", nullptr, "out.simulation_label", "Label of the run in the output files"}},
-        {{"OUTPUT_PATH"}, [](Model& m, const std::string&) { m.out.output_path = text_value(m, 200); },
+        {{"OUTPUT_PATH"},
+         [](Model& m, const std::string&) {
+           const CardStream& cs = m.run.card_unit;
+           m.out.output_path_card = "  Card: " + trim_trailing(cs.current()) + " (" + cs.file_name() + ", line " +
+                                    std::to_string(cs.line_number()) + ")";
+           m.out.output_path = text_value(m, 200);
+         },
          {CardKind::text, "", nullptr, "out.output_path", "Folder of the output files"}},
         {{"TIME_SERIES_1", "TIME_SERIES_2", "TIME_SERIES_3", "TIME_SERIES_4"},
          [](Model& m, const std::string& card) { read_time_series(m, card, card.back() - '0'); },

@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,11 @@ struct OutGroup {
   bool on = false;           ///< the group is written
   int time_list = 0;         ///< list 1..4 whose times it uses; 0 none
   int next_index = 1;        ///< 1-based position of the next output time still to be tested
+  int asked_step = -1;       ///< step (ntime) whose due test has been made
+  int due_index = 0;         ///< the list time that step writes (1-based), 0 none
+  /// s, end of the window of the last step tested (the list times before it are taken);
+  /// NaN before the first test
+  dreal reach_s = std::numeric_limits<dreal>::quiet_NaN();
   int ntimes = 0;
   std::vector<dreal> times;  ///< [i - 1]: output time i, hours
   std::string file;          ///< the group's model-data file
@@ -140,6 +146,7 @@ struct OutRecord {
   std::string simulation_label = "Simulation";  ///< SIMULATION_LABEL: group of the solution datasets
   int xmdf_compression = 0;        ///< XMDF_COMPRESSION: 1 on, 0 off; level of new datasets
   std::string output_path;         ///< OUTPUT_PATH: folder put before every output file name
+  std::string output_path_card;    ///< the OUTPUT_PATH line and where it stands; empty without the card
   /// Reference time of every solution dataset: the true Julian day of the start date and
   /// time (2000-01-01 12:00 is 2451545.0), not the model's day count.
   dreal output_reftime = 0.0;

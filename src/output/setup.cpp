@@ -1,5 +1,9 @@
 // Output set-up: reference time, output file names, the groups' times and the switches
 // the active modules leave; the output summary block.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +13,7 @@
 #include "fileio/super_files.h"
 #include "hydro/friction.h"
 #include "model/model.h"
+#include "output/cadence.h"
 #include "output/output.h"
 #include "xmdf/xf.h"
 
@@ -39,6 +44,84 @@ void remove_old(Model& m, const std::string& file) {
   if (!std::filesystem::exists(file, ec)) return;
   if (file_delete(m.run, file) != kFileDeleted)
     diag_print_error(m.diag, {"Could not access output file ", file});
+}
+
+// Output times that fall between two steps are written at the step nearest them: say so at
+// set-up, once per time list, with how many times it concerns and the first of them.
+void warn_times_off_step_grid(Model& m) {
+  const OutRecord& o = m.out;
+  const HydroTime& t = m.hydro.time;
+  const double dt = t.timestep_d;
+  if (!(dt > 0.0)) return;
+  for (int list = 1; list < static_cast<int>(o.time_lists.size()); ++list) {
+    std::string users;
+    int first = 0;
+    for (int k = 1; k <= kNumOutGroups; ++k) {
+      const OutGroup& g = o.groups[static_cast<std::size_t>(k)];
+      if (!g.on || g.time_list != list) continue;
+      users += (users.empty() ? "" : ", ") + g.name;
+      if (first == 0) first = g.next_index;
+    }
+    if (users.empty()) continue;
+    const std::vector<dreal>& times = o.time_lists[static_cast<std::size_t>(list)].times;
+    int off = 0, shared = 0, counted = 0;
+    long long last_step = -1;
+    double first_off = 0.0;
+    for (std::size_t i = static_cast<std::size_t>(first - 1); i < times.size(); ++i) {
+      const double since = 3600.0 * times[i] - t.time_d;
+      const long long step = static_cast<long long>(std::floor(since / dt + 0.5));
+      ++counted;
+      if (!out_at_multiple(since, dt, dt)) {
+        if (off == 0) first_off = times[i];
+        ++off;
+      }
+      if (step == last_step) ++shared;
+      last_step = step;
+    }
+    if (off == 0 && shared == 0) continue;
+    auto num = [](double v) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", v);
+      return std::string(buf);
+    };
+    std::vector<std::string> lines = {"Output time list " + std::to_string(list) + " (" + users +
+                                      ") is off the step grid of " + num(dt) + " s:"};
+    if (off > 0)
+      lines.push_back("  " + std::to_string(off) + " of " + std::to_string(counted) +
+                      " times fall between two steps (the first at " + num(first_off) +
+                      " h); each is written at the step nearest it, with its requested time");
+    if (shared > 0)
+      lines.push_back("  " + std::to_string(shared) +
+                      " times share their nearest step with another: a step writes only the nearest of them");
+    lines.push_back("  Output times on multiples of HYDRO_TIMESTEP are written exactly");
+    diag_print_warning(m.diag, lines);
+  }
+}
+
+// Every folder the solution files go to must exist and take new files: otherwise the run
+// would stop at its first output time, after the whole start-up.
+void check_output_folders(Model& m) {
+  const OutRecord& o = m.out;
+  std::vector<std::string> files;
+  for (int k = 1; k <= kNumOutGroups; ++k)
+    if (o.groups[static_cast<std::size_t>(k)].on) files.push_back(o.groups[static_cast<std::size_t>(k)].file);
+  if (o.cell_area_output) files.push_back(o.sol_file);
+  if (o.global_tecplot_files) files.push_back(o.tecplot_dat_file);
+  for (const std::string& f : files) {
+    const std::string folder = path_directory(f);
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    std::error_code ec;
+    const bool exists = std::filesystem::is_directory(dir, ec);
+    if (exists && ::access(dir.c_str(), W_OK) == 0) continue;
+    const PathParts p = path_split(f);
+    std::vector<std::string> lines = {
+        exists ? "Output folder cannot be written: " + folder : "Output folder does not exist: " + folder,
+        "  The run writes " + p.name + "." + p.extension + " there"};
+    if (!o.output_path_card.empty()) lines.push_back(o.output_path_card);
+    lines.push_back(exists ? "  Make the folder writable, or name another folder on OUTPUT_PATH"
+                           : "  Create the folder first, or name an existing folder on OUTPUT_PATH");
+    diag_print_error(m.diag, lines);
+  }
 }
 
 }  // namespace
@@ -168,6 +251,9 @@ void out_init(Model& m) {
   }
   if (!o.total_vel_output) o.total_vel_mag_output = false;
 
+  check_output_folders(m);
+  warn_times_off_step_grid(m);
+
   // 14-15. Old files: a cold start removes an earlier run's solution files; the debug
   // dataset file goes at every start.
   if (o.coldstart) {
@@ -208,12 +294,27 @@ void out_print(Model& m) {
   std::vector<std::string> lines = {"", "Global Output"};
   if (!trim_trailing(o.output_path).empty()) lines.push_back(line("  Output Path:                ", o.output_path));
   lines.push_back(line("  Simulation Label:           ", o.simulation_label));
-  lines.push_back(line("  Water Level File:           ", file_only(g[kOutWse].file)));
-  lines.push_back(line("  Current Velocity File:      ", file_only(g[kOutVel].file)));
+  // A group's line names the file it writes, or says that it writes none and which card
+  // gives it output times: the block lists exactly the files the run writes.
+  auto written = [&](int k, const std::string& list_cards) {
+    return g[k].on ? file_only(g[k].file) : "none: no output times (" + list_cards + ")";
+  };
+  lines.push_back(line("  Water Level File:           ", written(kOutWse, "WSE_OUT_TIMES_LIST")));
+  lines.push_back(line("  Current Velocity File:      ", written(kOutVel, "VEL_OUT_TIMES_LIST")));
   if (g[kOutEddy].on) lines.push_back(line("  Eddy Viscosity File:        ", file_only(g[kOutEddy].file)));
-  if (m.sed.sedtrans || m.sal.calc_salinity)
-    lines.push_back(line("  Transport File:             ", file_only(g[kOutTrans].file)));
-  if (m.sed.sedtrans) lines.push_back(line("  Morphology Change File:     ", file_only(g[kOutMorph].file)));
+  if (m.sed.sedtrans || m.sal.calc_salinity) {
+    // The transport group writes nothing itself: it lends its times and file to the
+    // sediment and salinity groups that have no list of their own.
+    auto lends_to = [&](int k) { return g[k].on && g[k].file == g[kOutTrans].file; };
+    const bool used = (m.sed.sedtrans && lends_to(kOutSed)) || (m.sal.calc_salinity && lends_to(kOutSalt));
+    lines.push_back(line("  Transport File:             ", used ? file_only(g[kOutTrans].file) : "none"));
+    if (m.sed.sedtrans)
+      lines.push_back(line("  Sediment File:              ", written(kOutSed, "SED_OUT_TIMES_LIST or TRANS_OUT_TIMES_LIST")));
+    if (m.sal.calc_salinity)
+      lines.push_back(line("  Salinity File:              ", written(kOutSalt, "SALT_OUT_TIMES_LIST or TRANS_OUT_TIMES_LIST")));
+  }
+  if (m.sed.sedtrans)
+    lines.push_back(line("  Morphology Change File:     ", written(kOutMorph, "MORPH_OUT_TIMES_LIST")));
   if (g[kOutWave].on) lines.push_back(line("  Wave File:                  ", file_only(g[kOutWave].file)));
   if (g[kOutMet].on) lines.push_back(line("  Meteorological File:        ", file_only(g[kOutMet].file)));
   if (g[kOutBedcomp].on) lines.push_back(line("  Bed Composition File:       ", file_only(g[kOutBedcomp].file)));

@@ -16,21 +16,37 @@ bool out_time_due(Model& m, int k) {
   OutGroup& g = m.out.groups[static_cast<std::size_t>(k)];
   if (!g.on) return false;
   HydroTime& t = m.hydro.time;
-  // One third of a step under the implicit scheme, one half under the others, in hours.
-  const bool implicit = m.hydro.set.solution_scheme == SolutionScheme::implicit;
-  const double tol = static_cast<double>(t.dt) / (implicit ? 10800.0 : 7200.0);
-  // Times already passed are skipped (in double) ...
-  while (g.next_index <= g.ntimes &&
-         static_cast<double>(t.time_hrs) > g.times[static_cast<std::size_t>(g.next_index - 1)] + tol)
-    ++g.next_index;
-  if (g.next_index > g.ntimes) return false;
-  // ... and the due test is strict, in single precision.
-  const real list_time = static_cast<real>(g.times[static_cast<std::size_t>(g.next_index - 1)]);
-  if (!(std::fabs(t.time_hrs - list_time) < static_cast<real>(tol))) return false;
-  // Every output of this step carries the exact list time; the driver resets the clock
-  // from time_d at the next step.
-  t.time_hrs = list_time;
-  t.time = 3600.0f * list_time;
+  // The test is made once a step; every writer that asks again in the same step (the
+  // datasets, then the super files) gets the same answer.
+  if (g.asked_step != t.ntime) {
+    g.asked_step = t.ntime;
+    g.due_index = 0;
+    // The step's window runs from where the last step's window ended (half a step back at
+    // the first test) to half a step past this step's own time (time_d, which the snap
+    // below never moves): every list time in it is nearest this step, and of those the
+    // nearest is written. So each requested time is written at the step nearest it however
+    // the step divides the output interval (a time half-way between two steps goes to the
+    // later one), and times before the window have passed before the start.
+    const double now = t.time_d;
+    const double half = 0.5 * static_cast<double>(t.dt);
+    const double from = std::isnan(g.reach_s) ? now - half : g.reach_s;
+    g.reach_s = now + half;
+    double nearest = 0.0;
+    while (g.next_index <= g.ntimes) {
+      const double at = 3600.0 * g.times[static_cast<std::size_t>(g.next_index - 1)];
+      if (at >= g.reach_s) break;
+      if (at >= from && (g.due_index == 0 || std::fabs(at - now) <= nearest)) {
+        g.due_index = g.next_index;
+        nearest = std::fabs(at - now);
+      }
+      ++g.next_index;
+    }
+  }
+  if (g.due_index == 0) return false;
+  // Every output of this step carries the list time; the driver resets the clock from
+  // time_d at the next step.
+  t.time_hrs = static_cast<real>(g.times[static_cast<std::size_t>(g.due_index - 1)]);
+  t.time = 3600.0f * t.time_hrs;
   return true;
 }
 

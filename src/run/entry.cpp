@@ -252,7 +252,39 @@ void run_wave_alone(Model& m) {
   run_end_summary(m, 0.0);
 }
 
+// The usage lines, as the README's "Running" section gives them.
+const std::vector<std::string> kUsage = {
+    "qel case.qlcards                     # flow model (coupled when the card file names a .sim file)",
+    "qel case.sim                         # wave model alone",
+    "qel case.qlcards waves.sim 3 1 0 0   # coupled: steering interval 3 h, transfer methods 1 0 0",
+    "qel                                  # asks for the files on the console",
+    "qel --version                        # the program's version",
+    "qel --help                           # these lines",
+};
+
+std::string version_text(const VersionRecord& v) {
+  return ftext::F(v.number, 0, 2) + "." + ftext::I(v.revision, 2, 2) + " " +
+         (v.release ? "RELEASE" : "BETA");
+}
+
+// An argument that starts with "-" is an option, never a run file: --version and --help
+// answer and end the program with status 0; any other option is refused with the usage.
+int program_option(Model& m, const std::string& option) {
+  std::ostream& out = *m.diag.con.out;
+  if (option == "--version" || option == "-V") {
+    out << "qel " << version_text(m.run.model_version) << " (last updated " << m.run.model_version.date << ")\n";
+    return 0;
+  }
+  const bool help = option == "--help" || option == "-h";
+  if (!help) out << "qel: unknown option " << option << "\n";
+  out << "Usage:\n";
+  for (const std::string& l : kUsage) out << "    " << l << "\n";
+  return help ? 0 : 2;
+}
+
 }  // namespace
+
+std::vector<std::string> program_usage() { return kUsage; }
 
 void get_run_files(Model& m, const std::vector<std::string>& args) {
   const int n = static_cast<int>(args.size());
@@ -485,6 +517,13 @@ int qel_main(Model& m, int argc, const char* const* argv) {
     steer_default(m.steer, m.run);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (const std::string& a : args) {
+      if (a.rfind('-', 0) == 0) {
+        const int status = program_option(m, a);
+        m.diag.con.out->flush();
+        return status;
+      }
+    }
     get_run_files(m, args);
     print_banner(m);
     if (m.run.run_mode == RunMode::wave_alone)

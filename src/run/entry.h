@@ -17,6 +17,9 @@ int qel_main(int argc, char** argv);
 /// an error returns a non-zero status.
 int qel_main(Model& m, int argc, const char* const* argv);
 
+/// The usage lines that `qel --help` prints (the README's "Running" section shows them).
+std::vector<std::string> program_usage();
+
 /// Run-file dialogue: takes the run files from `args` (the command-line arguments after
 /// the program name, at most six used) or from the console, scans the card file for the
 /// steering cards, decides m.run.run_mode and names the run files and diag_file.

@@ -10,6 +10,7 @@
 
 #include "core/cardvalues.h"
 #include "core/files.h"
+#include "run/card_reference.h"
 #include "run/entry.h"
 #include "core/ftext.h"
 #include "model/model.h"
@@ -182,6 +183,7 @@ void card_loop(Model& m, const FlowSteps& steps) {
     if (!found) {
       const std::string line = " " + name + " not found";
       diag_write_block(m.diag, {line});
+      m.run.cards_not_found.push_back({name, m.run.card_unit.line_number()});
     }
     // A new diagnostics file is checked before anything is written to it.
     if (m.diag.diag_file != diag_before) {
@@ -233,7 +235,66 @@ void store_sediment_levels(Model& m, bool three_level) {
   }
 }
 
+// Edit distance between two card names (insertions, deletions and changes count one).
+std::size_t name_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diag = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// The card of the reference whose name lies nearest `name` (a few letters off, or the same
+// name in other letters' case); empty when none is near.
+std::string nearest_card(std::string_view name) {
+  const std::string upper = to_upper(name);
+  std::string best;
+  std::size_t best_d = std::max<std::size_t>(2, name.size() / 6) + 1;
+  for (const CardRefSection& sec : flow_card_reference())
+    for (const CardRefRow& row : sec.rows)
+      for (std::string_view n : row.names) {
+        const std::size_t d = name_distance(upper, n);
+        if (d < best_d) {
+          best_d = d;
+          best = n;
+        }
+      }
+  return best;
+}
+
 }  // namespace
+
+void flow_cards_not_found_print(Model& m) {
+  const auto& missing = m.run.cards_not_found;
+  if (missing.empty()) return;
+  const PathParts p = path_split(m.run.card_file);
+  const std::string file = p.extension.empty() ? p.name : p.name + "." + p.extension;
+  std::vector<std::string> lines = {"", "WARNING: " + std::to_string(missing.size()) +
+                                            (missing.size() == 1 ? " card" : " cards") + " of " + file +
+                                            " not found: the run goes on without " +
+                                            (missing.size() == 1 ? "it" : "them")};
+  for (const CardNotFound& c : missing) {
+    const std::string near = nearest_card(c.name);
+    lines.push_back("  " + c.name + " (line " + std::to_string(c.line) + ")" +
+                    (near.empty() ? std::string() : ": did you mean " + near + "?"));
+  }
+  lines.push_back("  Every card the flow model reads is listed in docs/cards.md.");
+  lines.push_back("");
+  diag_write_block(m.diag, lines);
+}
+
+bool flow_time_left(const HydroTime& t) {
+  const double end = t.duration_s;
+  const double tol = std::min(1e-6 * std::fabs(end), 0.01 * t.timestep_d);
+  return t.time_d < end - tol;
+}
 
 bool is_steering_card(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
@@ -262,6 +323,7 @@ void flow_init(Model& m, const FlowSteps& steps) {
   console_line(m, "Initializing Modules");
   call_all(steps.inits, m);
   call_all(steps.summaries, m);
+  flow_cards_not_found_print(m);
   call_all(steps.initial_state, m);
 }
 
@@ -432,7 +494,7 @@ void flow_run(Model& m, const FlowSteps& steps) {
     call(steps.stat_update, m);
   }
 
-  while (t.time < t.duration_s) {
+  while (flow_time_left(t)) {
     flow_progress_report(m);
     if (m.steer.steer_on) call(steps.steer_step, m);
     call(steps.hydro_step, m);
@@ -448,6 +510,7 @@ void flow_run(Model& m, const FlowSteps& steps) {
 
   if (m.out.savept_on) call(steps.savept_close, m);
   run_end_summary(m, m.hydro.time.duration_s);
+  flow_cards_not_found_print(m);
   call(steps.hydro_dealloc, m);
 }
 

@@ -16,6 +16,7 @@
 namespace qel {
 
 struct Model;
+struct HydroTime;
 
 /// QEL_VERSION: the version chooses file layouts and is printed in 5 columns with 2
 /// decimals, so a value no release could have (or beyond any real) is refused.
@@ -74,6 +75,13 @@ void flow_run(Model& m, const FlowSteps& steps);
 /// Head of one step: step counter, progress report, time-step control, time advance,
 /// ramp factor and number of time levels.
 void flow_progress_report(Model& m);
+/// Whether the run has time left: the time reached lies short of the duration by more than
+/// the rounding of a duration given in other units (180 min is 3.0000002 h in the working
+/// real), so that a run whose length is a whole number of steps takes exactly that many.
+bool flow_time_left(const HydroTime& t);
+/// The cards the card loop did not find, with their lines and the nearest card name, as a
+/// warning block (nothing when every card was taken).
+void flow_cards_not_found_print(Model& m);
 /// Copies the newest time levels of the flow fields into the previous ones.
 void flow_store_levels(Model& m);
 /// Makes the flow uniform along the columns of a Cartesian grid (MAKE_FLOW_1D 1).

@@ -9,6 +9,7 @@
 #include "boundary/record.h"
 #include "core/diag.h"
 #include "core/ftext.h"
+#include "core/strutil.h"
 #include "salinity/record.h"
 #include "salinity/salinity.h"
 #include "xmdf/xf.h"
@@ -23,11 +24,25 @@ namespace {
                           "  Path: " + std::string(path), "  " + why});
 }
 
-// Every string record of one kind, in its own order.
+// Every string record of one kind, in its own order; `kind` names the kind in a message.
 template <class Str>
-void read_kind(SalRecord& s, DiagRecord& diag, const Array1<Str>& strings, int& counter) {
-  for (const Str& h : strings)
-    sal_bc_read_series(s, diag, h.bid_file, h.bid_path, h.ncells, h.cells, h.faces, counter);
+void read_kind(SalRecord& s, DiagRecord& diag, const Array1<Str>& strings, int& counter, const std::string& kind) {
+  for (int k = 1; k <= strings.size(); ++k) {
+    const Str& h = strings[k];
+    sal_bc_read_series(s, diag, h.bid_file, h.bid_path, h.ncells, h.cells, h.faces, counter,
+                       kind + " string " + std::to_string(k));
+  }
+}
+
+// Why a string's boundary ID file gives no series, and what to give instead.
+[[noreturn]] void no_series(DiagRecord& diag, std::string_view file, std::string_view path, std::string_view what,
+                            const std::string& why) {
+  diag_print_error(diag, {"Salinity must be specified at multi-wse boundary conditions",
+                          "  With salinity transport on, every boundary string needs a salinity series:",
+                          "  " + std::string(what) + " (" + std::string(file) + ", string " + std::string(path) + ")",
+                          why,
+                          "  Give its cells in a model-data boundary file (.h5) whose string group holds",
+                          "  \"Sal_Times\" (hours) and \"Salinity\" (ppt); docs/formats.md shows the layout"});
 }
 
 }  // namespace
@@ -38,31 +53,38 @@ void sal_bc_init(SalRecord& s, const BndRecord& b, DiagRecord& diag) {
   // Records of card blocks take no part in the run.
   s.sal_bnd = Array1<SalBndRecord>(s.nsal_bnd);
   int counter = 0;
-  read_kind(s, diag, b.bnd_flux_str, counter);
-  read_kind(s, diag, b.bnd_tide_str, counter);
-  read_kind(s, diag, b.bnd_wse_str, counter);
-  read_kind(s, diag, b.bnd_mwse_str, counter);
-  read_kind(s, diag, b.bnd_mwsevel_str, counter);
-  read_kind(s, diag, b.bnd_xshore_str, counter);
-  read_kind(s, diag, b.bnd_nest_wse_str, counter);
-  read_kind(s, diag, b.bnd_nest_wsevel_str, counter);
-  read_kind(s, diag, b.bnd_tdb_wse_str, counter);
-  read_kind(s, diag, b.bnd_tdb_wsevel_str, counter);
+  read_kind(s, diag, b.bnd_flux_str, counter, "Flux");
+  read_kind(s, diag, b.bnd_tide_str, counter, "Tidal");
+  read_kind(s, diag, b.bnd_wse_str, counter, "Water level");
+  read_kind(s, diag, b.bnd_mwse_str, counter, "Multiple water level");
+  read_kind(s, diag, b.bnd_mwsevel_str, counter, "Water level and velocity");
+  read_kind(s, diag, b.bnd_xshore_str, counter, "Cross-shore");
+  read_kind(s, diag, b.bnd_nest_wse_str, counter, "Nested water level");
+  read_kind(s, diag, b.bnd_nest_wsevel_str, counter, "Nested water level and velocity");
+  read_kind(s, diag, b.bnd_tdb_wse_str, counter, "Tidal database water level");
+  read_kind(s, diag, b.bnd_tdb_wsevel_str, counter, "Tidal database water level and velocity");
   if (counter != s.nsal_bnd) diag_print_error(diag, {"Problem determining the salinity boundary conditions"});
 }
 
 void sal_bc_read_series(SalRecord& s, DiagRecord& diag, std::string_view file, std::string_view path, int ncells,
-                        const Array1<int>& cells, const Array1<int>& faces, int& counter) {
+                        const Array1<int>& cells, const Array1<int>& faces, int& counter, std::string_view what) {
   xid st = 0;
   XfFileGuard f;
   xid grp = -1;
   int n = -1;
   // A text boundary ID file (2dm, bid) fails to open as a model-data file: it cannot hold
   // the series either.
-  if (xf_open_file(file, true, f.id, st) < 0 || f.id < 0 || xf_open_group(f.id, path, grp, st) < 0 || grp < 0 ||
-      xf_property_count(grp, "Sal_Times", n, st) < 0 || n < 0) {
-    if (grp >= 0) xf_close_group(grp, st);
-    diag_print_error(diag, {"Salinity must be specified at multi-wse boundary conditions"});
+  if (xf_open_file(file, true, f.id, st) < 0 || f.id < 0) {
+    const std::string ext = to_lower(path_extension(file));
+    no_series(diag, file, path, what,
+              ext == "bid" || ext == "2dm" ? "  A ." + ext + " file holds the string's cells only, no series"
+                                           : "  The file is not a model-data file, or cannot be opened");
+  }
+  if (xf_open_group(f.id, path, grp, st) < 0 || grp < 0)
+    no_series(diag, file, path, what, "  The file has no group " + std::string(path));
+  if (xf_property_count(grp, "Sal_Times", n, st) < 0 || n < 0) {
+    xf_close_group(grp, st);
+    no_series(diag, file, path, what, "  Group " + std::string(path) + " has no \"Sal_Times\" property");
   }
   int nsal = -1;
   if (xf_property_count(grp, "Salinity", nsal, st) < 0) nsal = -1;

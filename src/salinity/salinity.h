@@ -47,9 +47,11 @@ void sal_bnd_add(SalRecord& s);
 /// string has no series or a series cannot be used.
 void sal_bc_init(SalRecord& s, const BndRecord& b, DiagRecord& d);
 /// Fills record counter + 1 with the series of group `path` of `file` and the string's
-/// cells and faces (1..ncells), and raises counter.
+/// cells and faces (1..ncells), and raises counter. `what` names the string in a message
+/// ("Flux string 1").
 void sal_bc_read_series(SalRecord& s, DiagRecord& d, std::string_view file, std::string_view path, int ncells,
-                        const Array1<int>& cells, const Array1<int>& faces, int& counter);
+                        const Array1<int>& cells, const Array1<int>& faces, int& counter,
+                        std::string_view what = "Boundary string");
 /// Boundary salinity (ppt) of every record with a series at time_hrs (hours): linear
 /// between the points around it; the first value before the first time, the last after
 /// the last time.

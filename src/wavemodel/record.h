@@ -35,6 +35,11 @@ struct WaveFileNames {
               wind = "wind.dat", spec2 = "wave.spc";
   std::string setup = "setup.wav";
   std::string xmdf = "qel-wave_out.h5";  ///< wm_xmdf_file
+  /// Line of the simulation file that named each file, by its keyword ("DEP", "ETA", ...);
+  /// a keyword without a line leaves the default name.
+  std::map<std::string, int> keyword_line;
+  /// Keyword lines whose keyword is none of the file's keywords: "line 3: DPE  beach.dep".
+  std::vector<std::string> unknown_lines;
 };
 
 /// A cell pair (i, j) of the wave grid, 1-based.
@@ -185,6 +190,7 @@ struct WaveModelRecord {
   // ---- where the run's files lie
   std::string work_dir;   ///< working folder (with its final separator, or empty: the current one)
   std::string sim_name;   ///< the simulation file of the run ("none" when none)
+  bool sim_keywords_warned = false;  ///< unknown keyword lines of the simulation file reported (once a run)
   WaveFileNames files;
   std::string format_word;
 

@@ -43,6 +43,30 @@ void open_structure_file(const WaveContext& m) {
   f.open(use);
 }
 
+// An input file of the run that is not there: the simulation file line that named it, or
+// that none did (the default name then stands) and the keyword lines no keyword matched.
+void missing_input_check(const WaveContext& m, const std::string& file, const char* keyword, const char* what) {
+  if (file_exists(file)) return;
+  const WaveModelRecord& w = m.wavemodel;
+  std::vector<std::string> lines = {" ERROR: Could not find file: " + file};
+  const auto at = w.files.keyword_line.find(keyword);
+  if (w.sim_name == "none") {
+    lines.push_back("  The " + std::string(what) + " has its default name: no simulation file was read");
+  } else if (at != w.files.keyword_line.end()) {
+    lines.push_back("  The " + std::string(what) + " named on line " + std::to_string(at->second) + " of " +
+                    w.sim_name + " (" + keyword + " line)");
+    lines.push_back("  Files named in a simulation file are looked for beside it");
+  } else {
+    lines.push_back("  " + w.sim_name + " has no " + keyword + " line naming the " + what +
+                    ", so its default name stands");
+    for (const std::string& u : w.files.unknown_lines)
+      lines.push_back("  Not a keyword of a simulation file, " + u);
+    lines.push_back("  Keywords: OPTS DEP CURR SPEC SPEC2 WAVE OBSE SELHT NEST BREAK RADS STRUC ETA SUR MUD FRIC");
+    lines.push_back("            FREF BREF WIND XMDF (the first 3 to 5 letters count)");
+  }
+  stop(m, lines);
+}
+
 void open_output_files(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
@@ -153,9 +177,21 @@ bool start_up(const WaveContext& m) {
   }
   w.sim_name = name;
   read_sim(m, name);
+  // A keyword line that names no file leaves that file at its default, which for the
+  // optional files switches a feature off without a word: say so once a run.
+  if (!w.files.unknown_lines.empty() && !w.sim_keywords_warned) {
+    std::vector<std::string> lines = {"Lines of " + name + " with an unknown keyword are passed over:"};
+    for (const std::string& u : w.files.unknown_lines) lines.push_back("  " + u);
+    lines.push_back("  Keywords: OPTS DEP CURR SPEC SPEC2 WAVE OBSE SELHT NEST BREAK RADS STRUC ETA SUR MUD FRIC");
+    lines.push_back("            FREF BREF WIND XMDF (the first 3 to 5 letters count)");
+    if (lines.size() > 8) lines.erase(lines.begin() + 5, lines.end() - 3);
+    diag_print_warning(m.diag, lines);
+    w.sim_keywords_warned = true;
+  }
   // 3. Input files that must exist.
-  for (const std::string* f : {&w.files.opts, &w.files.spec, &w.files.dep})
-    if (!file_exists(*f)) stop(m, {" ERROR: Could not find file: " + *f});
+  missing_input_check(m, w.files.opts, "OPTS", "option file");
+  missing_input_check(m, w.files.spec, "SPEC", "incident spectrum file");
+  missing_input_check(m, w.files.dep, "DEP", "depth file");
   open_structure_file(m);
   // 4. Wind file and its steering cycle.
   open_wind_file(m);

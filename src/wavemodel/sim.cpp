@@ -87,13 +87,20 @@ void read_sim(const WaveContext& m, const std::string& sim_name) {
       if (name.empty()) damaged(m, sim_name, line_no, trim_both(line), "The line names no file after its keyword");
       any = true;
       last_name = name;
+      bool known = false;
       for (const Key& k : keys) {
         const std::string word = k.word;
         if (key.compare(0, word.size(), word) == 0) {
           *k.name = name;
+          // SUR and ETA name the same file: both count as its ETA line.
+          n.keyword_line[word == "SUR" ? "ETA" : word] = line_no;
+          known = true;
           break;
         }
       }
+      // An unknown keyword is passed over, as the format has it; it is named again when a
+      // file it may have meant is missing.
+      if (!known) n.unknown_lines.push_back("line " + std::to_string(line_no) + ": " + trim_both(line));
     }
   } else {
     // File lines after a format word that reads none would be dropped for default names.

@@ -159,6 +159,16 @@ H5Silence::~H5Silence() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
 
 // ---- Files ----------------------------------------------------------------------------
 
+namespace {
+
+// The run opens its files without HDF5's file locks: a user who looks at an output file
+// while the run writes it (h5py, a viewer) holds a lock that would otherwise refuse the
+// run's next write and stop it. Each write is a whole open-write-close, so a reader sees
+// the file as it stood at the last output time.
+herr_t without_file_locking(hid_t fapl) { return H5Pset_file_locking(fapl, false, true); }
+
+}  // namespace
+
 xid xmdf_create_file_impl(const std::string& name, xid& file_id, bool overwrite, bool in_memory) {
   file_id = -1;
   xmdf_p_ensure_init();
@@ -169,6 +179,8 @@ xid xmdf_create_file_impl(const std::string& name, xid& file_id, bool overwrite,
   if (!fapl.ok()) return fapl.get();
   // Closing the file identifier closes every object still open in the file.
   herr_t st = H5Pset_fclose_degree(fapl.get(), H5F_CLOSE_STRONG);
+  if (st < 0) return st;
+  st = without_file_locking(fapl.get());
   if (st < 0) return st;
   if (in_memory) {
     st = H5Pset_fapl_core(fapl.get(), 10000, 0);
@@ -221,6 +233,7 @@ xid xmdf_open_file(const std::string& name, xid& file_id, bool read_only) {
   H5Handle fapl = h5_plist(H5Pcreate(H5P_FILE_ACCESS));
   if (!fapl.ok()) return fapl.get();
   H5Pset_fclose_degree(fapl.get(), H5F_CLOSE_STRONG);
+  without_file_locking(fapl.get());
   hid_t f = H5Fopen(name.c_str(), read_only ? H5F_ACC_RDONLY : H5F_ACC_RDWR, fapl.get());
   fapl.reset();
   if (f < 0) return XMDF_ERR_NOT_XMDF;

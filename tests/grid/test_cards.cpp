@@ -253,6 +253,7 @@ TEST(GridSummary, CartesianLocalGrid) {
   read_cards(q.m, "GRID_FILE bay.cart\nGRID_ANGLE 30\nGRID_ORIGIN_X 1234.5\nBATHYMETRY_DATASET x.h5 'Bay/Depth'\n");
   q.m.grid.ncells = 9;
   q.m.grid.ncells_total = 21;
+  q.m.grid.ncells_full = 12;
   grid_summary_print(q.m.diag, q.m.grid);
   EXPECT_EQ(q.out.str(),
             "\n"
@@ -265,6 +266,8 @@ TEST(GridSummary, CartesianLocalGrid) {
             "  Average Latitude:              0.00 deg\n"
             "  Total cells:                      21\n"
             "  Active cells:                      9\n"
+            "    Total cells are the active cells and 12 ghost cells (one behind each open face); the grid file "
+            "holds 12 cells, 3 of them inactive\n"
             "  Telescoping:                  OFF\n"
             "  Horizontal Projection\n"
             "    Coordinate System:          LOCAL\n"
@@ -282,6 +285,7 @@ TEST(GridSummary, TelescopingUtmGridAndFileWithoutExtension) {
   g.ncells_total = 140;
   g.ncells_simple = 80;
   g.ncells_joint = 20;
+  g.tele_file = "runs/bay_tel.tel";
   grid_summary_print(q.m.diag, q.m.grid);
   const std::string out = q.out.str();
   EXPECT_NE(out.find("  Grid File:                    bay.\n"), std::string::npos) << out;
@@ -289,6 +293,7 @@ TEST(GridSummary, TelescopingUtmGridAndFileWithoutExtension) {
   EXPECT_NE(out.find("  Telescoping:                  ON\n"
                      "  Regular cells:                   80\n"
                      "  Joint cells:                     20\n"
+                     "  Telescoping File:             bay_tel.tel\n"
                      "  Horizontal Projection\n"
                      "    Coordinate System:          UTM\n"
                      "    Datum:                      NAD83\n"

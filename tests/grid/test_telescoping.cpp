@@ -126,6 +126,8 @@ TEST(TeleGrid, SixFaceCellFromAFile) {
   grid_summary_print(q.m.diag, q.m.grid);
   EXPECT_NE(q.out.str().find("  Total cells:                      16\n"
                              "  Active cells:                      6\n"
+                             "    Total cells are the active cells and 10 ghost cells (one behind each open face); "
+                             "the grid file holds 7 cells, 1 of them inactive\n"
                              "  Telescoping:                  ON\n"
                              "  Regular cells:                    1\n"
                              "  Joint cells:                      5\n"),

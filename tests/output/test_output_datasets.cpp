@@ -408,8 +408,8 @@ TEST(OutputSummary, GlobalOutputBlock) {
          return "\nGlobal Output\n"
                 "  Output Path:                  " + folder + "\n"
                 "  Simulation Label:             Simulation\n"
-                "  Water Level File:             set_wse.h5\n"
-                "  Current Velocity File:        set_vel.h5\n";
+                "  Water Level File:             none: no output times (WSE_OUT_TIMES_LIST)\n"
+                "  Current Velocity File:        none: no output times (VEL_OUT_TIMES_LIST)\n";
        }},
       {"blank output path, every group",
        "SIMULATION_LABEL Bay\nTIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 1\n"
@@ -428,9 +428,10 @@ TEST(OutputSummary, GlobalOutputBlock) {
          return "\nGlobal Output\n"
                 "  Simulation Label:             Bay\n"
                 "  Water Level File:             set_wse.h5\n"
-                "  Current Velocity File:        set_vel.h5\n"
+                "  Current Velocity File:        none: no output times (VEL_OUT_TIMES_LIST)\n"
                 "  Eddy Viscosity File:          set_visc.h5\n"
                 "  Transport File:               set_trans.h5\n"
+                "  Sediment File:                set_trans.h5\n"
                 "  Morphology Change File:       set_morph.h5\n"
                 "  Wave File:                    set_wave.h5\n"
                 "  Meteorological File:          set_met.h5\n"
@@ -439,14 +440,34 @@ TEST(OutputSummary, GlobalOutputBlock) {
                 "  Tecplot Snapshot File:        set_tecplot.dat\n"
                 "  Diagnostic File:              set_diag.h5\n";
        }},
-      {"salinity without sediment: transport line, no morphology line", "", [](Model& m) { m.sal.calc_salinity = true; },
+      {"salinity without sediment: transport and salinity lines, no morphology line", "",
+       [](Model& m) { m.sal.calc_salinity = true; },
        [](const std::string& folder) {
          return "\nGlobal Output\n"
                 "  Output Path:                  " + folder + "\n"
                 "  Simulation Label:             Simulation\n"
-                "  Water Level File:             set_wse.h5\n"
-                "  Current Velocity File:        set_vel.h5\n"
-                "  Transport File:               set_trans.h5\n";
+                "  Water Level File:             none: no output times (WSE_OUT_TIMES_LIST)\n"
+                "  Current Velocity File:        none: no output times (VEL_OUT_TIMES_LIST)\n"
+                "  Transport File:               none\n"
+                "  Salinity File:                none: no output times (SALT_OUT_TIMES_LIST or TRANS_OUT_TIMES_LIST)\n";
+       }},
+      {"sediment and salinity with lists of their own: no transport file",
+       "TIME_SERIES_1 1 0\nSED_OUT_TIMES_LIST 1\nTRANS_OUT_TIMES_LIST 1\n",
+       [](Model& m) {
+         m.sed.sedtrans = true;
+         m.sal.calc_salinity = true;
+         m.out.groups[kOutSalt].time_list = 1;  // SALT_OUT_TIMES_LIST, a card of the salinity module
+       },
+       [](const std::string& folder) {
+         return "\nGlobal Output\n"
+                "  Output Path:                  " + folder + "\n"
+                "  Simulation Label:             Simulation\n"
+                "  Water Level File:             none: no output times (WSE_OUT_TIMES_LIST)\n"
+                "  Current Velocity File:        none: no output times (VEL_OUT_TIMES_LIST)\n"
+                "  Transport File:               none\n"
+                "  Sediment File:                set_sed.h5\n"
+                "  Salinity File:                set_salt.h5\n"
+                "  Morphology Change File:       none: no output times (MORPH_OUT_TIMES_LIST)\n";
        }},
   };
   for (const Case& k : cases) {

@@ -90,12 +90,14 @@ TEST(OutputRun, LakeWritesItsGroupsAtTheListTimes) {
   ASSERT_TRUE(fs::exists("lake_vel.h5"));
   EXPECT_FALSE(fs::exists("lake_sol.h5"));
 
-  // Water levels at 0, 0.25, ..., 2.0 h exactly; currents at 0.01 and 1.0 h (0.0125 h lies
-  // in the middle third of a 30 s step and is skipped).
+  // Water levels at 0, 0.25, ..., 2.0 h exactly; currents at 0.01, 0.0125 and 1.0 h: 0.01 h
+  // (36 s) at the step of 30 s, 0.0125 h (45 s, half-way between two steps) at the step of
+  // 60 s, each with its requested time.
   std::vector<double> expect;
   for (int i = 0; i <= 8; ++i) expect.push_back(0.25 * i);
   EXPECT_EQ(times_of("lake_wse.h5", "Lake/Water_Elevation"), expect);
-  EXPECT_EQ(times_of("lake_vel.h5", "Lake/Current_Velocity"), (std::vector<double>{double(0.01f), 1.0}));
+  EXPECT_EQ(times_of("lake_vel.h5", "Lake/Current_Velocity"),
+            (std::vector<double>{double(0.01f), double(0.0125f), 1.0}));
   EXPECT_TRUE(times_of("lake_wse.h5", "Lake/Current_Velocity").empty());
 
   // The island and the inactive cell are null; the lake stays at rest.
@@ -119,15 +121,15 @@ TEST(OutputRun, LakeWritesItsGroupsAtTheListTimes) {
   EXPECT_NE(dump.find("\"m\""), std::string::npos) << dump;
   EXPECT_NE(h5dump("-g /Lake/Current_Velocity", "lake_vel.h5").find("\"m/s\""), std::string::npos);
 
-  // One progress line per output time: nine water-level times and 0.01 h.
-  EXPECT_EQ(count(console, " WRITING GLOBAL OUTPUT - "), 10) << console;
+  // One progress line per output time: nine water-level times, 0.01 h and 0.0125 h.
+  EXPECT_EQ(count(console, " WRITING GLOBAL OUTPUT - "), 11) << console;
   EXPECT_NE(console.find("\nGlobal Output\n"), std::string::npos);
   EXPECT_NE(console.find("  Water Level File:             lake_wse.h5\n"), std::string::npos);
 
   // A second cold run replaces the files instead of adding to them.
   run(std::string("QEL_VERSION 4.10\nDURATION_RUN 2 hrs\n") + kLakeCards);
   EXPECT_EQ(times_of("lake_wse.h5", "Lake/Water_Elevation").size(), 9u);
-  EXPECT_EQ(times_of("lake_vel.h5", "Lake/Current_Velocity").size(), 2u);
+  EXPECT_EQ(times_of("lake_vel.h5", "Lake/Current_Velocity").size(), 3u);
 }
 
 TEST(OutputRun, OldVersionOneFileWithCellAreasAndOutputPath) {
@@ -138,7 +140,7 @@ TEST(OutputRun, OldVersionOneFileWithCellAreasAndOutputPath) {
   EXPECT_FALSE(fs::exists("out/lake_wse.h5"));
   ASSERT_TRUE(fs::exists("out/lake_sol.h5"));
   EXPECT_EQ(times_of("out/lake_sol.h5", "Lake/Water_Elevation").size(), 9u);
-  EXPECT_EQ(times_of("out/lake_sol.h5", "Lake/Current_Velocity").size(), 2u);
+  EXPECT_EQ(times_of("out/lake_sol.h5", "Lake/Current_Velocity").size(), 3u);
   const std::vector<float> area = step_of("out/lake_sol.h5", "Lake/Cell_Area", 1);
   for (int c = 1; c <= 23; ++c) EXPECT_EQ(area[c - 1], 10000.0f) << c;
   EXPECT_EQ(area[23], -999.0f);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cardvalues.h"
@@ -149,43 +150,54 @@ TEST(OutputCards, ValuesAndSwitches) {
 
 // ---- due test
 
-TEST(OutputDue, Table) {
+// Each list time is written once, at the step nearest it: a time half-way between two
+// steps goes to the later one, of several times nearest one step only the nearest is
+// written, a time before the first step tested has passed. The clock takes the list time;
+// time_d is never moved.
+TEST(OutputDue, EachListTimeAtItsNearestStep) {
   struct Case {
     const char* what;
     float dt;
-    SolutionScheme scheme;
-    double list_time;
-    double time_s;  // the step's time
-    bool due;
+    double start_s;
+    std::vector<double> list;  // hours
+    int nsteps;
+    std::vector<std::pair<int, double>> due;  // step, list time written
   };
   const std::vector<Case> cases = {
-      {"implicit 30 s: 0.01 h at step 1 (30 s)", 30, SolutionScheme::implicit, 0.01, 30, true},
-      {"implicit 30 s: 0.0125 h lies in the middle third", 30, SolutionScheme::implicit, 0.0125, 30, false},
-      {"implicit 30 s: 0.0125 h at 60 s", 30, SolutionScheme::implicit, 0.0125, 60, false},
-      {"implicit 30 s: 1.0 h at step 120", 30, SolutionScheme::implicit, 1.0, 3600, true},
-      {"explicit 1 s: 0.4 s away", 1, SolutionScheme::explicit_, 1.0, 3600.4, true},
-      {"explicit 1 s: 0.6 s away", 1, SolutionScheme::explicit_, 1.0, 3600.6, false},
+      {"30 s steps: 36 s at step 1, 45 s (half-way) at step 2, 1 h at step 120", 30, 0, {0.01, 0.0125, 1.0}, 130,
+       {{1, 0.01}, {2, 0.0125}, {120, 1.0}}},
+      {"40 s steps, every 180 s: half-way times at the later step", 40, 0, {0, 0.05, 0.1, 0.15, 0.2}, 18,
+       {{0, 0.0}, {5, 0.05}, {9, 0.1}, {14, 0.15}, {18, 0.2}}},
+      {"60 s steps, every 36 s: the nearest of each step's times", 60, 0, {0, 0.01, 0.02, 0.03, 0.04, 0.05}, 3,
+       {{0, 0.0}, {1, 0.02}, {2, 0.03}, {3, 0.05}}},
+      {"a start at 1 h: 0.5 h has passed", 60, 3600, {0.5, 1.0, 1.5}, 30, {{0, 1.0}, {30, 1.5}}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     OutCase c;
     Model& m = c.m;
-    m.hydro.time.dt = k.dt;
-    m.hydro.set.solution_scheme = k.scheme;
+    HydroTime& t = m.hydro.time;
+    t.dt = k.dt;
     OutGroup& g = m.out.groups[kOutWse];
     g.on = true;
-    g.times = {k.list_time};
-    g.ntimes = 1;
+    g.times = k.list;
+    g.ntimes = static_cast<int>(k.list.size());
     g.next_index = 1;
-    m.hydro.time.time_d = k.time_s;
-    m.hydro.time.time = static_cast<real>(k.time_s);
-    m.hydro.time.time_hrs = static_cast<real>(k.time_s / 3600.0);
-    EXPECT_EQ(out_time_due(m, kOutWse), k.due);
-    if (k.due) {
-      EXPECT_EQ(m.hydro.time.time_hrs, static_cast<real>(k.list_time));
-      EXPECT_EQ(m.hydro.time.time, 3600.0f * static_cast<real>(k.list_time));
+    std::vector<std::pair<int, double>> due;
+    for (int step = 0; step <= k.nsteps; ++step) {
+      t.ntime = step;
+      t.time_d = k.start_s + static_cast<double>(k.dt) * step;
+      t.time = static_cast<real>(t.time_d);
+      t.time_hrs = static_cast<real>(t.time_d / 3600.0);
+      if (!out_time_due(m, kOutWse)) continue;
+      due.emplace_back(step, t.time_hrs);
+      EXPECT_EQ(t.time, 3600.0f * t.time_hrs);
+      EXPECT_EQ(t.time_d, k.start_s + static_cast<double>(k.dt) * step);  // never snapped
+      EXPECT_TRUE(out_time_due(m, kOutWse));  // a second writer of the same step
     }
-    EXPECT_EQ(m.hydro.time.time_d, k.time_s);  // never snapped
+    std::vector<std::pair<int, double>> expect;
+    for (const auto& [step, h] : k.due) expect.emplace_back(step, static_cast<double>(static_cast<real>(h)));
+    EXPECT_EQ(due, expect);
   }
 }
 
@@ -261,7 +273,8 @@ TEST(OutputSetup, GroupsFilesAndSwitches) {
        },
        [](const Model& m) { EXPECT_TRUE(m.out.groups[kOutWaveadv].on); }},
       {"an output path moves the files; groups that are off keep bare names",
-       "OUTPUT_PATH out/\nTIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1", [](Model&) {},
+       "OUTPUT_PATH out/\nTIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1",
+       [](Model&) { std::filesystem::create_directories("out"); },  // the set-up checks the folder
        [](const Model& m) {
          EXPECT_EQ(m.out.groups[kOutWse].file, "out/lake_wse.h5");
          EXPECT_EQ(m.out.groups[kOutEddy].file, "out/lake_visc.h5");
@@ -277,6 +290,12 @@ TEST(OutputSetup, GroupsFilesAndSwitches) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     OutCase c;
+    // Relative output paths lie in the case's own folder.
+    struct Here {
+      std::filesystem::path old = std::filesystem::current_path();
+      explicit Here(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+      ~Here() { std::filesystem::current_path(old); }
+    } here(c.dir.path());
     c.m.run.run_mode = RunMode::flow_alone;
     c.m.grid.ncells_total = 1;
     c.m.out.coldstart = false;
@@ -355,7 +374,8 @@ TEST(OutputWrite, LakeGroupsAtTheirTimes) {
   ASSERT_EQ(tw.size(), 9u);
   for (std::size_t i = 0; i < tw.size(); ++i) EXPECT_EQ(tw[i], 0.25 * static_cast<double>(i));
   // Stored as the 32-bit list times the clock was set to.
-  EXPECT_EQ(times_of(vel, "Lake/Current_Velocity"), (std::vector<double>{static_cast<double>(0.01f), 1.0}));
+  EXPECT_EQ(times_of(vel, "Lake/Current_Velocity"),
+            (std::vector<double>{static_cast<double>(0.01f), static_cast<double>(0.0125f), 1.0}));
   // The stored state is exactly the state of the due step; dry cell 2 is null.
   XfFileGuard fg;
   xid st = 0, gid = -1;
@@ -365,12 +385,12 @@ TEST(OutputWrite, LakeGroupsAtTheirTimes) {
   xf_read_scalar_step_float(gid, 5, 3, v, st);  // 1.0 h: step 120
   EXPECT_EQ(v, (std::vector<float>{120.5f, -999.0f, 121.5f}));
   xf_close_group(gid, st);
-  // One progress line per output time (9 water-level times, 0.01 h).
+  // One progress line per output time (9 water-level times, 0.01 h, 0.0125 h).
   std::size_t labels = 0;
   for (std::size_t p = c.out.str().find("WRITING GLOBAL OUTPUT"); p != std::string::npos;
        p = c.out.str().find("WRITING GLOBAL OUTPUT", p + 1))
     ++labels;
-  EXPECT_EQ(labels, 10u);
+  EXPECT_EQ(labels, 11u);
 }
 
 }  // namespace

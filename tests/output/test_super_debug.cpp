@@ -249,6 +249,7 @@ TEST(SuperFiles, SedfracAloneSnapsTheTime) {
   g.ntimes = 1;
   g.times = {0.5};
   m.hydro.time.dt = 60.0f;
+  m.hydro.time.time_d = 1810.0;  // the step's own time: 10 s past the list time
   m.hydro.time.time_hrs = 0.5f + 10.0f / 3600.0f;
   bool labelled = false;
   out_write_super(m, labelled);

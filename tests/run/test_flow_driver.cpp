@@ -173,7 +173,13 @@ TEST(FlowDriver, CardLoopOffersCardsAndReportsUnknownOnes) {
   }
   const std::string notfound = " hydro_timestep not found\n QEL_VERSION_X not found\n BOGUS_CARD not found\n";
   EXPECT_NE(f.out.str().find(notfound), std::string::npos) << f.out.str();
-  EXPECT_EQ(f.diag_text(), notfound);
+  // Listed again after the summaries, with the lines and the nearest names.
+  EXPECT_EQ(f.diag_text(), notfound +
+                               "\nWARNING: 3 cards of case.qlcards not found: the run goes on without them\n"
+                               "  hydro_timestep (line 7): did you mean HYDRO_TIMESTEP?\n"
+                               "  QEL_VERSION_X (line 8): did you mean QEL_VERSION?\n"
+                               "  BOGUS_CARD (line 9)\n"
+                               "  Every card the flow model reads is listed in docs/cards.md.\n\n");
 }
 
 TEST(FlowDriver, CardLoopStopsAfterAThousandCardLines) {

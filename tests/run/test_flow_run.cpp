@@ -73,7 +73,9 @@ TEST(FlowRun, FlatBasinStartUpSummariesProgressAndEnd) {
   p = find_after(out, "  - CPU time:   ", p);
   // Reports at steps 11, 20, 40 and 60 of the 60 steps.
   EXPECT_EQ(count(out, "Elapsed Simulation Time:  "), 4);
-  EXPECT_EQ(count(out, "not found"), 1);
+  EXPECT_EQ(count(out, " not found\n"), 1);
+  // Listed again after the summaries and at the end of the run.
+  EXPECT_EQ(count(out, "  BOGUS_CARD (line "), 2) << out;
 
   // The diagnostics file holds the banner, the warning, the summaries and the blocks, but
   // not the console-only progress texts of the start-up.
@@ -219,7 +221,8 @@ TEST(FlowRun, EveryModuleTakesItsCardsFromItsTable) {
   const char* argv[] = {"qel", "flat.qlcards"};
   ASSERT_EQ(qel_main(cm.m, 2, argv), 0) << cm.out.str();
   const std::string out = cm.out.str();
-  EXPECT_EQ(count(out, "not found"), 1) << out;
+  EXPECT_EQ(count(out, " not found\n"), 1) << out;
+  EXPECT_EQ(count(out, "  BOGUS_CARD (line "), 2) << out;
   EXPECT_NE(out.find(" BOGUS_CARD not found\n"), std::string::npos);
   const Model& m = cm.m;
   EXPECT_EQ(m.steer.steer_smooth_iters.breaking, 10);

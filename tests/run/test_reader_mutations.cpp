@@ -437,14 +437,17 @@ TEST(ReaderMutations, DamagedModelDataInputsStopNamingTheFile) {
   }
 }
 
+// The output folder is checked at set-up, before the first step (it stopped at the first
+// output time with "Could not create scalar dataset").
 TEST(ReaderMutations, AnOutputFileThatCannotBeCreatedIsNamed) {
   ScopedTempDir tmp;
   const RunResult r = run_case(channel_files(), "OUTPUT_PATH nowhere/\nTIME_LIST_1 1 0 0.1 0.05\nWSE_OUT_TIMES_LIST 1\n",
                                "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 0.1 hrs\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("ERROR: Could not create scalar dataset: Simulation/Water_Elevation\n  File: nowhere/chan_sol.h5\n"),
+  EXPECT_NE(r.out.find("ERROR: Output folder does not exist: nowhere/\n  The run writes chan_sol.h5 there\n"),
             std::string::npos)
       << r.out;
+  EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
 }
 
 TEST(ReaderMutations, SedimentSizesAndHardBottomStopNamingCardOrDataset) {
