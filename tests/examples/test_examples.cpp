@@ -18,6 +18,7 @@
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
 #include "console_model.h"
+#include "python_run.h"
 
 #include <hdf5.h>
 
@@ -40,7 +41,7 @@ struct ExampleRun {
   std::string readme, console;
   int status = -1;
 
-  ExampleRun(const std::string& name, const std::vector<std::string>& inputs) {
+  ExampleRun(const std::string& name, const std::vector<std::string>& inputs) : name_(name) {
     const fs::path src = fs::path(QEL_EXAMPLES_DIR) / name;
     readme = slurp(src / "README.md");
     for (const std::string& f : inputs) fs::copy_file(src / f, dir.path() / f);
@@ -56,6 +57,17 @@ struct ExampleRun {
     console = run.out.str();
     return status;
   }
+  /// The example's plotting script, run in the folder after the run as its README says:
+  /// it draws `picture`, which the README shows.
+  void plot(const std::string& script, const std::string& picture) {
+    const fs::path src = fs::path(QEL_EXAMPLES_DIR) / name_;
+    fs::copy_file(src / script, script);
+    EXPECT_EQ(testsupport::run_python({script}), 0) << script;
+    EXPECT_GT(fs::exists(picture) ? fs::file_size(picture) : 0u, 10000u) << picture;
+    expect_stated("python3 " + script);
+    expect_stated("](" + picture + ")");
+    EXPECT_TRUE(fs::exists(src / picture)) << "the README's picture is not in the example's folder";
+  }
   /// The README states `text` (the number as the user reads it; line breaks count as blanks).
   void expect_stated(const std::string& text) const {
     EXPECT_NE(one_line(readme).find(text), std::string::npos) << "README.md does not state: " << text;
@@ -69,6 +81,9 @@ struct ExampleRun {
     }
     return r;
   }
+
+ private:
+  std::string name_;
 };
 
 /// Rows of an observation-cell text file: time (hours) and one value per cell.
@@ -123,6 +138,7 @@ TEST(Examples, BasinAtRest) {
        p = diag.find("Current Water Percent Mass Error:", p + 1), ++n)
     EXPECT_EQ(diag.substr(p, 46), "Current Water Percent Mass Error:   0.000E+00\n") << "step " << n + 1;
   EXPECT_EQ(n, 60u);
+  r.plot("plot_basin.py", "basin.png");
 }
 
 TEST(Examples, TidalInlet) {
@@ -167,6 +183,7 @@ TEST(Examples, TidalInlet) {
   EXPECT_NEAR(sol_dry, dry_hours, 1.0);
   EXPECT_LE(sol_hi, hi[4] + 1e-4);
   EXPECT_GT(sol_hi, hi[4] - 0.02);
+  r.plot("plot_inlet.py", "inlet.png");
 }
 
 TEST(Examples, WaveBeach) {
@@ -228,6 +245,7 @@ TEST(Examples, WaveBeach) {
       EXPECT_LT(fy_off, 0.1 * fy_surf);
     }
   }
+  r.plot("plot_beach.py", "beach.png");
 }
 
 TEST(Examples, CoupledBeach) {
@@ -277,6 +295,7 @@ TEST(Examples, CoupledBeach) {
   r.expect_stated("up to 0.46 m/s in column 43");
   r.expect_stated("less than 0.02 m/s seaward of column 32");
   r.expect_stated("is the 1.10 m of the wave model alone");
+  r.plot("plot_beach.py", "beach.png");
 }
 
 // The coupled beach with a steering interval of 0: the wave model runs at every flow step,

@@ -220,3 +220,18 @@ TEST(UserMessages, OneSalinityForWaterAndTransportAddsNoLine) {
   EXPECT_NE(same.out.find("    Salinity:                   30.00 ppt\n"), std::string::npos) << same.out;
   EXPECT_EQ(same.out.find("Salinity transport starts from"), std::string::npos) << same.out;
 }
+
+// `qel --help` prints the usage lines of the README's "Running" section, as they stand
+// there.
+TEST(UserMessages, HelpPrintsTheReadmesUsageLines) {
+  const std::string readme = read_file(fs::path(QEL_SOURCE_DIR) / "README.md");
+  ScopedTempDir tmp;
+  ConsoleModel cm;
+  ASSERT_EQ(cm.run_program({"--help"}), 0);
+  std::string expect = "Usage:\n";
+  for (const std::string& l : program_usage()) {
+    EXPECT_NE(readme.find("\n    " + l + "\n"), std::string::npos) << l;
+    expect += "    " + l + "\n";
+  }
+  EXPECT_EQ(cm.out.str(), expect);
+}
