@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/strutil.h"
@@ -633,6 +634,12 @@ std::string super_dataset_name(const Model& m, const std::string& stem, std::str
   const auto& files = m.out.ascii_dataset_files;
   const auto it = files.find(stem + "_" + std::string(short_name) + ".dat");
   return it != files.end() ? it->second : std::string(name);
+}
+
+const OutDatasetRow& out_dataset_row(std::string_view name) {
+  for (const OutDatasetRow& row : kRows)
+    if (row.name == name && row.repeat == OutRepeat::once) return row;
+  std::abort();
 }
 
 bool out_dataset_wanted(const Model& m, const OutDatasetRow& row, OutTarget target) {

@@ -60,6 +60,10 @@ struct OutDatasetRow {
 /// in the order the writers write them.
 std::span<const OutDatasetRow> out_dataset_rows();
 
+/// The row of the dataset named `name` in the model-data files (a row written once);
+/// stops the program on a name the table lacks, a fault of the caller.
+const OutDatasetRow& out_dataset_row(std::string_view name);
+
 /// Whether `row` is written for `target` at this output time (its switch and condition).
 bool out_dataset_wanted(const Model& m, const OutDatasetRow& row, OutTarget target);
 

@@ -1,5 +1,7 @@
 // Tecplot snapshot and history files: one header and one block-format zone per entry,
 // the optional variables chosen afresh at every call from the switches of their modules.
+// The file's layout is its own; a variable that is also a solution dataset takes the
+// values the dataset's row forms.
 #include "output/tecplot.h"
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "core/ftext.h"
 #include "model/model.h"
+#include "output/datasets.h"
 
 namespace qel {
 
@@ -66,6 +69,11 @@ std::string hours_text(real t) {
   return buf;
 }
 
+// The values of a variable that is also a solution dataset, as the dataset's row forms them.
+OutFormed dataset(Model& m, std::string_view name) {
+  return out_dataset_row(name).form(m, OutTarget::model_data, OutIndex{});
+}
+
 // One entry: title, variable lines, zone line, count and the blocks.
 void write_entry(Model& m, std::ostream& out, TecplotKind kind) {
   const GridRecord& g = m.grid;
@@ -99,22 +107,26 @@ void write_entry(Model& m, std::ostream& out, TecplotKind kind) {
   BlockWriter b(out, n);
   b.field(g.x);
   b.field(g.y);
-  b.field(f.u);
-  b.field(f.v);
-  b.field(f.uv);
-  b.field(f.h);
+  const OutFormed uv = dataset(m, "Total_Flux_Velocity");
+  b.field(*uv.x);
+  b.field(*uv.y);
+  b.field(*dataset(m, "Current_Magnitude").x);
+  b.field(*dataset(m, "Total_Water_Depth").x);
   const real gravinv = m.hydro.set.gravinv;
   b.reals([&](int i) { return i <= f.p.size() ? f.p[i] * gravinv : 0.0f; });
   b.field(g.zb);
-  b.field(m.fric.taub);
-  b.field(f.vis);
+  b.field(*dataset(m, "Bed_Shear_Stress_Mean").x);
+  b.field(*dataset(m, "Eddy_Viscosity").x);
   b.flags(f.iwet);
-  if (sed) b.field(m.sed.Ct);
-  if (sal) b.field(m.sal.sal);
+  if (sed) b.field(*dataset(m, "Concentration").x);
+  if (sal) b.field(*dataset(m, "Salinity").x);
   if (waves) {
-    const WaveRecord& w = m.waves;
-    for (const CellField<real>* a : {&w.wavestrx, &w.wavestry, &w.Whgt, &w.Wper, &w.Worb, &w.Wang, &w.wavediss})
-      b.field(*a);
+    const OutFormed stress = dataset(m, "Wave_Rad_Str");
+    b.field(*stress.x);
+    b.field(*stress.y);
+    for (const char* name : {"Wave_Height", "Wave_Period", "Wave_Bot_Orb_Vel"}) b.field(*dataset(m, name).x);
+    b.field(m.waves.Wang);
+    b.field(*dataset(m, "Wave_Dissipation").x);
   }
   if (wind) {
     // Wind from curves alone has no per-cell stress: its one value stands for every cell.
@@ -127,7 +139,7 @@ void write_entry(Model& m, std::ostream& out, TecplotKind kind) {
       b.constant(met.set.wind_stress_const[1]);
     }
   }
-  if (pres) b.field(m.met.pressatm);
+  if (pres) b.field(*dataset(m, "Atm_Pressure").x);
 }
 
 [[noreturn]] void tecplot_error(Model& m, const std::string& file) {

@@ -43,6 +43,17 @@ TEST(OutDatasetTable, SuperFilesHaveShortNamesOfTheirOwn) {
   EXPECT_EQ(renamed, expected);
 }
 
+TEST(OutDatasetTable, RowsOfTheTecplotVariablesAreFound) {
+  for (const char* name : {"Total_Flux_Velocity", "Current_Magnitude", "Total_Water_Depth", "Bed_Shear_Stress_Mean",
+                           "Eddy_Viscosity", "Concentration", "Salinity", "Wave_Rad_Str", "Wave_Height",
+                           "Wave_Period", "Wave_Bot_Orb_Vel", "Wave_Dissipation", "Atm_Pressure"}) {
+    SCOPED_TRACE(name);
+    const OutDatasetRow& row = out_dataset_row(name);
+    EXPECT_EQ(row.name, name);
+    EXPECT_EQ(row.repeat, OutRepeat::once);
+  }
+}
+
 TEST(OutDatasetTable, NamesOfRepeatedDatasets) {
   const struct {
     OutRepeat repeat;
