@@ -51,12 +51,13 @@ struct GroupGuard {
 class DatasetReader {
  public:
   DatasetReader(const GridRecord& g, DiagRecord& d, std::string_view file, std::string_view path,
-                std::string_view shown = {})
+                std::string_view shown = {}, DatasetAt at = DatasetAt::grid)
       : g_(g),
         d_(d),
         file_(trim_trailing(file)),
         shown_(trim_trailing(shown.empty() ? file : shown)),
-        path_(trim_trailing(path)) {}
+        path_(trim_trailing(path)),
+        at_(at) {}
 
   // Opens the file read-only; a file that cannot be opened stops the run.
   void open_file() {
@@ -155,13 +156,15 @@ class DatasetReader {
 
   // Step k onto the cells; the library's status (negative: cells unchanged).
   int read_scalar(int k, CellField<real>& values) {
-    const int n = g_.ncells_full;
+    const int n = count();
     xid st = fits();
     if (st < 0) return st;
     buf_.assign(n, 0.0f);
     xf_read_scalar_step_float(group_.id, k, n, span_of(buf_), st);
     if (st < 0) return st;
-    if (g_.ncells_poly > 0) {
+    if (at_ == DatasetAt::cells) {
+      for (int i = 1; i <= n; ++i) values[i] = buf_[i];
+    } else if (g_.ncells_poly > 0) {
       interp_node_to_cell(g_, buf_, values);
     } else {
       map_scal_full2act(g_, buf_, values);
@@ -169,14 +172,19 @@ class DatasetReader {
     return st;
   }
   int read_vector(int k, CellField<real>& u, CellField<real>& v) {
-    const int n = g_.ncells_full;
+    const int n = count();
     xid st = fits();
     if (st < 0) return st;
     vbuf_.assign(n, 2, 0.0f);
     xf_read_vector_step_float(group_.id, k, n, 2,
                               std::span<float>(vbuf_.data(), 2 * static_cast<std::size_t>(n)), st);
     if (st < 0) return st;
-    if (g_.ncells_poly > 0) {
+    if (at_ == DatasetAt::cells) {
+      for (int i = 1; i <= n; ++i) {
+        u[i] = vbuf_(i, 1);
+        v[i] = vbuf_(i, 2);
+      }
+    } else if (g_.ncells_poly > 0) {
       // The node-to-cell transfer sets every active cell; ghost cells keep their values.
       interp_node_to_cell_vector(g_, vbuf_, u, v);
     } else {
@@ -211,7 +219,7 @@ class DatasetReader {
 
   // What a step that cannot be read lacks, for the message.
   std::string values_line(bool vector) const {
-    return "  The dataset does not hold " + std::to_string(g_.ncells_full) +
+    return "  The dataset does not hold " + std::to_string(count()) +
            (vector ? " readable x, y pairs a step" : " readable values a step");
   }
   void warn(const std::vector<std::string>& head) { diag_print_warning(d_, with_names(head)); }
@@ -224,12 +232,16 @@ class DatasetReader {
     lines.insert(lines.end(), head.begin() + 1, head.end());
     return lines;
   }
+  // Values a step: one for each full-grid cell (or mesh node), or for each cell.
+  int count() const { return at_ == DatasetAt::cells ? g_.ncells_total : g_.ncells_full; }
   // A dataset holding more values a step than the grid has full cells belongs to another
-  // grid: reading only its first values would go on silently with a wrong field.
+  // grid: reading only its first values would go on silently with a wrong field. Cell
+  // values fit only a grid of as many cells.
   xid fits() const {
     int nvalues = 0;
     xid st = 0;
     if (xf_dataset_num_values(group_.id, nvalues, st) < 0) return st;
+    if (at_ == DatasetAt::cells) return nvalues == g_.ncells_total ? 0 : -1;
     return nvalues > g_.ncells_full ? -1 : 0;
   }
 
@@ -238,6 +250,7 @@ class DatasetReader {
   std::string file_;   // the file opened
   std::string shown_;  // the file the messages name
   std::string path_;
+  DatasetAt at_;
   XfFileGuard file_guard_;
   GroupGuard group_;
   Array1<real> buf_;
@@ -296,8 +309,8 @@ int read_xmdf_scalar_timestep(const GridRecord& g, DiagRecord& d, std::string_vi
 
 int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& values,
-                          dreal& reftime, real& time, std::string_view shown) {
-  DatasetReader r(g, d, file, path, shown);
+                          dreal& reftime, real& time, std::string_view shown, DatasetAt at) {
+  DatasetReader r(g, d, file, path, shown, at);
   r.open_file();
   if (!r.open_present_group()) return kDatasetMissing;
   const int n = r.steps_held();
@@ -311,8 +324,8 @@ int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view f
 
 int read_xmdf_scalar_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& values,
-                             dreal& reftime, std::string_view shown) {
-  DatasetReader r(g, d, file, path, shown);
+                             dreal& reftime, std::string_view shown, DatasetAt at) {
+  DatasetReader r(g, d, file, path, shown, at);
   r.open_file();
   if (!r.open_present_group()) return kDatasetMissing;
   const int k = r.nearest_step(time);
@@ -378,8 +391,9 @@ int read_xmdf_vector_step_checked(const GridRecord& g, DiagRecord& d, std::strin
 
 int read_xmdf_vector_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& u,
-                          CellField<real>& v, dreal& reftime, real& time, std::string_view shown) {
-  DatasetReader r(g, d, file, path, shown);
+                          CellField<real>& v, dreal& reftime, real& time, std::string_view shown,
+                          DatasetAt at) {
+  DatasetReader r(g, d, file, path, shown, at);
   r.open_file();
   if (!r.open_present_group()) return kDatasetMissing;
   const int n = r.steps_held();
@@ -393,8 +407,8 @@ int read_xmdf_vector_last(const GridRecord& g, DiagRecord& d, std::string_view f
 
 int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& u,
-                             CellField<real>& v, dreal& reftime, std::string_view shown) {
-  DatasetReader r(g, d, file, path, shown);
+                             CellField<real>& v, dreal& reftime, std::string_view shown, DatasetAt at) {
+  DatasetReader r(g, d, file, path, shown, at);
   r.open_file();
   if (!r.open_present_group()) return kDatasetMissing;
   const int k = r.nearest_step(time);
@@ -505,9 +519,8 @@ std::string damaged_file(const std::string& file) {
 // steps written before it: the step is therefore only begun when the file system has room
 // for it with a wide margin (the values twice over and 64 KiB for the file's own records).
 void append_step(Model& m, const std::string& file, const std::string& path, std::string_view units,
-                 real time, DatasetKind kind) {
+                 real time, DatasetKind kind, int n) {
   const bool scalar = kind == DatasetKind::scalar;
-  const int n = m.grid.ncells_full;
   const std::string what = scalar ? "scalar dataset: " : "vector dataset: ";
   auto fail = [&](const std::string& verb, const std::vector<std::string>& more = {}) {
     std::vector<std::string> lines = {"Could not " + verb + " " + what + path, "  File: " + file,
@@ -619,32 +632,42 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
 
 void write_xmdf_scalar_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& values,
-                            std::string_view units, real time, int mode) {
+                            std::string_view units, real time, int mode, DatasetAt at) {
   const GridRecord& g = m.grid;
   Array1<real>& buf = m.out.xmdf_scalar_buf;
-  if (g.ncells_poly > 0) {
+  if (at == DatasetAt::cells) {
+    buf.assign(g.ncells_total, 0.0f);
+    for (int i = 1; i <= g.ncells_total; ++i) buf[i] = values[i];
+  } else if (g.ncells_poly > 0) {
     buf.assign(g.ncells_full, kDatasetNull);
     interp_cell_to_node_scalar(g, m.interp, m.hydro.flow.iwet, values, buf, mode);
   } else {
     map_scal_act2full(g, values, buf, mode, m.hydro.flow.iwet);
   }
   append_step(m, trim_trailing(file), trim_trailing(prefix) + trim_trailing(name), units, time,
-              DatasetKind::scalar);
+              DatasetKind::scalar, buf.size());
 }
 
 void write_xmdf_vector_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& u,
-                            const CellField<real>& v, std::string_view units, real time, int mode) {
+                            const CellField<real>& v, std::string_view units, real time, int mode,
+                            DatasetAt at) {
   const GridRecord& g = m.grid;
   Array2<real>& buf = m.out.xmdf_vector_buf;
-  if (g.ncells_poly > 0) {
+  if (at == DatasetAt::cells) {
+    buf.assign(g.ncells_total, 2, 0.0f);
+    for (int i = 1; i <= g.ncells_total; ++i) {
+      buf(i, 1) = u[i];
+      buf(i, 2) = v[i];
+    }
+  } else if (g.ncells_poly > 0) {
     buf.assign(g.ncells_full, 2, kDatasetNull);
     interp_cell_to_node_vector(g, m.interp, m.hydro.flow.iwet, u, v, buf, mode);
   } else {
     map_vec_act2full(g, u, v, buf, mode, m.hydro.flow.iwet);
   }
   append_step(m, trim_trailing(file), trim_trailing(prefix) + trim_trailing(name), units, time,
-              DatasetKind::vector);
+              DatasetKind::vector, buf.size1());
 }
 
 void dataset_not_found_error(DiagRecord& d, std::string_view file, std::string_view path, std::string_view name) {

@@ -17,6 +17,12 @@ namespace qel {
 
 struct Model;
 
+/// Where the values of a dataset stand: at the grid's own dataset locations (the cells of
+/// the full grid, or the nodes of a mesh: what viewers read), or one at each cell of the
+/// cell fields, the active cells and then the ghost cells (the cell state itself, exact on
+/// every grid).
+enum class DatasetAt { grid, cells };
+
 /// Null value of solution datasets.
 inline constexpr real kDatasetNull = -999.0f;
 /// Status of the step-k and last/at-time readers when the dataset group is not there, and
@@ -38,7 +44,9 @@ int read_xmdf_real_property(std::string_view file, std::string_view group, std::
 // failure table says. Times are returned as stored (hours), -999 when unreadable;
 // `reftime` is the dataset's Julian day, -999 when unreadable. Where a reader takes
 // `shown`, its messages name that file instead of `file` (the user's file when `file` is
-// a working copy of it); empty: `file`.
+// a working copy of it); empty: `file`. Where it takes `at`, the dataset's values stand
+// there; a dataset of cell values must hold one value for each cell, ghosts included, and
+// sets them all.
 
 /// Step 1. A missing file or dataset stops the run.
 int read_xmdf_scalar_dataset(const GridRecord& g, DiagRecord& d, std::string_view file,
@@ -52,12 +60,13 @@ int read_xmdf_scalar_timestep(const GridRecord& g, DiagRecord& d, std::string_vi
 /// file and the path. The same holds for the at-time readers and the vector forms.
 int read_xmdf_scalar_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& values,
-                          dreal& reftime, real& time, std::string_view shown = {});
+                          dreal& reftime, real& time, std::string_view shown = {},
+                          DatasetAt at = DatasetAt::grid);
 /// The step whose time is nearest to `time` (hours; ties keep the earlier step), with a
 /// warning when none lies within 0.001 h.
 int read_xmdf_scalar_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& values,
-                             dreal& reftime, std::string_view shown = {});
+                             dreal& reftime, std::string_view shown = {}, DatasetAt at = DatasetAt::grid);
 
 /// Step k (from 1) of a dataset the run cannot do without, and its time; 0 when read.
 /// kDatasetMissing when nothing stands at the path, kNoSuchStep when it holds fewer than k
@@ -76,25 +85,28 @@ int read_xmdf_vector_timestep(const GridRecord& g, DiagRecord& d, std::string_vi
                               CellField<real>& v);
 int read_xmdf_vector_last(const GridRecord& g, DiagRecord& d, std::string_view file,
                           std::string_view path, int& ntimes, CellField<real>& u,
-                          CellField<real>& v, dreal& reftime, real& time, std::string_view shown = {});
+                          CellField<real>& v, dreal& reftime, real& time, std::string_view shown = {},
+                          DatasetAt at = DatasetAt::grid);
 int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_view file,
                              std::string_view path, real time, CellField<real>& u,
-                             CellField<real>& v, dreal& reftime, std::string_view shown = {});
+                             CellField<real>& v, dreal& reftime, std::string_view shown = {},
+                             DatasetAt at = DatasetAt::grid);
 
 /// Appends one step at `time` (hours) of the cell field `values` (1..ncells_total) to the
 /// dataset `prefix` + `name` of `file` (prefix and name joined as given, never cut),
 /// creating the file and the dataset (units `units`, times in "Hours", reference time
 /// m.out.output_reftime, "nullvalue" -999, compression m.out.xmdf_compression) when they
 /// do not exist. mode 1 writes every active cell; any other mode writes -999 for dry
-/// cells. Inactive cells are -999. A dataset that cannot be created or written stops
-/// the run.
+/// cells. Inactive cells are -999. `at` cells writes every cell's own value, ghosts
+/// included, whatever the mode. A dataset that cannot be created or written stops the run.
 void write_xmdf_scalar_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& values,
-                            std::string_view units, real time, int mode);
+                            std::string_view units, real time, int mode, DatasetAt at = DatasetAt::grid);
 /// The same for the two components u and v, in the grid's local x and y directions.
 void write_xmdf_vector_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& u,
-                            const CellField<real>& v, std::string_view units, real time, int mode);
+                            const CellField<real>& v, std::string_view units, real time, int mode,
+                            DatasetAt at = DatasetAt::grid);
 
 /// Stops the run: "Dataset not found: ", the name, "   File: ", the file, " Path: ", the path.
 [[noreturn]] void dataset_not_found_error(DiagRecord& d, std::string_view file, std::string_view path,

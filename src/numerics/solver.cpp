@@ -223,6 +223,12 @@ int krylov_kept(SolverRecord& s, int eq, int n, Solve solve) {
 
 void solver_new_step(SolverRecord& s) { ++s.step_count; }
 
+void solver_keep_factor(SolverRecord& s, const GridRecord& g, DiagRecord& d, int grp, SolverRecord::KeptFactor k) {
+  if (grp < 0 || grp >= static_cast<int>(s.ilut_kept.size()) || !is_krylov_type(s.solver_type)) return;
+  solver_prepare(s, g, d);
+  s.ilut_kept[static_cast<std::size_t>(grp)] = std::move(k);
+}
+
 void solver_default(SolverRecord& s) {
   s.solver_type = SolverType::gmres;
   s.solver_iters.assign(solver_neq, 0);

@@ -54,6 +54,12 @@ int solve_matrix_pair(SolverRecord& s, const GridRecord& g, const CellField<int>
 /// matrix drifts (see SolverRecord); before it every Krylov solve factorises.
 void solver_new_step(SolverRecord& s);
 
+/// Installs `k` as the factor kept for group `grp` (0 the pressure correction, 1 U and V)
+/// once the work space is ready for the grid: a run continued from a hot-start file goes
+/// on with the factors of the run that wrote it, whose solves stop where those factors
+/// take them.
+void solver_keep_factor(SolverRecord& s, const GridRecord& g, DiagRecord& d, int grp, SolverRecord::KeptFactor k);
+
 /// True when every active cell has exactly faces 1 N, 2 E, 3 S, 4 W with the neighbours
 /// across faces 3, 4 numbered below it and those across faces 1, 2 above it (or ghosts),
 /// and the grid counts only simple cells: the stencil SIP, ICCG and ICCGSTAB require.

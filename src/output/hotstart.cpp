@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "core/diag.h"
 #include "core/files.h"
@@ -13,7 +17,10 @@
 #include "core/strutil.h"
 #include "fileio/datasets.h"
 #include "model/model.h"
+#include "numerics/solver.h"
+#include "output/hotstart.h"
 #include "output/output.h"
+#include "xmdf/xf.h"
 
 namespace qel {
 
@@ -43,29 +50,192 @@ std::string class_suffix(int k) {
 }
 std::string layer_suffix(int j) { return " (" + std::to_string(j) + ")"; }
 
+// One dataset per size class of a (cell, class) field: "Name_01" .. with several classes,
+// "Name" with one; `tail` after the class.
+void per_class(HotStartWriter& w, const SedRecord& s, int n, const Array2<real>& a, const std::string& base,
+               const char* tail, const char* units) {
+  CellField<real>& work = w.work();
+  for (int k = 1; k <= s.nsed; ++k) {
+    for (int i = 1; i <= n; ++i) work[i] = a(i, k);
+    w.scalar(base + (s.nsed == 1 ? "" : class_suffix(k)) + tail, work, units);
+  }
+}
+
+// The concentrations of each size class below single precision (kg/m^3, a double value for
+// every cell): "Concentration_Remainder_01" .. with several classes, without the number
+// with one; `tail` after it.
+void per_class_remainder(HotStartWriter& w, const SedRecord& s, int n, const Array2<dreal>& a, const char* tail) {
+  Array1<dreal> column(n, 0.0);
+  for (int k = 1; k <= s.nsed; ++k) {
+    for (int i = 1; i <= n; ++i) column[i] = a(i, k);
+    w.values(std::string("Concentration_Remainder") + (s.nsed == 1 ? "" : class_suffix(k)) + tail, column);
+  }
+}
+
+// The state a later run needs and a viewer shows: water, currents, the bed and its
+// sediment, salinity.
+void write_state(Model& m, HotStartWriter& w) {
+  const FlowState& f = m.hydro.flow;
+  const int n = m.grid.ncells_total;
+  CellField<real>& work = w.work();
+  w.state("Water_Pressure", f.p, "m^2/s^2");
+  w.state("Water_Elevation", f.eta, "m");
+  w.state("Current_Velocity", f.u, f.v, "m/s");
+
+  const SedRecord& s = m.sed;
+  if (s.sedtrans) {
+    for (int i = 1; i <= n; ++i) work[i] = -m.grid.zb[i];
+    w.state("Depth", work, "m");
+    auto column = [&](const Array2<real>& a, int k) {
+      const bool has = a.size1() >= n && a.size2() >= k;
+      for (int i = 1; i <= n; ++i) work[i] = has ? a(i, k) : 0.0f;
+    };
+    if (s.nsed == 1) {
+      column(s.Ctk, 1);
+      w.state("Concentration", work, "kg/m^3");
+    } else {
+      for (int k = 1; k <= s.nsed; ++k) {
+        column(s.Ctk, k);
+        w.state("Concentration" + class_suffix(k), work, "kg/m^3");
+      }
+      for (int j = 1; j <= s.nlay; ++j) {
+        column(s.db, j);
+        w.state("Thickness" + layer_suffix(j), work, "m");
+        const bool has = s.pbk.size1() >= n && s.pbk.size2() >= s.nsed && s.pbk.size3() >= j;
+        for (int k = 1; k <= s.nsed; ++k) {
+          for (int i = 1; i <= n; ++i) work[i] = has ? s.pbk(i, k, j) : 0.0f;
+          w.state("Fraction" + class_suffix(k) + layer_suffix(j), work, "none");
+        }
+      }
+    }
+  }
+  if (m.sal.calc_salinity) w.state("Salinity", m.sal.sal, "ppt");
+}
+
+// What the first step after a restart reads before it forms it again, beyond the state and
+// the previous level: the wet flags of the step (the next step's previous flags), the eddy
+// viscosity of the cells and faces (held through a step from its first iteration), the bed
+// slopes and the bed at the faces (formed at the start with the wet flags of that moment,
+// and by every bed change), the gradients and the face depths (formed with the wet flags
+// of the step's start, and on grids of joint or polygon cells corrected from their own
+// previous values). A continued run installs them once its start-up has formed its own,
+// and so takes the step the run that wrote them would have taken. Fields the run has not
+// formed (gradients its grid never needs) are left out.
+struct ResumeCells {
+  const char* name;
+  CellField<real>& (*field)(Model&);
+};
+struct ResumeFaces {
+  const char* name;  // followed by the face number
+  FaceField<real>& (*field)(Model&);
+};
+const ResumeCells kResumeCells[] = {
+    {"Bed_Elevation", [](Model& m) -> CellField<real>& { return m.grid.zb; }},
+    {"Total_Water_Depth", [](Model& m) -> CellField<real>& { return m.hydro.flow.h; }},
+    {"Eddy_Viscosity", [](Model& m) -> CellField<real>& { return m.hydro.flow.vis; }},
+    {"Drag_Coefficient", [](Model& m) -> CellField<real>& { return m.fric.cfrict; }},
+    {"Roughness_Length", [](Model& m) -> CellField<real>& { return m.fric.z0; }},
+    {"Friction_Velocity_Scale", [](Model& m) -> CellField<real>& { return m.fric.uelwc; }},
+    {"Bed_Shear_Stress", [](Model& m) -> CellField<real>& { return m.fric.taub; }},
+    {"Shear_Velocity", [](Model& m) -> CellField<real>& { return m.fric.ustar; }},
+    {"Bed_Friction_Term", [](Model& m) -> CellField<real>& { return m.fric.bed_fric_term; }},
+    {"Bed_Slope_X", [](Model& m) -> CellField<real>& { return m.grid.dzbx; }},
+    {"Bed_Slope_Y", [](Model& m) -> CellField<real>& { return m.grid.dzby; }},
+    {"Pressure_Gradient_X", [](Model& m) -> CellField<real>& { return m.hydro.flow.dpx; }},
+    {"Pressure_Gradient_Y", [](Model& m) -> CellField<real>& { return m.hydro.flow.dpy; }},
+    {"U_Gradient_X", [](Model& m) -> CellField<real>& { return m.hydro.flow.dux; }},
+    {"U_Gradient_Y", [](Model& m) -> CellField<real>& { return m.hydro.flow.duy; }},
+    {"V_Gradient_X", [](Model& m) -> CellField<real>& { return m.hydro.flow.dvx; }},
+    {"V_Gradient_Y", [](Model& m) -> CellField<real>& { return m.hydro.flow.dvy; }},
+    {"Uhat_Gradient_X", [](Model& m) -> CellField<real>& { return m.hydro.flow.duhatx; }},
+    {"Uhat_Gradient_Y", [](Model& m) -> CellField<real>& { return m.hydro.flow.duhaty; }},
+    {"Vhat_Gradient_X", [](Model& m) -> CellField<real>& { return m.hydro.flow.dvhatx; }},
+    {"Vhat_Gradient_Y", [](Model& m) -> CellField<real>& { return m.hydro.flow.dvhaty; }},
+};
+const ResumeFaces kResumeFaces[] = {
+    {"Face_Eddy_Viscosity", [](Model& m) -> FaceField<real>& { return m.hydro.flow.visk; }},
+    {"Face_Bed_Elevation", [](Model& m) -> FaceField<real>& { return m.grid.zbk; }},
+    {"Face_Depth", [](Model& m) -> FaceField<real>& { return m.hydro.flow.hk; }},
+};
+
+// The along-shore velocity of cross-shore string r on its faces of one direction.
+std::string xshore_name(const char* direction, int r) {
+  return std::string("Cross_Shore_Velocity_") + direction + "_" + std::to_string(r);
+}
+
+void write_resume(Model& m, HotStartWriter& w) {
+  const GridRecord& g = m.grid;
+  const FlowState& f = m.hydro.flow;
+  const int n = g.ncells_total;
+  CellField<real>& work = w.work();
+  if (f.iwet.size() < n) return;
+  for (int i = 1; i <= n; ++i) work[i] = static_cast<real>(f.iwet[i]);
+  w.scalar("Wet", work, "none");
+  for (const ResumeCells& c : kResumeCells)
+    if (c.field(m).size() >= n) w.scalar(c.name, c.field(m), "");
+  for (const ResumeFaces& c : kResumeFaces) {
+    const FaceField<real>& a = c.field(m);
+    if (a.size1() < n || a.size2() < g.nmaxfaces) continue;
+    for (int k = 1; k <= g.nmaxfaces; ++k) {
+      for (int i = 1; i <= n; ++i) work[i] = a(i, k);
+      w.scalar(c.name + std::to_string(k), work, "");
+    }
+  }
+  for (int r = 1; r <= m.bnd.nbnd_xshore; ++r) {
+    const BndXshoreStr& x = m.bnd.bnd_xshore_str[r];
+    w.values(xshore_name("East_West", r), x.xs_vel_ew);
+    w.values(xshore_name("North_South", r), x.xs_vel_ns);
+  }
+}
+
+// The incomplete factors the solver keeps across solves, of the pressure correction and of
+// U and V: the solves stop at a tolerance, where the factor in use takes them, so that a
+// run continued with factors of its own would go on slightly apart.
+const char* const kFactorNames[] = {"Solver_Factor_Pressure", "Solver_Factor_Velocity"};
+
+void write_factors(Model& m, HotStartWriter& w) {
+  const SolverRecord& s = m.solver;
+  for (std::size_t grp = 0; grp < s.ilut_kept.size(); ++grp) {
+    const SolverRecord::KeptFactor& k = s.ilut_kept[grp];
+    const int n = k.n;
+    if (n < 1 || k.rowptr.size() < n + 1 || k.urow.size() < n) continue;
+    // Positions 1..n hold the pivots, n + 2 .. end - 1 the entries with their columns.
+    const int end = k.rowptr[n + 1];
+    if (end <= n + 2 || end - 1 > k.val.size() || end - (n + 2) > k.col.size()) continue;
+    const std::string base = kFactorNames[grp];
+    Array1<real> val(end - 1, 0.0f);
+    for (int p = 1; p < end; ++p) val[p] = k.val[p];
+    Array1<int> col(end - (n + 2), 0);
+    for (int e = 1; e <= col.size(); ++e) col[e] = k.col[e];
+    w.number(base + "_Order", n);
+    w.number(base + "_Fresh_Steps", k.fresh_steps);
+    w.number(base + "_Stale", k.stale ? 1.0 : 0.0);
+    w.number(base + "_Fill", k.fill);
+    w.number(base + "_Drop_Tolerance", k.droptol);
+    w.number(base + "_Exchange_Tolerance", k.permtol);
+    w.values(base + "_Values", val);
+    w.values(base + "_Columns", col);
+    w.values(base + "_Rows", k.rowptr);
+    w.values(base + "_Upper", k.urow);
+  }
+}
+
 // What a continued run needs, beyond the state itself, to take the very step this run takes
 // next: the converged face fluxes (the first outer iteration starts from them), the previous
 // time level and the length of the step from it (the three-level scheme's first step), and
 // the sediment's correction factors, capacities, transport and the bed's remainder below
 // single precision. A file without them starts a run as from any other file.
-template <class Scalar, class Done>
-void write_continuation(Model& m, const std::string& file, real time, Scalar& scalar, Done& done) {
-  const OutRecord& o = m.out;
+void write_continuation(Model& m, HotStartWriter& w) {
   const FlowState& f = m.hydro.flow;
   const GridRecord& g = m.grid;
   const SedRecord& s = m.sed;
   const int n = g.ncells_total;
-  const std::string folder = trim_trailing(o.hotstart_folder);
-  constexpr int kKeepDry = 1;
-  CellField<real>& work = m.out.scratch1;
-  auto vector = [&](const std::string& name, const CellField<real>& u, const CellField<real>& v, const char* units) {
-    write_xmdf_vector_step(m, file, folder, name, u, v, units, time, kKeepDry);
-    done(name);
-  };
+  CellField<real>& work = w.work();
+  w.number("Simulation_Time", m.hydro.time.time_d);
   if (f.flux.size1() >= n && f.flux.size2() >= g.nmaxfaces) {
     for (int k = 1; k <= g.nmaxfaces; ++k) {
       for (int i = 1; i <= n; ++i) work[i] = f.flux(i, k);
-      scalar("Flux" + std::to_string(k), work, "m^3/s");
+      w.scalar("Flux" + std::to_string(k), work, "m^3/s");
     }
   }
   const auto sized = [n](const CellField<real>& a) { return a.size() >= n; };
@@ -73,89 +243,43 @@ void write_continuation(Model& m, const std::string& file, real time, Scalar& sc
   bool older = sized(f.p1) && sized(f.h1) && sized(f.u1) && sized(f.v1);
   if (m.sal.calc_salinity) older = older && sized(m.sal.sal1);
   if (s.sedtrans) older = older && classes(s.Ctk1) && (s.btk_method <= 0 || classes(s.btk1));
-  // One dataset per size class: "Name_01" .. with several classes, "Name" with one.
-  auto per_class = [&](const Array2<real>& a, const std::string& base, const char* tail, const char* units) {
-    for (int k = 1; k <= s.nsed; ++k) {
-      for (int i = 1; i <= n; ++i) work[i] = a(i, k);
-      scalar(base + (s.nsed == 1 ? "" : class_suffix(k)) + tail, work, units);
-    }
-  };
   if (older) {
-    scalar("Water_Pressure_Previous", f.p1, "m^2/s^2");
-    scalar("Total_Water_Depth_Previous", f.h1, "m");
-    vector("Current_Velocity_Previous", f.u1, f.v1, "m/s");
-    for (int i = 1; i <= n; ++i) work[i] = m.hydro.time.dt;
-    scalar("Time_Step", work, "s");
-    if (m.sal.calc_salinity) scalar("Salinity_Previous", m.sal.sal1, "ppt");
-    if (s.sedtrans) per_class(s.Ctk1, "Concentration", "_Previous", "kg/m^3");
+    w.scalar("Water_Pressure_Previous", f.p1, "m^2/s^2");
+    w.scalar("Total_Water_Depth_Previous", f.h1, "m");
+    w.vector("Current_Velocity_Previous", f.u1, f.v1, "m/s");
+    w.number("Time_Step", m.hydro.time.dt);
+    if (m.sal.calc_salinity) w.scalar("Salinity_Previous", m.sal.sal1, "ppt");
+    if (s.sedtrans) per_class(w, s, n, s.Ctk1, "Concentration", "_Previous", "kg/m^3");
   }
+  // The salinity and the concentrations below single precision, now and one level back.
+  const SalRecord& sal = m.sal;
+  if (sal.calc_salinity && sal.sal_rem.size() >= n) {
+    w.values("Salinity_Remainder", sal.sal_rem);
+    if (older && sal.sal_rem1.size() >= n) w.values("Salinity_Remainder_Previous", sal.sal_rem1);
+  }
+  if (s.sedtrans && s.Ctk_rem.size1() >= n && s.Ctk_rem.size2() >= s.nsed) {
+    per_class_remainder(w, s, n, s.Ctk_rem, "");
+    if (older && s.Ctk_rem1.size1() >= n && s.Ctk_rem1.size2() >= s.nsed) per_class_remainder(w, s, n, s.Ctk_rem1, "_Previous");
+  }
+  write_resume(m, w);
+  write_factors(m, w);
   if (!s.sedtrans) return;
   if (s.btk_method > 0 && classes(s.btk)) {
-    per_class(s.btk, "Correction_Factor", "", "none");
-    if (older) per_class(s.btk1, "Correction_Factor", "_Previous", "none");
+    per_class(w, s, n, s.btk, "Correction_Factor", "", "none");
+    if (older) per_class(w, s, n, s.btk1, "Correction_Factor", "_Previous", "none");
   }
-  if (classes(s.Ctkstar)) per_class(s.Ctkstar, "Capacity", "", "kg/m^3");
-  if (sized(s.qtx) && sized(s.qty)) vector("Total_Sediment_Transport", s.qtx, s.qty, "kg/m/s");
-  if (sized(s.rs)) scalar("Fraction_Suspended", s.rs, "none");
-  if (s.zb_rem.size() >= n) {
-    for (int i = 1; i <= n; ++i) work[i] = static_cast<real>(s.zb_rem[i]);
-    scalar("Bed_Remainder", work, "m");
-  }
+  if (classes(s.Ctkstar)) per_class(w, s, n, s.Ctkstar, "Capacity", "", "kg/m^3");
+  if (sized(s.qtx) && sized(s.qty)) w.vector("Total_Sediment_Transport", s.qtx, s.qty, "kg/m/s");
+  if (sized(s.rs)) w.scalar("Fraction_Suspended", s.rs, "none");
+  if (s.zb_rem.size() >= n) w.values("Bed_Remainder", s.zb_rem);
 }
 
 // Writes the datasets of one hot-start file into `file`, in the order a reader expects.
 void write_datasets(Model& m, const std::string& file, real time) {
-  OutRecord& o = m.out;
-  const FlowState& f = m.hydro.flow;
-  const int n = m.grid.ncells_total;
-  const std::string folder = trim_trailing(o.hotstart_folder);
-  constexpr int kKeepDry = 1;  // dry cells keep their values: the state is complete
-  int written = 0;
-  auto done = [&](const std::string& name) {
-    ++written;
-    if (o.hotstart_dataset_hook) o.hotstart_dataset_hook(written, name);
-  };
-  auto scalar = [&](const std::string& name, const CellField<real>& v, const char* units) {
-    write_xmdf_scalar_step(m, file, folder, name, v, units, time, kKeepDry);
-    done(name);
-  };
-  const OutScratch scratch(o, n);
-  CellField<real>& work = o.scratch1;
-
-  scalar("Water_Pressure", f.p, "m^2/s^2");
-  scalar("Water_Elevation", f.eta, "m");
-  write_xmdf_vector_step(m, file, folder, "Current_Velocity", f.u, f.v, "m/s", time, kKeepDry);
-  done("Current_Velocity");
-
-  const SedRecord& s = m.sed;
-  if (s.sedtrans) {
-    for (int i = 1; i <= n; ++i) work[i] = -m.grid.zb[i];
-    scalar("Depth", work, "m");
-    auto column = [&](const Array2<real>& a, int k) {
-      const bool has = a.size1() >= n && a.size2() >= k;
-      for (int i = 1; i <= n; ++i) work[i] = has ? a(i, k) : 0.0f;
-    };
-    if (s.nsed == 1) {
-      column(s.Ctk, 1);
-      scalar("Concentration", work, "kg/m^3");
-    } else {
-      for (int k = 1; k <= s.nsed; ++k) {
-        column(s.Ctk, k);
-        scalar("Concentration" + class_suffix(k), work, "kg/m^3");
-      }
-      for (int j = 1; j <= s.nlay; ++j) {
-        column(s.db, j);
-        scalar("Thickness" + layer_suffix(j), work, "m");
-        const bool has = s.pbk.size1() >= n && s.pbk.size2() >= s.nsed && s.pbk.size3() >= j;
-        for (int k = 1; k <= s.nsed; ++k) {
-          for (int i = 1; i <= n; ++i) work[i] = has ? s.pbk(i, k, j) : 0.0f;
-          scalar("Fraction" + class_suffix(k) + layer_suffix(j), work, "none");
-        }
-      }
-    }
-  }
-  if (m.sal.calc_salinity) scalar("Salinity", m.sal.sal, "ppt");
-  write_continuation(m, file, time, scalar, done);
+  const OutScratch scratch(m.out, m.grid.ncells_total);
+  HotStartWriter w(m, file, time);
+  write_state(m, w);
+  write_continuation(m, w);
 }
 
 [[noreturn]] void stop_on_file(Model& m, const std::string& name) {
@@ -163,6 +287,100 @@ void write_datasets(Model& m, const std::string& file, real time) {
 }
 
 }  // namespace
+
+std::string hotstart_cell_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, at) + "Cells/" + path.substr(at);
+}
+
+HotStartWriter::HotStartWriter(Model& m, std::string file, real time)
+    : m_(m),
+      file_(std::move(file)),
+      folder_(trim_trailing(m.out.hotstart_folder)),
+      cells_(folder_ + "Cells/"),
+      time_(time) {}
+
+namespace {
+constexpr int kKeepDry = 1;  // dry cells keep their values: the state is complete
+}  // namespace
+
+void HotStartWriter::state(const std::string& name, const CellField<real>& v, const char* units) {
+  write_xmdf_scalar_step(m_, file_, folder_, name, v, units, time_, kKeepDry);
+  write_xmdf_scalar_step(m_, file_, cells_, name, v, units, time_, kKeepDry, DatasetAt::cells);
+  done(name);
+}
+
+void HotStartWriter::state(const std::string& name, const CellField<real>& u, const CellField<real>& v,
+                           const char* units) {
+  write_xmdf_vector_step(m_, file_, folder_, name, u, v, units, time_, kKeepDry);
+  write_xmdf_vector_step(m_, file_, cells_, name, u, v, units, time_, kKeepDry, DatasetAt::cells);
+  done(name);
+}
+
+void HotStartWriter::scalar(const std::string& name, const CellField<real>& v, const char* units) {
+  write_xmdf_scalar_step(m_, file_, cells_, name, v, units, time_, kKeepDry, DatasetAt::cells);
+  done(name);
+}
+
+void HotStartWriter::vector(const std::string& name, const CellField<real>& u, const CellField<real>& v,
+                            const char* units) {
+  write_xmdf_vector_step(m_, file_, cells_, name, u, v, units, time_, kKeepDry, DatasetAt::cells);
+  done(name);
+}
+
+template <class Write>
+void HotStartWriter::property(const std::string& name, Write write) {
+  XfFileGuard fg;
+  xid st = 0, group = -1, props = -1;
+  bool ok = xf_open_file(file_, false, fg.id, st) >= 0 && fg.id >= 0;
+  if (!ok) fg.id = -1;
+  ok = ok && xf_open_group(fg.id, cells_.substr(0, cells_.size() - 1), group, st) >= 0 && group >= 0;
+  if (ok && (xf_open_property_group(group, props, st) < 0 || props < 0))
+    ok = xf_create_property_group(group, props, st) >= 0 && props >= 0;
+  ok = ok && write(props, st) >= 0;
+  if (props >= 0) xf_close_group(props, st);
+  if (group >= 0) xf_close_group(group, st);
+  if (!ok)
+    diag_print_error(m_.diag, {"Could not write hot-start value: " + name, "  File: " + file_,
+                               "  Time: " + ftext::G(time_) + " hrs"});
+  done(name);
+}
+
+void HotStartWriter::number(const std::string& name, double value) {
+  property(name, [&](xid props, xid& st) {
+    return xf_write_property_doubles(props, name, 1, std::span<const double>(&value, 1), -1, st);
+  });
+}
+
+void HotStartWriter::values(const std::string& name, const Array1<real>& v) {
+  property(name, [&](xid props, xid& st) {
+    return xf_write_property_floats(props, name, v.size(),
+                                    std::span<const float>(v.data(), static_cast<std::size_t>(v.size())), -1, st);
+  });
+}
+
+void HotStartWriter::values(const std::string& name, const Array1<int>& v) {
+  property(name, [&](xid props, xid& st) {
+    return xf_write_property_ints(props, name, v.size(), std::span<const int>(v.data(), static_cast<std::size_t>(v.size())),
+                                  m_.out.xmdf_compression, st);
+  });
+}
+
+void HotStartWriter::values(const std::string& name, const Array1<dreal>& v) {
+  property(name, [&](xid props, xid& st) {
+    return xf_write_property_doubles(props, name, v.size(),
+                                     std::span<const double>(v.data(), static_cast<std::size_t>(v.size())),
+                                     m_.out.xmdf_compression, st);
+  });
+}
+
+CellField<real>& HotStartWriter::work() { return m_.out.scratch1; }
+
+void HotStartWriter::done(const std::string& name) {
+  ++written_;
+  if (m_.out.hotstart_dataset_hook) m_.out.hotstart_dataset_hook(written_, name);
+}
 
 void hotstart_init(Model& m) {
   OutRecord& o = m.out;
@@ -249,6 +467,121 @@ void hotstart_remove_old(Model& m) {
   // input of this run.
   const std::string file = trim_trailing(o.hotstart_file);
   if (file_delete(m.run, file) != kFileDeleted) stop_on_file(m, file);
+}
+
+
+void hotstart_read_resume(Model& m, HotStartReader& r) {
+  HotStartCarry& c = m.out.ic_carry;
+  const GridRecord& g = m.grid;
+  const int n = g.ncells_total;
+  c.has_resume = false;
+  if (!m.out.ic_flux_read) return;
+  c.wet.assign(n, 0.0f);
+  if (!r.scalar("Wet", c.wet)) return;
+  // A field the file does not hold stays empty, and the start-up's own stands.
+  c.cells.assign(std::size(kResumeCells), CellField<real>{});
+  for (std::size_t j = 0; j < std::size(kResumeCells); ++j) {
+    c.cells[j].assign(n, 0.0f);
+    if (!r.scalar(kResumeCells[j].name, c.cells[j])) c.cells[j].clear();
+  }
+  c.faces.assign(std::size(kResumeFaces), FaceField<real>{});
+  CellField<real>& w = r.work();
+  for (std::size_t j = 0; j < std::size(kResumeFaces); ++j) {
+    FaceField<real>& a = c.faces[j];
+    a.assign(n, g.nmaxfaces, 0.0f);
+    for (int k = 1; k <= g.nmaxfaces && !a.empty(); ++k) {
+      if (!r.scalar(kResumeFaces[j].name + std::to_string(k), w)) {
+        a.clear();
+        break;
+      }
+      for (int i = 1; i <= n; ++i) a(i, k) = w[i];
+    }
+  }
+  c.xshore.clear();
+  for (int k = 1; k <= m.bnd.nbnd_xshore; ++k) {
+    const BndXshoreStr& x = m.bnd.bnd_xshore_str[k];
+    for (auto [direction, v] : {std::pair{"East_West", &x.xs_vel_ew}, std::pair{"North_South", &x.xs_vel_ns}}) {
+      c.xshore.emplace_back(v->size(), 0.0f);
+      if (!r.values(xshore_name(direction, k), c.xshore.back())) c.xshore.back().clear();
+    }
+  }
+  for (std::size_t grp = 0; grp < c.factors.size(); ++grp) {
+    SolverRecord::KeptFactor& k = c.factors[grp];
+    k = SolverRecord::KeptFactor{};
+    const std::string base = kFactorNames[grp];
+    double n = 0.0, fresh = 0.0, stale = 0.0, fill = 0.0, droptol = 0.0, permtol = 0.0;
+    Array1<int> col;
+    if (!r.number(base + "_Order", n) || !r.number(base + "_Fresh_Steps", fresh) ||
+        !r.number(base + "_Stale", stale) || !r.number(base + "_Fill", fill) ||
+        !r.number(base + "_Drop_Tolerance", droptol) || !r.number(base + "_Exchange_Tolerance", permtol) ||
+        !r.values(base + "_Values", k.val) || !r.values(base + "_Columns", col) ||
+        !r.values(base + "_Rows", k.rowptr) || !r.values(base + "_Upper", k.urow) ||
+        !(n >= 1.0 && n <= g.ncells) || k.rowptr.size() != static_cast<int>(n) + 1) {
+      k = SolverRecord::KeptFactor{};
+      continue;
+    }
+    // The columns as wide as they need.
+    const bool wide = std::any_of(col.begin(), col.end(), [](int v) {
+      return v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max();
+    });
+    k.col.is_wide = wide;
+    if (wide)
+      k.col.wide = col;
+    else
+      k.col.narrow.assign(col.size(), 0);
+    for (int e = 1; e <= col.size() && !wide; ++e) k.col.narrow[e] = static_cast<std::int16_t>(col[e]);
+    k.n = static_cast<int>(n);
+    k.fresh_steps = static_cast<int>(fresh);
+    k.stale = stale != 0.0;
+    k.fill = static_cast<int>(fill);
+    k.droptol = static_cast<real>(droptol);
+    k.permtol = static_cast<real>(permtol);
+  }
+  c.flux = m.hydro.flow.flux;
+  c.has_resume = true;
+}
+
+void hotstart_resume(Model& m) {
+  HotStartCarry& c = m.out.ic_carry;
+  if (c.has_resume) {
+    const GridRecord& g = m.grid;
+    FlowState& f = m.hydro.flow;
+    const int n = g.ncells_total;
+    const real gravinv = m.hydro.set.gravinv;
+    // The wet flags the step ended with: the previous flags of the next step (whose
+    // newly wetted cells they tell) and the flags the start state's own output shows.
+    for (int i = 1; i <= n; ++i) {
+      f.iwet[i] = c.wet[i] > 0.5f ? 1 : 0;
+      f.iwet1[i] = static_cast<std::int8_t>(f.iwet[i]);
+      if (i <= g.ncells) f.eta[i] = f.iwet[i] == 1 ? f.p[i] * gravinv : -999.0f;
+    }
+    auto cells = [](const CellField<real>& from, CellField<real>& to) {
+      if (!from.empty() && to.size() == from.size()) to = from;
+    };
+    auto faces = [](const FaceField<real>& from, FaceField<real>& to) {
+      if (!from.empty() && to.size1() == from.size1() && to.size2() == from.size2()) to = from;
+    };
+    // The face fluxes as the step left them (the start-up closes the faces of the cells its
+    // own wet test finds dry).
+    faces(c.flux, f.flux);
+    faces(c.flux, f.flux1);
+    for (std::size_t j = 0; j < std::size(kResumeCells); ++j) cells(c.cells[j], kResumeCells[j].field(m));
+    // The levels before the first step are those of the start state.
+    cells(f.h, f.h1);
+    if (m.sed.sedtrans) cells(m.grid.zb, m.sed.zb1);
+    for (std::size_t j = 0; j < std::size(kResumeFaces); ++j) faces(c.faces[j], kResumeFaces[j].field(m));
+    for (std::size_t grp = 0; grp < c.factors.size(); ++grp)
+      if (c.factors[grp].n > 0) solver_keep_factor(m.solver, g, m.diag, static_cast<int>(grp), std::move(c.factors[grp]));
+    std::size_t j = 0;
+    for (int r = 1; r <= m.bnd.nbnd_xshore && j + 1 < c.xshore.size(); ++r) {
+      BndXshoreStr& x = m.bnd.bnd_xshore_str[r];
+      for (Array1<real>* v : {&x.xs_vel_ew, &x.xs_vel_ns}) {
+        const Array1<real>& from = c.xshore[j++];
+        if (!from.empty() && from.size() == v->size()) *v = from;
+      }
+    }
+  }
+  c = HotStartCarry{};
 }
 
 }  // namespace qel

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cardtable.h"
@@ -18,6 +20,7 @@
 #include "fileio/datasets.h"
 #include "grid/cellmap.h"
 #include "model/model.h"
+#include "output/hotstart.h"
 #include "output/output.h"
 #include "output/statistics.h"
 #include "sediment/composition.h"
@@ -259,6 +262,34 @@ std::string with_slash(std::string path) {
   return path;
 }
 
+// One dataset of a model-data source by `read(path, at)`: the exact cell values that a
+// hot-start file keeps beside its datasets at the grid's locations come first; a file
+// without them (a solution file, an older hot-start file) is read at the grid's locations.
+template <class Read>
+int cells_first(const std::string& path, Read read) {
+  const int st = read(hotstart_cell_path(path), DatasetAt::cells);
+  if (st != kDatasetMissing) return st;
+  return read(path, DatasetAt::grid);
+}
+
+int last_scalar_of(const GridRecord& g, DiagRecord& d, const std::string& file, const std::string& shown,
+                   const std::string& path, CellField<real>& v, real& t) {
+  return cells_first(path, [&](const std::string& p, DatasetAt at) {
+    dreal ref = 0.0;
+    int nt = 0;
+    return read_xmdf_scalar_last(g, d, file, p, nt, v, ref, t, shown, at);
+  });
+}
+
+int last_vector_of(const GridRecord& g, DiagRecord& d, const std::string& file, const std::string& shown,
+                   const std::string& path, CellField<real>& u, CellField<real>& v, real& t) {
+  return cells_first(path, [&](const std::string& p, DatasetAt at) {
+    dreal ref = 0.0;
+    int nt = 0;
+    return read_xmdf_vector_last(g, d, file, p, nt, u, v, ref, t, shown, at);
+  });
+}
+
 // The reading of the initial-condition datasets of one run.
 class IcReader {
  public:
@@ -267,10 +298,12 @@ class IcReader {
   // The step nearest to ic_time when it is not negative; the last step when there is no
   // time or that read fails. `t` is the time of the step read; `last` tells which reader.
   int scalar(const IcSource& file, const std::string& path, CellField<real>& v, real& t, bool& last) {
-    dreal ref = 0.0;
     last = false;
     if (o_.ic_time >= 0.0f) {
-      const int st = read_xmdf_scalar_at_time(g_, d_, file.read, path, o_.ic_time, v, ref, file.shown);
+      const int st = cells_first(path, [&](const std::string& p, DatasetAt at) {
+        dreal ref = 0.0;
+        return read_xmdf_scalar_at_time(g_, d_, file.read, p, o_.ic_time, v, ref, file.shown, at);
+      });
       if (st >= 0) {
         t = o_.ic_time;
         return st;
@@ -280,21 +313,19 @@ class IcReader {
     return last_scalar(file, path, v, t);
   }
   int last_scalar(const IcSource& file, const std::string& path, CellField<real>& v, real& t) {
-    dreal ref = 0.0;
-    int nt = 0;
-    return read_xmdf_scalar_last(g_, d_, file.read, path, nt, v, ref, t, file.shown);
+    return last_scalar_of(g_, d_, file.read, file.shown, path, v, t);
   }
   int last_vector(const IcSource& file, const std::string& path, CellField<real>& u, CellField<real>& v, real& t) {
-    dreal ref = 0.0;
-    int nt = 0;
-    return read_xmdf_vector_last(g_, d_, file.read, path, nt, u, v, ref, t, file.shown);
+    return last_vector_of(g_, d_, file.read, file.shown, path, u, v, t);
   }
   int vector(const IcSource& file, const std::string& path, CellField<real>& u, CellField<real>& v, real& t,
              bool& last) {
-    dreal ref = 0.0;
     last = false;
     if (o_.ic_time >= 0.0f) {
-      const int st = read_xmdf_vector_at_time(g_, d_, file.read, path, o_.ic_time, u, v, ref, file.shown);
+      const int st = cells_first(path, [&](const std::string& p, DatasetAt at) {
+        dreal ref = 0.0;
+        return read_xmdf_vector_at_time(g_, d_, file.read, p, o_.ic_time, u, v, ref, file.shown, at);
+      });
       if (st >= 0) {
         t = o_.ic_time;
         return st;
@@ -382,40 +413,119 @@ void bed_from_percentile_datasets(Model& m, IcReader& rd, const IcSource& file, 
       for (int k = 1; k <= ns; ++k) s.pbk(i, k, j) = s.pbk(i, k, 1);
 }
 
+}  // namespace
+
+HotStartReader::HotStartReader(Model& m, std::string file, std::string shown, std::string folder)
+    : m_(m), file_(std::move(file)), shown_(std::move(shown)), folder_(std::move(folder)) {}
+
+bool HotStartReader::scalar(const std::string& name, CellField<real>& v) {
+  real t = 0.0f;
+  return last_scalar_of(m_.grid, m_.diag, file_, shown_, folder_ + name, v, t) >= 0;
+}
+
+bool HotStartReader::vector(const std::string& name, CellField<real>& u, CellField<real>& v) {
+  real t = 0.0f;
+  return last_vector_of(m_.grid, m_.diag, file_, shown_, folder_ + name, u, v, t) >= 0;
+}
+
+template <class Read>
+bool HotStartReader::property(const std::string& name, Read read) {
+  XfFileGuard fg;
+  xid st = 0, group = -1, props = -1;
+  bool found = false;
+  if (xf_open_file(file_, true, fg.id, st) >= 0 && fg.id >= 0) {
+    const std::string cells = hotstart_cell_path(folder_);
+    if (xf_open_group(fg.id, cells.substr(0, cells.size() - 1), group, st) >= 0 && group >= 0) {
+      bool exists = false;
+      if (xf_open_property_group(group, props, st) >= 0 && props >= 0 &&
+          xf_property_exists(props, name, exists, st) >= 0 && exists)
+        found = read(props, st) >= 0;
+      if (props >= 0) xf_close_group(props, st);
+      xf_close_group(group, st);
+    }
+  } else {
+    fg.id = -1;
+  }
+  return found;
+}
+
+bool HotStartReader::number(const std::string& name, double& value) {
+  if (property(name, [&](xid props, xid& st) {
+        return xf_read_property_doubles(props, name, 1, std::span<double>(&value, 1), st);
+      }))
+    return true;
+  // A file of an earlier version: the number in every cell of a dataset.
+  CellField<real>& w = work();
+  if (m_.grid.ncells < 1 || !scalar(name, w)) return false;
+  value = w[1];
+  return true;
+}
+
+template <class T, class Read>
+bool HotStartReader::list(const std::string& name, Array1<T>& v, Read read) {
+  return property(name, [&](xid props, xid& st) -> xid {
+    int count = 0;
+    if (xf_property_count(props, name, count, st) < 0 || count < 1) return -1;
+    if (v.empty()) v.assign(count, T{});
+    if (count != v.size()) return -1;
+    return read(props, count, std::span<T>(v.data(), static_cast<std::size_t>(count)), st);
+  });
+}
+
+bool HotStartReader::values(const std::string& name, Array1<real>& v) {
+  return list(name, v, [&](xid props, int count, std::span<float> to, xid& st) {
+    return xf_read_property_floats(props, name, count, to, st);
+  });
+}
+
+bool HotStartReader::values(const std::string& name, Array1<dreal>& v) {
+  return list(name, v, [&](xid props, int count, std::span<double> to, xid& st) {
+    return xf_read_property_doubles(props, name, count, to, st);
+  });
+}
+
+bool HotStartReader::values(const std::string& name, Array1<int>& v) {
+  return list(name, v, [&](xid props, int count, std::span<int> to, xid& st) {
+    return xf_read_property_ints(props, name, count, to, st);
+  });
+}
+
+CellField<real>& HotStartReader::work() { return m_.out.scratch1; }
+
+namespace {
+
 // The continuation state of a hot-start file (what the hot-start writer stores after the
 // start state itself): held until the start-up has moved the start state into the previous
 // level. Files without it (older hot-start files, solution files) leave it empty.
-void read_carry(Model& m, IcReader& rd, const IcSource& file, const std::string& folder) {
+void read_carry(Model& m, HotStartReader& r) {
   HotStartCarry& c = m.out.ic_carry;
   c = HotStartCarry{};
   const SedRecord& s = m.sed;
   const int nt = m.grid.ncells_total;
   const int ns = s.nsed;
-  real t = 0.0f;
   auto one = [&](const std::string& name, CellField<real>& v) {
     v.assign(nt, 0.0f);
-    return rd.last_scalar(file, folder + name, v, t) >= 0;
+    return r.scalar(name, v);
   };
   auto two = [&](const std::string& name, CellField<real>& u, CellField<real>& v) {
     u.assign(nt, 0.0f);
     v.assign(nt, 0.0f);
-    return rd.last_vector(file, folder + name, u, v, t) >= 0;
+    return r.vector(name, u, v);
   };
   // "Name_01" .. with several classes, "Name" with one.
   auto per_class = [&](const std::string& base, const char* tail, Array2<real>& a) {
     a.assign(nt, ns, 0.0f);
-    CellField<real>& w = rd.work();
+    CellField<real>& w = r.work();
     for (int k = 1; k <= ns; ++k) {
       const std::string name = base + (ns == 1 ? "" : "_" + std::string(k < 10 ? "0" : "") + std::to_string(k)) + tail;
-      if (rd.last_scalar(file, folder + name, w, t) < 0) return false;
+      if (!r.scalar(name, w)) return false;
       for (int i = 1; i <= nt; ++i) a(i, k) = w[i];
     }
     return true;
   };
-  CellField<real> dt;
+  double dt = 0.0;
   bool older = one("Water_Pressure_Previous", c.p1) && one("Total_Water_Depth_Previous", c.h1) &&
-               two("Current_Velocity_Previous", c.u1, c.v1) && one("Time_Step", dt) && m.grid.ncells >= 1 &&
-               dt[1] > 0.0f;
+               two("Current_Velocity_Previous", c.u1, c.v1) && r.number("Time_Step", dt) && dt > 0.0;
   if (older && m.sal.calc_salinity) older = one("Salinity_Previous", c.sal1);
   if (s.sedtrans && ns >= 1) {
     if (older) older = m.out.ic_conc_read && per_class("Concentration", "_Previous", c.ctk1);
@@ -426,10 +536,39 @@ void read_carry(Model& m, IcReader& rd, const IcSource& file, const std::string&
     c.has_capacity = per_class("Capacity", "", c.ctkstar);
     c.has_transport = two("Total_Sediment_Transport", c.qtx, c.qty);
     c.has_rs = one("Fraction_Suspended", c.rs);
-    c.has_zb_rem = one("Bed_Remainder", c.zb_rem);
+    c.zb_rem.assign(nt, 0.0);
+    c.has_zb_rem = r.values("Bed_Remainder", c.zb_rem);
+    if (!c.has_zb_rem) {
+      // A file of an earlier version: the remainder in single precision.
+      CellField<real>& w = r.work();
+      c.has_zb_rem = r.scalar("Bed_Remainder", w);
+      for (int i = 1; i <= nt && c.has_zb_rem; ++i) c.zb_rem[i] = w[i];
+    }
+    // The concentrations below single precision, "Concentration_Remainder_01" ..
+    auto remainders = [&](const char* tail, Array2<dreal>& a) {
+      a.assign(nt, ns, 0.0);
+      Array1<dreal> column(nt, 0.0);
+      for (int k = 1; k <= ns; ++k) {
+        const std::string name = "Concentration_Remainder" +
+                                 (ns == 1 ? "" : "_" + std::string(k < 10 ? "0" : "") + std::to_string(k)) + tail;
+        if (!r.values(name, column)) return false;
+        for (int i = 1; i <= nt; ++i) a(i, k) = column[i];
+      }
+      return true;
+    };
+    c.has_ctk_rem = remainders("", c.ctk_rem);
+    c.has_ctk_rem1 = c.has_ctk_rem && older && remainders("_Previous", c.ctk_rem1);
+  }
+  if (m.sal.calc_salinity) {
+    c.sal_rem.assign(nt, 0.0);
+    c.has_sal_rem = r.values("Salinity_Remainder", c.sal_rem);
+    c.sal_rem1.assign(nt, 0.0);
+    c.has_sal_rem1 = c.has_sal_rem && older && r.values("Salinity_Remainder_Previous", c.sal_rem1);
   }
   c.older = older;
-  c.dt = older ? dt[1] : 0.0f;
+  c.dt = older ? static_cast<real>(dt) : 0.0f;
+  c.has_clock = r.number("Simulation_Time", c.time_d);
+  hotstart_read_resume(m, r);
 }
 
 // The whole set of fields from one model-data file.
@@ -584,7 +723,8 @@ void read_single_file(Model& m, IcReader& rd) {
     o.ic_sal_path = folder + "Salinity";
     if (rd.scalar(copy, o.ic_sal_path, m.sal.sal, o.ic_sal_time, last) >= 0) o.ic_sal_read = true;
   }
-  read_carry(m, rd, copy, folder);
+  HotStartReader carry(m, copy.read, copy.shown, folder);
+  read_carry(m, carry);
   copy.finish();
 }
 
@@ -905,11 +1045,17 @@ void hotstart_finish(Model& m) {
   const HydroSettings& hs = m.hydro.set;
   const GridRecord& g = m.grid;
 
-  // 1-2. The clock.
+  // 1-2. The clock. Started at the time of the hot-start file that holds it, it is the
+  // clock of the run that wrote the file, to the last digit of its seconds.
   const real t = o.ic_time > -1e-20f ? o.ic_time : (o.last_output_time > -1e-20f ? o.last_output_time : 0.0f);
+  const HotStartCarry& carry = o.ic_carry;
   tm.time_hrs = t;
   tm.time_start = tm.time = 3600.0f * t;
   tm.time_d = 3600.0 * static_cast<double>(t);
+  if (carry.has_clock && static_cast<real>(carry.time_d) / 3600.0f == t) {
+    tm.time_d = carry.time_d;
+    tm.time_start = tm.time = static_cast<real>(carry.time_d);
+  }
   o.savept_resume_time = t;
   diag_print_message(m.diag, {"", " " + std::string("  Hot Start Time:   ") + ftext::F(t, 10, 3) + " hours",
                               " " + std::string("  Last Output Time: ") + ftext::F(o.last_output_time, 10, 3) + " hours"});
@@ -931,16 +1077,20 @@ void hotstart_finish(Model& m) {
   // 5. Wet and dry from the restored pressure. A dry cell keeps the water the file holds
   // (a film too thin to flow, counted with the rest), and gains none: a level at or below
   // the bed (a dry cell's mark in a file of levels, or a stored pressure at the bed) leaves
-  // it empty, tested on the values as stored so that no rounding of p / grav decides.
+  // it empty, tested on the values as stored so that no rounding of p / grav decides. A
+  // hot-start file that holds what the next step reads holds the whole state of the run
+  // that wrote it: its dry cells stand as stored, velocities included.
   for (int i = 1; i <= n; ++i) {
     const real d = f.p[i] * hs.gravinv - g.zb[i];
     if (d < hs.hmin + 1e-5f) {
       const real bed = g.zb[i] * hs.grav;
       const bool empty = o.ic_pres_read ? f.p[i] <= bed : f.eta[i] <= g.zb[i];
       f.iwet[i] = 0;
-      f.u[i] = f.v[i] = 0.0f;
       f.h[i] = hs.hmin;
-      if (empty || d <= 0.0f) f.p[i] = bed;
+      if (!carry.has_resume) {
+        f.u[i] = f.v[i] = 0.0f;
+        if (empty || d <= 0.0f) f.p[i] = bed;
+      }
       f.eta[i] = -999.0f;
     } else {
       f.iwet[i] = 1;
@@ -955,9 +1105,10 @@ void hotstart_finish(Model& m) {
     f.iwet1[i] = f.iwet[i];
   }
 
-  // 6. Ghost cells across the boundary strings take their cell's state.
+  // 6. Ghost cells across the boundary strings take their cell's state, unless the file
+  // holds theirs (with what the first step reads).
   for (const BndCellString& str : m.bnd.bnd_cellstr) {
-    for (int j = 1; j <= str.ncells; ++j) {
+    for (int j = 1; j <= str.ncells && !carry.has_resume; ++j) {
       const int c = str.cells[j];
       const int gh = g.cell2cell(c, str.faces[j]);
       if (gh < 1 || gh > n) continue;
@@ -1042,6 +1193,15 @@ void hotstart_continue(Model& m) {
     }
     if (c.has_zb_rem && s.zb_rem.size() >= n && s.zb_rem1.size() >= n)
       for (int i = 1; i <= n; ++i) s.zb_rem[i] = s.zb_rem1[i] = c.zb_rem[i];
+    // The concentrations below single precision, now and as the previous level; the level
+    // before it where the scheme keeps one.
+    auto fits_rem = [n, ns](const Array2<dreal>& a) { return a.size1() >= n && a.size2() >= ns; };
+    if (c.has_ctk_rem && fits_rem(s.Ctk_rem) && fits_rem(s.Ctk_rem1))
+      for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= ns; ++k) s.Ctk_rem(i, k) = s.Ctk_rem1(i, k) = c.ctk_rem(i, k);
+    if (c.has_ctk_rem1 && t.older_level_restored && fits_rem(s.Ctk_rem2))
+      for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= ns; ++k) s.Ctk_rem2(i, k) = c.ctk_rem1(i, k);
     // The start's own output: concentrations, capacities and transport as the run being
     // continued held them, not zero.
     if (c.has_capacity && fits2(s.Ctkstar)) copy2(c.ctkstar, s.Ctkstar);
@@ -1061,7 +1221,13 @@ void hotstart_continue(Model& m) {
         s.Ctstar[i] = cs;
       }
   }
-  c = HotStartCarry{};
+  // The salinity below single precision, now and as the previous level; the level before
+  // it where the scheme keeps one.
+  if (sal.calc_salinity && c.has_sal_rem && sal.sal_rem.size() >= n && sal.sal_rem1.size() >= n) {
+    for (int i = 1; i <= n; ++i) sal.sal_rem[i] = sal.sal_rem1[i] = c.sal_rem[i];
+    if (c.has_sal_rem1 && t.older_level_restored && sal.sal_rem2.size() >= n)
+      for (int i = 1; i <= n; ++i) sal.sal_rem2[i] = c.sal_rem1[i];
+  }
 }
 
 }  // namespace qel

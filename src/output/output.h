@@ -69,6 +69,10 @@ void hotstart_finish(Model& m);
 /// Once the start-up has moved the start state into the previous level: the continuation
 /// state of the hot-start file (previous level, step length, sediment factors) put in place.
 void hotstart_continue(Model& m);
+/// Last of the start-up on a hot start: installs what the file holds of the state the
+/// next step reads before forming it again, over what the start-up formed, so that the run
+/// goes on as the run that wrote the file would have.
+void hotstart_resume(Model& m);
 /// Writes every output due at the current time_hrs.
 void out_write(Model& m);
 /// TIME_LIST_n (n = 1..4) on the current card line: rows of start, end and increment with

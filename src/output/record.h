@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "numerics/record.h"
 #include "output/stat_record.h"
 
 namespace qel {
@@ -75,6 +76,8 @@ struct SaveptGroup {
 /// transport and bed remainder. Filled by the initial-condition reading, used once the
 /// start-up has moved the start state into the previous level.
 struct HotStartCarry {
+  bool has_clock = false;     ///< the clock of the run that wrote the file was found
+  dreal time_d = 0.0;         ///< s, that clock at the file's time
   bool older = false;         ///< the previous level (and, where on, salinity and sediment) was found
   real dt = 0.0f;             ///< s, the step from the previous level to the start state
   CellField<real> p1, h1, u1, v1, sal1;
@@ -88,7 +91,27 @@ struct HotStartCarry {
   bool has_rs = false;        ///< suspended fraction found
   CellField<real> rs;
   bool has_zb_rem = false;    ///< bed remainder found
-  CellField<real> zb_rem;     ///< m
+  CellField<dreal> zb_rem;    ///< m
+  /// Concentrations (kg/m^3) and salinity (ppt) below single precision, at the file's time
+  /// and one level back.
+  bool has_ctk_rem = false, has_ctk_rem1 = false;
+  Array2<dreal> ctk_rem, ctk_rem1;  ///< (cell, size class)
+  bool has_sal_rem = false, has_sal_rem1 = false;
+  CellField<dreal> sal_rem, sal_rem1;
+  /// What the first step reads before it forms it again, installed once the start-up has
+  /// formed its own (hotstart_resume): the wet flags, the face fluxes, and the fields of
+  /// the table in hotstart.cpp, in its order. Found only all together.
+  bool has_resume = false;
+  CellField<real> wet;                 ///< 1 wet, 0 dry
+  FaceField<real> flux;                ///< m^3/s
+  std::vector<CellField<real>> cells;  ///< cell fields of the table
+  std::vector<FaceField<real>> faces;  ///< face fields of the table
+  /// The along-shore velocities of each cross-shore string (east-west, then north-south;
+  /// empty where the file holds none): each step relaxes them from their last values.
+  std::vector<Array1<real>> xshore;
+  /// The factors the solver keeps across solves (pressure correction, U and V); a group
+  /// the file holds none of has order 0.
+  std::array<SolverRecord::KeptFactor, 2> factors;
 };
 
 struct OutRecord {

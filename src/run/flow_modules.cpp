@@ -164,6 +164,7 @@ FlowSteps flow_steps_default() {
       {"flux_init", flux_init, [](const Model& m) { return !m.out.ic_flux_read; }},
       {"fric_coefficients", fric_coefficients, {}},
       {"eddy_viscosity_update", eddy_viscosity_update, {}},
+      {"hotstart_resume", hotstart_resume, [](const Model& m) { return !m.out.coldstart; }},
       {"hydro_water_balance_start", hydro_water_balance_start,
        [](const Model& m) { return m.hydro.set.water_balance_on; }},
   };

@@ -213,7 +213,7 @@ TEST(ContinuedRuns, ThreeLevelStartFromTheFilesPreviousLevel) {
   {
     const hid_t f = H5Fopen("older.h5", H5F_ACC_RDWR, H5P_DEFAULT);
     ASSERT_GE(f, 0);
-    EXPECT_GE(H5Ldelete(f, "Datasets/Time_Step", H5P_DEFAULT), 0);
+    EXPECT_GE(H5Ldelete(f, "Datasets/Cells/PROPERTIES/Time_Step", H5P_DEFAULT), 0);
     H5Fclose(f);
   }
   const Result old = run("INITIAL_CONDITION_FILE older.h5\n");

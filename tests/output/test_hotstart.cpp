@@ -158,13 +158,31 @@ struct HotCase : testsupport::ConsoleModel {
   }
 };
 
+// Whether the folder of cell values of the hot-start file `file` holds the number or list
+// `name`.
+bool cells_property(const std::string& file, const std::string& name) {
+  XfFileGuard f;
+  xid st = 0, g = -1, props = -1;
+  bool exists = false;
+  if (xf_open_file(file, true, f.id, st) < 0) return false;
+  if (xf_open_group(f.id, "Datasets/Cells", g, st) >= 0 && g >= 0) {
+    if (xf_open_property_group(g, props, st) >= 0 && props >= 0) {
+      xf_property_exists(props, name, exists, st);
+      xf_close_group(props, st);
+    }
+    xf_close_group(g, st);
+  }
+  return exists;
+}
+
 }  // namespace
 
 TEST(HotStart, DatasetsInTheirOrder) {
   struct Case {
     const char* what;
     std::function<void(HotCase&)> set;
-    std::vector<std::string> names;
+    std::vector<std::string> names;  // the state a viewer reads, in its order
+    std::vector<std::string> more;   // of what follows for a continued run, in its order
   };
   const std::vector<std::string> flow = {"Water_Pressure", "Water_Elevation", "Current_Velocity"};
   auto plus = [&](std::vector<std::string> more) {
@@ -172,20 +190,26 @@ TEST(HotStart, DatasetsInTheirOrder) {
     r.insert(r.end(), more.begin(), more.end());
     return r;
   };
+  std::vector<std::string> ten_layers = plus({"Depth", "Concentration_01", "Concentration_02"});
+  for (int j = 1; j <= 10; ++j)
+    for (const char* name : {"Thickness", "Fraction_01", "Fraction_02"})
+      ten_layers.push_back(name + std::string(" (") + std::to_string(j) + ")");
   const std::vector<Case> cases = {
-      {"flow only", [](HotCase&) {}, flow},
-      {"one size class", [](HotCase& h) { h.sediment(1, 1); }, plus({"Depth", "Concentration"})},
+      {"flow only", [](HotCase&) {}, flow, {}},
+      {"one size class", [](HotCase& h) { h.sediment(1, 1); }, plus({"Depth", "Concentration"}), {}},
       {"3 classes, 2 layers", [](HotCase& h) { h.sediment(3, 2); },
        plus({"Depth", "Concentration_01", "Concentration_02", "Concentration_03", "Thickness (1)", "Fraction_01 (1)",
              "Fraction_02 (1)", "Fraction_03 (1)", "Thickness (2)", "Fraction_01 (2)", "Fraction_02 (2)",
-             "Fraction_03 (2)"})},
-      {"10 layers", [](HotCase& h) { h.sediment(2, 10); }, {}},
+             "Fraction_03 (2)"}),
+       {}},
+      {"10 layers", [](HotCase& h) { h.sediment(2, 10); }, ten_layers, {}},
       {"salinity",
        [](HotCase& h) {
          h.m.sal.calc_salinity = true;
          h.m.sal.sal.assign(h.m.grid.ncells_total, 30.0f);
        },
-       plus({"Salinity"})},
+       plus({"Salinity"}),
+       {}},
       {"a running model: the continuation after the state",
        [](HotCase& h) {
          FlowState& f = h.m.hydro.flow;
@@ -197,8 +221,9 @@ TEST(HotStart, DatasetsInTheirOrder) {
          h.m.sal.sal.assign(n, 30.0f);
          h.m.sal.sal1.assign(n, 29.0f);
        },
-       plus({"Salinity", "Flux1", "Flux2", "Flux3", "Flux4", "Water_Pressure_Previous", "Total_Water_Depth_Previous",
-             "Current_Velocity_Previous", "Time_Step", "Salinity_Previous"})},
+       plus({"Salinity"}),
+       {"Simulation_Time", "Flux1", "Flux2", "Flux3", "Flux4", "Water_Pressure_Previous", "Total_Water_Depth_Previous",
+        "Current_Velocity_Previous", "Time_Step", "Salinity_Previous"}},
       {"a running sediment model with two classes",
        [](HotCase& h) {
          h.sediment(2, 1);
@@ -211,27 +236,38 @@ TEST(HotStart, DatasetsInTheirOrder) {
          for (CellField<real>* a : {&s.qtx, &s.qty, &s.rs}) a->assign(n, 0.1f);
          s.zb_rem.assign(n, 1e-8);
        },
-       plus({"Depth", "Concentration_01", "Concentration_02", "Thickness (1)", "Fraction_01 (1)", "Fraction_02 (1)",
-             "Water_Pressure_Previous", "Total_Water_Depth_Previous", "Current_Velocity_Previous", "Time_Step",
-             "Concentration_01_Previous", "Concentration_02_Previous", "Correction_Factor_01", "Correction_Factor_02",
-             "Correction_Factor_01_Previous", "Correction_Factor_02_Previous", "Capacity_01", "Capacity_02",
-             "Total_Sediment_Transport", "Fraction_Suspended", "Bed_Remainder"})},
+       plus({"Depth", "Concentration_01", "Concentration_02", "Thickness (1)", "Fraction_01 (1)", "Fraction_02 (1)"}),
+       {"Water_Pressure_Previous", "Total_Water_Depth_Previous", "Current_Velocity_Previous", "Time_Step",
+        "Concentration_01_Previous", "Concentration_02_Previous", "Correction_Factor_01", "Correction_Factor_02",
+        "Correction_Factor_01_Previous", "Correction_Factor_02_Previous", "Capacity_01", "Capacity_02",
+        "Total_Sediment_Transport", "Fraction_Suspended", "Bed_Remainder"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HotCase h;
     c.set(h);
     hotstart_write_file(h.m, 1.5f);
+    // The state stands first, at the grid's locations and as the cells' own values.
     if (!c.names.empty()) {
-      EXPECT_EQ(h.order, c.names);
+      ASSERT_GE(h.order.size(), c.names.size());
+      EXPECT_EQ(std::vector<std::string>(h.order.begin(), h.order.begin() + c.names.size()), c.names);
+      for (const std::string& name : c.names) {
+        EXPECT_EQ(times_of(h.file(), "Datasets/" + name), std::vector<double>{1.5}) << name;
+        EXPECT_EQ(times_of(h.file(), "Datasets/Cells/" + name), std::vector<double>{1.5}) << name;
+      }
     }
-    for (const std::string& name : h.order) {
-      EXPECT_EQ(times_of(h.file(), "Datasets/" + name), std::vector<double>{1.5}) << name;
+    // What follows, a continued run's alone, stands as cell values or as numbers and lists
+    // of the folder of cell values; the names expected come in their order.
+    std::size_t next = 0;
+    for (std::size_t j = c.names.size(); j < h.order.size(); ++j) {
+      const std::string& name = h.order[j];
+      EXPECT_TRUE(times_of(h.file(), "Datasets/Cells/" + name) == std::vector<double>{1.5} ||
+                  cells_property(h.file(), name))
+          << name;
+      EXPECT_TRUE(times_of(h.file(), "Datasets/" + name).empty()) << name;
+      if (next < c.more.size() && name == c.more[next]) ++next;
     }
-    if (std::string(c.what) == "10 layers") {
-      EXPECT_EQ(h.order.back(), "Fraction_02 (10)");
-      EXPECT_EQ(h.order[h.order.size() - 3], "Thickness (10)");
-    }
+    EXPECT_EQ(next, c.more.size()) << (next < c.more.size() ? c.more[next] : "");
     // Dry cells keep their values; the inactive cell holds -999.
     EXPECT_EQ(step_of(h.file(), "Datasets/Water_Elevation", 1, 3), (std::vector<float>{0.1f, 0.2f, -999.0f}));
     if (h.m.sed.sedtrans) {
@@ -316,11 +352,13 @@ TEST(HotStart, CardRunWritesAtItsTargets) {
   const std::string dump = h5dump("-H", file);
   for (const char* path : {"Datasets/Water_Pressure", "Datasets/Water_Elevation", "Datasets/Current_Velocity"})
     EXPECT_EQ(times_of(file, path), std::vector<double>{2.0}) << path << "\n" << dump;
-  // Only the last writing's datasets: one group of each name.
-  EXPECT_EQ(count(dump, "GROUP \"Water_Pressure\""), 1) << dump;
-  EXPECT_EQ(count(dump, "GROUP \"Water_Elevation\""), 1) << dump;
+  // Only the last writing's datasets: one group of each name at the grid's locations and
+  // one of the cells' own values.
+  EXPECT_EQ(count(dump, "GROUP \"Water_Pressure\""), 2) << dump;
+  EXPECT_EQ(count(dump, "GROUP \"Water_Elevation\""), 2) << dump;
   EXPECT_EQ(count(dump, "GROUP \"Water_Pressure_Previous\""), 1) << dump;
-  EXPECT_EQ(times_of(file, "Datasets/Water_Pressure_Previous"), std::vector<double>{2.0});
+  EXPECT_EQ(times_of(file, "Datasets/Cells/Water_Pressure"), std::vector<double>{2.0});
+  EXPECT_EQ(times_of(file, "Datasets/Cells/Water_Pressure_Previous"), std::vector<double>{2.0});
   EXPECT_FALSE(fs::exists(file + ".tmp"));
 }
 

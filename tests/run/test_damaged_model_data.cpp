@@ -62,7 +62,34 @@ TEST(DamagedModelData, HotStartDatasetsThatAreThereMustBeRead) {
        {"ERROR: Could not open dataset from\n  File: Hot_Start.h5\n  Path: Datasets/Water_Elevation",
         "The path holds something that is not a dataset group"}},
   };
+  // The rows act on a file of the state at the grid's locations alone, as files without
+  // the cells' own values hold it.
   for (const Row& c : rows) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    expect_row(c, run_continued(
+                      cards, "DURATION_RUN 0.5 hrs\nHOT_START_TIME 0.5\n",
+                      [&] {
+                        h5_remove("Hot_Start.h5", "Datasets/Cells");
+                        c.damage();
+                      },
+                      "DURATION_RUN 1 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5 Datasets\n"));
+  }
+  // The cells' own values, which a continued run reads first, are held to the same rules:
+  // one value (pair) for each cell, ghosts included (40 cells and 28 ghosts).
+  const std::string cells = "Datasets/Cells/Current_Velocity";
+  const std::vector<Row> cell_rows = {
+      {"cell currents absent: the currents at the grid's locations", [&] { h5_remove("Hot_Start.h5", cells); }, 0, {}},
+      {"cell currents of 8-bit integers",
+       [&] { h5_replace_dataset("Hot_Start.h5", cells + "/Values", H5T_NATIVE_SCHAR, {1, 68, 2}); }, 1,
+       {"ERROR: Could not read vector values from\n  File: Hot_Start.h5\n  Path: " + cells,
+        "The dataset does not hold 68 readable x, y pairs a step"}},
+      {"cell currents of another grid",
+       [&] { h5_replace_dataset("Hot_Start.h5", cells + "/Values", H5T_NATIVE_FLOAT, {1, 40, 2}); }, 1,
+       {"ERROR: Could not read vector values from\n  File: Hot_Start.h5\n  Path: " + cells,
+        "The dataset does not hold 68 readable x, y pairs a step"}},
+  };
+  for (const Row& c : cell_rows) {
     SCOPED_TRACE(c.name);
     ScopedTempDir tmp;
     expect_row(c, run_continued(cards, "DURATION_RUN 0.5 hrs\nHOT_START_TIME 0.5\n", c.damage,

@@ -21,6 +21,7 @@
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
 #include "console_model.h"
+#include "split_runs.h"
 
 namespace qel {
 namespace {
@@ -29,16 +30,9 @@ namespace fs = std::filesystem;
 
 constexpr int kCells = 960;  // 40 x 24
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The example's cards without its duration, output list and end card, then `extra`.
 std::string inlet_cards(const std::string& extra, bool salinity_strings) {
-  std::istringstream in(slurp(fs::path(QEL_EXAMPLES_DIR) / "tidal-inlet" / "inlet.qlcards"));
+  std::istringstream in(splittest::slurp(fs::path(QEL_EXAMPLES_DIR) / "tidal-inlet" / "inlet.qlcards"));
   std::string out, line;
   while (std::getline(in, line)) {
     if (line.rfind("DURATION_RUN", 0) == 0 || line.rfind("TIME_LIST_1", 0) == 0 ||
@@ -53,17 +47,8 @@ std::string inlet_cards(const std::string& extra, bool salinity_strings) {
 
 // The program run on `cards` in `dir` with the example's grid and strings beside it.
 int run_inlet(const fs::path& dir, const std::string& cards, std::string& console) {
-  fs::create_directories(dir);
-  for (const char* f : {"inlet.cart", "inlet.bid"})
-    fs::copy_file(fs::path(QEL_EXAMPLES_DIR) / "tidal-inlet" / f, dir / f, fs::copy_options::overwrite_existing);
-  std::ofstream(dir / "inlet.qlcards") << cards;
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  testsupport::ConsoleModel run;
-  const int status = run.run_program({"inlet.qlcards"});
-  console = run.out.str();
-  fs::current_path(old);
-  return status;
+  const fs::path ex = fs::path(QEL_EXAMPLES_DIR) / "tidal-inlet";
+  return splittest::run_in(dir, "inlet.qlcards", cards, {ex / "inlet.cart", ex / "inlet.bid"}, console);
 }
 
 // The example's two strings as groups of a model-data boundary file "bc.h5" in `dir`, which
@@ -105,43 +90,6 @@ void write_salinity_start(const fs::path& dir) {
   write_xmdf_scalar_step(m, (dir / "sal.h5").string(), "Datasets/", "Salinity", sal, "ppt", 0.0f, 1);
 }
 
-struct Compared {
-  double max_diff = 0.0;
-  double largest = 0.0;  // largest magnitude met in the continuous run
-  double at_restart = 0.0;  // largest difference of the continued run's first record
-  int records = 0;
-  bool same_wetting = true;
-};
-
-// Every record of `path` in the continued run's file against the continuous run's record of
-// the same time.
-Compared compare(const std::string& cont, const std::string& split, const std::string& path, bool vec) {
-  Compared r;
-  const auto tc = testsupport::times_of(cont, path), ts = testsupport::times_of(split, path);
-  const auto vc = testsupport::steps_of(cont, path, kCells, vec), vs = testsupport::steps_of(split, path, kCells, vec);
-  for (std::size_t k = 0; k < ts.size(); ++k) {
-    const auto it = std::find_if(tc.begin(), tc.end(), [&](double t) { return std::fabs(t - ts[k]) < 1e-4; });
-    if (it == tc.end()) {
-      ADD_FAILURE() << path << ": no continuous record at " << ts[k] << " h";
-      continue;
-    }
-    const std::vector<float>& a = vc[static_cast<std::size_t>(it - tc.begin())];
-    const std::vector<float>& b = vs[k];
-    ++r.records;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if ((a[i] == -999.0f) != (b[i] == -999.0f)) {
-        r.same_wetting = false;
-        continue;
-      }
-      if (a[i] == -999.0f) continue;
-      r.max_diff = std::max(r.max_diff, std::fabs(double(a[i]) - b[i]));
-      if (k == 0) r.at_restart = std::max(r.at_restart, std::fabs(double(a[i]) - b[i]));
-      r.largest = std::max(r.largest, std::fabs(double(a[i])));
-    }
-  }
-  return r;
-}
-
 struct SplitCase {
   const char* what;
   const char* cards;
@@ -163,22 +111,16 @@ void run_split(const SplitCase& c) {
     write_salinity_start(one);
     write_salinity_start(two);
   }
-  auto hrs = [](double t) {
-    std::ostringstream s;
-    s.precision(10);
-    s << t;
-    return s.str();
-  };
   std::string console;
-  ASSERT_EQ(run_inlet(one, inlet_cards(extra + list + "DURATION_RUN " + hrs(c.end) + " hrs\nHOT_START_TIME " +
-                                           hrs(c.split) + " hrs\n",
+  ASSERT_EQ(run_inlet(one, inlet_cards(extra + list + "DURATION_RUN " + splittest::hrs(c.end) + " hrs\nHOT_START_TIME " +
+                                           splittest::hrs(c.split) + " hrs\n",
                                        c.sediment_salinity),
                       console),
             0)
       << console;
   fs::create_directories(two);
   fs::copy_file(one / "Hot_Start.h5", two / "Hot_Start.h5");
-  ASSERT_EQ(run_inlet(two, inlet_cards(extra + list + "DURATION_RUN " + hrs(c.end) +
+  ASSERT_EQ(run_inlet(two, inlet_cards(extra + list + "DURATION_RUN " + splittest::hrs(c.end) +
                                            " hrs\nINITIAL_CONDITION_FILE Hot_Start.h5\n",
                                        c.sediment_salinity),
                       console),
@@ -189,28 +131,15 @@ void run_split(const SplitCase& c) {
   ASSERT_FALSE(times.empty());
   EXPECT_NEAR(times.front(), c.split, 1e-4);  // the continued run's own record at its start
   EXPECT_NEAR(times.back(), c.end, 1e-4);
-  struct Check {
-    const char* path;
-    bool vec;
-    double tol;
-  };
-  std::vector<Check> checks = {{"Simulation/Water_Elevation", false, 1e-6}, {"Simulation/Current_Velocity", true, 1e-4}};
+  std::vector<splittest::Check> checks = {{"Simulation/Water_Elevation", false, 1e-6},
+                                          {"Simulation/Current_Velocity", true, 1e-4}};
   if (c.sediment_salinity)
-    for (const Check& k : {Check{"Simulation/Depth", false, 1e-6}, Check{"Simulation/Salinity", false, 1e-3},
-                           Check{"Simulation/Concentration", false, 1e-5}, Check{"Simulation/Capacity", false, 1e-5},
-                           Check{"Simulation/Total_Sediment_Transport", true, 1e-5}})
+    for (const splittest::Check& k :
+         {splittest::Check{"Simulation/Depth", false, 1e-6}, splittest::Check{"Simulation/Salinity", false, 1e-3},
+          splittest::Check{"Simulation/Concentration", false, 1e-5}, splittest::Check{"Simulation/Capacity", false, 1e-5},
+          splittest::Check{"Simulation/Total_Sediment_Transport", true, 1e-5}})
       checks.push_back(k);
-  for (const Check& k : checks) {
-    SCOPED_TRACE(k.path);
-    const Compared r = compare(a, b, k.path, k.vec);
-    std::cout << c.what << ": " << k.path << ": " << r.records << " records, largest difference " << r.max_diff
-              << " (largest value " << r.largest << "), at the restart " << r.at_restart << "\n";
-    EXPECT_EQ(r.records, static_cast<int>(times.size()));
-    EXPECT_TRUE(r.same_wetting);
-    EXPECT_LE(r.max_diff, k.tol);
-    // The continued run's record at the restart time is the continuous run's.
-    EXPECT_EQ(r.at_restart, 0.0);
-  }
+  splittest::expect_same_records(c.what, a, b, kCells, static_cast<int>(times.size()), checks);
 }
 
 }  // namespace
