@@ -220,6 +220,72 @@ void write_factors(Model& m, HotStartWriter& w) {
   }
 }
 
+// The waves of a run that steers a wave model or reads wave datasets: the wave times and
+// the count of wave runs (or dataset levels), the fields at the two wave times between
+// which the flow interpolates, the fields in force (the start's own output shows them),
+// and the wettest flags since the last wave run. A continued run takes them over from its
+// own wave start-up, so that its wave runs fall at the flow times of those of the run it
+// continues and the flow goes on with the same waves.
+struct WaveField {
+  const char* name;
+  CellField<real> WaveRecord::*field;
+};
+const WaveField kWaveFields[] = {
+    {"Wave_Height", &WaveRecord::Whgt},
+    {"Wave_Height_At_Previous_Wave_Time", &WaveRecord::Whgt_prev},
+    {"Wave_Height_At_Next_Wave_Time", &WaveRecord::Whgt_next},
+    {"Wave_Period", &WaveRecord::Wper},
+    {"Wave_Period_At_Previous_Wave_Time", &WaveRecord::Wper_prev},
+    {"Wave_Period_At_Next_Wave_Time", &WaveRecord::Wper_next},
+    {"Wave_Direction_X", &WaveRecord::wunitx},
+    {"Wave_Direction_X_At_Previous_Wave_Time", &WaveRecord::wunitx_prev},
+    {"Wave_Direction_X_At_Next_Wave_Time", &WaveRecord::wunitx_next},
+    {"Wave_Direction_Y", &WaveRecord::wunity},
+    {"Wave_Direction_Y_At_Previous_Wave_Time", &WaveRecord::wunity_prev},
+    {"Wave_Direction_Y_At_Next_Wave_Time", &WaveRecord::wunity_next},
+    {"Wave_Forcing_X", &WaveRecord::wavestrx},
+    {"Wave_Forcing_X_At_Previous_Wave_Time", &WaveRecord::wavestrx_prev},
+    {"Wave_Forcing_X_At_Next_Wave_Time", &WaveRecord::wavestrx_next},
+    {"Wave_Forcing_Y", &WaveRecord::wavestry},
+    {"Wave_Forcing_Y_At_Previous_Wave_Time", &WaveRecord::wavestry_prev},
+    {"Wave_Forcing_Y_At_Next_Wave_Time", &WaveRecord::wavestry_next},
+    {"Wave_Dissipation", &WaveRecord::wavediss},
+    {"Wave_Dissipation_At_Previous_Wave_Time", &WaveRecord::wavediss_prev},
+    {"Wave_Dissipation_At_Next_Wave_Time", &WaveRecord::wavediss_next},
+    {"Wave_Breaking", &WaveRecord::wbrkind},
+    {"Wave_Breaking_At_Previous_Wave_Time", &WaveRecord::wbrkind_prev},
+    {"Wave_Breaking_At_Next_Wave_Time", &WaveRecord::wbrkind_next},
+    {"Wave_Angle", &WaveRecord::Wang},
+    {"Wave_Length", &WaveRecord::Wlen},
+    {"Wave_Bottom_Orbital_Velocity", &WaveRecord::Worb},
+    {"Wave_Bottom_Orbital_Velocity_Rep", &WaveRecord::Worbrep},
+    {"Wave_Wettest_Since_Wave_Run", &WaveRecord::steer_wet_max},
+    {"Roller_Energy_Twice", &WaveRecord::roller_energy_x2},
+};
+
+// Whether the run steers waves with fields at two wave times (a wave model run in line or
+// wave datasets).
+bool steered_waves(const Model& m) {
+  return m.steer.steer_on &&
+         (m.run.run_mode == RunMode::wave_inline || m.run.run_mode == RunMode::wave_datasets);
+}
+
+void write_waves(Model& m, HotStartWriter& w) {
+  const int n = m.grid.ncells_total;
+  WaveRecord& wr = m.waves;
+  if (!steered_waves(m)) return;
+  for (const WaveField& e : kWaveFields)
+    if ((wr.*e.field).size() < n) return;
+  const SteerRecord& st = m.steer;
+  w.number("Wave_Time_Previous", st.wave_time_prev);
+  w.number("Wave_Time_Next", st.wave_time_next);
+  w.number("Steering_Count", st.steer_count);
+  for (const WaveField& e : kWaveFields) w.scalar(e.name, wr.*e.field, "");
+  const FlowState& f = m.hydro.flow;
+  if (m.hydro.set.wave_flux_on && f.us.size() >= n && f.vs.size() >= n)
+    w.vector("Wave_Mass_Flux_Velocity", f.us, f.vs, "m/s");
+}
+
 // What a continued run needs, beyond the state itself, to take the very step this run takes
 // next: the converged face fluxes (the first outer iteration starts from them), the previous
 // time level and the length of the step from it (the three-level scheme's first step), and
@@ -263,6 +329,7 @@ void write_continuation(Model& m, HotStartWriter& w) {
   }
   write_resume(m, w);
   write_factors(m, w);
+  write_waves(m, w);
   if (!s.sedtrans) return;
   if (s.btk_method > 0 && classes(s.btk)) {
     per_class(w, s, n, s.btk, "Correction_Factor", "", "none");
@@ -582,6 +649,52 @@ void hotstart_resume(Model& m) {
     }
   }
   c = HotStartCarry{};
+}
+
+void hotstart_read_waves(Model& m, HotStartReader& r) {
+  HotStartCarry& c = m.out.ic_carry;
+  c.has_waves = false;
+  if (!steered_waves(m)) return;
+  const int n = m.grid.ncells_total;
+  double prev = 0.0, next = 0.0, count = 0.0;
+  if (!r.number("Wave_Time_Previous", prev) || !r.number("Wave_Time_Next", next) ||
+      !r.number("Steering_Count", count) || !(count >= 1.0 && count < 1e9))
+    return;
+  c.wave_time_prev = static_cast<real>(prev);
+  c.wave_time_next = static_cast<real>(next);
+  c.waves.clear();
+  for (const WaveField& e : kWaveFields) {
+    c.waves.emplace_back(n, 0.0f);
+    if (!r.scalar(e.name, c.waves.back())) return;
+  }
+  c.us.assign(n, 0.0f);
+  c.vs.assign(n, 0.0f);
+  c.has_wave_flux = r.vector("Wave_Mass_Flux_Velocity", c.us, c.vs);
+  c.steer_count = static_cast<int>(count);
+  c.has_waves = true;
+  // The wave start-up's own run is the last of those the continued run had: it takes the
+  // spectrum that run took, and the next wave run the one after.
+  if (m.run.run_mode == RunMode::wave_inline) m.steer.steer_count = c.steer_count - 1;
+}
+
+void hotstart_waves(Model& m) {
+  HotStartCarry& c = m.out.ic_carry;
+  if (!c.has_waves) return;
+  WaveRecord& wr = m.waves;
+  const int n = m.grid.ncells_total;
+  for (const WaveField& e : kWaveFields)
+    if ((wr.*e.field).size() != n) return;
+  std::size_t j = 0;
+  for (const WaveField& e : kWaveFields) wr.*e.field = c.waves[j++];
+  SteerRecord& st = m.steer;
+  st.wave_time_prev = c.wave_time_prev;
+  st.wave_time_next = c.wave_time_next;
+  st.steer_count = c.steer_count;
+  FlowState& f = m.hydro.flow;
+  if (c.has_wave_flux && f.us.size() == n && f.vs.size() == n) {
+    f.us = c.us;
+    f.vs = c.vs;
+  }
 }
 
 }  // namespace qel

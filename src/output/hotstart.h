@@ -88,5 +88,9 @@ class HotStartReader {
 /// flags, the eddy viscosity, the bed at the faces, and the gradients where they correct
 /// each other) into the start-up's carry; hotstart_resume installs it.
 void hotstart_read_resume(Model& m, HotStartReader& r);
+/// Reads the waves of a steered run (wave times, count of wave runs, fields) into the
+/// start-up's carry; for a wave model run in line it sets the count of wave runs so that
+/// the wave start-up's own run is the last one the file's run had.
+void hotstart_read_waves(Model& m, HotStartReader& r);
 
 }  // namespace qel

@@ -569,6 +569,7 @@ void read_carry(Model& m, HotStartReader& r) {
   c.dt = older ? static_cast<real>(dt) : 0.0f;
   c.has_clock = r.number("Simulation_Time", c.time_d);
   hotstart_read_resume(m, r);
+  hotstart_read_waves(m, r);
 }
 
 // The whole set of fields from one model-data file.

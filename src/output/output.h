@@ -65,6 +65,9 @@ void initcond_settle_time(Model& m);
 /// Copies a model-data source to its name without the last extension + "_temporary.h5" in
 /// the same folder (an old copy is removed first) and returns the copy's name.
 std::string file_copy_temporary(Model& m, const std::string& source);
+/// Right after the wave start-up on a hot start: the waves of the file's run (wave times,
+/// count of wave runs, fields) in place of those of the start-up.
+void hotstart_waves(Model& m);
 void hotstart_finish(Model& m);
 /// Once the start-up has moved the start state into the previous level: the continuation
 /// state of the hot-start file (previous level, step length, sediment factors) put in place.

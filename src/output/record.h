@@ -112,6 +112,15 @@ struct HotStartCarry {
   /// The factors the solver keeps across solves (pressure correction, U and V); a group
   /// the file holds none of has order 0.
   std::array<SolverRecord::KeptFactor, 2> factors;
+  /// The waves of a steered run (hotstart_waves installs them over the wave start-up's):
+  /// the wave times (s), the count of wave runs or dataset levels, the fields of the table
+  /// in hotstart.cpp and, with the wave mass flux, its velocity.
+  bool has_waves = false;
+  real wave_time_prev = 0.0f, wave_time_next = 0.0f;
+  int steer_count = 0;
+  std::vector<CellField<real>> waves;
+  bool has_wave_flux = false;
+  CellField<real> us, vs;
 };
 
 struct OutRecord {

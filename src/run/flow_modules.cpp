@@ -154,6 +154,7 @@ FlowSteps flow_steps_default() {
   s.initial_state = {
       {"initcond_read", initcond_read, [](const Model& m) { return !m.out.coldstart; }},
       {"wave_init", wave_init, {}},
+      {"hotstart_waves", hotstart_waves, [](const Model& m) { return !m.out.coldstart; }},
       {"hotstart_finish", hotstart_finish, [](const Model& m) { return !m.out.coldstart; }},
       {"flow_store_levels", flow_store_levels, [](const Model& m) { return !m.out.coldstart; }},
       {"hotstart_continue", hotstart_continue, [](const Model& m) { return !m.out.coldstart; }},

@@ -105,13 +105,17 @@ void open_output_files(const WaveContext& m) {
   }
 }
 
-// Reads `n` spectra (header and energy block each) without computing them; false when
-// the spectrum file ends first.
+// Reads the spectra of the wave runs a continued flow run already had (header and energy
+// block each) without computing them; false when the spectrum file ends first. A flow run
+// continued from a hot-start file knows the count of its wave runs (the start-up's own run
+// is the last of them); otherwise the steering intervals up to the flow time are counted.
 bool skip_spectra(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   // With a zero interval (a wave run at every flow step) there are no intervals to count.
   const real interval = m.steer_interval;
-  const int n = interval > 0.0f ? static_cast<int>(m.flow_time / interval) : 0;
+  const int n = m.steer_count > 1       ? m.steer_count - 1
+                : interval > 0.0f ? static_cast<int>(m.flow_time / interval)
+                                  : 0;
   say(m, " ");
   echo_only(m, " ");
   say_echo(m, free_record({"Skipping ", n, " spectra"}));
@@ -248,9 +252,9 @@ bool start_up(const WaveContext& m) {
       put(*f, free_record({w.wm_nf, w.wm_nd}));
       put(*f, ftext::format_reals("(5(E15.7))", w.wm_nf, &w.wm_freq_in(1)));
     }
-  // 15. A hot-started flow run skips the spectra of the intervals already simulated.
+  // 15. A hot-started flow run skips the spectra of the wave runs already made.
   bool ok = true;
-  if (mode == RunMode::wave_inline && m.steer_count <= 1 && !m.coldstart) ok = skip_spectra(m);
+  if (mode == RunMode::wave_inline && !w.started && !m.coldstart) ok = skip_spectra(m);
   // 16. Nesting outputs.
   open_nesting_outputs(m);
   // 17.

@@ -115,7 +115,8 @@ struct CoupledRun {
   int status = 0;
   std::function<void(Model&)> wave_run;      // the fake wave model (mode 3)
   std::function<void(Model&)> after_steer;   // a look after each steering step
-  std::function<void(Model&)> after_start;   // a look right after the wave start-up
+  std::function<void(Model&)> after_start;   // a look right after the wave start-up (and
+                                             // the waves a hot start puts in place)
 
   int run(const std::string& cards) {
     const std::string card_file = (dir.path() / "basin.qlcards").string();
@@ -136,8 +137,8 @@ struct CoupledRun {
         if (after_steer) after_steer(mm);
       };
       for (auto it = s.initial_state.begin(); it != s.initial_state.end(); ++it)
-        if (it->name == "wave_init") {
-          s.initial_state.insert(it + 1, NamedOp{"look", [this](Model& mm) {
+        if (it->name == "hotstart_finish") {
+          s.initial_state.insert(it, NamedOp{"look", [this](Model& mm) {
                                                     if (after_start) after_start(mm);
                                                   }, {}});
           break;
@@ -261,11 +262,11 @@ TEST(DatasetWaves, LevelTimesFollowTheTimeUnitsOfTheDatasets) {
   }
 }
 
-TEST(DatasetWaves, HotStartCatchesUpOneLevelPerStepThenFollowsTheContinuousRun) {
+TEST(DatasetWaves, HotStartGoesOnWithTheWavesOfTheContinuousRun) {
   // Levels every minute for an hour, each with its own forcing and height. A run
-  // continued from the hot-start file of a first half starts the wave fields at time 0 as
-  // a cold start does, then takes one level per flow step until the next wave time lies
-  // ahead; from there it holds the continuous run's wave times and fields.
+  // continued from the hot-start file of a first half starts with the wave times, level
+  // count and fields the continuous run had at the restart, and from there takes each
+  // level at the step the continuous run takes it.
   auto levels = [](const fs::path& dir) {
     for (int k = 0; k <= 60; ++k) {
       WaveLevel lv{[k](real) { return 0.5f + 0.002f * k; }, [](real) { return 8.0f; }, [](real) { return 0.0f; },
@@ -275,9 +276,21 @@ TEST(DatasetWaves, HotStartCatchesUpOneLevelPerStepThenFollowsTheContinuousRun) 
   };
   const std::string cards = std::string(kGridCards) + kDatasetCards +
                             "HYDRO_TIMESTEP 10 s\nDURATION_RAMP 0.1 hrs\nWATER_PONDING ON\n";
+  struct Look {
+    double time;
+    int count;
+    real prev, next;
+  };
+  auto look = [](std::vector<Look>& to) {
+    return [&to](Model& m) {
+      to.push_back({m.hydro.time.time, m.steer.steer_count, m.steer.wave_time_prev, m.steer.wave_time_next});
+    };
+  };
+  std::vector<Look> whole, looks;
   CoupledRun c;
   flat_basin(c.dir.path());
   levels(c.dir.path());
+  c.after_steer = look(whole);
   ASSERT_EQ(c.run(cards + "DURATION_RUN 0.5 hrs\n"), 0) << c.out.str();
 
   CoupledRun r;
@@ -285,44 +298,33 @@ TEST(DatasetWaves, HotStartCatchesUpOneLevelPerStepThenFollowsTheContinuousRun) 
   levels(r.dir.path());
   ASSERT_EQ(r.run(cards + "DURATION_RUN 0.25 hrs\nHOT_START_TIME 0.25\n"), 0) << r.out.str();
   ASSERT_TRUE(fs::exists(r.dir.path() / "Hot_Start.h5"));
-  struct Look {
-    double time;
-    int count;
-    real prev, next;
-  };
-  std::vector<Look> looks;
-  r.after_start = [&](Model& m) { looks.push_back({m.hydro.time.time, m.steer.steer_count, m.steer.wave_time_prev,
-                                                   m.steer.wave_time_next}); };
-  r.after_steer = [&](Model& m) { looks.push_back({m.hydro.time.time, m.steer.steer_count, m.steer.wave_time_prev,
-                                                   m.steer.wave_time_next}); };
+  r.after_start = look(looks);
+  r.after_steer = look(looks);
   ASSERT_EQ(r.run(cards + "DURATION_RUN 0.5 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5\n"), 0) << r.out.str();
 
-  // The start-up reads the first two levels, as at time 0.
-  ASSERT_EQ(looks.size(), 91u);  // the start-up and 90 steps
-  EXPECT_EQ(looks[0].count, 2);
-  EXPECT_EQ(looks[0].prev, 0.0f);
-  EXPECT_FLOAT_EQ(looks[0].next, 60.0f);
-  // One level per step while the next wave time lies behind: 900 + 10 k > 60 (k + 1)
-  // holds up to step 16, so steps 1 to 17 each take a level.
-  for (std::size_t k = 1; k <= 17; ++k) {
+  // The start-up and 90 steps against the continuous run's 180 steps: the start (before the
+  // clock is set) holds what the continuous run's step at 900 s left (16 levels read, 840 s
+  // to 900 s: 900 s has not passed the next wave time), and each later step what the
+  // continuous run's step of the same time left, the level read at 910 s included.
+  ASSERT_EQ(whole.size(), 180u);
+  ASSERT_EQ(looks.size(), 91u);
+  EXPECT_EQ(looks[0].count, 16);
+  EXPECT_FLOAT_EQ(looks[0].prev, 840.0f);
+  EXPECT_FLOAT_EQ(looks[0].next, 900.0f);
+  EXPECT_EQ(looks[1].count, 17);
+  for (std::size_t k = 0; k < looks.size(); ++k) {
     SCOPED_TRACE(testing::Message() << "step " << k);
-    EXPECT_NEAR(looks[k].time, 900.0 + 10.0 * k, 1e-6);
-    EXPECT_EQ(looks[k].count, 2 + static_cast<int>(k));
-    EXPECT_FLOAT_EQ(looks[k].next, 60.0f * (k + 1));
+    const Look& a = whole[89 + k];
+    if (k > 0) {
+      EXPECT_NEAR(looks[k].time, a.time, 1e-6);
+    }
+    EXPECT_EQ(looks[k].count, a.count);
+    EXPECT_EQ(looks[k].prev, a.prev);
+    EXPECT_EQ(looks[k].next, a.next);
   }
-  // Step 18 at 1080 s has not passed the next wave time, 1080 s (time > next - 1e-6 in
-  // single precision).
-  EXPECT_EQ(looks[18].count, looks[17].count);
-  for (std::size_t k = 17; k < looks.size(); ++k) {
-    EXPECT_LE(looks[k].prev, looks[k].time) << "step " << k;
-    EXPECT_GT(looks[k].next, looks[k].time - 1e-6) << "step " << k;
-  }
-  // At the end: the continuous run's wave times and fields.
+  // At the end: the continuous run's wave fields.
   const Model& a = *r.mp;
   const Model& b = *c.mp;
-  EXPECT_EQ(a.steer.steer_count, b.steer.steer_count);
-  EXPECT_EQ(a.steer.wave_time_prev, b.steer.wave_time_prev);
-  EXPECT_EQ(a.steer.wave_time_next, b.steer.wave_time_next);
   for (int ic = 1; ic <= a.grid.ncells; ++ic) {
     EXPECT_NEAR(a.waves.Whgt[ic], b.waves.Whgt[ic], 1e-6f) << ic;
     EXPECT_NEAR(a.waves.wavestrx[ic], b.waves.wavestrx[ic], 1e-9f) << ic;
