@@ -74,6 +74,25 @@ bool has_file(const Model& m, int kind, const std::string& var) {
   return true;
 }
 
+// The last header of a text series file: its last run of lines that begin with "%" (each
+// with its line end); empty when it has none.
+std::string last_header(const std::string& file) {
+  std::ifstream in(file);
+  std::string line, block, last;
+  bool in_block = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '%') {
+      if (!in_block) block.clear();
+      block += line + "\n";
+      in_block = true;
+    } else if (in_block) {
+      last = block;
+      in_block = false;
+    }
+  }
+  return in_block ? block : last;
+}
+
 }  // namespace
 
 void obs_cells_default(Model& m) {
@@ -182,9 +201,13 @@ void obs_cells_init(Model& m) {
       const std::string& file = k.file_names[j];
       std::error_code ec;
       const bool append = !o.coldstart && std::filesystem::exists(file, ec);
+      const std::string header = obs_header(k.ids);
+      // A continued run's rows follow the earlier ones under their header; a header of
+      // other cells gets this run's header after it.
+      if (append && last_header(file) == header) continue;
       std::ofstream f;
       open_text(m, f, file, append);
-      f << obs_header(k.ids);
+      f << header;
       if (!f.flush()) diag_print_error(m.diag, {"Could not access output file " + file});
     }
     k.cells.clear();

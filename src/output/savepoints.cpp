@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,25 @@ constexpr real kNoCoordinate = -1.0e30f;
 
 [[noreturn]] void stop_on_file(Model& m, const std::string& name) {
   diag_print_error(m.diag, {"Could not access output file " + name});
+}
+
+// The end line of a series that a continued run goes on: its rows follow the earlier ones,
+// and the file ends with one end line when the continued run ends.
+void drop_end_line(Model& m, const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  const std::string s = text.str();
+  for (const std::string end : {"SCALAR_TS_END\n", "VECTOR_TS_END\n"}) {
+    const bool last_line = s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0 &&
+                           (s.size() == end.size() || s[s.size() - end.size() - 1] == '\n');
+    if (!last_line) continue;
+    std::error_code ec;
+    std::filesystem::resize_file(name, s.size() - end.size(), ec);
+    if (ec) stop_on_file(m, name);
+    return;
+  }
 }
 
 void append_text(Model& m, const std::string& name, const std::string& text, bool append = true) {
@@ -323,7 +343,10 @@ void savept_init(Model& m) {
       if (!g.on) continue;
       for (std::size_t j = 0; j < g.var_names.size(); ++j) {
         std::error_code ec;
-        if (!std::filesystem::exists(g.file_names[j], ec)) append_text(m, g.file_names[j], header(m, g, j, proj), false);
+        if (!std::filesystem::exists(g.file_names[j], ec))
+          append_text(m, g.file_names[j], header(m, g, j, proj), false);
+        else
+          drop_end_line(m, g.file_names[j]);
       }
     }
   }

@@ -462,26 +462,21 @@ TEST(HotStart, SplitRunEqualsTheContinuousOne) {
   EXPECT_LE(duv, 1e-6 * speed);
   std::cout << "split run: max level difference " << deta << " m, max current difference " << duv
             << " m/s (largest speed " << speed << " m/s)\n";
-  // The observation-cell file: C's rows, and one more header line where B began.
-  std::vector<std::string> b_obs = lines_of("basin_eta.txt");
+  // The observation-cell file: C's header and rows, each row once, B's after A's.
+  const std::vector<std::string> b_obs = lines_of("basin_eta.txt");
   const std::vector<std::string> c_obs = lines_of(c + "basin_eta.txt");
-  ASSERT_EQ(b_obs.size(), c_obs.size() + 1);
-  EXPECT_EQ(b_obs[122].substr(0, 11), "% time(hrs)");
-  b_obs.erase(b_obs.begin() + 122);
-  for (std::size_t i = 0; i < c_obs.size(); ++i) {
-    const std::vector<double> vb = numbers(b_obs[i].substr(b_obs[i][0] == '%' ? 11 : 0));
-    const std::vector<double> vc = numbers(c_obs[i].substr(c_obs[i][0] == '%' ? 11 : 0));
+  ASSERT_EQ(b_obs.size(), c_obs.size());
+  EXPECT_EQ(b_obs[0], c_obs[0]);
+  for (std::size_t i = 1; i < c_obs.size(); ++i) {
+    const std::vector<double> vb = numbers(b_obs[i]), vc = numbers(c_obs[i]);
     ASSERT_EQ(vb.size(), vc.size()) << i;
     for (std::size_t j = 0; j < vb.size(); ++j) EXPECT_NEAR(vb[j], vc[j], 1e-3 * kAmplitude) << i;
   }
-  // The save-point file: C's, but for A's end line and the creation date.
-  std::vector<std::string> b_sp = lines_of("basin_eta.sp");
-  std::vector<std::string> c_sp = lines_of(c + "basin_eta.sp");
-  const auto a_end = std::find(b_sp.begin(), b_sp.end(), "SCALAR_TS_END");
-  ASSERT_NE(a_end, b_sp.end());
-  ASSERT_NE(a_end + 1, b_sp.end());
-  b_sp.erase(a_end);
+  // The save-point file: C's, one end line at its end, but for the creation date.
+  const std::vector<std::string> b_sp = lines_of("basin_eta.sp");
+  const std::vector<std::string> c_sp = lines_of(c + "basin_eta.sp");
   ASSERT_EQ(b_sp.size(), c_sp.size());
+  EXPECT_EQ(std::count(b_sp.begin(), b_sp.end(), "SCALAR_TS_END"), 1);
   for (std::size_t i = 0; i < c_sp.size(); ++i) {
     if (c_sp[i].rfind("CREATION_DATE", 0) == 0) continue;
     if (c_sp[i].rfind(" ", 0) == 0 && c_sp[i].size() > 20 && c_sp[i][2] != ' ') {

@@ -158,4 +158,77 @@ TEST(SplitInlet, ContinuedRunsMatchTheContinuousRun) {
   }
 }
 
+namespace {
+
+// The text outputs of the inlet: its observation cells (levels and currents every 10
+// minutes) and a save point of each kind of value the flow gives, at the sea side of the
+// inlet, every 10 minutes.
+const char* const kTextCards =
+    "TIME_LIST_1 1 0.0 24.84 0.5\n"
+    "SAVE_POINT_BEGIN\nNAME Inlet\nCOORDINATES 1150.0 1150.0\nGROUPS HYDRO\nSAVE_POINT_END\n"
+    "HYDRO_OUTPUT_INTERVAL 10 min\n";
+
+// The text files the program wrote into `dir`, by name.
+std::vector<std::string> text_files(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string ext = e.path().extension().string();
+    if ((ext == ".txt" || ext == ".sp" || ext == ".spx") && e.path().filename() != "QEL_DIAG.txt")
+      names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::istringstream in(splittest::slurp(file));
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+// The inlet run to 12 h in one piece, and in a folder of its own to 10 h and continued
+// there from its hot-start file, by either restart card: every text file the continued run
+// leaves equals the continuous run's line for line (one header, every row at its time, none
+// twice at the restart), but for the clock time a save-point file was made at.
+TEST(SplitInlet, TextOutputsGoOnAsInTheContinuousRun) {
+  testsupport::TestTempDir tmp;
+  const fs::path one = tmp.path() / "continuous";
+  std::string console;
+  ASSERT_EQ(run_inlet(one, inlet_cards(std::string(kTextCards) + "DURATION_RUN 12 hrs\n", false), console), 0)
+      << console;
+  const std::vector<std::string> names = text_files(one);
+  // Levels, both current components and the empty profile file of the observation cells;
+  // the save point's level, current, flow and depth files and their index.
+  std::string listed;
+  for (const std::string& n : names) listed += n + " ";
+  ASSERT_EQ(names.size(), 9u) << listed;
+  for (const char* card : {"INITIAL_CONDITION_FILE", "INITIAL_STARTUP_FILE"}) {
+    SCOPED_TRACE(card);
+    const fs::path two = tmp.path() / card;
+    ASSERT_EQ(run_inlet(two, inlet_cards(std::string(kTextCards) + "DURATION_RUN 10 hrs\nHOT_START_TIME 10 hrs\n", false),
+                        console),
+              0)
+        << console;
+    ASSERT_EQ(run_inlet(two, inlet_cards(std::string(kTextCards) + "DURATION_RUN 12 hrs\n" + card + " Hot_Start.h5\n",
+                                         false),
+                        console),
+              0)
+        << console;
+    ASSERT_EQ(text_files(two), names);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const std::vector<std::string> a = lines_of(one / name), b = lines_of(two / name);
+      EXPECT_EQ(b.size(), a.size());
+      for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i].rfind("CREATION_DATE", 0) == 0 && b[i].rfind("CREATION_DATE", 0) == 0) continue;
+        ASSERT_EQ(b[i], a[i]) << "line " << i + 1;
+      }
+    }
+  }
+}
+
 }  // namespace qel
