@@ -61,12 +61,13 @@ struct ExampleRun {
   /// it draws `picture`, which the README shows.
   void plot(const std::string& script, const std::string& picture) {
     const fs::path src = fs::path(QEL_EXAMPLES_DIR) / name_;
-    fs::copy_file(src / script, script);
-    EXPECT_EQ(testsupport::run_python({script}), 0) << script;
-    EXPECT_GT(fs::exists(picture) ? fs::file_size(picture) : 0u, 10000u) << picture;
     expect_stated("python3 " + script);
     expect_stated("](" + picture + ")");
     EXPECT_TRUE(fs::exists(src / picture)) << "the README's picture is not in the example's folder";
+    if (!testsupport::python_has_modules()) GTEST_SKIP() << testsupport::kNoPythonModules;
+    fs::copy_file(src / script, script);
+    EXPECT_EQ(testsupport::run_python({script}), 0) << script;
+    EXPECT_GT(fs::exists(picture) ? fs::file_size(picture) : 0u, 10000u) << picture;
   }
   /// The README states `text` (the number as the user reads it; line breaks count as blanks).
   void expect_stated(const std::string& text) const {

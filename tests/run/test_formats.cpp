@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -89,6 +90,18 @@ std::map<int, std::pair<double, double>> points(const std::string& text, const s
   return p;
 }
 
+// Whether the text of a run's input names a file that is not there and that a script of
+// the page writes (its name quoted in the script): that run needs the script to have run.
+bool needs_script_output(const std::string& input, const std::vector<Block>& blocks) {
+  std::istringstream words(input);
+  for (std::string w; words >> w;) {
+    if (fs::exists(w)) continue;
+    for (const Block& b : blocks)
+      if (b.lang == "python" && b.text.find('"' + w + '"') != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(FormatExamples, EveryExampleIsReadByTheProgram) {
@@ -108,8 +121,10 @@ TEST(FormatExamples, EveryExampleIsReadByTheProgram) {
   }
   ASSERT_GE(commands.size(), 2u);
 
-  // Each command runs to its end; the console texts of the runs are kept.
-  std::string consoles;
+  // Each command runs to its end; the console text of each run is kept. Without Python's
+  // modules the scripts, and the runs that read what they write, are left out.
+  const bool python = testsupport::python_has_modules();
+  std::map<std::string, std::string> console;  // by the run's input file
   std::vector<std::string> run_inputs;
   for (const std::string& c : commands) {
     SCOPED_TRACE(c);
@@ -118,6 +133,10 @@ TEST(FormatExamples, EveryExampleIsReadByTheProgram) {
     s >> program >> input;
     ASSERT_TRUE(fs::exists(input)) << "the page shows no block named " << input;
     run_inputs.push_back(input);
+    if (!python && (program == "python3" || needs_script_output(read_file(input), blocks))) {
+      std::cout << "[  SKIPPED ] " << c << ": " << testsupport::kNoPythonModules << "\n";
+      continue;
+    }
     if (program == "python3") {
       EXPECT_EQ(run_python({input}), 0);
       continue;
@@ -126,12 +145,13 @@ TEST(FormatExamples, EveryExampleIsReadByTheProgram) {
     ConsoleModel cm;
     EXPECT_EQ(cm.run_program({input}), 0) << cm.out.str();
     EXPECT_EQ(cm.out.str().find("ERROR"), std::string::npos) << cm.out.str();
-    consoles += cm.out.str();
+    console[input] = cm.out.str();
   }
 
   // Every other example is a file some run read: the summaries name it, or a simulation
   // file run names it.
-  std::string sims;
+  std::string consoles, sims;
+  for (const auto& [input, text] : console) consoles += text;
   for (const Block& b : blocks)
     if (b.name.size() > 4 && b.name.substr(b.name.size() - 4) == ".sim") sims += b.text;
   for (const std::string& f : files) {
@@ -140,24 +160,44 @@ TEST(FormatExamples, EveryExampleIsReadByTheProgram) {
         << f << " is shown but no run reads it";
   }
 
-  // What the runs made of them.
-  for (const char* line : {"  Grid File:                    bay.cart\n", "  Active cells:                     31\n",
-                           "  Active cells:                      3\n    Total cells are",
-                           "  Grid File:                    bay.2dm\n", "  Active cells:                      4\n",
-                           "      Water Level Data File:    sea_level.tsd\n", "        Data File:              river.xys\n",
-                           "  Wind Speed:                   wind_speed.xys\n",
-                           "  Wind Direction:               wind_dir.xys\n", "      Cellstring File:          bay_bnd.h5\n",
-                           "Salinity Transport:             ON\n", "       1  M2     28.98410    0.500      0.00",
-                           "       3  K1     15.04107    0.100    120.00"})
-    EXPECT_NE(consoles.find(line), std::string::npos) << line;
-  for (const char* out : {"bay_wse.h5", "bay_vel.h5", "bay_mesh_wse.h5", "bay_salt_salt.h5", "waves_out.h5"})
-    EXPECT_TRUE(fs::exists(out)) << out;
+  // What each run made of them: lines of its console and the files it wrote.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expect = {
+      {"bay.qlcards",
+       {"  Grid File:                    bay.cart\n", "  Active cells:                     31\n",
+        "      Water Level Data File:    sea_level.tsd\n", "        Data File:              river.xys\n",
+        "  Wind Speed:                   wind_speed.xys\n", "  Wind Direction:               wind_dir.xys\n",
+        "bay_wse.h5", "bay_vel.h5"}},
+      {"bay_tide.qlcards",
+       {"       1  M2     28.98410    0.500      0.00", "       3  K1     15.04107    0.100    120.00"}},
+      {"refined.qlcards", {"  Active cells:                      3\n    Total cells are"}},
+      {"bay_mesh.qlcards",
+       {"  Grid File:                    bay.2dm\n", "  Active cells:                      4\n", "bay_mesh_wse.h5"}},
+      {"bay_salt.qlcards",
+       {"      Cellstring File:          bay_bnd.h5\n", "Salinity Transport:             ON\n", "bay_salt_salt.h5"}},
+      {"waves.sim", {"waves_out.h5"}},
+      {"fields.sim",
+       {" *** wind FILE FOUND ***\n", " *** FrflFile Found ***\n", " *** BrflFile FOUND ***\n",
+        " *** MudFile Found ***\n", " *** FricFile FOUND ***\n", " Current Index = 1.0\n", " Wind Index = 1.0\n",
+        "fields_out.h5"}},
+  };
+  for (const auto& [input, lines] : expect) {
+    SCOPED_TRACE(input);
+    ASSERT_NE(std::find(run_inputs.begin(), run_inputs.end(), input), run_inputs.end()) << "the page runs no " << input;
+    if (console.count(input) == 0) continue;  // left out above
+    for (const std::string& l : lines) {
+      if (l.size() > 3 && l.substr(l.size() - 3) == ".h5")
+        EXPECT_TRUE(fs::exists(l)) << l;
+      else
+        EXPECT_NE(console[input].find(l), std::string::npos) << l << "\n---\n" << console[input];
+    }
+  }
 }
 
 // The cell coordinates docs/results.md's script gives for a grid are those the program
 // writes beside its ASCII datasets (a .xy file of the active cells): a turned Cartesian
 // grid and a placed telescoping grid.
 TEST(ResultExamples, CellCoordinatesAreThoseTheProgramWrites) {
+  if (!testsupport::python_has_modules()) GTEST_SKIP() << testsupport::kNoPythonModules;
   const std::string formats = doc_page("formats.md");
   ScopedTempDir tmp;
   write_file("grid_coordinates.py", block_text(doc_page("results.md"), "grid_coordinates.py"));

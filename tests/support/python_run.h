@@ -39,4 +39,13 @@ inline int run_python(std::vector<std::string> args, const std::string& out = ""
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+/// Whether /usr/bin/python3 runs with the modules the scripts import: a test that runs a
+/// script is skipped without them, saying so with kNoPythonModules.
+inline bool python_has_modules() {
+  return run_python({"-c", "import numpy, h5py, matplotlib"}, "/dev/null") == 0;
+}
+inline constexpr const char* kNoPythonModules =
+    "/usr/bin/python3 with numpy, h5py and matplotlib is not there (Debian: python3-h5py and "
+    "python3-matplotlib, which scripts/setup installs): the Python scripts are not run";
+
 }  // namespace qel::testsupport
