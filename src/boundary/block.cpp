@@ -77,6 +77,8 @@ struct BlockSeen {
   bool flux = false, wse = false, vel = false, parent = false, tdb = false;
 };
 
+bool nested(BndKind k) { return k == BndKind::nest_wse || k == BndKind::nest_wse_vel; }
+
 struct BoundaryCtx : BndBlockCtx {
   BlockSeen seen;
 };
@@ -104,7 +106,7 @@ const std::array boundary_cards = std::to_array<BndBlockCard<BoundaryCtx>>({
     {{"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN"},
      [](BoundaryCtx& c, const std::string&) {
        bnd_flux_block(c.in, c.bv);
-       c.bv.bnd_kind = 1;
+       c.bv.bnd_kind = BndKind::flux;
        c.seen.flux = true;
      },
      {kBlock, "", nullptr, "bnd.bnd_flux_str", "A flow-rate boundary, to FLUX_END"}},
@@ -140,8 +142,8 @@ const std::array boundary_cards = std::to_array<BndBlockCard<BoundaryCtx>>({
      {kBlock, "", nullptr, "bnd.bnd_tide_str", "The constituents of a station, to TIDAL_STATION_END"}},
     {{"PARENT_BEGIN", "PARENT_SIMULATION_BEGIN"},
      [](BoundaryCtx& c, const std::string&) {
-       if (c.bv.bnd_kind == 0) c.bv.bnd_kind = 7;
-       if (c.bv.bnd_kind != 7 && c.bv.bnd_kind != 8) {
+       if (c.bv.bnd_kind == BndKind::none) c.bv.bnd_kind = BndKind::nest_wse;
+       if (!nested(c.bv.bnd_kind)) {
          diag_print_error(c.in.diag, {"Found conflicing boundary specifications",
                                       "  Parent block specification conflicts with the boundary type",
                                       card_location(c.in.cs)});
@@ -178,21 +180,21 @@ void decide_block_kind(BndInput& in, BndBlockValues& bv, const BlockSeen& seen, 
   }
   // A nested string takes its levels from the parent of its own block: without one it
   // would have no parent simulation to read (and none to index).
-  if ((bv.bnd_kind == 7 || bv.bnd_kind == 8) && !seen.parent)
+  if (nested(bv.bnd_kind) && !seen.parent)
     diag_print_error(in.diag, {"Nested boundary without a parent simulation",
                                "  Give the boundary a PARENT_BEGIN block", place.text()});
   if (seen.parent) {
     if (!seen.wse) diag_print_warning(in.diag, {"WSE block not specified for nested BC", place.text()});
-    bv.bnd_kind = seen.vel ? 8 : 7;
+    bv.bnd_kind = seen.vel ? BndKind::nest_wse_vel : BndKind::nest_wse;
     bnd_parent_check(in, bv.par_grid_file, bv.par_ctl_file);
   }
   if (seen.tdb) {
     if (!seen.wse) diag_print_warning(in.diag, {"WSE block not specified for tidal database BC", place.text()});
-    bv.bnd_kind = seen.vel ? 10 : 9;
+    bv.bnd_kind = seen.vel ? BndKind::tdb_wse_vel : BndKind::tdb_wse;
   }
   // Harmonic components have speeds but no constituent names: no nodal factor or
   // equilibrium argument can be found for them, and tidal sums would take factors of 0.
-  if (bv.bnd_kind == 2 && bv.nodal_corr && bv.ncons >= 1 && bv.cons.nodal_f.size() != bv.ncons) {
+  if (bv.bnd_kind == BndKind::tidal && bv.nodal_corr && bv.ncons >= 1 && bv.cons.nodal_f.size() != bv.ncons) {
     diag_print_error(in.diag, {"Tidal corrections asked for harmonic components",
                                "  WSE_CONSTITUENTS TIDAL needs named constituents (TIDAL_CONSTITUENTS_BEGIN);",
                                "  harmonic components take WSE_CONSTITUENTS HARMONIC",
@@ -229,156 +231,193 @@ int file_parent(BndRecord& b, const BndBlockValues& bv, bool vel) {
   return parent;
 }
 
-// Appends the record of the block's kind (and finds or appends its parent simulation).
-void file_block(BndInput& in, const BndBlockValues& bv, const BlockSeen& seen, const BlockPlace& place) {
-  BndRecord& b = in.bnd;
-  const int parent = seen.parent ? file_parent(b, bv, seen.vel) : 0;
-
-  auto head = [&](BndStrHead& h) {
+// What the filing of a block reaches: the input, the block values and the parent
+// simulation (0: none).
+struct Filing {
+  BndInput& in;
+  const BndBlockValues& bv;
+  int parent;
+  void head(BndStrHead& h) const {
     h.id = bv.id;
     h.strtype = bv.strtype;
     h.bid_file = bv.bid_file;
     h.bid_path = bv.bid_path;
-  };
+  }
   // A data file left blank is the boundary ID file itself.
-  auto data_or_bid = [&](const std::string& file, const std::string& path, std::string& to_file,
-                         std::string& to_path) {
+  void data_or_bid(const std::string& file, const std::string& path, std::string& to_file,
+                   std::string& to_path) const {
     to_file = file.empty() ? bv.bid_file : file;
     to_path = file.empty() ? bv.bid_path : path;
-  };
-
-  switch (bv.bnd_kind) {
-    case 1: {
-      BndFluxStr& r = bnd_add_flux(b);
-      head(r);
-      r.flux_input = bv.flux_input;
-      if (bv.flux_input == 1) r.flux_value = bv.flux_value;
-      if (bv.flux_input == 2 || bv.flux_input == 3) data_or_bid(bv.flux_file, bv.flux_path, r.data_file, r.data_path);
-      r.conveyance = bv.conveyance;
-      r.direction = bv.flux_dir;
-      r.flux_units = bv.flux_units;
-      r.interp_order = bv.flux_order;
-      r.smooth_iter = bv.flux_smooth_iter;
-      r.smooth_width = bv.flux_smooth_width;
-      break;
-    }
-    case 2: {
-      BndTideStr& r = bnd_add_tidal(b);
-      head(r);
-      r.station = bv.station_name;
-      r.inc_angle = bv.inc_angle;
-      r.wse_offset = bv.wse_offset;
-      r.wse_grad_x = bv.grad_x;
-      r.wse_grad_y = bv.grad_y;
-      r.forcing_corr = bv.wse_corr;
-      r.ncons = bv.ncons;
-      // The kind of sums is the block's even without components: an empty harmonic
-      // sub-block is a harmonic boundary.
-      r.tidal_corr = bv.nodal_corr;
-      if (bv.ncons >= 1) {
-        const int n = bv.ncons;
-        r.amp = bv.cons.amp;
-        r.speed = bv.cons.speed;
-        r.phase = bv.cons.phase;
-        r.nodal_f.assign(n, 0.0f);
-        r.eq_arg.assign(n, 0.0f);
-        r.con_name.assign(n);
-        if (bv.nodal_corr && bv.cons.nodal_f.size() == n) {
-          r.nodal_f = bv.cons.nodal_f;
-          r.eq_arg = bv.cons.eq_arg;
-          r.con_name = bv.cons.con_name;
-        }
-      }
-      r.table_used = bv.table_used;
-      r.start_used = bv.table_start;
-      break;
-    }
-    case 3: {
-      BndWseStr& r = bnd_add_wse(b);
-      head(r);
-      r.wse_value = bv.wse_value;
-      r.wse_offset = bv.wse_offset;
-      r.wse_grad_x = bv.grad_x;
-      r.wse_grad_y = bv.grad_y;
-      r.interp_method = bv.interp_method;
-      r.interp_order = bv.interp_order;
-      r.smooth_iter = bv.smooth_iter;
-      r.smooth_width = bv.smooth_width;
-      r.data_file = bv.wse_file;
-      r.data_path = bv.wse_path;
-      r.forcing_corr = bv.wse_corr;
-      break;
-    }
-    case 4: {
-      BndMultiWseStr& r = bnd_add_multiwse(b);
-      head(r);
-      data_or_bid(bv.wse_file, bv.wse_path, r.data_file, r.data_path);
-      r.wse_offset = bv.wse_offset;
-      r.interp_order = bv.interp_order;
-      r.smooth_iter = bv.smooth_iter;
-      r.smooth_width = bv.smooth_width;
-      r.space_iter = bv.space_iter;
-      r.space_width = bv.space_width;
-      break;
-    }
-    case 5: {
-      BndMultiWseVelStr& r = bnd_add_multiwsevel(b);
-      head(r);
-      data_or_bid(bv.wse_file, bv.wse_path, r.wse_file, r.wse_path);
-      data_or_bid(bv.vel_file, bv.vel_path, r.vel_file, r.vel_path);
-      r.wse_offset = bv.wse_offset;
-      r.wse_order = bv.interp_order;
-      r.smooth_iter = bv.smooth_iter;
-      r.smooth_width = bv.smooth_width;
-      r.space_iter = bv.space_iter;
-      r.space_width = bv.space_width;
-      r.vsmooth_iter = bv.vel_smooth_iter;
-      r.vsmooth_width = bv.vel_smooth_width;
-      r.vspace_iter = bv.vel_space_iter;
-      r.vspace_width = bv.vel_space_width;
-      break;
-    }
-    case 7:
-    case 8: {
-      BndNestWseStr& r = bv.bnd_kind == 7 ? bnd_add_nest_wse(b) : bnd_add_nest_wsevel(b);
-      head(r);
-      r.wse_offset = bv.wse_offset;
-      r.wse_order = bv.interp_order;
-      r.wse_out = bv.out_wse;
-      if (bv.out_wse) r.wse_out_file = nest_out_file(in, bv.wse_file, "wse", bv.id);
-      r.parent = parent;
-      if (bv.bnd_kind == 8) {
-        BndNestWseVelStr& rv = b.bnd_nest_wsevel_str[b.nbnd_nest_wsevel];
-        rv.vel_order = bv.vel_order;
-        rv.vel_out = bv.out_vel;
-        if (bv.out_vel) rv.vel_out_file = nest_out_file(in, bv.vel_file, "vel", bv.id);
-      }
-      break;
-    }
-    case 9:
-    case 10: {
-      BndTdbWseStr& r = bv.bnd_kind == 9 ? bnd_add_tdb_wse(b) : bnd_add_tdb_wsevel(b);
-      head(r);
-      r.tdb_name = bv.tdb_name;
-      r.tdb_path = bv.tdb_path;
-      r.wse_offset = bv.wse_offset;
-      r.nreq = bv.tdb_ncons;
-      if (bv.tdb_ncons >= 1) r.req_name = bv.tdb_con_name;
-      r.proj = bv.tdb_proj;
-      r.wse_out = bv.out_wse;
-      r.space_iter = bv.tdb_space_iter;
-      r.space_width = bv.tdb_space_width;
-      r.forcing_corr = bv.wse_corr;
-      if (bv.bnd_kind == 10) b.bnd_tdb_wsevel_str[b.nbnd_tdb_wsevel].vel_out = bv.out_vel;
-      break;
-    }
-    default:
-      // Nothing would force this string: it would silently become a wall.
-      diag_print_warning(in.diag, {"Boundary block defines no boundary condition",
-                                   "  Boundary ID file: " + bv.bid_file, "  String: " + bv.bid_path,
-                                   place.text()});
-      break;
   }
+};
+
+void file_flux(const Filing& f) {
+  const BndBlockValues& bv = f.bv;
+  BndRecord& b = f.in.bnd;
+  BndFluxStr& r = bnd_add_flux(b);
+  f.head(r);
+  r.flux_input = bv.flux_input;
+  if (bv.flux_input == 1) r.flux_value = bv.flux_value;
+  if (bv.flux_input == 2 || bv.flux_input == 3) f.data_or_bid(bv.flux_file, bv.flux_path, r.data_file, r.data_path);
+  r.conveyance = bv.conveyance;
+  r.direction = bv.flux_dir;
+  r.flux_units = bv.flux_units;
+  r.interp_order = bv.flux_order;
+  r.smooth_iter = bv.flux_smooth_iter;
+  r.smooth_width = bv.flux_smooth_width;
+}
+
+void file_tidal(const Filing& f) {
+  const BndBlockValues& bv = f.bv;
+  BndRecord& b = f.in.bnd;
+  BndTideStr& r = bnd_add_tidal(b);
+  f.head(r);
+  r.station = bv.station_name;
+  r.inc_angle = bv.inc_angle;
+  r.wse_offset = bv.wse_offset;
+  r.wse_grad_x = bv.grad_x;
+  r.wse_grad_y = bv.grad_y;
+  r.forcing_corr = bv.wse_corr;
+  r.ncons = bv.ncons;
+  // The kind of sums is the block's even without components: an empty harmonic
+  // sub-block is a harmonic boundary.
+  r.tidal_corr = bv.nodal_corr;
+  if (bv.ncons >= 1) {
+    const int n = bv.ncons;
+    r.amp = bv.cons.amp;
+    r.speed = bv.cons.speed;
+    r.phase = bv.cons.phase;
+    r.nodal_f.assign(n, 0.0f);
+    r.eq_arg.assign(n, 0.0f);
+    r.con_name.assign(n);
+    if (bv.nodal_corr && bv.cons.nodal_f.size() == n) {
+      r.nodal_f = bv.cons.nodal_f;
+      r.eq_arg = bv.cons.eq_arg;
+      r.con_name = bv.cons.con_name;
+    }
+  }
+  r.table_used = bv.table_used;
+  r.start_used = bv.table_start;
+}
+
+void file_wse(const Filing& f) {
+  const BndBlockValues& bv = f.bv;
+  BndRecord& b = f.in.bnd;
+  BndWseStr& r = bnd_add_wse(b);
+  f.head(r);
+  r.wse_value = bv.wse_value;
+  r.wse_offset = bv.wse_offset;
+  r.wse_grad_x = bv.grad_x;
+  r.wse_grad_y = bv.grad_y;
+  r.interp_method = bv.interp_method;
+  r.interp_order = bv.interp_order;
+  r.smooth_iter = bv.smooth_iter;
+  r.smooth_width = bv.smooth_width;
+  r.data_file = bv.wse_file;
+  r.data_path = bv.wse_path;
+  r.forcing_corr = bv.wse_corr;
+}
+
+void file_multi_wse(const Filing& f) {
+  const BndBlockValues& bv = f.bv;
+  BndRecord& b = f.in.bnd;
+  BndMultiWseStr& r = bnd_add_multiwse(b);
+  f.head(r);
+  f.data_or_bid(bv.wse_file, bv.wse_path, r.data_file, r.data_path);
+  r.wse_offset = bv.wse_offset;
+  r.interp_order = bv.interp_order;
+  r.smooth_iter = bv.smooth_iter;
+  r.smooth_width = bv.smooth_width;
+  r.space_iter = bv.space_iter;
+  r.space_width = bv.space_width;
+}
+
+void file_multi_wse_vel(const Filing& f) {
+  const BndBlockValues& bv = f.bv;
+  BndRecord& b = f.in.bnd;
+  BndMultiWseVelStr& r = bnd_add_multiwsevel(b);
+  f.head(r);
+  f.data_or_bid(bv.wse_file, bv.wse_path, r.wse_file, r.wse_path);
+  f.data_or_bid(bv.vel_file, bv.vel_path, r.vel_file, r.vel_path);
+  r.wse_offset = bv.wse_offset;
+  r.wse_order = bv.interp_order;
+  r.smooth_iter = bv.smooth_iter;
+  r.smooth_width = bv.smooth_width;
+  r.space_iter = bv.space_iter;
+  r.space_width = bv.space_width;
+  r.vsmooth_iter = bv.vel_smooth_iter;
+  r.vsmooth_width = bv.vel_smooth_width;
+  r.vspace_iter = bv.vel_space_iter;
+  r.vspace_width = bv.vel_space_width;
+}
+
+template <bool Vel>
+void file_nest(const Filing& f) {
+  const BndBlockValues& bv = f.bv;
+  BndRecord& b = f.in.bnd;
+  BndNestWseStr& r = Vel ? bnd_add_nest_wsevel(b) : bnd_add_nest_wse(b);
+  f.head(r);
+  r.wse_offset = bv.wse_offset;
+  r.wse_order = bv.interp_order;
+  r.wse_out = bv.out_wse;
+  if (bv.out_wse) r.wse_out_file = nest_out_file(f.in, bv.wse_file, "wse", bv.id);
+  r.parent = f.parent;
+  if (Vel) {
+    BndNestWseVelStr& rv = b.bnd_nest_wsevel_str[b.nbnd_nest_wsevel];
+    rv.vel_order = bv.vel_order;
+    rv.vel_out = bv.out_vel;
+    if (bv.out_vel) rv.vel_out_file = nest_out_file(f.in, bv.vel_file, "vel", bv.id);
+  }
+}
+
+template <bool Vel>
+void file_tdb(const Filing& f) {
+  const BndBlockValues& bv = f.bv;
+  BndRecord& b = f.in.bnd;
+  BndTdbWseStr& r = Vel ? bnd_add_tdb_wsevel(b) : bnd_add_tdb_wse(b);
+  f.head(r);
+  r.tdb_name = bv.tdb_name;
+  r.tdb_path = bv.tdb_path;
+  r.wse_offset = bv.wse_offset;
+  r.nreq = bv.tdb_ncons;
+  if (bv.tdb_ncons >= 1) r.req_name = bv.tdb_con_name;
+  r.proj = bv.tdb_proj;
+  r.wse_out = bv.out_wse;
+  r.space_iter = bv.tdb_space_iter;
+  r.space_width = bv.tdb_space_width;
+  r.forcing_corr = bv.wse_corr;
+  if (Vel) b.bnd_tdb_wsevel_str[b.nbnd_tdb_wsevel].vel_out = bv.out_vel;
+}
+
+// One row per kind a block files: the kind and the function that appends its record.
+struct BndKindRow {
+  BndKind value;
+  void (*file)(const Filing&);
+};
+constexpr std::array bnd_kind_rows = std::to_array<BndKindRow>({
+    {BndKind::flux, file_flux},
+    {BndKind::tidal, file_tidal},
+    {BndKind::wse, file_wse},
+    {BndKind::multi_wse, file_multi_wse},
+    {BndKind::multi_wse_vel, file_multi_wse_vel},
+    {BndKind::nest_wse, file_nest<false>},
+    {BndKind::nest_wse_vel, file_nest<true>},
+    {BndKind::tdb_wse, file_tdb<false>},
+    {BndKind::tdb_wse_vel, file_tdb<true>},
+});
+
+// Appends the record of the block's kind (and finds or appends its parent simulation).
+void file_block(BndInput& in, const BndBlockValues& bv, const BlockSeen& seen, const BlockPlace& place) {
+  const int parent = seen.parent ? file_parent(in.bnd, bv, seen.vel) : 0;
+  for (const BndKindRow& row : bnd_kind_rows) {
+    if (row.value == bv.bnd_kind) {
+      row.file(Filing{in, bv, parent});
+      return;
+    }
+  }
+  // Nothing would force this string: it would silently become a wall.
+  diag_print_warning(in.diag, {"Boundary block defines no boundary condition", "  Boundary ID file: " + bv.bid_file,
+                               "  String: " + bv.bid_path, place.text()});
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ void bnd_constituents_from_table(const TideConstituentTable& t, const Array1<int
 /// The working values of one BOUNDARY_BEGIN block: set by its lines and sub-blocks,
 /// copied into the record of the decided kind at its end.
 struct BndBlockValues {
-  int bnd_kind = -999;
+  BndKind bnd_kind = BndKind::unset;
   int id = -999;
   int strtype = -999;
   std::string bid_file;

@@ -30,18 +30,22 @@ struct FricRecord;
 using BndBedShearFn = real (*)(const FricRecord& fr, real rhow, real h, real Cd, real z0, real u, real v, real us,
                                real vs, real Worb, real Worbrep, real T, real theta);
 
-/// Boundary kind codes; the set-up and the list of all strings take them in this order.
-enum BndKind : int {
-  kBndFlux = 1,         ///< discharge
-  kBndTide = 2,         ///< tidal or harmonic constituents
-  kBndWse = 3,          ///< single water level (constant or one curve)
-  kBndMultiWse = 4,     ///< one water-level series per cell
-  kBndMultiWseVel = 5,  ///< water-level and velocity series per cell
-  kBndXshore = 6,       ///< cross-shore
-  kBndNestWse = 7,      ///< water level of a parent simulation
-  kBndNestWseVel = 8,   ///< water level and velocity of a parent simulation
-  kBndTdbWse = 9,       ///< water level of a tidal database
-  kBndTdbWseVel = 10,   ///< water level and velocity of a tidal database
+/// Kinds of boundary string, each filed in a record array of its own; the set-up and the list
+/// of all strings take them in this order. A BOUNDARY_BEGIN block's kind is unset until a
+/// forcing sub-block is read, and none while that sub-block has chosen nothing.
+enum class BndKind {
+  none,
+  flux,           ///< discharge
+  tidal,          ///< tidal or harmonic constituents
+  wse,            ///< single water level (constant or one curve)
+  multi_wse,      ///< one water-level series per cell
+  multi_wse_vel,  ///< water-level and velocity series per cell
+  cross_shore,    ///< cross-shore
+  nest_wse,       ///< water level of a parent simulation
+  nest_wse_vel,   ///< water level and velocity of a parent simulation
+  tdb_wse,        ///< water level of a tidal database
+  tdb_wse_vel,    ///< water level and velocity of a tidal database
+  unset,
 };
 
 /// The head every string record begins with [cellstr_id, cellstr_type, cellstr_file,
@@ -320,7 +324,7 @@ struct BndParentSim {
 
 /// One boundary string of any kind: its cells and the face of each on the boundary.
 struct BndCellString {
-  int kind = 0;       ///< BndKind code
+  BndKind kind = BndKind::none;
   int ncells = 0;
   Array1<int> cells;  ///< 1..ncells active cell numbers
   Array1<int> faces;  ///< 1..ncells local face of each cell that lies on the boundary

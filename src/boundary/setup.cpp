@@ -512,7 +512,7 @@ void bnd_setup_tidal_db(Model& m) {
   }
 }
 
-void bnd_cells_append(BndRecord& b, int& running, int kind, int ncells, const Array1<int>& cells,
+void bnd_cells_append(BndRecord& b, int& running, BndKind kind, int ncells, const Array1<int>& cells,
                       const Array1<int>& faces) {
   ++running;
   BndCellString& e = b.bnd_cellstr[running];
@@ -533,19 +533,19 @@ void bnd_build_lists(Model& m) {
                    b.nbnd_nest_wse + b.nbnd_nest_wsevel + b.nbnd_tdb_wse + b.nbnd_tdb_wsevel;
   b.bnd_cellstr.assign(b.nbnd_cellstr);
   int running = 0;
-  auto add = [&](int kind, const auto& arr, int count) {
+  auto add = [&](BndKind kind, const auto& arr, int count) {
     for (int r = 1; r <= count; ++r) bnd_cells_append(b, running, kind, arr[r].ncells, arr[r].cells, arr[r].faces);
   };
-  add(kBndFlux, b.bnd_flux_str, b.nbnd_flux);
-  add(kBndTide, b.bnd_tide_str, b.nbnd_tide);
-  add(kBndWse, b.bnd_wse_str, b.nbnd_wse);
-  add(kBndMultiWse, b.bnd_mwse_str, b.nbnd_mwse);
-  add(kBndMultiWseVel, b.bnd_mwsevel_str, b.nbnd_mwsevel);
-  add(kBndXshore, b.bnd_xshore_str, b.nbnd_xshore);
-  add(kBndNestWse, b.bnd_nest_wse_str, b.nbnd_nest_wse);
-  add(kBndNestWseVel, b.bnd_nest_wsevel_str, b.nbnd_nest_wsevel);
-  add(kBndTdbWse, b.bnd_tdb_wse_str, b.nbnd_tdb_wse);
-  add(kBndTdbWseVel, b.bnd_tdb_wsevel_str, b.nbnd_tdb_wsevel);
+  add(BndKind::flux, b.bnd_flux_str, b.nbnd_flux);
+  add(BndKind::tidal, b.bnd_tide_str, b.nbnd_tide);
+  add(BndKind::wse, b.bnd_wse_str, b.nbnd_wse);
+  add(BndKind::multi_wse, b.bnd_mwse_str, b.nbnd_mwse);
+  add(BndKind::multi_wse_vel, b.bnd_mwsevel_str, b.nbnd_mwsevel);
+  add(BndKind::cross_shore, b.bnd_xshore_str, b.nbnd_xshore);
+  add(BndKind::nest_wse, b.bnd_nest_wse_str, b.nbnd_nest_wse);
+  add(BndKind::nest_wse_vel, b.bnd_nest_wsevel_str, b.nbnd_nest_wsevel);
+  add(BndKind::tdb_wse, b.bnd_tdb_wse_str, b.nbnd_tdb_wse);
+  add(BndKind::tdb_wse_vel, b.bnd_tdb_wsevel_str, b.nbnd_tdb_wsevel);
 
   // Every string face must lead to a ghost cell; a face towards an active cell would have
   // its neighbour's value overwritten by the ghost copy every step.

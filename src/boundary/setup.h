@@ -54,7 +54,7 @@ BndCellSeries read_bc_multi_wse_vel(DiagRecord& diag, const GridRecord& g, dreal
                                     const std::string& path, const BndStrHead& h);
 
 /// Appends an entry to bnd_cellstr (which has room for it) and counts it in `running`.
-void bnd_cells_append(BndRecord& b, int& running, int kind, int ncells, const Array1<int>& cells,
+void bnd_cells_append(BndRecord& b, int& running, BndKind kind, int ncells, const Array1<int>& cells,
                       const Array1<int>& faces);
 
 /// Middle position of a string: ncells / 2, or 1 for a one-cell string.

@@ -252,7 +252,7 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
      [](FluxCtx& c, const std::string&) {
        card_read_dataset(c.in.diag, c.in.cs, c.in.mp_file, c.in.flow_path, c.bv.flux_file, c.bv.flux_path);
        c.bv.flux_input = 3;
-       c.bv.bnd_kind = 1;
+       c.bv.bnd_kind = BndKind::flux;
      },
      {kDataset, "", nullptr, "bnd.bnd_flux_str.data_file", "A rating curve: the flow rate against the water depth"}},
     {{"FLUX_CONSTANT", "FLUX_VALUE", "VALUE"},
@@ -263,7 +263,7 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
        const auto items = ftext::free_split(c.in.cs.current());
        if (items.size() > 2 && !items[2].null) c.units = items[2].text.substr(0, 40);
        c.bv.flux_input = 1;
-       c.bv.bnd_kind = 1;
+       c.bv.bnd_kind = BndKind::flux;
      },
      {kNumber, "", nullptr, "bnd.bnd_flux_str.flux_value",
       "A constant flow rate, with an optional unit word of FLUX_UNITS", "value [unit]"}},
@@ -271,7 +271,7 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
      [](FluxCtx& c, const std::string&) {
        card_read_dataset(c.in.diag, c.in.cs, c.in.mp_file, c.in.flow_path, c.bv.flux_file, c.bv.flux_path);
        c.bv.flux_input = 2;
-       c.bv.bnd_kind = 1;
+       c.bv.bnd_kind = BndKind::flux;
      },
      {kDataset, "", nullptr, "bnd.bnd_flux_str.data_file", "A flow-rate curve in time"}},
     {{"FLUX_UNITS", "UNITS"},
@@ -310,12 +310,12 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
 }  // namespace
 
 void bnd_flux_block(BndInput& in, BndBlockValues& bv) {
-  bv.bnd_kind = 0;
+  bv.bnd_kind = BndKind::none;
   BndBlockLines lines(in, "FLUX_BEGIN", 10);
   FluxCtx c{{in, bv, lines}};
   bnd_read_block(c, flux_cards);
   const std::string& units = c.units;
-  if (bv.bnd_kind == 0)
+  if (bv.bnd_kind == BndKind::none)
     diag_print_error(in.diag, {"Input flux data must be specified for flux block", card_location(in.cs)});
   if (units == "m^3/s/cell" || units == "m^3/sec/cell" || units == "CUBIC_METERS_PER_SECOND_PER_CELL" ||
       units[0] == '!' || units[0] == '#') {
@@ -349,7 +349,7 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
     {{"WSE_CONSTANT", "WSE_VALUE", "VALUE"},
      [](WseCtx& c, const std::string&) {
        card_read_scalar(c.in.diag, c.in.cs, "m", "m", c.bv.wse_value);
-       c.bv.bnd_kind = 3;
+       c.bv.bnd_kind = BndKind::wse;
        c.bv.nodal_corr = false;
        c.bv.interp_order = 0;
      },
@@ -357,14 +357,14 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
     {{"WSE_CURVE", "CURVE"},
      [](WseCtx& c, const std::string&) {
        card_read_dataset(c.in.diag, c.in.cs, c.in.mp_file, c.in.flow_path, c.bv.wse_file, c.bv.wse_path);
-       c.bv.bnd_kind = 3;
+       c.bv.bnd_kind = BndKind::wse;
        c.bv.nodal_corr = false;
      },
      {kDataset, "", nullptr, "bnd.bnd_wse_str.data_file", "A water-level curve in time, one for the whole string"}},
     {{"WSE_DATA", "WSE_DATASET", "DATASET", "DATA", "CURVES"},
      [](WseCtx& c, const std::string&) {
        card_read_dataset(c.in.diag, c.in.cs, c.in.mp_file, c.in.flow_path, c.bv.wse_file, c.bv.wse_path);
-       c.bv.bnd_kind = 4;
+       c.bv.bnd_kind = BndKind::multi_wse;
        c.bv.nodal_corr = false;
      },
      {kDataset, "", nullptr, "bnd.bnd_mwse_str.data_file", "Water-level curves in time, one for each cell"}},
@@ -380,7 +380,7 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
       "File of the levels a nested string takes from its parent (and writes them)"}},
     {{"WSE_NEST", "WSE_PARENT", "SIMULATION", "SOLUTION", "WSE_SOLUTION"},
      [](WseCtx& c, const std::string&) {
-       c.bv.bnd_kind = 7;
+       c.bv.bnd_kind = BndKind::nest_wse;
        c.bv.nodal_corr = false;
      },
      {kNone, "", nullptr, "bnd.bnd_nest_wse_str", "The levels come from the parent simulation (PARENT_BEGIN)"}},
@@ -415,7 +415,7 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
       "Corrects the levels along the string for the wind and the waves"}},
     {{"WSE_GRADIENTS"},
      [](WseCtx& c, const std::string& card) {
-       if (c.bv.bnd_kind == 4) {
+       if (c.bv.bnd_kind == BndKind::multi_wse) {
          diag_print_error(c.in.diag, {"Cannot specify wse gradients for ", "   nested boundary conditions",
                                       card_location(c.in.cs)});
        }
@@ -435,13 +435,13 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
      [](WseCtx& c, const std::string& card) {
        const std::string w = card_text(c.in, card, 40);
        if (w == "TIDAL_CONSTITUENTS" || w == "TIDAL") {
-         c.bv.bnd_kind = 2;
+         c.bv.bnd_kind = BndKind::tidal;
          c.bv.nodal_corr = true;
        } else if (w == "HARMONIC_CONSTITUENTS" || w == "HARMONIC") {
-         c.bv.bnd_kind = 2;
+         c.bv.bnd_kind = BndKind::tidal;
          c.bv.nodal_corr = false;
        } else if (w == "TIDAL_DATABASE") {
-         c.bv.bnd_kind = 9;
+         c.bv.bnd_kind = BndKind::tdb_wse;
        } else {
          diag_print_error(c.in.diag, {"Invalid value for card WSE_CONSTITUENTS", "  Valid options are:",
                                       "    TIDAL_CONSTITUENTS", "    HARMONIC_CONSTITUENTS", "    TIDAL_DATABASE",
@@ -455,7 +455,7 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
 }  // namespace
 
 void bnd_wse_block(BndInput& in, BndBlockValues& bv) {
-  bv.bnd_kind = 0;
+  bv.bnd_kind = BndKind::none;
   BndBlockLines lines(in, "WSE_BEGIN", 20);
   WseCtx c{in, bv, lines};
   bnd_read_block(c, wse_cards);
@@ -474,11 +474,11 @@ const std::array vel_cards = std::to_array<BndBlockCard<VelCtx>>({
     {{"VEL_DATA", "VEL_DATASET", "DATASET", "DATA", "CURVES"},
      [](VelCtx& c, const std::string&) {
        card_read_dataset(c.in.diag, c.in.cs, c.in.mp_file, c.in.flow_path, c.bv.vel_file, c.bv.vel_path);
-       c.bv.bnd_kind = 5;
+       c.bv.bnd_kind = BndKind::multi_wse_vel;
      },
      {kDataset, "", nullptr, "bnd.bnd_mwsevel_str.vel_file", "Velocity curves in time, one pair for each cell"}},
     {{"VEL_NEST", "VEL_PARENT", "SIMULATION", "SOLUTION", "VEL_SOLUTION"},
-     [](VelCtx& c, const std::string&) { c.bv.bnd_kind = 8; },
+     [](VelCtx& c, const std::string&) { c.bv.bnd_kind = BndKind::nest_wse_vel; },
      {kNone, "", nullptr, "bnd.bnd_nest_wsevel_str", "The velocities come from the parent simulation (PARENT_BEGIN)"}},
     {{"VEL_OUTPUT", "OUT", "OUTPUT"},
      [](VelCtx& c, const std::string&) { card_read_boolean(c.in.diag, c.in.cs, c.bv.out_vel); },
@@ -508,7 +508,7 @@ const std::array vel_cards = std::to_array<BndBlockCard<VelCtx>>({
      [](VelCtx& c, const std::string& card) {
        const std::string w = card_text(c.in, card, 40);
        if (w == "TIDAL_DATABASE") {
-         c.bv.bnd_kind = 9;
+         c.bv.bnd_kind = BndKind::tdb_wse;
        } else {
          diag_print_error(c.in.diag, {"Invalid value for card VEL_CONSTITUENTS", "  Only valid options is:",
                                       "    TIDAL_DATABASE", "  Value: " + w, card_location(c.in.cs)});
@@ -520,7 +520,7 @@ const std::array vel_cards = std::to_array<BndBlockCard<VelCtx>>({
 }  // namespace
 
 void bnd_vel_block(BndInput& in, BndBlockValues& bv) {
-  bv.bnd_kind = 0;
+  bv.bnd_kind = BndKind::none;
   BndBlockLines lines(in, "VEL_BEGIN", 10);
   VelCtx c{in, bv, lines};
   bnd_read_block(c, vel_cards);
@@ -567,7 +567,7 @@ const std::array tidal_cards = std::to_array<BndBlockCard<TidalCtx>>({
 void bnd_tidal_block(BndInput& in, BndBlockValues& bv) {
   TideConstituentTable t;
   take_table(in, bv, t);
-  bv.bnd_kind = 2;
+  bv.bnd_kind = BndKind::tidal;
   BndBlockLines lines(in, "TIDAL_CONSTITUENTS_BEGIN", 10);
   TidalCtx c{{in, bv, lines}, t};
   bnd_read_block(c, tidal_cards);
@@ -609,7 +609,7 @@ const std::array harmonic_cards = std::to_array<BndBlockCard<HarmonicCtx>>({
 }  // namespace
 
 void bnd_harmonic_block(BndInput& in, BndBlockValues& bv) {
-  bv.bnd_kind = 2;
+  bv.bnd_kind = BndKind::tidal;
   const std::string opened = card_location(in.cs);
   BndBlockLines lines(in, "HARMONIC_CONSTITUENTS_BEGIN", 20);
   HarmonicCtx c{{in, bv, lines}};
@@ -715,7 +715,7 @@ const std::array station_cards = std::to_array<BndBlockCard<StationCtx>>({
 void bnd_station_block(BndInput& in, BndBlockValues& bv) {
   TideConstituentTable t;
   take_table(in, bv, t);
-  bv.bnd_kind = 2;
+  bv.bnd_kind = BndKind::tidal;
   bv.station_name.clear();
   bv.ncons = 0;
   BndBlockLines lines(in, "TIDAL_STATION_BEGIN", 10);

@@ -3,6 +3,7 @@
 // find the cause.
 #include "hydro/divergence.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,25 +64,25 @@ std::string cell_text(const GridRecord& g, int i) {
   return t;
 }
 
-const char* kind_name(int kind) {
+const char* kind_name(BndKind kind) {
   switch (kind) {
-    case kBndFlux: return "flux";
-    case kBndTide: return "tidal or harmonic water level";
-    case kBndWse: return "water level";
-    case kBndMultiWse: return "water level per cell";
-    case kBndMultiWseVel: return "water level and velocity per cell";
-    case kBndXshore: return "cross-shore";
-    case kBndNestWse: return "nested water level";
-    case kBndNestWseVel: return "nested water level and velocity";
-    case kBndTdbWse: return "tidal-database water level";
-    case kBndTdbWseVel: return "tidal-database water level and velocity";
+    case BndKind::flux: return "flux";
+    case BndKind::tidal: return "tidal or harmonic water level";
+    case BndKind::wse: return "water level";
+    case BndKind::multi_wse: return "water level per cell";
+    case BndKind::multi_wse_vel: return "water level and velocity per cell";
+    case BndKind::cross_shore: return "cross-shore";
+    case BndKind::nest_wse: return "nested water level";
+    case BndKind::nest_wse_vel: return "nested water level and velocity";
+    case BndKind::tdb_wse: return "tidal-database water level";
+    case BndKind::tdb_wse_vel: return "tidal-database water level and velocity";
     default: return "boundary";
   }
 }
 
 // The head and forcing file of the k-th string of a kind (k from 1, as the list of all
 // strings numbers them within a kind).
-const BndStrHead* string_head(const BndRecord& b, int kind, int k, std::string& data) {
+const BndStrHead* string_head(const BndRecord& b, BndKind kind, int k, std::string& data) {
   auto head = [&](const auto& a, auto file) -> const BndStrHead* {
     if (k < 1 || k > a.size()) return nullptr;
     data = file(a[k]);
@@ -89,16 +90,16 @@ const BndStrHead* string_head(const BndRecord& b, int kind, int k, std::string& 
   };
   const auto none = [](const auto&) { return std::string(); };
   switch (kind) {
-    case kBndFlux: return head(b.bnd_flux_str, [](const BndFluxStr& s) { return s.data_file; });
-    case kBndTide: return head(b.bnd_tide_str, none);
-    case kBndWse: return head(b.bnd_wse_str, [](const BndWseStr& s) { return s.data_file; });
-    case kBndMultiWse: return head(b.bnd_mwse_str, [](const BndMultiWseStr& s) { return s.data_file; });
-    case kBndMultiWseVel: return head(b.bnd_mwsevel_str, [](const BndMultiWseVelStr& s) { return s.wse_file; });
-    case kBndXshore: return head(b.bnd_xshore_str, none);
-    case kBndNestWse: return head(b.bnd_nest_wse_str, none);
-    case kBndNestWseVel: return head(b.bnd_nest_wsevel_str, none);
-    case kBndTdbWse: return head(b.bnd_tdb_wse_str, none);
-    case kBndTdbWseVel: return head(b.bnd_tdb_wsevel_str, none);
+    case BndKind::flux: return head(b.bnd_flux_str, [](const BndFluxStr& s) { return s.data_file; });
+    case BndKind::tidal: return head(b.bnd_tide_str, none);
+    case BndKind::wse: return head(b.bnd_wse_str, [](const BndWseStr& s) { return s.data_file; });
+    case BndKind::multi_wse: return head(b.bnd_mwse_str, [](const BndMultiWseStr& s) { return s.data_file; });
+    case BndKind::multi_wse_vel: return head(b.bnd_mwsevel_str, [](const BndMultiWseVelStr& s) { return s.wse_file; });
+    case BndKind::cross_shore: return head(b.bnd_xshore_str, none);
+    case BndKind::nest_wse: return head(b.bnd_nest_wse_str, none);
+    case BndKind::nest_wse_vel: return head(b.bnd_nest_wsevel_str, none);
+    case BndKind::tdb_wse: return head(b.bnd_tdb_wse_str, none);
+    case BndKind::tdb_wse_vel: return head(b.bnd_tdb_wsevel_str, none);
     default: return nullptr;
   }
 }
@@ -109,11 +110,11 @@ void boundary_inputs(const Model& m, int cell, std::vector<std::string>& out) {
   const BndRecord& b = m.bnd;
   std::vector<int> near = {cell};
   for (int k = 1; k <= g.ncface[cell]; ++k) near.push_back(g.cell2cell(cell, k));
-  int count[11] = {};
+  std::array<int, static_cast<std::size_t>(BndKind::unset) + 1> count{};
   for (int s = 1; s <= b.bnd_cellstr.size(); ++s) {
     const BndCellString& cs = b.bnd_cellstr[s];
-    const int kind = cs.kind;
-    const int k = kind >= 1 && kind <= 10 ? ++count[kind] : 0;
+    const BndKind kind = cs.kind;
+    const int k = ++count[static_cast<std::size_t>(kind)];
     bool touches = false;
     for (int j = 1; j <= cs.ncells && j <= cs.cells.size() && !touches; ++j)
       for (int c : near) touches = touches || cs.cells[j] == c;

@@ -91,7 +91,7 @@ void face_depths_and_gradient(Model& m, Geo geo) {
 
 // Ghost value behind every cell of the strings of `kind`.
 template <class Fn>
-void for_string_ghosts(const GridRecord& g, const BndRecord& b, int kind, Fn fn) {
+void for_string_ghosts(const GridRecord& g, const BndRecord& b, BndKind kind, Fn fn) {
   for (int s = 1; s <= b.bnd_cellstr.size(); ++s) {
     const BndCellString& str = b.bnd_cellstr[s];
     if (str.kind != kind) continue;
@@ -103,9 +103,6 @@ void for_string_ghosts(const GridRecord& g, const BndRecord& b, int kind, Fn fn)
     }
   }
 }
-
-constexpr int kFluxString = 1;
-constexpr int kCrossShoreString = 6;
 
 // Non-orthogonal source of the pressure-correction equation on joint and polygon cells:
 // a lagged, damped correction for the offset of the cell centres from the face normal.
@@ -568,8 +565,8 @@ void hydro_pcorr_update(Model& m) {
     if (nb > n) f.pp[nb] = f.pp[i];
   }
   auto copy_pp = [&](int i, int, int nb) { f.pp[nb] = f.pp[i]; };
-  for_string_ghosts(g, b, kFluxString, copy_pp);
-  for_string_ghosts(g, b, kCrossShoreString, copy_pp);
+  for_string_ghosts(g, b, BndKind::flux, copy_pp);
+  for_string_ghosts(g, b, BndKind::cross_shore, copy_pp);
 
   // 2. Gradient of the correction.
   der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, f.pp, f.dppx, f.dppy);
@@ -654,7 +651,7 @@ void hydro_pcorr_update(Model& m) {
     const int nb = g.cell2cell(i, wall.faces[j]);
     if (nb > n) f.p[nb] = f.p[i];
   }
-  for_string_ghosts(g, b, kFluxString, [&](int i, int, int nb) {
+  for_string_ghosts(g, b, BndKind::flux, [&](int i, int, int nb) {
     f.p[nb] = f.p[i];
     f.h[nb] = std::max(hmin, f.p[nb] * gravinv - g.zb[nb]);
   });

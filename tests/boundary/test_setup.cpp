@@ -294,9 +294,9 @@ TEST(BoundarySetup, RepeatedMultiWseReversedCrossShoreAndLists) {
   EXPECT_EQ(x.cells[1], 40);  // -1 m at the west end is higher than -10 m at the east end
   EXPECT_EQ(x.cells[10], 31);
   ASSERT_EQ(b.nbnd_cellstr, 3);
-  EXPECT_EQ(b.bnd_cellstr[1].kind, 3);
-  EXPECT_EQ(b.bnd_cellstr[2].kind, 5);
-  EXPECT_EQ(b.bnd_cellstr[3].kind, 6);
+  EXPECT_EQ(b.bnd_cellstr[1].kind, BndKind::wse);
+  EXPECT_EQ(b.bnd_cellstr[2].kind, BndKind::multi_wse_vel);
+  EXPECT_EQ(b.bnd_cellstr[3].kind, BndKind::cross_shore);
   EXPECT_EQ(b.bnd_cellstr[3].cells[1], 40);
   // Walls: every open face of the grid but the west and north strings' faces. The west
   // edge appears in two strings; its faces are not walls.

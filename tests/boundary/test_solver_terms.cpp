@@ -114,7 +114,7 @@ TEST(BoundarySolverTerms, GhostCopyAlongStringsOnly) {
   const GridRecord& g = m.grid;
   // A string over the west faces of cells 1 and 4; every other open face stays a wall.
   BndCellString s;
-  s.kind = 2;
+  s.kind = BndKind::tidal;
   s.ncells = 2;
   s.cells.assign(2, 0);
   s.faces.assign(2, 0);

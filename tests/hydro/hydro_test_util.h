@@ -44,7 +44,7 @@ inline void close_walls(Model& m) {
 }
 
 /// Adds a boundary string over the given (cell, face) pairs.
-inline void add_string(Model& m, int /*id*/, int kind, const std::vector<std::pair<int, int>>& cf) {
+inline void add_string(Model& m, int /*id*/, BndKind kind, const std::vector<std::pair<int, int>>& cf) {
   Array1<BndCellString>& all = m.bnd.bnd_cellstr;
   std::vector<BndCellString> keep(all.begin(), all.end());
   BndCellString s;

@@ -340,7 +340,7 @@ TEST(HydroPressure, RelaxationAndGhostLevelsBehindStrings) {
     BndRecord& b = m.bnd;
     b.bnd_wall_faces.nfaces = 0;
     b.bnd_cellstr.assign(2, BndCellString{});
-    auto string_of = [](int kind, int cell, int face) {
+    auto string_of = [](BndKind kind, int cell, int face) {
       BndCellString str;
       str.kind = kind;
       str.ncells = 1;
@@ -348,8 +348,8 @@ TEST(HydroPressure, RelaxationAndGhostLevelsBehindStrings) {
       str.faces.assign(1, face);
       return str;
     };
-    b.bnd_cellstr[1] = string_of(1, 3, kEast);
-    b.bnd_cellstr[2] = string_of(6, 1, kWest);
+    b.bnd_cellstr[1] = string_of(BndKind::flux, 3, kEast);
+    b.bnd_cellstr[2] = string_of(BndKind::cross_shore, 1, kWest);
     b.nbnd_xshore = 1;
     b.bnd_xshore_str.assign(1);
     BndXshoreStr& xs = b.bnd_xshore_str[1];

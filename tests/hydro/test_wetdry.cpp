@@ -27,7 +27,7 @@ struct WetDryModel : HydroModel {
       : nx(nx_), ny(ny_) {
     cards("HYDRO_TIMESTEP 60\n" + cards_text);
     test::cart_grid(m, nx, ny, 10.0f, 10.0f, zb);
-    if (!string_faces.empty()) test::add_string(m, 1, 2, string_faces);
+    if (!string_faces.empty()) test::add_string(m, 1, BndKind::tidal, string_faces);
     test::close_walls(m);
     hydro_init(m);
   }

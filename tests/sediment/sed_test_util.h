@@ -120,7 +120,7 @@ inline void give_waves(Model& m, real worb, real T, real H, real dir = 0.0f) {
 }
 
 /// One boundary string of `kind` holding cell ic with its boundary face k.
-inline void one_cell_string(Model& m, int kind, int ic, int k) {
+inline void one_cell_string(Model& m, BndKind kind, int ic, int k) {
   BndRecord& b = m.bnd;
   b.nbnd_cellstr = 1;
   b.bnd_cellstr.assign(1);

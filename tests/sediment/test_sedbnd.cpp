@@ -53,7 +53,7 @@ struct WestString {
     }
     b.nbnd_cellstr = 1;
     b.bnd_cellstr.assign(1);
-    b.bnd_cellstr[1].kind = kBndFlux;
+    b.bnd_cellstr[1].kind = BndKind::flux;
     b.bnd_cellstr[1].ncells = 3;
     b.bnd_cellstr[1].cells = s.cells;
     b.bnd_cellstr[1].faces = s.faces;
@@ -194,7 +194,7 @@ TEST(SedBoundary, InflowRateIsPerUnitWidth) {
   WestString w("SEDIMENT_INFLOW_BC INFLOW_RATE\nSEDIMENT_INFLOW_TRANSPORT_RATE 0.05\n");
   Model& m = w.m();
   const GridRecord& g = m.grid;
-  one_cell_string(m, kBndFlux, 1, w.west_face(1));
+  one_cell_string(m, BndKind::flux, 1, w.west_face(1));
   FlowState& f = m.hydro.flow;
   f.iwet[1] = 1;
   f.uv[1] = 0.0f;  // still water at the cell centre: the face's own discharge counts

@@ -42,7 +42,7 @@ void prescribe_channel(Model& m) {
     }
   const int kw = face_towards(g, 1, 4);
   ASSERT_GT(kw, 0);
-  one_cell_string(m, kBndFlux, 1, kw);
+  one_cell_string(m, BndKind::flux, 1, kw);
   f.iwet[g.cell2cell(1, kw)] = 1;  // the inflow ghost carries water
 }
 

@@ -247,7 +247,7 @@ TEST(SedWaves, TransportOverAClosedDomainAndItsFaces) {
   for (int k = 1; k <= g.ncface[1]; ++k)
     if (g.cell2cell(1, k) > n) kw = k;
   ASSERT_GT(kw, 0);
-  one_cell_string(m, kBndFlux, 1, kw);
+  one_cell_string(m, BndKind::flux, 1, kw);
   sed_wave_transport(m.sed, m.grid, m.hydro, m.waves, m.interp, m.bnd, m.diag);
   EXPECT_EQ(s.Qws(g.cell2cell(1, kw), 1), s.Qws(1, 1));
 }
