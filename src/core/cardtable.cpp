@@ -50,6 +50,33 @@ std::string card_range_text(const CardRange& r) {
   return (r.lo_open ? "(" : "[") + num(r.lo) + ", " + num(r.hi) + (r.hi_open ? ")" : "]");
 }
 
+std::string card_words_text(const CardWordList& l) {
+  std::string t;
+  for (const CardWordRow& r : l.rows) {
+    if (!t.empty()) t += ", ";
+    for (std::size_t i = 0; i < r.words.size(); ++i) t += (i > 0 ? "/" : "") + code(r.words[i]);
+    if (r.refused) t += " (refused)";
+  }
+  if (l.letters == kChoiceHead) t += "; a word beginning with one of these counts";
+  else if (l.letters > 0) t += "; the first " + std::to_string(l.letters) + " letters count";
+  switch (l.other) {
+    case ChoiceOther::stop: t += "; another word stops the run"; break;
+    case ChoiceOther::keep: t += "; another word is passed over"; break;
+    case ChoiceOther::take: {
+      // The value another word takes may have no card word of its own (none of the formulas).
+      std::string as = "none of them";
+      for (const CardWordRow& r : l.rows)
+        if (r.value == l.other_value) {
+          as = code(r.words[0]);
+          break;
+        }
+      t += "; another word takes " + as;
+      break;
+    }
+  }
+  return t;
+}
+
 std::string card_reference_markdown(const std::vector<CardRefSection>& sections) {
   std::string md =
       "# Card reference\n"
@@ -81,9 +108,10 @@ std::string card_reference_markdown(const std::vector<CardRefSection>& sections)
         // A range checked on the value as stored, in another unit than the card's own.
         if (!r.doc.range->unit.empty() && r.doc.range->unit != unit) range += " " + std::string(r.doc.range->unit);
       }
-      // A line of several values shows them in order; one value shows its kind.
-      const std::string value =
-          r.doc.layout.empty() ? std::string(card_kind_name(r.doc.kind)) : code(r.doc.layout);
+      // A line of several values shows them in order; one value shows its kind, and a word
+      // card its words.
+      std::string value = r.doc.layout.empty() ? std::string(card_kind_name(r.doc.kind)) : code(r.doc.layout);
+      if (r.doc.words) value += ": " + card_words_text(r.doc.words());
       md += "| " + code(r.names.empty() ? std::string_view() : r.names[0]) + " | " + others + " | " + value + " | " +
             cell(unit) + " | " + cell(range) + " | " + code(r.doc.target) + " | " + cell(r.doc.text) + " |\n";
     }

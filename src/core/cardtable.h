@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cardvalues.h"
+#include "core/choice.h"
 
 namespace qel {
 
@@ -40,6 +41,7 @@ struct CardDoc {
   std::string_view target{};          ///< the setting the card changes
   std::string_view text{};            ///< one line on what the card does
   std::string_view layout{};          ///< the values after the card name, where the kind alone does not say
+  CardWordList (*words)() = nullptr;  ///< a word card's words, from its choice rows
 };
 
 /// A card and its other names (unused slots empty, after the used ones), the handler that
@@ -111,6 +113,10 @@ std::string card_reference_markdown(const std::vector<CardRefSection>& sections)
 
 /// The reference's name of a value kind ("ON/OFF", "number", ...; none has no name).
 std::string_view card_kind_name(CardKind kind);
+
+/// The reference's text of a word card's words, e.g. "`CONSTANT`, `SUBGRID`/`SUBGRID-V2`;
+/// another word stops the run".
+std::string card_words_text(const CardWordList& words);
 
 /// The reference's text of a range in its unit, e.g. "> 0 and <= 100 m/s^2".
 std::string card_range_text(const CardRange& range);

@@ -245,32 +245,12 @@ void use_mixing_terms(Model& m, const std::string& card) {
 }
 
 void turbulence_model(Model& m, const std::string& card) {
-  struct Word {
-    std::string_view word;
-    TurbulenceModel model;
-  };
-  static constexpr std::array<Word, 10> words = {{
-      {"CONSTANT", TurbulenceModel::constant},
-      {"FALCONER", TurbulenceModel::falconer},
-      {"PARABOLIC", TurbulenceModel::parabolic},
-      {"SUBGRID-WU", TurbulenceModel::subgrid_wu},
-      {"SUBGRID_WU", TurbulenceModel::subgrid_wu},
-      {"MIXING-LENGTH", TurbulenceModel::mixing_length},
-      {"MIXING_LENGTH", TurbulenceModel::mixing_length},
-      {"MIXING", TurbulenceModel::mixing_length},
-      {"SUBGRID", TurbulenceModel::subgrid},
-      {"SUBGRID-V2", TurbulenceModel::subgrid},
-  }};
   const std::string w = read_word(m, card);
-  for (const Word& x : words) {
-    if (w == x.word) {
-      m.hydro.set.turbulence_model = x.model;
-      return;
-    }
-  }
-  diag_print_warning(m.diag, {"Invalid turbulence model", "  Check QEL-Flow Card File",
-                              "  Using Subgrid model"});
-  m.hydro.set.turbulence_model = TurbulenceModel::subgrid;
+  const TurbulenceRow* r = choice_find(turbulence_card, w);
+  if (r == nullptr)
+    diag_print_warning(m.diag, {"Invalid turbulence model", "  Check QEL-Flow Card File",
+                                "  Using Subgrid model"});
+  m.hydro.set.turbulence_model = r ? r->value : turbulence_card.other_value;
 }
 
 void wave_flux(Model& m, const std::string&) {
@@ -458,8 +438,8 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
     {{"USE_MIXING_TERMS"}, use_mixing_terms,
      {kOnOff, "", nullptr, "hydro.set.turbulence_model", "OFF drops the turbulent mixing terms (testing only)"}},
     {{"TURBULENCE_MODEL"}, turbulence_model,
-     {kWord, "", nullptr, "hydro.set.turbulence_model",
-      "CONSTANT, FALCONER, PARABOLIC, SUBGRID-WU, MIXING-LENGTH or SUBGRID (the default for any other word)"}},
+     {kWord, "", nullptr, "hydro.set.turbulence_model", "Eddy-viscosity model",
+      {}, choice_card_words<turbulence_card>}},
     {{"EDDY_VISCOSITY_CONSTANT"}, number<&S::visc_constant, kEddyViscosityRange>,
      {kNumber, "", &kEddyViscosityRange, "hydro.set.visc_constant", "Constant part of the eddy viscosity"}},
     {{"EDDY_VISCOSITY_BOTTOM"}, number<&S::visc_bottom_coef, kEddyCoefRange>,

@@ -304,7 +304,8 @@ void hydro_init(Model& m) {
   // 13. Eddy viscosity and advection.
   s.subgrid_l2 = g.areap_avg * s.visc_horiz_coef * s.visc_horiz_coef;
   s.subgrid_l4 = s.subgrid_l2 * s.subgrid_l2;
-  if (static_cast<int>(s.turbulence_model) >= 3 && s.visc_horiz_coef < 1e-6f)
+  // A model of horizontal shear without its coefficient falls back to the parabolic one.
+  if (choice_row(turbulence_models, s.turbulence_model)->horiz_coef && s.visc_horiz_coef < 1e-6f)
     s.turbulence_model = TurbulenceModel::parabolic;
   if (s.visc_constant < 1e-6f && s.turbulence_model == TurbulenceModel::constant &&
       (s.advection_scheme == AdvectionScheme::hybrid ||

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/choice.h"
 #include "core/types.h"
 
 namespace qel {
 
 struct Model;
 
-/// Turbulence (eddy-viscosity) models, index as in the summary's name table.
+/// Turbulence (eddy-viscosity) models.
 enum class TurbulenceModel : int {
   constant = 0,
   falconer = 1,
@@ -55,13 +56,28 @@ enum class CoriolisPlane : int { f_plane = 1, beta_plane = 2 };
 /// Riemann solver of the explicit schemes (printed only), index 1..3.
 enum class RiemannSolver : int { roe = 1, hll = 2, hllc = 3 };
 
-/// Card words and summary names, indexed by the enum values above.
+/// A turbulence model with the coefficients it reads besides the constant viscosity.
+struct TurbulenceRow : ChoiceRow<TurbulenceModel> {
+  bool bottom_coef = false;  ///< visc_bottom_coef, the current bottom shear
+  bool horiz_coef = false;   ///< visc_horiz_coef, the current horizontal shear
+};
+inline constexpr std::array<TurbulenceRow, 6> turbulence_models = {{
+    {{TurbulenceModel::constant, {"CONSTANT"}, "CONSTANT"}, false, false},
+    {{TurbulenceModel::falconer, {"FALCONER"}, "FALCONER"}, false, false},
+    {{TurbulenceModel::parabolic, {"PARABOLIC"}, "PARABOLIC"}, true, false},
+    {{TurbulenceModel::subgrid_wu, {"SUBGRID-WU", "SUBGRID_WU"}, "SUBGRID-WU"}, true, true},
+    {{TurbulenceModel::mixing_length, {"MIXING-LENGTH", "MIXING_LENGTH", "MIXING"}, "MIXING-LENGTH"}, true, true},
+    {{TurbulenceModel::subgrid, {"SUBGRID", "SUBGRID-V2"}, "SUBGRID"}, true, true},
+}};
+/// TURBULENCE_MODEL: another word takes the subgrid model, with a warning.
+inline constexpr ChoiceCard turbulence_card =
+    choice_card(turbulence_models, 0, ChoiceOther::take, TurbulenceModel::subgrid);
+
+/// Card words and summary names, indexed by the enum values below.
 inline constexpr std::array<std::string_view, 19> advection_scheme_names = {
     "NONE",  "UPWIND", "HYBRID", "POWERLAW", "EXPONENTIAL", "HLPA",  "GAMMA",
     "CUBISTA", "ALVSMART", "HOAB", "MINMOD", "MUSCL", "CHARM", "HCUS",
     "HQUICK", "OSPRE", "KOREN", "VAN_ALBADA", "SMART"};
-inline constexpr std::array<std::string_view, 6> turbulence_model_names = {
-    "CONSTANT", "FALCONER", "PARABOLIC", "SUBGRID-WU", "MIXING-LENGTH", "SUBGRID"};
 /// Index 1..3; entry 0 is no solver.
 inline constexpr std::array<std::string_view, 4> riemann_solver_names = {"", "ROE", "HLL", "HLLC"};
 

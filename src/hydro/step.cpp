@@ -496,7 +496,7 @@ void hydro_reduce_dt(Model& m) {
       for (int k = 1; k <= ns; ++k) sd.Ctk(i, k) = sd.Ctk1(i, k);
     for (int i = 1; i <= std::min(sd.Ctk_rem.size1(), sd.Ctk_rem1.size1()); ++i)
       for (int k = 1; k <= std::min(sd.Ctk_rem.size2(), sd.Ctk_rem1.size2()); ++k) sd.Ctk_rem(i, k) = sd.Ctk_rem1(i, k);
-    if (sd.btk_method > 0)
+    if (sd.btk_method != BtkMethod::constant)
       for (int i = 1; i <= std::min(nt, sd.btk1.size1()); ++i)
         for (int k = 1; k <= sd.btk.size2(); ++k) sd.btk(i, k) = sd.btk1(i, k);
     if (!sd.singlesize) {

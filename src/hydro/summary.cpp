@@ -31,7 +31,7 @@ void hydro_print(Model& m) {
   const HydroTime& t = m.hydro.time;
   const SolverRecord& sv = m.solver;
   const bool waves = has_waves(m.run.run_mode);
-  const int turb = static_cast<int>(s.turbulence_model);
+  const TurbulenceRow& turb = *choice_row(turbulence_models, s.turbulence_model);
   std::vector<std::string> b;
   b.reserve(64);
 
@@ -96,11 +96,11 @@ void hydro_print(Model& m) {
     b.push_back("    Constant Value:           " + ES(s.coriolis_f0, 11, 3) + " 1/s");
   }
 
-  b.push_back("  Turbulence Model:             " + std::string(turbulence_model_names.at(turb)));
+  b.push_back("  Turbulence Model:             " + std::string(turb.label));
   b.push_back("    Coefficients");
   b.push_back("    Constant:                  " + ES(s.visc_constant, 10, 3));
-  if (turb >= 2) b.push_back("    Current Bottom Shear:      " + F(s.visc_bottom_coef, 6, 3));
-  if (turb >= 3) b.push_back("    Current Horizontal Shear:  " + F(s.visc_horiz_coef, 6, 3));
+  if (turb.bottom_coef) b.push_back("    Current Bottom Shear:      " + F(s.visc_bottom_coef, 6, 3));
+  if (turb.horiz_coef) b.push_back("    Current Horizontal Shear:  " + F(s.visc_horiz_coef, 6, 3));
   if (waves) {
     b.push_back("    Wave Bottom Shear:         " + F(s.visc_wave_coef, 6, 3));
     b.push_back("    Wave Breaking:             " + F(s.visc_breaking_coef, 6, 3));

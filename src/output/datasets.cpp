@@ -331,7 +331,7 @@ bool total_velocity_model_data(const Model& m, OutTarget t) {
   return m.hydro.set.wave_flux_on && m.out.total_vel_output && t == OutTarget::model_data;
 }
 bool curvature_operator(const Model& m, OutTarget) { return m.der.grad_op_wet.ncell >= ntotal(m); }
-bool not_exner(const Model& m, OutTarget) { return m.sed.sed_formulation != 3; }
+bool not_exner(const Model& m, OutTarget) { return m.sed.sed_formulation != SedFormulation::exner; }
 bool not_exner_model_data(const Model& m, OutTarget t) { return not_exner(m, t) && t == OutTarget::model_data; }
 bool debug_model_data(const Model& m, OutTarget t) { return m.diag.debug_mode && t == OutTarget::model_data; }
 bool wave_sed(const Model& m, OutTarget t) { return m.sed.wave_sed_trans && t == OutTarget::model_data; }

@@ -119,7 +119,7 @@ class DebugDump {
   void sediment() {
     const SedRecord& s = m_.sed;
     scalar("Concentration_Debug", s.Ct, "kg/m^3", kNull);
-    if (s.sed_formulation != 3) scalar("Capacity_Debug", s.Ctstar, "kg/m^3", kNull);
+    if (s.sed_formulation != SedFormulation::exner) scalar("Capacity_Debug", s.Ctstar, "kg/m^3", kNull);
     vector("Total_Sediment_Transport_Debug", s.qtx, s.qty, "kg/m/s", kNull);
     scalar("alphat_Debug", s.alphat, "", kNull);
     if (s.adapt_method_total > 4) {

@@ -308,7 +308,7 @@ void write_continuation(Model& m, HotStartWriter& w) {
   const auto classes = [n, &s](const Array2<real>& a) { return a.size1() >= n && a.size2() >= s.nsed; };
   bool older = sized(f.p1) && sized(f.h1) && sized(f.u1) && sized(f.v1);
   if (m.sal.calc_salinity) older = older && sized(m.sal.sal1);
-  if (s.sedtrans) older = older && classes(s.Ctk1) && (s.btk_method <= 0 || classes(s.btk1));
+  if (s.sedtrans) older = older && classes(s.Ctk1) && (s.btk_method == BtkMethod::constant || classes(s.btk1));
   if (older) {
     w.scalar("Water_Pressure_Previous", f.p1, "m^2/s^2");
     w.scalar("Total_Water_Depth_Previous", f.h1, "m");
@@ -331,7 +331,7 @@ void write_continuation(Model& m, HotStartWriter& w) {
   write_factors(m, w);
   write_waves(m, w);
   if (!s.sedtrans) return;
-  if (s.btk_method > 0 && classes(s.btk)) {
+  if (s.btk_method != BtkMethod::constant && classes(s.btk)) {
     per_class(w, s, n, s.btk, "Correction_Factor", "", "none");
     if (older) per_class(w, s, n, s.btk1, "Correction_Factor", "_Previous", "none");
   }

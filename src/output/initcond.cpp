@@ -529,7 +529,7 @@ void read_carry(Model& m, HotStartReader& r) {
   if (older && m.sal.calc_salinity) older = one("Salinity_Previous", c.sal1);
   if (s.sedtrans && ns >= 1) {
     if (older) older = m.out.ic_conc_read && per_class("Concentration", "_Previous", c.ctk1);
-    if (s.btk_method > 0) {
+    if (s.btk_method != BtkMethod::constant) {
       c.has_btk = per_class("Correction_Factor", "", c.btk);
       if (older) older = c.has_btk && per_class("Correction_Factor", "_Previous", c.btk1);
     }
@@ -1171,7 +1171,7 @@ void hotstart_continue(Model& m) {
     t.timestep_prev = c.dt;
     bool three = fits(f.p2) && fits(f.h2) && fits(f.u2) && fits(f.v2);
     if (sal.calc_salinity) three = three && fits(sal.sal2);
-    if (s.sedtrans) three = three && fits2(s.Ctk2) && (s.btk_method <= 0 || fits2(s.btk2));
+    if (s.sedtrans) three = three && fits2(s.Ctk2) && (s.btk_method == BtkMethod::constant || fits2(s.btk2));
     if (three) {
       copy(c.p1, f.p2);
       copy(c.h1, f.h2);
@@ -1180,7 +1180,7 @@ void hotstart_continue(Model& m) {
       if (sal.calc_salinity) copy(c.sal1, sal.sal2);
       if (s.sedtrans) {
         copy2(c.ctk1, s.Ctk2);
-        if (s.btk_method > 0) copy2(c.btk1, s.btk2);
+        if (s.btk_method != BtkMethod::constant) copy2(c.btk1, s.btk2);
       }
       t.older_level_restored = true;
     }

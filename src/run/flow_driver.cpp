@@ -221,7 +221,7 @@ void store_sediment_levels(Model& m, bool three_level) {
           sd.Ctk_rem2(i, ks) = sd.Ctk_rem1(i, ks);
         sd.Ctk_rem1(i, ks) = sd.Ctk_rem(i, ks);
       }
-      if (sd.btk_method > 0) {
+      if (sd.btk_method != BtkMethod::constant) {
         if (three_level && fits(sd.btk2, i, ks) && fits(sd.btk1, i, ks)) sd.btk2(i, ks) = sd.btk1(i, ks);
         if (fits(sd.btk1, i, ks) && fits(sd.btk, i, ks)) sd.btk1(i, ks) = sd.btk(i, ks);
       }

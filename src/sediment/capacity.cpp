@@ -7,6 +7,7 @@
 #include "grid/record.h"
 #include "hydro/fric_record.h"
 #include "hydro/record.h"
+#include "sediment/choices.h"
 #include "sediment/record.h"
 #include "sediment/sedcap.h"
 #include "sediment/transport.h"
@@ -289,15 +290,7 @@ void sedcap_lund(SedRecord& s, const SedContext& c) {
 }
 
 void sed_capacity(SedRecord& s, const SedContext& c) {
-  const int f = s.transport_formula;
-  switch (f) {
-    case 1: sedcap_lund(s, c); break;
-    case 2: sedcap_vanrijn(s, c); break;
-    case 3: sedcap_watanabe(s, c); break;
-    case 4: sedcap_soulsby(s, c); break;
-    case 5: sedcap_wu(s, c); break;
-    default: break;
-  }
+  transport_formula_row(s).capacity(s, c);
 }
 
 }  // namespace qel

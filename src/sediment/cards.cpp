@@ -18,6 +18,7 @@
 #include "core/numutil.h"
 #include "core/strutil.h"
 #include "model/model.h"
+#include "sediment/choices.h"
 #include "sediment/sediment.h"
 
 namespace qel {
@@ -176,13 +177,11 @@ void seconds(Model& m, const std::string&) {
 void accept(Model&, const std::string&) {}
 
 void formulation(Model& m, const std::string& card) {
-  const std::string w = read_word(m, card);
-  const int i = match_head(sed_formulation_names, w, 3, 1);
-  if (i < 0) return;
-  if (i == 4) m.sed.transport_formula = 3;
-  if (i == 5) m.sed.transport_formula = 2;
-  m.sed.sed_formulation = std::min(i, 3);
-  if (i == 2) diag_print_error(m.diag, {"A-D model is currently not supported in the inline model"});
+  const SedFormulationRow* r = choice_find(sed_formulation_card, read_word(m, card));
+  if (r == nullptr) return;
+  if (r->refused) diag_print_error(m.diag, {"A-D model is currently not supported in the inline model"});
+  if (r->formula != TransportFormula{}) m.sed.transport_formula = r->formula;
+  m.sed.sed_formulation = r->value;
 }
 
 void hardbottom_dataset(Model& m, const std::string&) {
@@ -208,8 +207,8 @@ void morph_accel(Model& m, const std::string& card) {
 }
 
 void transport_formula(Model& m, const std::string& card) {
-  const int i = match_head(transport_formula_names, read_word(m, card), 2, 1);
-  if (i > 0) m.sed.transport_formula = i;
+  if (const TransportFormulaRow* r = choice_find(transport_formula_card, read_word(m, card)))
+    m.sed.transport_formula = r->value;
 }
 
 void density(Model& m, const std::string&) { m.sed.rhosed = read_scalar(m, "kg/m^3", "kg/m^3"); }
@@ -252,13 +251,14 @@ void btk_constant(Model& m, const std::string& card) {
     v = 0.01f;
   }
   m.sed.btk_const = v;
-  m.sed.btk_method = 0;
+  m.sed.btk_method = BtkMethod::constant;
 }
 
 void conc_profile(Model& m, const std::string& card) {
-  const int i = match_head(conc_profile_names, read_word(m, card), 3, 1);
-  m.sed.conc_profile = i > 0 ? i : 1;
-  m.sed.btk_method = (m.sed.conc_profile == 2 || m.sed.conc_profile == 4) ? 2 : 1;
+  const ConcProfileRow* r = choice_find(conc_profile_card, read_word(m, card));
+  if (r == nullptr) r = choice_row(conc_profiles, conc_profile_card.other_value);
+  m.sed.conc_profile = r->value;
+  m.sed.btk_method = r->btk;
 }
 
 void repose_angle(Model& m, const std::string&) {
@@ -282,13 +282,7 @@ void bedslope_diffusion(Model& m, const std::string& card) {
 }
 
 void bedslope_formulation(Model& m, const std::string& card) {
-  const std::string w = read_word(m, card);
-  if (same_head(w, "DEY", 3))
-    m.sed.bedslope_formula = 1;
-  else if (same_head(w, "BA", 2))
-    m.sed.bedslope_formula = 2;
-  else if (same_head(w, "WU", 2))
-    m.sed.bedslope_formula = 3;
+  if (const auto* r = choice_find(bedslope_formula_card, read_word(m, card))) m.sed.bedslope_formula = r->value;
 }
 
 void bedslope_bed(Model& m, const std::string& card) {
@@ -310,15 +304,10 @@ void mixing_coefficient(Model& m, const std::string& card) {
 }
 
 void inflow_bc(Model& m, const std::string& card) {
-  const std::string w = read_word(m, card);
-  if (w == "CLEAR_WATER") {
-    m.sed.sed_inflow_mode = 1;
-    m.sed.sed_inflow_factor = 0.0f;
-  } else if (w == "INFLOW_RATE") {
-    m.sed.sed_inflow_mode = 2;
-  } else if (w == "CAPACITY") {
-    m.sed.sed_inflow_mode = 1;
-  }
+  const SedInflowRow* r = choice_find(sed_inflow_card, read_word(m, card));
+  if (r == nullptr) return;
+  m.sed.sed_inflow_mode = r->value;
+  if (r->clear) m.sed.sed_inflow_factor = 0.0f;
 }
 
 void morph_during_ramp(Model& m, const std::string&) {
@@ -336,16 +325,9 @@ void bed_comp_start(Model& m, const std::string&) {
 
 void hiding_formula(Model& m, const std::string& card) {
   const std::string w = read_word(m, card);
-  if (same_head(w, "EG", 2)) {
-    m.sed.hiding_formula = 1;
-  } else if (same_head(w, "PA", 2)) {
-    m.sed.hiding_formula = 2;
-  } else if (same_head(w, "WU", 2)) {
-    m.sed.hiding_formula = 3;
-  } else {
-    diag_print_warning(m.diag, {"Invalid Sediment Hiding and Exposure Formula: ", w});
-    m.sed.hiding_formula = 0;
-  }
+  const HidingFormulaRow* r = choice_find(hiding_formula_card, w);
+  if (r == nullptr) diag_print_warning(m.diag, {"Invalid Sediment Hiding and Exposure Formula: ", w});
+  m.sed.hiding_formula = r ? r->value : hiding_formula_card.other_value;
 }
 
 void hiding_coefficient(Model& m, const std::string& card) {
@@ -801,7 +783,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
      {kOnOff, "", nullptr, "sed.sedtrans", "Sediment transport and bed change"}},
     {{"SED_TRAN_FORMULATION", "SED_TRANS_FORMULATION"}, formulation,
      {kWord, "", nullptr, "sed.sed_formulation",
-      "NET, EXNER, WATANABE or LUND_VOKA (first three letters; A-D stops the run)"}},
+      "Transport model: NET, or EXNER (WATANABE and LUND_VOKA: EXNER with the Watanabe or van Rijn capacity)",
+      {}, choice_card_words<sed_formulation_card>}},
     {{"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"}, accept,
      {CardKind::none, "", nullptr, "", "Taken without effect"}},
     {{"HARDBOTTOM_DATASET"}, hardbottom_dataset,
@@ -816,7 +799,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
      {kNumber, "", nullptr, "sed.morfac",
       "Morphologic acceleration factor: 0, or 1 to 10000 (above 30 with a warning)"}},
     {{"NET_TRANSPORT_CAPACITY", "TRANSPORT_FORMULA"}, transport_formula,
-     {kWord, "", nullptr, "sed.transport_formula", "LUND-VOKA, VAN_RIJN, WATANABE, SOULSBY or WU (first two letters)"}},
+     {kWord, "", nullptr, "sed.transport_formula", "Transport-capacity formula",
+      {}, choice_card_words<transport_formula_card>}},
     {{"CONCENTRATION_CAPACITY_MAX", "CONCENTRATION_CAPACITY_MAX_TOTAL", "CAPACITY_MAX_TOTAL"},
      number<&R::capacity_max>,
      {kNumber, "", nullptr, "sed.capacity_max", "Largest equilibrium concentration"}},
@@ -829,7 +813,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
     {{"TOTAL_LOAD_CORR_FACTOR_CONSTANT", "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT"}, btk_constant,
      {kNumber, "", nullptr, "sed.btk_const", "Constant total-load correction factor, 0.01 to 1 (clamped)"}},
     {{"CONCENTRATION_PROFILE"}, conc_profile,
-     {kWord, "", nullptr, "sed.conc_profile", "EXPONENTIAL, ROUSE, LUND-VOKA or VAN_RIJN (first three letters)"}},
+     {kWord, "", nullptr, "sed.conc_profile", "Concentration profile of the total-load correction",
+      {}, choice_card_words<conc_profile_card>}},
     // Avalanching, bed slope and mixing.
     {{"USE_AVALANCHING"}, on_off<&R::avalanching>,
      {kOnOff, "", nullptr, "sed.avalanching", "Avalanching of bed slopes steeper than the repose angle"}},
@@ -844,7 +829,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
      bedslope_diffusion,
      {kNumber, "", nullptr, "sed.bedslope_diff_coef", "Bed-slope diffusion coefficient (below 1e-4 switches it off)"}},
     {{"BEDSLOPE_TRANSPORT_FORMULATION", "BEDSLOPE_CAPACITY_FORMULATION"}, bedslope_formulation,
-     {kWord, "", nullptr, "sed.bedslope_formula", "A word beginning DEY, BA or WU"}},
+     {kWord, "", nullptr, "sed.bedslope_formula", "Bed-slope correction of the transport",
+      {}, choice_card_words<bedslope_formula_card>}},
     {{"BEDSLOPE_BEDLOAD_COEFFICIENT"}, bedslope_bed,
      {kNumber, "", nullptr, "sed.bedslope_coef_bed", "Bed-slope coefficient of the bed load, 0 to 4 (clamped)"}},
     {{"BEDSLOPE_SUSPENDED_COEFFICIENT"}, bedslope_susp,
@@ -859,7 +845,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
     // Inflow, waves and bed timing.
     {{"SEDIMENT_INFLOW_BC"}, inflow_bc,
      {kWord, "", nullptr, "sed.sed_inflow_mode",
-      "Sediment at inflow boundaries: CAPACITY, CLEAR_WATER or INFLOW_RATE"}},
+      "Sediment at inflow boundaries: the capacity, none (CLEAR_WATER) or a given rate",
+      {}, choice_card_words<sed_inflow_card>}},
     {{"SEDIMENT_INFLOW_TRANSPORT_RATE"}, number<&R::sed_inflow_rate>,
      {kNumber, "", nullptr, "sed.sed_inflow_rate", "Sediment inflow rate of INFLOW_RATE boundaries"}},
     {{"SEDIMENT_INFLOW_LOADING_FACTOR"}, number<&R::sed_inflow_factor>,
@@ -889,7 +876,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
      {kOnOff, "", nullptr, "sed.sed_budget", "Sediment budget of the whole grid, in the diagnostics"}},
     // Hiding and exposure.
     {{"HIDING_EXPOSURE_FORMULA", "HIDING_EXPOSURE_FORMULATION"}, hiding_formula,
-     {kWord, "", nullptr, "sed.hiding_formula", "EGIAZAROFF, PARKER or WU (first two letters; others: none)"}},
+     {kWord, "", nullptr, "sed.hiding_formula", "Hiding and exposure formula: Egiazaroff, Parker or Wu",
+      {}, choice_card_words<hiding_formula_card>}},
     {{"HIDING_EXPOSURE_COEFFICIENT", "HIDING_EXPOSURE_COEFF", "HIDING_EXPOSURE_COEF"}, hiding_coefficient,
      {kNumber, "", nullptr, "sed.hiding_coef", "Hiding and exposure coefficient, 0 to 10 (clamped)"}},
     {{"HIDING_EXPOSURE_MINIMUM", "HIDING_EXPOSURE_CORRECTION_MINIMUM", "HID_EXP_COR_MIN"}, number<&R::hiding_min>,

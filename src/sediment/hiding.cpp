@@ -50,8 +50,8 @@ real hiding_hayashi(real dk, real dm) {
 }
 
 void sed_hiding(SedRecord& s, int ncells) {
-  const int f = s.hiding_formula;
-  if (f < 1 || f > 5 || s.varsigma.empty()) return;
+  const HidingFormula f = s.hiding_formula;
+  if (f == HidingFormula::none || f == HidingFormula::unset || s.varsigma.empty()) return;
   const int n = ncells;
   const int ns = s.nsed;
   const real lo = s.hiding_min, hi = s.hiding_max, coef = s.hiding_coef;
@@ -65,10 +65,10 @@ void sed_hiding(SedRecord& s, int ncells) {
     for (int k = 1; k <= ns; ++k) {
       real x = 1.0f;
       switch (f) {
-        case 1: x = hiding_egiazaroff(d[k], dm); break;
-        case 2: x = hiding_parker(d[k], s.d50[i], coef); break;
-        case 3: x = wu_factor(std::min(ns, nsp), d, k, p, coef); break;
-        case 4: x = hiding_ashida_michiue(d[k], dm); break;
+        case HidingFormula::egiazaroff: x = hiding_egiazaroff(d[k], dm); break;
+        case HidingFormula::parker: x = hiding_parker(d[k], s.d50[i], coef); break;
+        case HidingFormula::wu: x = wu_factor(std::min(ns, nsp), d, k, p, coef); break;
+        case HidingFormula::ashida_michiue: x = hiding_ashida_michiue(d[k], dm); break;
         default: x = hiding_hayashi(d[k], dm); break;
       }
       // fmax/fmin: an infinite or undefined raw factor ends at a bound, as the clamp means.

@@ -21,7 +21,7 @@ void sed_inflow_bc(SedRecord& s, const GridRecord& g, const BndRecord& b, const 
       const int ic = str.cells[c], k = str.faces[c];
       const int gc = g.cell2cell(ic, k);
       if (gc <= 0 || !(f.flux(ic, k) < 0.0f)) continue;
-      if (s.sed_inflow_mode == 2) {
+      if (s.sed_inflow_mode == SedInflow::inflow_rate) {
         // The rate is per unit boundary width (kg/m/s): the face's share R ds over the
         // water entering through it, so that the face brings in exactly R ds. Capped: a face
         // that passes almost no water would take an unbounded concentration.

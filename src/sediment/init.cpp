@@ -9,6 +9,7 @@
 #include "core/ftext.h"
 #include "core/numutil.h"
 #include "model/model.h"
+#include "sediment/choices.h"
 #include "sediment/datasets.h"
 #include "sediment/formulas.h"
 #include "sediment/layers.h"
@@ -187,13 +188,10 @@ void adaptation_lengths(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
 }
 
 void hiding_settings(SedRecord& s, const GridRecord& g) {
-  if (s.hiding_formula == -1) s.hiding_formula = (s.nsed == 1 && s.var_d50) ? 2 : 3;
-  if (s.hiding_formula != 0) s.varsigma.assign(g.ncells_total, s.nsed, 1.0f);
-  if (s.hiding_coef < 0.0f) {
-    static constexpr real coef[] = {1.0f, 1.0f, 0.3f, 0.5f, 0.3f, 0.6f};
-    const int f = s.transport_formula;
-    s.hiding_coef = (f >= 1 && f <= 5) ? coef[f] : 1.0f;
-  }
+  if (s.hiding_formula == HidingFormula::unset)
+    s.hiding_formula = (s.nsed == 1 && s.var_d50) ? HidingFormula::parker : HidingFormula::wu;
+  if (s.hiding_formula != HidingFormula::none) s.varsigma.assign(g.ncells_total, s.nsed, 1.0f);
+  if (s.hiding_coef < 0.0f) s.hiding_coef = transport_formula_row(s).hiding_coef;
 }
 
 }  // namespace
@@ -255,7 +253,7 @@ void sed_init(Model& m) {
 
   s.repose_angle = std::tan(s.repose_angle * 0.017453292f);
   s.Sb.assign(nt, ns, 0.0f);
-  if (s.bedslope_formula < 1) s.bedslope_formula = 0;
+  if (s.bedslope_formula == BedslopeFormula::unset) s.bedslope_formula = BedslopeFormula::none;
   s.bslope_k.assign(nt, ns, 0.0f);
   hiding_settings(s, g);
 
@@ -279,7 +277,7 @@ void sed_init(Model& m) {
   s.btk.assign(nt, ns, s.btk_const);
   s.btk1.assign(nt, ns, s.btk_const);
   if (three_level) s.btk2.assign(nt, ns, s.btk_const);
-  if (s.btk_method == 1 || s.btk_method == 2) sedtable_init(s, s.btk_method);
+  if (s.btk_method != BtkMethod::constant) sedtable_init(s, s.btk_method);
   s.bsk.assign(nt, ns, s.btk_const);
 
   if (s.const_mixing)

@@ -23,17 +23,25 @@ constexpr int pct_index(int p) {
   return 0;
 }
 
-// Name tables of the keyword cards, entry i at position i (index 0 of the tables that
-// start at 1 is a blank placeholder). The summary prints the chosen entry back.
-inline constexpr std::array<std::string_view, 6> sed_formulation_names = {"", "NET", "A-D", "EXNER", "WATANABE",
-                                                                         "LUND_VOKA"};
-inline constexpr std::array<std::string_view, 6> transport_formula_names = {"",        "LUND-VOKA", "VAN_RIJN",
-                                                                           "WATANABE", "SOULSBY",   "WU"};
-inline constexpr std::array<std::string_view, 5> conc_profile_names = {"", "EXPONENTIAL", "ROUSE", "LUND-VOKA",
-                                                                      "VAN_RIJN"};
-inline constexpr std::array<std::string_view, 6> hiding_formula_names = {
-    "NONE", "EGIAZAROFF", "PARKER", "WU", "ASHIDA_MICHIUE", "HAYASHI"};
-inline constexpr std::array<std::string_view, 4> bedslope_formula_names = {"NONE", "DEY", "BAILARD", "WU"};
+// The choice settings; their rows (card words, summary labels, what each brings) are in
+// sediment/choices.h.
+
+/// Transport models: the net total-load model of concentrations and bed, or the bed alone
+/// (Exner); the advection-diffusion model is known and refused.
+enum class SedFormulation : int { net = 1, advection_diffusion = 2, exner = 3 };
+/// Transport-capacity formulas.
+enum class TransportFormula : int { lund_voka = 1, van_rijn = 2, watanabe = 3, soulsby = 4, wu = 5 };
+/// Hiding and exposure formulas; unset until sed_init picks one from the grain sizes.
+enum class HidingFormula : int { unset = -1, none = 0, egiazaroff = 1, parker = 2, wu = 3, ashida_michiue = 4, hayashi = 5 };
+/// Vertical concentration profiles of the total-load correction.
+enum class ConcProfile : int { exponential = 1, rouse = 2, lund_voka = 3, van_rijn = 4 };
+/// Total-load correction factor: a constant, or from the table of an exponential or a Rouse profile.
+enum class BtkMethod : int { constant = 0, exponential = 1, rouse = 2 };
+/// Bed-slope corrections of the transport; unset until sed_init makes it none.
+enum class BedslopeFormula : int { unset = -1, none = 0, dey = 1, bailard = 2, wu = 3 };
+/// Sediment at inflow boundaries: the capacity times a loading factor, or a given rate.
+enum class SedInflow : int { capacity = 1, inflow_rate = 2 };
+
 inline constexpr std::array<std::string_view, 7> adapt_total_names = {
     "",
     "CONSTANT_LENGTH",
@@ -118,8 +126,8 @@ struct SedBudgetTerms {
 struct SedRecord {
   // ---- switches and model choice
   bool sedtrans = false;  ///< CALC_SEDIMENT_TRANSPORT
-  int sed_formulation = 1;
-  int transport_formula = 1;
+  SedFormulation sed_formulation = SedFormulation::net;
+  TransportFormula transport_formula = TransportFormula::lund_voka;
   bool sed_coupling = true;
   bool sed_budget = false;
   bool wave_sed_trans = false;
@@ -142,12 +150,12 @@ struct SedRecord {
   real scale_bedload = 1.0f;
   real scale_suspload = 1.0f;
   real watanabe_a = 0.5f;
-  int btk_method = 1;
+  BtkMethod btk_method = BtkMethod::exponential;
   real btk_const = 0.3f;
-  int conc_profile = 1;
+  ConcProfile conc_profile = ConcProfile::exponential;
 
   // ---- hiding and exposure
-  int hiding_formula = -1;
+  HidingFormula hiding_formula = HidingFormula::unset;
   real hiding_coef = -1.0f;
   real hiding_min = 0.01f;
   real hiding_max = 100.0f;
@@ -177,7 +185,7 @@ struct SedRecord {
   real schmidt_number = 1.0f;
   real mixing_coef = 0.0f;  ///< left alone by sed_default
   real bedload_dispersion = 0.0f;
-  int bedslope_formula = -1;
+  BedslopeFormula bedslope_formula = BedslopeFormula::unset;
   real bedslope_coef_bed = 1.6f;
   real bedslope_coef_susp = 0.02f;
   bool bedslope_diffusion = true;
@@ -216,7 +224,7 @@ struct SedRecord {
   int nhardbottom = 0;
 
   // ---- inflow, sources and fluxes
-  int sed_inflow_mode = 1;
+  SedInflow sed_inflow_mode = SedInflow::capacity;
   real sed_inflow_rate = 0.0f;
   real sed_inflow_factor = 1.0f;
   int nsed_source = 0, nsed_flux = 0, nsed_str = 0;
@@ -280,7 +288,7 @@ struct SedRecord {
   Array2<real> db, db1;  ///< layer thickness (i, layer), m
 
   // ---- correction-factor table (built at start-up when btk_method is 1 or 2)
-  int sedtable_method = 0;  ///< 1 exponential profile (Peclet axis), 2 Rouse; 0 none
+  BtkMethod sedtable_method = BtkMethod::constant;  ///< the profile of sedtable; constant: none
   Array2<real> sedtable;    ///< (row 1..120 of z0/h, column 1..100 of the profile parameter)
 
   // ---- state of the sediment step, kept between steps

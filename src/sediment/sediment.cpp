@@ -8,6 +8,7 @@
 #include "core/diag.h"
 #include "model/model.h"
 #include "numerics/gradient.h"
+#include "sediment/choices.h"
 #include "sediment/layers.h"
 #include "sediment/percentile.h"
 #include "sediment/sedcap.h"
@@ -115,11 +116,11 @@ void sed_step(Model& m) {
   const real time_hrs = m.hydro.time.time_hrs;
 
   sed_hiding(s, n);
-  if (s.bedslope_formula == 1) sed_bedslope_dey(s, m.grid, m.hydro);
+  if (s.bedslope_formula == BedslopeFormula::dey) sed_bedslope_dey(s, m.grid, m.hydro);
   sed_capacity(s, sed_context(m));
-  if (s.transport_formula != 1) mixing_from_eddy_viscosity(m);
+  if (transport_formula_row(s).eddy_mixing) mixing_from_eddy_viscosity(m);
   face_diffusivity(s, m.grid, m.hydro);
-  if (s.bedslope_formula == 2) sed_bedslope_bailard(s, m.grid, m.hydro, m.fric);
+  if (s.bedslope_formula == BedslopeFormula::bailard) sed_bedslope_bailard(s, m.grid, m.hydro, m.fric);
   sed_inflow_bc(s, m.grid, m.bnd, m.hydro, m.diag);
   s.morph_active = time_hrs >= s.morph_start_hrs && s.morfac >= 1e-6f;
   s.bed_comp_active = s.calc_bed_comp && time_hrs >= s.bed_comp_start_hrs;

@@ -26,10 +26,12 @@ namespace {
 constexpr int kNx = 120, kNy = 100;
 constexpr double kX0 = 1e-4, kDx = 1e-4;
 
-double y0_of(int method) { return method == 1 ? 0.01 : 0.001; }
-double dy_of(int method) { return method == 1 ? 1.01 : 0.05; }
+// The exponential profile's table runs along the Peclet number, the Rouse profile's along
+// the Rouse number.
+double y0_of(BtkMethod method) { return method == BtkMethod::exponential ? 0.01 : 0.001; }
+double dy_of(BtkMethod method) { return method == BtkMethod::exponential ? 1.01 : 0.05; }
 double x_of(int r) { return kX0 + kDx * (r - 1); }
-double y_of(int method, int c) { return y0_of(method) + dy_of(method) * (c - 1); }
+double y_of(BtkMethod method, int c) { return y0_of(method) + dy_of(method) * (c - 1); }
 
 // The published values: rows 1, 10, 60, 120 at the columns 1, 2, 11, 51, 100.
 constexpr int kRows[4] = {1, 10, 60, 120};
@@ -94,7 +96,7 @@ void bracket(const double* axis, int n, double v, int& j, double& w) {
 
 }  // namespace
 
-void sedtable_init(SedRecord& s, int method) {
+void sedtable_init(SedRecord& s, BtkMethod method) {
   s.sedtable_method = method;
   Array2<real>& t = s.sedtable;
   t.assign(kNx, kNy, 1.0f);
@@ -104,15 +106,16 @@ void sedtable_init(SedRecord& s, int method) {
   for (int r = 1; r <= kNx; ++r)
     for (int c = 1; c <= kNy; ++c) {
       const double x = x_of(r), y = y_of(method, c);
-      raw[at(r, c)] = clamp_table(method == 1 ? profile_exponential(x, y) : profile_rouse(x, y));
+      raw[at(r, c)] = clamp_table(method == BtkMethod::exponential ? profile_exponential(x, y) : profile_rouse(x, y));
     }
   // Residuals at the published points, spread bilinearly in ln x and ln y.
   double res[4][5];
   double xa[4], ya[5];
   for (int a = 0; a < 4; ++a) xa[a] = x_of(kRows[a]);
   for (int b = 0; b < 5; ++b) ya[b] = y_of(method, kCols[b]);
+  const auto& telling = kTelling[method == BtkMethod::exponential ? 0 : 1];
   for (int a = 0; a < 4; ++a)
-    for (int b = 0; b < 5; ++b) res[a][b] = kTelling[method - 1][a][b] - raw[at(kRows[a], kCols[b])];
+    for (int b = 0; b < 5; ++b) res[a][b] = telling[a][b] - raw[at(kRows[a], kCols[b])];
   for (int r = 1; r <= kNx; ++r) {
     int ja;
     double wa;
@@ -128,7 +131,7 @@ void sedtable_init(SedRecord& s, int method) {
   }
 }
 
-real sedtable_lookup(const Array2<real>& t, int method, real x, real y) {
+real sedtable_lookup(const Array2<real>& t, BtkMethod method, real x, real y) {
   const real y0 = static_cast<real>(y0_of(method)), dy = static_cast<real>(dy_of(method));
   const real a = (x - 1e-4f) / 1e-4f + 1.0f;
   const real b = (y - y0) / dy + 1.0f;
@@ -153,8 +156,8 @@ real sedtable_lookup(const Array2<real>& t, int method, real x, real y) {
 }
 
 void sed_correction_factors(SedRecord& s, int n, const HydroRecord& hydro, const FricRecord& fr) {
-  const int method = s.btk_method;
-  if ((method != 1 && method != 2) || s.sedtable.empty()) return;
+  const BtkMethod method = s.btk_method;
+  if (method == BtkMethod::constant || s.sedtable.empty()) return;
   const FlowState& f = hydro.flow;
   const int ns = s.nsed;
   for (int i = 1; i <= n; ++i) {
@@ -172,11 +175,11 @@ void sed_correction_factors(SedRecord& s, int n, const HydroRecord& hydro, const
     for (int k = 1; k <= ns; ++k) {
       real bsk;
       real ub = bedload_velocity(tau_g, s.taucr_k[k], s.diam[k], s.sgd_gprime);
-      if (method == 1) {
+      if (method == BtkMethod::exponential) {
         const real eps = std::max(s.eps_ik(i, k), 1e-6f);
-        bsk = sedtable_lookup(s.sedtable, 1, x, f.h[i] * s.wsfall[k] / eps);
+        bsk = sedtable_lookup(s.sedtable, BtkMethod::exponential, x, f.h[i] * s.wsfall[k] / eps);
       } else {
-        bsk = sedtable_lookup(s.sedtable, 2, x, s.wsfall[k] / (0.4f * fr.ustar[i]));
+        bsk = sedtable_lookup(s.sedtable, BtkMethod::rouse, x, s.wsfall[k] / (0.4f * fr.ustar[i]));
         ub = std::max(std::min(ub, uv), 1e-20f);
       }
       const real betab = std::min(std::max(ub / std::max(uv, 1e-6f), 0.2f), 1.0f);

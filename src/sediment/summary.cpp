@@ -11,6 +11,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "model/model.h"
+#include "sediment/choices.h"
 #include "sediment/sediment.h"
 
 namespace qel {
@@ -59,7 +60,7 @@ void single_size_lines(const SedRecord& s, std::vector<std::string>& b) {
   b.push_back("    Charactestic Diameter:    " + F(s.diam[1] * 1000.0f, 8, 3) + ftext::A("mm", 5));
   b.push_back("    Fall Velocity:          " + F(s.wsfall[1], 10, 4) + " m/s");
   b.push_back("    Corey Shape Factor:     " + F(s.corey_k[1], 10, 4));
-  if (s.transport_formula == 1 || s.transport_formula == 3) {
+  if (transport_formula_row(s).shields) {
     b.push_back("    Shields Parameter:      " + F(s.thetacr_k[1], 10, 4));
     b.push_back("    Critical Shear Stress:  " + F(s.taucr_k[1], 10, 4) + " Pa");
   }
@@ -75,7 +76,7 @@ void single_size_lines(const SedRecord& s, std::vector<std::string>& b) {
 
 // Size-class table of a multi-size run.
 void size_class_lines(const SedRecord& s, std::vector<std::string>& b) {
-  const bool shields = s.transport_formula == 1 || s.transport_formula == 3;
+  const bool shields = transport_formula_row(s).shields;
   if (shields) {
     b.push_back("    Size   Characteristic    Fall        Shields    Critical   Corey Shape");
     b.push_back("    Class   Diameter,mm   Velocity,m/s  Parameter   Stress,Pa     Factor");
@@ -231,8 +232,8 @@ void slope_and_avalanching_lines(const SedRecord& s, std::vector<std::string>& b
   b.push_back("    Morphologic:              " + F(s.morfac, 6, 2));
   b.push_back("  Bed slope effects");
   b.push_back("    Diffusion coefficient:    " + F(s.bedslope_diff_coef, 6, 2));
-  b.push_back("    Transport Correction:       " + entry(bedslope_formula_names, s.bedslope_formula));
-  if (s.bedslope_formula == 2) {
+  b.push_back("    Transport Correction:       " + std::string(choice_label(bedslope_formulas, s.bedslope_formula)));
+  if (s.bedslope_formula == BedslopeFormula::bailard) {
     b.push_back("    Bed-load coefficient:     " + F(s.bedslope_coef_bed, 6, 2));
     b.push_back("    Susp-load coefficient:    " + F(s.bedslope_coef_susp, 6, 2));
   }
@@ -241,19 +242,20 @@ void slope_and_avalanching_lines(const SedRecord& s, std::vector<std::string>& b
 void hiding_and_mixing_lines(const SedRecord& s, std::vector<std::string>& b) {
   if (s.var_d50 || !s.singlesize) {
     b.push_back("  Hiding and Exposure");
-    b.push_back("    Formulation                 " + entry(hiding_formula_names, s.hiding_formula));
-    if (s.hiding_formula == 2 || s.hiding_formula == 3) b.push_back("    Coefficient:              " + F(s.hiding_coef, 6, 2));
+    b.push_back("    Formulation                 " + std::string(choice_label(hiding_formulas, s.hiding_formula)));
+    const HidingFormulaRow* h = choice_row(hiding_formulas, s.hiding_formula);
+    if (h && h->coef) b.push_back("    Coefficient:              " + F(s.hiding_coef, 6, 2));
   }
-  const bool net = s.sed_formulation <= 2;
+  const bool net = s.sed_formulation != SedFormulation::exner;
   if (net && s.const_mixing) b.push_back("  Constant Mixing Coefficient:" + F(s.mixing_coef, 6, 2));
   if (net && !s.const_mixing) b.push_back("  Schmidt Number:             " + F(s.schmidt_number, 8, 2));
   b.push_back("  Inflow Loading Factor:      " + F(s.sed_inflow_factor, 6, 2));
   if (!net) return;
-  if (s.btk_method == 0) {
+  if (s.btk_method == BtkMethod::constant) {
     b.push_back("  Constant Total Load Correction Factor: " + F(s.btk_const, 6, 2));
     return;
   }
-  b.push_back(s.btk_method == 1 ? "  Concentration profile:        EXPONENTIAL" : "  Concentration profile:        ROUSE");
+  b.push_back("  Concentration profile:        " + std::string(choice_label(btk_methods, s.btk_method)));
   b.push_back("   Note: Used for Total Load Correction Factor");
 }
 
@@ -288,9 +290,9 @@ std::vector<std::string> sed_summary_lines(const Model& m) {
   b.reserve(96);
   const real dt = m.hydro.time.dt;
   b.push_back("Sediment Transport:             ON");
-  b.push_back("  Transport Model:              " + entry(sed_formulation_names, s.sed_formulation));
-  if (s.sed_formulation == 1) b.push_back("  Max Total-load Conc. Capacity: " + F(s.capacity_max, 8, 2) + " kg/m^3");
-  b.push_back("  Transport Capacity Formula:   " + entry(transport_formula_names, s.transport_formula));
+  b.push_back("  Transport Model:              " + std::string(choice_label(sed_formulations, s.sed_formulation)));
+  if (s.sed_formulation == SedFormulation::net) b.push_back("  Max Total-load Conc. Capacity: " + F(s.capacity_max, 8, 2) + " kg/m^3");
+  b.push_back("  Transport Capacity Formula:   " + std::string(choice_label(transport_formulas, s.transport_formula)));
   b.push_back("  Timing");
   b.push_back("    Transport Time Step:       " + F(dt, 8, 2) + " sec");
   b.push_back("    Morphologic Time Step:     " + F(dt, 8, 2) + " sec");

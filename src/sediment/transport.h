@@ -9,6 +9,7 @@
 
 #include "core/run_mode.h"
 #include "core/types.h"
+#include "sediment/record.h"
 
 namespace qel {
 
@@ -43,7 +44,7 @@ real hiding_parker(real dk, real d50, real m);
 real hiding_wu(int n, const real* d, int k, const real* p, real m);
 real hiding_ashida_michiue(real dk, real dm);
 real hiding_hayashi(real dk, real dm);
-/// varsigma of the active cells 1..ncells and every class by hiding_formula (1..5); other values do nothing.
+/// varsigma of the active cells 1..ncells and every class by hiding_formula; none does nothing.
 void sed_hiding(SedRecord& s, int ncells);
 
 // ---- LUND-VOKA capacity
@@ -73,9 +74,9 @@ void sed_capacity(SedRecord& s, const SedContext& c);
 // ---- correction-factor tables
 
 /// Builds the table of btk_method (1 exponential, 2 Rouse) into s.sedtable.
-void sedtable_init(SedRecord& s, int method);
+void sedtable_init(SedRecord& s, BtkMethod method);
 /// Bilinear look-up of (x, y) in a table of method 1 (Peclet axis) or 2 (Rouse axis).
-real sedtable_lookup(const Array2<real>& t, int method, real x, real y);
+real sedtable_lookup(const Array2<real>& t, BtkMethod method, real x, real y);
 /// btk and bsk of the active cells 1..n by btk_method 1 or 2.
 void sed_correction_factors(SedRecord& s, int n, const HydroRecord& hydro, const FricRecord& fr);
 

@@ -231,7 +231,7 @@ TEST(HotStart, DatasetsInTheirOrder) {
          FlowState& f = h.m.hydro.flow;
          const int n = h.m.grid.ncells_total;
          for (CellField<real>* a : {&f.p1, &f.h1, &f.u1, &f.v1}) a->assign(n, 0.5f);
-         s.btk_method = 1;
+         s.btk_method = BtkMethod::exponential;
          for (Array2<real>* a : {&s.Ctk1, &s.btk, &s.btk1, &s.Ctkstar}) a->assign(n, 2, 0.3f);
          for (CellField<real>* a : {&s.qtx, &s.qty, &s.rs}) a->assign(n, 0.1f);
          s.zb_rem.assign(n, 1e-8);

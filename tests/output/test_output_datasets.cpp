@@ -154,7 +154,7 @@ TEST(OutputDatasets, InventoryPerSwitchSet) {
       {"SED, EXNER writes no capacities", "SED_OUT_TIMES_LIST 1\nCONC_FRAC_OUTPUT ON",
        [&](Model& m) {
          sediment(m, 1, 1);
-         m.sed.sed_formulation = 3;
+         m.sed.sed_formulation = SedFormulation::exner;
        },
        "_sed.h5", {"Concentration", "Concentration_01", "Total_Sediment_Transport"}},
       {"SED, debug and adaptation",

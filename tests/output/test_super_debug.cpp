@@ -449,7 +449,7 @@ TEST(DebugDump, DatasetsByConditions) {
       {"Exner, lengths of method 5",
        [](Model& m) {
          m.sed.sedtrans = true;
-         m.sed.sed_formulation = 3;
+         m.sed.sed_formulation = SedFormulation::exner;
          m.sed.adapt_method_total = 5;
        },
        with(without(sed_sets, "Capacity_Debug"), {"vLsus_Debug", "vLtot_Debug"})},

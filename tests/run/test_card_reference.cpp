@@ -4,12 +4,16 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console_model.h"
+#include "model/model.h"
 #include "run/card_reference.h"
 #include "run/flow_driver.h"
+#include "steering/steering.h"
 
 namespace qel {
 namespace {
@@ -85,6 +89,97 @@ TEST(CardReference, EveryBlockIsOpenedAndEnded) {
         if (r.doc.kind == CardKind::block && r.names[0] == s.block) opened = true;
     EXPECT_TRUE(opened);
   }
+}
+
+// The setting each word card chooses, as an integer, by the card's `target`: a word card
+// with a word list needs its line here, so that its reader can be checked against the list.
+using Probe = long (*)(const Model&);
+const std::map<std::string_view, Probe>& word_probes() {
+  static const std::map<std::string_view, Probe> p = {
+      {"hydro.set.turbulence_model", [](const Model& m) { return long(m.hydro.set.turbulence_model); }},
+      {"sed.sed_formulation", [](const Model& m) { return long(m.sed.sed_formulation); }},
+      {"sed.transport_formula", [](const Model& m) { return long(m.sed.transport_formula); }},
+      {"sed.conc_profile", [](const Model& m) { return long(m.sed.conc_profile); }},
+      {"sed.bedslope_formula", [](const Model& m) { return long(m.sed.bedslope_formula); }},
+      {"sed.sed_inflow_mode", [](const Model& m) { return long(m.sed.sed_inflow_mode); }},
+      {"sed.hiding_formula", [](const Model& m) { return long(m.sed.hiding_formula); }},
+  };
+  return p;
+}
+
+// What the reference says a card does with `word`: the value it sets, or none when it stops
+// the run; `before` is the setting's value before the card.
+std::optional<long> listed_value(const CardWordList& l, std::string_view word, long before) {
+  for (const CardWordRow& r : l.rows)
+    for (std::string_view w : r.words)
+      if (choice_word_is(word, w, l.letters)) return r.refused ? std::nullopt : std::optional<long>(r.value);
+  switch (l.other) {
+    case ChoiceOther::stop: return std::nullopt;
+    case ChoiceOther::keep: return before;
+    case ChoiceOther::take: return l.other_value;
+  }
+  return std::nullopt;
+}
+
+// The card `name word` read by the flow model's readers (or the steering reader) on a model
+// with every module's defaults: the setting after it, or none when the card stopped the run.
+std::optional<long> read_word_card(std::string_view name, std::string_view word, Probe probe, long* before) {
+  testsupport::ConsoleModel cm;
+  Model& m = cm.m;
+  const FlowSteps steps = flow_steps_default();
+  for (const NamedOp& d : steps.defaults)
+    if (d.op) d.op(m);
+  *before = probe(m);
+  try {
+    cm.feed(std::string(name) + " " + std::string(word) + "\n", [&](const std::string& card) {
+      if (is_steering_card(card)) return steer_read_card(m.steer, m.run, m.diag, card);
+      for (const NamedCardOp& r : steps.card_readers)
+        if (r.op && r.op(m, card)) return true;
+      return false;
+    });
+  } catch (const RunStop&) {
+    return std::nullopt;
+  }
+  return probe(m);
+}
+
+// Every word card's reader takes exactly the words its reference row lists, each to the value
+// the row gives, and does with any other word what the row says: offered every word of every
+// word card and a few that no card lists.
+TEST(CardReference, WordCardsReadTheirListedWords) {
+  std::vector<std::string> offered = {"XYZZY", "ON", "OFF", "0", "1", "NONE_OF_THESE"};
+  for (const CardRefSection& s : flow_card_reference())
+    for (const CardRefRow& r : s.rows)
+      if (r.doc.words)
+        for (const CardWordRow& w : r.doc.words().rows)
+          for (std::string_view x : w.words) {
+            offered.emplace_back(x);
+            offered.push_back(std::string(x) + "X");  // a longer word with the same start
+          }
+  int checked = 0;
+  for (const CardRefSection& s : flow_card_reference()) {
+    for (const CardRefRow& r : s.rows) {
+      if (!r.doc.words) continue;
+      // The cards of a block are read by the block's reader, not offered to the card loop.
+      ASSERT_TRUE(s.block.empty()) << "a word list in a block's table";
+      SCOPED_TRACE(std::string(r.names[0]));
+      EXPECT_EQ(r.doc.kind, CardKind::word);
+      const auto probe = word_probes().find(r.doc.target);
+      ASSERT_NE(probe, word_probes().end()) << "no probe for " << r.doc.target;
+      const CardWordList list = r.doc.words();
+      ASSERT_FALSE(list.rows.empty());
+      for (std::string_view name : r.names) {
+        for (const std::string& word : offered) {
+          SCOPED_TRACE(std::string(name) + " " + word);
+          long before = 0;
+          const std::optional<long> got = read_word_card(name, word, probe->second, &before);
+          EXPECT_EQ(got, listed_value(list, word, before));
+        }
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace

@@ -353,12 +353,12 @@ TEST(FlowDriver, StoreLevelsShiftsTheSedimentLevels) {
   struct Case {
     const char* name;
     bool singlesize;
-    int btk_method;
+    BtkMethod btk_method;
     real implicit_weight;
   };
-  for (const Case c : {Case{"several sizes, three levels", false, 1, 0.5f},
-                       Case{"single size, constant factor", true, 0, 0.5f},
-                       Case{"two levels", false, 2, -1.0f}}) {
+  for (const Case c : {Case{"several sizes, three levels", false, BtkMethod::exponential, 0.5f},
+                       Case{"single size, constant factor", true, BtkMethod::constant, 0.5f},
+                       Case{"two levels", false, BtkMethod::rouse, -1.0f}}) {
     SCOPED_TRACE(c.name);
     Model m;
     const int n = 2, nsed = 2, nlay = 3;
@@ -393,8 +393,8 @@ TEST(FlowDriver, StoreLevelsShiftsTheSedimentLevels) {
       for (int ks = 1; ks <= nsed; ++ks) {
         EXPECT_EQ(sd.Ctk1(i, ks), 3.0f);
         EXPECT_EQ(sd.Ctk2(i, ks), three ? 2.0f : 1.0f);
-        EXPECT_EQ(sd.btk1(i, ks), c.btk_method > 0 ? 3.0f : 2.0f);
-        EXPECT_EQ(sd.btk2(i, ks), c.btk_method > 0 && three ? 2.0f : 1.0f);
+        EXPECT_EQ(sd.btk1(i, ks), c.btk_method != BtkMethod::constant ? 3.0f : 2.0f);
+        EXPECT_EQ(sd.btk2(i, ks), c.btk_method != BtkMethod::constant && three ? 2.0f : 1.0f);
         const real pbk_expected = c.singlesize ? 0.0f : (i == 2 && ks == 2 ? 0.75f : 0.25f);
         EXPECT_EQ(sd.pbk1(i, ks), pbk_expected);
       }

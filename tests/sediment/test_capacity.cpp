@@ -123,7 +123,7 @@ TEST(SedTables, PassThroughThePublishedValuesAndKeepTheirShape) {
   for (int method : {1, 2}) {
     SCOPED_TRACE(method);
     SedRecord s;
-    sedtable_init(s, method);
+    sedtable_init(s, method == 1 ? BtkMethod::exponential : BtkMethod::rouse);
     const Array2<real>& t = s.sedtable;
     ASSERT_EQ(t.size1(), 120);
     ASSERT_EQ(t.size2(), 100);
@@ -145,21 +145,21 @@ TEST(SedTables, PassThroughThePublishedValuesAndKeepTheirShape) {
 
 TEST(SedTables, LookUpPositionsAndWeights) {
   SedRecord s;
-  sedtable_init(s, 1);
+  sedtable_init(s, BtkMethod::exponential);
   const Array2<real>& t = s.sedtable;
   // x = 0.01 falls on row 100 with weight 0; y on column 11 exactly.
-  EXPECT_FLOAT_EQ(sedtable_lookup(t, 1, 0.01f, 10.11f), t(100, 11));
+  EXPECT_FLOAT_EQ(sedtable_lookup(t, BtkMethod::exponential, 0.01f, 10.11f), t(100, 11));
   // Pe 150 beyond the last column: columns 99 and 100 with the fractional part of its position.
   const real b = (150.0f - 0.01f) / 1.01f + 1.0f;
   const real wb = b - std::floor(b);
-  EXPECT_NEAR(sedtable_lookup(t, 1, 0.01f, 150.0f), t(100, 99) * (1 - wb) + t(100, 100) * wb, 1e-6f);
+  EXPECT_NEAR(sedtable_lookup(t, BtkMethod::exponential, 0.01f, 150.0f), t(100, 99) * (1 - wb) + t(100, 100) * wb, 1e-6f);
   // x below the first row: rows 1 and 2 with the fractional part of a.
   const real a = (5e-5f - 1e-4f) / 1e-4f + 1.0f;
   const real wa = a - std::floor(a);
-  EXPECT_NEAR(sedtable_lookup(t, 1, 5e-5f, 0.01f), t(1, 1) * (1 - wa) + t(2, 1) * wa, 1e-6f);
+  EXPECT_NEAR(sedtable_lookup(t, BtkMethod::exponential, 5e-5f, 0.01f), t(1, 1) * (1 - wa) + t(2, 1) * wa, 1e-6f);
   // An infinite or undefined parameter (still water under the Rouse profile) takes the last column.
-  EXPECT_EQ(sedtable_lookup(t, 1, 0.01f, std::numeric_limits<real>::infinity()), t(100, 100));
-  EXPECT_EQ(sedtable_lookup(t, 1, 0.01f, std::nanf("")), t(100, 100));
+  EXPECT_EQ(sedtable_lookup(t, BtkMethod::exponential, 0.01f, std::numeric_limits<real>::infinity()), t(100, 100));
+  EXPECT_EQ(sedtable_lookup(t, BtkMethod::exponential, 0.01f, std::nanf("")), t(100, 100));
 }
 
 TEST(SedTables, ExponentialIntegralInDouble) {

@@ -24,10 +24,10 @@ TEST(SedCards, SettingsFromCards) {
   const std::vector<CardCase> cases = {
       {"", [](const SedRecord& s, const std::string&) {
          EXPECT_FALSE(s.sedtrans);
-         EXPECT_EQ(s.sed_formulation, 1);
-         EXPECT_EQ(s.transport_formula, 1);
-         EXPECT_EQ(s.btk_method, 1);
-         EXPECT_EQ(s.hiding_formula, -1);
+         EXPECT_EQ(s.sed_formulation, SedFormulation::net);
+         EXPECT_EQ(s.transport_formula, TransportFormula::lund_voka);
+         EXPECT_EQ(s.btk_method, BtkMethod::exponential);
+         EXPECT_EQ(s.hiding_formula, HidingFormula::unset);
          EXPECT_EQ(s.sed_max_iter, -1);
          EXPECT_FLOAT_EQ(s.capacity_max, 200.0f);
          EXPECT_EQ(s.nsed, 0);
@@ -35,20 +35,20 @@ TEST(SedCards, SettingsFromCards) {
        }},
       {"CALC_SEDIMENT_TRANSPORT ON\n", [](const SedRecord& s, const std::string&) { EXPECT_TRUE(s.sedtrans); }},
       {"SED_TRANS_FORMULATION LUND_VOKA\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.sed_formulation, 3);
-         EXPECT_EQ(s.transport_formula, 2);
+         EXPECT_EQ(s.sed_formulation, SedFormulation::exner);
+         EXPECT_EQ(s.transport_formula, TransportFormula::van_rijn);
        }},
       {"SED_TRAN_FORMULATION WATANABE\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.sed_formulation, 3);
-         EXPECT_EQ(s.transport_formula, 3);
+         EXPECT_EQ(s.sed_formulation, SedFormulation::exner);
+         EXPECT_EQ(s.transport_formula, TransportFormula::watanabe);
        }},
       {"SED_TRANS_FORMULATION EXNER\nSED_TRANS_FORMULATION NET\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.sed_formulation, 1);
-         EXPECT_EQ(s.transport_formula, 1);
+         EXPECT_EQ(s.sed_formulation, SedFormulation::net);
+         EXPECT_EQ(s.transport_formula, TransportFormula::lund_voka);
        }},
-      {"SED_TRANS_FORMULATION XYZ\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.sed_formulation, 1); }},
-      {"TRANSPORT_FORMULA SOULSBY\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.transport_formula, 4); }},
-      {"NET_TRANSPORT_CAPACITY WUxyz\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.transport_formula, 5); }},
+      {"SED_TRANS_FORMULATION XYZ\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.sed_formulation, SedFormulation::net); }},
+      {"TRANSPORT_FORMULA SOULSBY\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.transport_formula, TransportFormula::soulsby); }},
+      {"NET_TRANSPORT_CAPACITY WUxyz\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.transport_formula, TransportFormula::wu); }},
       {"MORPH_ACCEL_FACTOR 0\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.morfac, 0.0f); }},
       {"MORPH_ACCEL_FACTOR 1\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.morfac, 1.0f); }},
       {"MORPH_ACCEL_FACTOR 40\n", [](const SedRecord& s, const std::string& out) {
@@ -69,17 +69,17 @@ TEST(SedCards, SettingsFromCards) {
        }},
       {"TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.5\n", [](const SedRecord& s, const std::string& out) {
          EXPECT_FLOAT_EQ(s.btk_const, 1.0f);
-         EXPECT_EQ(s.btk_method, 0);
+         EXPECT_EQ(s.btk_method, BtkMethod::constant);
          EXPECT_TRUE(has(out, "  Limiting to 1.0\n"));
        }},
       {"TOTAL_LOAD_CORR_FACTOR_CONSTANT 0.5\nCONCENTRATION_PROFILE ROUSE\n", [](const SedRecord& s, const std::string&) {
          EXPECT_FLOAT_EQ(s.btk_const, 0.5f);
-         EXPECT_EQ(s.conc_profile, 2);
-         EXPECT_EQ(s.btk_method, 2);
+         EXPECT_EQ(s.conc_profile, ConcProfile::rouse);
+         EXPECT_EQ(s.btk_method, BtkMethod::rouse);
        }},
       {"CONCENTRATION_PROFILE NOTHING\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.conc_profile, 1);
-         EXPECT_EQ(s.btk_method, 1);
+         EXPECT_EQ(s.conc_profile, ConcProfile::exponential);
+         EXPECT_EQ(s.btk_method, BtkMethod::exponential);
        }},
       {"REPOSE_ANGLE 90\n", [](const SedRecord& s, const std::string&) { EXPECT_FALSE(s.avalanching); }},
       {"USE_AVALANCHING ON\nREPOSE_ANGLE 89.99999\n", [](const SedRecord& s, const std::string&) {
@@ -100,7 +100,7 @@ TEST(SedCards, SettingsFromCards) {
        }},
       {"BEDSLOPE_TRANSPORT_FORMULATION BAILARD\nBEDSLOPE_BEDLOAD_COEFFICIENT 7\nBEDSLOPE_SUSPENDED_COEFFICIENT -1\n",
        [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.bedslope_formula, 2);
+         EXPECT_EQ(s.bedslope_formula, BedslopeFormula::bailard);
          EXPECT_FLOAT_EQ(s.bedslope_coef_bed, 4.0f);
          EXPECT_FLOAT_EQ(s.bedslope_coef_susp, 0.0f);
        }},
@@ -138,20 +138,20 @@ TEST(SedCards, SettingsFromCards) {
          EXPECT_FLOAT_EQ(s.adapt_coef_susp, 0.0f);
        }},
       {"HIDING_EXPOSURE_FORMULA HAYASHI\n", [](const SedRecord& s, const std::string& out) {
-         EXPECT_EQ(s.hiding_formula, 0);
+         EXPECT_EQ(s.hiding_formula, HidingFormula::none);
          EXPECT_TRUE(has(out, "WARNING: Invalid Sediment Hiding and Exposure Formula:\nHAYASHI\n"));
        }},
       {"HIDING_EXPOSURE_FORMULATION PARKER\nHIDING_EXPOSURE_COEF 12\nHIDING_EXPOSURE_MAXIMUM 50\n",
        [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.hiding_formula, 2);
+         EXPECT_EQ(s.hiding_formula, HidingFormula::parker);
          EXPECT_FLOAT_EQ(s.hiding_coef, 10.0f);
          EXPECT_FLOAT_EQ(s.hiding_max, 50.0f);
        }},
       {"SEDIMENT_INFLOW_BC CLEAR_WATER\nSEDIMENT_INFLOW_LOADING_FACTOR 0.5\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.sed_inflow_mode, 1);
+         EXPECT_EQ(s.sed_inflow_mode, SedInflow::capacity);
          EXPECT_FLOAT_EQ(s.sed_inflow_factor, 0.5f);
        }},
-      {"SEDIMENT_INFLOW_BC INFLOW_RATE\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.sed_inflow_mode, 2); }},
+      {"SEDIMENT_INFLOW_BC INFLOW_RATE\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.sed_inflow_mode, SedInflow::inflow_rate); }},
       {"DURATION_RAMP 0.5\nCALC_MORPH_DURING_RAMP OFF\nDURATION_RAMP 1\n", [](const SedRecord& s, const std::string&) {
          EXPECT_FALSE(s.morph_active);
          EXPECT_FLOAT_EQ(s.morph_start_hrs, 12.0f);

@@ -39,9 +39,9 @@ TEST(SedInit, SingleGrainSizeBedAndState) {
     EXPECT_EQ(s.hardbottom[i], -999.0f);
   }
   // Resolved settings.
-  EXPECT_EQ(s.hiding_formula, 3);
+  EXPECT_EQ(s.hiding_formula, HidingFormula::wu);
   EXPECT_FLOAT_EQ(s.hiding_coef, 1.0f);
-  EXPECT_EQ(s.bedslope_formula, 0);
+  EXPECT_EQ(s.bedslope_formula, BedslopeFormula::none);
   EXPECT_NEAR(s.repose_angle, 0.62487f, 1e-5f);
   EXPECT_EQ(s.sed_max_iter, 18);
   EXPECT_FLOAT_EQ(s.mixing_coef, 0.0f);
@@ -81,7 +81,7 @@ TEST(SedInit, SettingsResolvedByConfiguration) {
       {"SEDIMENT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA WU\nHIDING_EXPOSURE_COEFFICIENT 0.8\n",
        [](const Model& m) { EXPECT_FLOAT_EQ(m.sed.hiding_coef, 0.8f); }},
       {"SEDIMENT_GRAIN_SIZE 0.2 mm\nHIDING_EXPOSURE_FORMULA NONE\n", [](const Model& m) {
-         EXPECT_EQ(m.sed.hiding_formula, 0);
+         EXPECT_EQ(m.sed.hiding_formula, HidingFormula::none);
          EXPECT_TRUE(m.sed.varsigma.empty());
        }},
       {"SEDIMENT_GRAIN_SIZE 0.2 mm\nREPOSE_ANGLE 45\n", [](const Model& m) { EXPECT_NEAR(m.sed.repose_angle, 1.0f, 1e-6f); }},
@@ -190,7 +190,7 @@ TEST(SedInit, GrainSizeFromTheD50Dataset) {
   EXPECT_TRUE(s.d50_from_dataset);
   EXPECT_TRUE(s.var_d50);
   EXPECT_EQ(s.nsed, 1);
-  EXPECT_EQ(s.hiding_formula, 2);
+  EXPECT_EQ(s.hiding_formula, HidingFormula::parker);
   for (int i = 1; i <= sm.m.grid.ncells; ++i) {
     EXPECT_NEAR(s.d50[i], (0.1f + 0.001f * static_cast<real>(i)) / 1000.0f, 1e-9f);
     EXPECT_FLOAT_EQ(s.d90[i], 2.5f * s.d50[i]);
