@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "met/forcing.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/flow_driver.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"

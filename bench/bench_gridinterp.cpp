@@ -11,7 +11,7 @@
 
 #include "core/diag.h"
 #include "grid/cartesian.h"
-#include "grid/record.h"
+#include "records/grid.h"
 #include "spatial/gridinterp.h"
 
 using namespace qel;

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "grid/record.h"
-#include "numerics/record.h"
+#include "records/grid.h"
+#include "records/numerics.h"
 #include "numerics/solver.h"
 #include "core/diag.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "output/statistics.h"
 

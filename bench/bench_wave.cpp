@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "steering/wave_context.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"

@@ -2,8 +2,8 @@
 // the summary in summary.cpp.
 #include "boundary/boundary.h"
 
-#include "boundary/record.h"
-#include "grid/record.h"
+#include "records/boundary.h"
+#include "records/grid.h"
 
 namespace qel {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "core/cardstream.h"
 #include "core/cardtable.h"
 #include "core/diag.h"
 #include "core/types.h"
-#include "grid/record.h"
+#include "records/grid.h"
 #include "tides/constituents.h"
 
 namespace qel {

@@ -5,7 +5,7 @@
 
 #include "boundary/input.h"
 #include "grid/proj.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "boundary/setup.h"
 #include "core/ftext.h"
 #include "core/strutil.h"

@@ -9,7 +9,7 @@
 #include "boundary/setup.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "core/strutil.h"
 #include "grid/proj.h"
 #include "spatial/gridinterp.h"

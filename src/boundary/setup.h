@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "core/diag.h"
 #include "core/types.h"
-#include "grid/record.h"
+#include "records/grid.h"
 
 namespace qel {
 

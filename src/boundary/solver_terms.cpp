@@ -14,8 +14,8 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "hydro/friction_formulas.h"
-#include "model/model.h"
+#include "numerics/friction_formulas.h"
+#include "records/model.h"
 #include "numerics/advection.h"
 #include "numerics/gradient.h"
 #include "structures/structures.h"

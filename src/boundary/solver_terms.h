@@ -4,9 +4,9 @@
 // the records of the one model; none allocates.
 #pragma once
 
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "core/types.h"
-#include "grid/record.h"
+#include "records/grid.h"
 
 namespace qel {
 

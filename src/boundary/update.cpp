@@ -8,7 +8,7 @@
 
 #include "boundary/solver_terms.h"
 #include "core/numutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/lagrange.h"
 #include "tides/nesting.h"
 

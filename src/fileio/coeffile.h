@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/types.h"
-#include "grid/record.h"
+#include "records/grid.h"
 #include "spatial/gridinterp.h"
 
 namespace qel {

@@ -18,7 +18,7 @@
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "grid/cellmap.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/transfer.h"
 #include "xmdf/xf.h"
 

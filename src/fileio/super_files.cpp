@@ -10,7 +10,7 @@
 #include "core/strutil.h"
 #include "fileio/ascii_datasets.h"
 #include "fileio/textfile.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel {
 

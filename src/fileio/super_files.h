@@ -7,7 +7,7 @@
 
 #include "core/diag.h"
 #include "core/types.h"
-#include "grid/record.h"
+#include "records/grid.h"
 
 namespace qel {
 

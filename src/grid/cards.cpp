@@ -11,7 +11,7 @@
 #include "core/cardvalues.h"
 #include "core/ftext.h"
 #include "core/run_record.h"
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/strutil.h"
 
 namespace qel {

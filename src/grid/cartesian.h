@@ -2,7 +2,7 @@
 // connectivity with one ghost cell behind every open face.
 #pragma once
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/diag.h"
 
 namespace qel {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/diag.h"
 
 namespace qel {

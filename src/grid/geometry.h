@@ -1,7 +1,7 @@
 // Cell and face geometry of Cartesian and telescoping grids (axis-parallel faces).
 #pragma once
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/diag.h"
 
 namespace qel {

@@ -13,9 +13,9 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/run_record.h"
-#include "grid/record.h"
-#include "output/record.h"
-#include "spatial/polygon.h"
+#include "records/grid.h"
+#include "records/output.h"
+#include "grid/polygon.h"
 
 namespace qel {
 

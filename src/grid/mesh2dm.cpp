@@ -13,7 +13,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/run_record.h"
-#include "output/record.h"
+#include "records/output.h"
 
 namespace qel {
 

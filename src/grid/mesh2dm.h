@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "grid/record.h"
+#include "records/grid.h"
 
 namespace qel {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/cardstream.h"
 #include "core/diag.h"
 

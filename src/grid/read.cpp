@@ -14,7 +14,7 @@
 #include "grid/xmdf_grid.h"
 #include "core/ftext.h"
 #include "core/run_record.h"
-#include "output/record.h"
+#include "records/output.h"
 #include "core/strutil.h"
 
 namespace qel {

@@ -2,7 +2,7 @@
 // two neighbours, read from a telescoping grid text file.
 #pragma once
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/diag.h"
 
 namespace qel {

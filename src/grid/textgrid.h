@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/diag.h"
 
 namespace qel {

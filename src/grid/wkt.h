@@ -2,7 +2,7 @@
 // (unit and datum codes and the WKT text).
 #pragma once
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/diag.h"
 
 namespace qel {

@@ -2,7 +2,7 @@
 // depth dataset, handed to the Cartesian build.
 #pragma once
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/diag.h"
 
 namespace qel {

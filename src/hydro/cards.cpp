@@ -10,7 +10,7 @@
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "core/strutil.h"
 #include "core/timeutil.h"
 

@@ -7,7 +7,7 @@
 
 #include "numerics/dump_cell.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "structures/structures.h"
 
 namespace qel {

@@ -7,7 +7,7 @@
 
 #include "boundary/solver_terms.h"
 #include "hydro/friction.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "structures/structures.h"
 #include "spatial/transfer.h"
 

@@ -17,7 +17,7 @@
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "core/strutil.h"
 #include "xmdf/xf.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "hydro/fric_record.h"
-#include "hydro/friction_formulas.h"
+#include "records/friction.h"
+#include "numerics/friction_formulas.h"
 #include "core/types.h"
-#include "waves/formulas/formulas.h"
+#include "wave_formulas/formulas.h"
 
 namespace qel {
 

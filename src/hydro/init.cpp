@@ -12,7 +12,7 @@
 #include "hydro/wetdry.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "core/strutil.h"
 #include "core/timeutil.h"
 #include "xmdf/xf.h"

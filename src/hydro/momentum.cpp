@@ -10,7 +10,7 @@
 #include "hydro/friction.h"
 #include "met/forcing.h"
 #include "core/diag.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel {
 

@@ -9,7 +9,7 @@
 #include "boundary/solver_terms.h"
 #include "numerics/gradient.h"
 #include "numerics/limiters.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "structures/structures.h"
 #include "spatial/transfer.h"
 

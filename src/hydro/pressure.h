@@ -3,8 +3,8 @@
 // gradient/face-depth sequence shared by the start-up, the step and the step reduction.
 #pragma once
 
-#include "grid/record.h"
-#include "hydro/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
 
 namespace qel {
 

@@ -24,7 +24,7 @@
 #include "waves/waves.h"
 #include "numerics/dump_cell.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "structures/structures.h"
 
 namespace qel {

@@ -9,7 +9,7 @@
 #include "hydro/hydro.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel {
 

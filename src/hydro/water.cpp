@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hydro/record.h"
+#include "records/hydro.h"
 
 namespace qel {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hydro/pressure.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel {
 

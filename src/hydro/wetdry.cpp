@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "boundary/solver_terms.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "structures/structures.h"
 
 namespace qel {

@@ -12,7 +12,7 @@
 #include "core/strutil.h"
 #include "grid/proj.h"
 #include "met/met.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel {
 

@@ -16,7 +16,7 @@
 #include "grid/proj.h"
 #include "met/drag.h"
 #include "met/forcing.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel {
 

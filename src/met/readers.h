@@ -6,23 +6,11 @@
 #include <string>
 
 #include "core/types.h"
+#include "records/met.h"
 
 namespace qel {
 
 struct DiagRecord;
-
-/// An open met file and the number of the line read last (for messages).
-struct MetFile {
-  std::ifstream in;
-  std::string name;
-  int line_no = 0;
-  bool is_open() const { return in.is_open(); }
-  /// Opens `file` (true on success), skipping `skip` lines.
-  bool open(const std::string& file, int skip = 0);
-  void close();
-  /// The next line; false at the end of the file.
-  bool next(std::string& line);
-};
 
 /// Reader status: 0 read; -1 end of file; -4 the file is not open.
 inline constexpr int kMetReadEnd = -1;

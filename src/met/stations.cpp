@@ -16,7 +16,7 @@
 #include "fileio/datasets.h"
 #include "met/drag.h"
 #include "met/met.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/proj_convert.h"
 
 namespace qel {

@@ -13,7 +13,7 @@
 #include "fileio/coeffile.h"
 #include "core/strutil.h"
 #include "met/readers.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/proj_convert.h"
 
 namespace qel {

@@ -6,7 +6,7 @@
 #include "core/diag.h"
 #include "core/types.h"
 #include "fileio/coeffile.h"
-#include "met/record.h"
+#include "records/met.h"
 
 namespace qel {
 

@@ -3,7 +3,7 @@
 // momentum pair (u, v) and for one transported scalar (salinity, sediment).
 #pragma once
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/types.h"
 
 namespace qel {

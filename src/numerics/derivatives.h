@@ -9,8 +9,8 @@
 #include <vector>
 #include <string_view>
 
-#include "grid/record.h"
-#include "numerics/der_record.h"
+#include "records/grid.h"
+#include "records/derivatives.h"
 #include "core/cardstream.h"
 #include "core/diag.h"
 #include "core/types.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel {
 

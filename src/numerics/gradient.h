@@ -3,8 +3,8 @@
 // persistent pair of gradient arrays per field (the correction reads the previous values).
 #pragma once
 
-#include "grid/record.h"
-#include "numerics/der_record.h"
+#include "records/grid.h"
+#include "records/derivatives.h"
 #include "core/types.h"
 
 namespace qel {

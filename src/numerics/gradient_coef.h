@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "numerics/der_record.h"
+#include "records/derivatives.h"
 #include "numerics/derivatives.h"
 
 namespace qel {

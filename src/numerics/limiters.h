@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grid/record.h"
-#include "numerics/der_record.h"
+#include "records/grid.h"
+#include "records/derivatives.h"
 #include "core/types.h"
 
 namespace qel {

@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-#include "grid/record.h"
-#include "numerics/record.h"
+#include "records/grid.h"
+#include "records/numerics.h"
 #include "core/diag.h"
 #include "core/types.h"
 

@@ -4,8 +4,8 @@
 // returns the number of iterations it did, counted as its limit counts them.
 #pragma once
 
-#include "grid/record.h"
-#include "numerics/record.h"
+#include "records/grid.h"
+#include "records/numerics.h"
 #include "core/types.h"
 
 namespace qel {

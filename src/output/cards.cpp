@@ -11,7 +11,7 @@
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "core/units.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 
 namespace qel {

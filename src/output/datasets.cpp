@@ -15,7 +15,7 @@
 #include "hydro/checks.h"
 #include "hydro/friction.h"
 #include "hydro/water.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "numerics/gradient.h"
 #include "output/output.h"
 #include "sediment/percentile.h"

@@ -7,7 +7,7 @@
 #include "core/strutil.h"
 #include "fileio/datasets.h"
 #include "fileio/super_files.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "sediment/percentile.h"
 

@@ -16,7 +16,7 @@
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "fileio/datasets.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "numerics/solver.h"
 #include "output/hotstart.h"
 #include "output/output.h"

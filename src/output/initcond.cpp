@@ -19,7 +19,7 @@
 #include "fileio/ascii_datasets.h"
 #include "fileio/datasets.h"
 #include "grid/cellmap.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/hotstart.h"
 #include "output/output.h"
 #include "output/statistics.h"

@@ -18,7 +18,7 @@
 #include "core/files.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/cadence.h"
 #include "output/output.h"
 #include "output/textseries.h"

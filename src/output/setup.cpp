@@ -12,7 +12,7 @@
 #include "fileio/datasets.h"
 #include "fileio/super_files.h"
 #include "hydro/friction.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/cadence.h"
 #include "output/output.h"
 #include "xmdf/xf.h"

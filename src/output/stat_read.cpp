@@ -8,7 +8,7 @@
 
 #include "core/strutil.h"
 #include "fileio/datasets.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/statistics.h"
 #include "xmdf/xf.h"
 

@@ -15,7 +15,7 @@
 #include "core/units.h"
 #include "fileio/datasets.h"
 #include "hydro/water.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/cadence.h"
 #include "numerics/gradient.h"
 #include "output/output.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/datasets.h"
 
 namespace qel {

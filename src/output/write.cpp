@@ -5,7 +5,7 @@
 
 #include "core/strutil.h"
 #include "core/timeutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/datasets.h"
 #include "output/output.h"
 #include "output/tecplot.h"

@@ -10,7 +10,7 @@
 #include "core/diag.h"
 #include "run/flow_driver.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "core/strutil.h"
 #include "core/timeutil.h"
 #include "steering/coupling.h"

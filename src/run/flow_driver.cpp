@@ -13,7 +13,7 @@
 #include "run/card_reference.h"
 #include "run/entry.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "core/strutil.h"
 #include "core/timeutil.h"
 #include "steering/steering.h"

@@ -11,7 +11,7 @@
 #include "hydro/step.h"
 #include "hydro/wetdry.h"
 #include "met/met.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
 #include "numerics/solver.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
-#include "salinity/record.h"
+#include "records/salinity.h"
 #include "salinity/salinity.h"
 #include "xmdf/xf.h"
 

@@ -9,7 +9,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/strutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "salinity/salinity.h"
 
 namespace qel {

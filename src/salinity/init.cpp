@@ -11,9 +11,9 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "fileio/datasets.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "numerics/solver.h"
-#include "spatial/polygon.h"
+#include "grid/polygon.h"
 #include "salinity/salinity.h"
 
 namespace qel {

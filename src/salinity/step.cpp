@@ -7,7 +7,7 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "numerics/advection.h"
 #include "numerics/advection_corr.h"
 #include "numerics/dump_cell.h"

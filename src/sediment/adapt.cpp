@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grid/record.h"
-#include "hydro/fric_record.h"
-#include "hydro/record.h"
+#include "records/grid.h"
+#include "records/friction.h"
+#include "records/hydro.h"
 #include "sediment/formulas.h"
-#include "sediment/record.h"
+#include "records/sediment.h"
 #include "sediment/transport.h"
 
 namespace qel {

@@ -6,8 +6,8 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "grid/record.h"
-#include "sediment/record.h"
+#include "records/grid.h"
+#include "records/sediment.h"
 #include "sediment/transport.h"
 
 namespace qel {

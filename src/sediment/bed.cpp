@@ -1,6 +1,6 @@
 // Bed change of the single-size bed from the exchange with the water column, and the
 // capacity damping where the bed would fall below the hard bottom.
-#include "sediment/record.h"
+#include "records/sediment.h"
 #include "sediment/transport.h"
 
 namespace qel {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "boundary/record.h"
-#include "grid/record.h"
-#include "hydro/fric_record.h"
-#include "hydro/record.h"
+#include "records/boundary.h"
+#include "records/grid.h"
+#include "records/friction.h"
+#include "records/hydro.h"
 #include "sediment/formulas.h"
-#include "sediment/record.h"
+#include "records/sediment.h"
 #include "sediment/transport.h"
-#include "spatial/record.h"
+#include "records/spatial.h"
 
 namespace qel {
 

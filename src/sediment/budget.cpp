@@ -8,9 +8,9 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "grid/record.h"
-#include "hydro/record.h"
-#include "sediment/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
+#include "records/sediment.h"
 #include "sediment/transport.h"
 
 namespace qel {

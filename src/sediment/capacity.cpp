@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grid/record.h"
-#include "hydro/fric_record.h"
-#include "hydro/record.h"
+#include "records/grid.h"
+#include "records/friction.h"
+#include "records/hydro.h"
 #include "sediment/choices.h"
-#include "sediment/record.h"
+#include "records/sediment.h"
 #include "sediment/sedcap.h"
 #include "sediment/transport.h"
-#include "waves/record.h"
-#include "waves/formulas/formulas.h"
+#include "records/waves.h"
+#include "wave_formulas/formulas.h"
 
 namespace qel {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grid/record.h"
-#include "hydro/fric_record.h"
-#include "hydro/record.h"
-#include "sediment/record.h"
+#include "records/grid.h"
+#include "records/friction.h"
+#include "records/hydro.h"
+#include "records/sediment.h"
 #include "sediment/sedcap.h"
 #include "sediment/transport.h"
-#include "waves/record.h"
+#include "records/waves.h"
 
 namespace qel {
 

@@ -17,7 +17,7 @@
 #include "core/ftext.h"
 #include "core/numutil.h"
 #include "core/strutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "sediment/choices.h"
 #include "sediment/sediment.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/choice.h"
-#include "sediment/record.h"
+#include "records/sediment.h"
 #include "sediment/sedcap.h"
 #include "sediment/transport.h"
 

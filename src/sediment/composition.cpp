@@ -10,8 +10,8 @@
 #include "core/numutil.h"
 #include "core/strutil.h"
 #include "fileio/datasets.h"
-#include "grid/record.h"
-#include "sediment/record.h"
+#include "records/grid.h"
+#include "records/sediment.h"
 #include "sediment/datasets.h"
 
 namespace qel {

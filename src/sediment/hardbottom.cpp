@@ -6,8 +6,8 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "grid/record.h"
-#include "sediment/record.h"
+#include "records/grid.h"
+#include "records/sediment.h"
 #include "sediment/datasets.h"
 #include "sediment/transport.h"
 #include "structures/structures.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sediment/record.h"
+#include "records/sediment.h"
 #include "sediment/transport.h"
 
 namespace qel {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "boundary/record.h"
-#include "grid/record.h"
-#include "hydro/record.h"
-#include "sediment/record.h"
+#include "records/boundary.h"
+#include "records/grid.h"
+#include "records/hydro.h"
+#include "records/sediment.h"
 #include "sediment/sedbnd.h"
 #include "sediment/transport.h"
 

@@ -8,7 +8,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "sediment/choices.h"
 #include "sediment/datasets.h"
 #include "sediment/formulas.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grid/record.h"
-#include "hydro/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
 #include "sediment/layers.h"
-#include "sediment/record.h"
+#include "records/sediment.h"
 #include "sediment/sedcap.h"
-#include "waves/record.h"
+#include "records/waves.h"
 
 namespace qel {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "sediment/record.h"
+#include "records/sediment.h"
 
 namespace qel {
 

@@ -7,11 +7,11 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "grid/record.h"
-#include "hydro/record.h"
-#include "sediment/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
+#include "records/sediment.h"
 #include "sediment/transport.h"
-#include "waves/record.h"
+#include "records/waves.h"
 
 namespace qel {
 

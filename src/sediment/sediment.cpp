@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/diag.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "numerics/gradient.h"
 #include "sediment/choices.h"
 #include "sediment/layers.h"
@@ -16,8 +16,8 @@
 #include "sediment/transport.h"
 #include "spatial/transfer.h"
 #include "structures/structures.h"
-#include "waves/formulas/formulas.h"
-#include "waves/formulas/quasi3d.h"
+#include "wave_formulas/formulas.h"
+#include "wave_formulas/quasi3d.h"
 
 namespace qel {
 

@@ -12,12 +12,12 @@
 #include <cmath>
 
 #include "core/numutil.h"
-#include "hydro/fric_record.h"
-#include "hydro/record.h"
+#include "records/friction.h"
+#include "records/hydro.h"
 #include "sediment/formulas.h"
-#include "sediment/record.h"
+#include "records/sediment.h"
 #include "sediment/transport.h"
-#include "waves/formulas/formulas.h"
+#include "wave_formulas/formulas.h"
 
 namespace qel {
 

@@ -10,7 +10,7 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "sediment/choices.h"
 #include "sediment/sediment.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/run_mode.h"
 #include "core/types.h"
-#include "sediment/record.h"
+#include "records/sediment.h"
 
 namespace qel {
 

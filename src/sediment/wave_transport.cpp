@@ -7,14 +7,14 @@
 #include <string>
 
 #include "core/ftext.h"
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "core/diag.h"
-#include "grid/record.h"
-#include "hydro/record.h"
-#include "sediment/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
+#include "records/sediment.h"
 #include "sediment/sedcap.h"
-#include "spatial/record.h"
-#include "waves/record.h"
+#include "records/spatial.h"
+#include "records/waves.h"
 
 namespace qel {
 

@@ -12,7 +12,7 @@
 #include "spatial/bins.h"
 #include "spatial/gridinterp.h"
 #include "spatial/gridinterp_detail.h"
-#include "spatial/polygon.h"
+#include "grid/polygon.h"
 
 namespace qel {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "grid/record.h"
+#include "records/grid.h"
 
 namespace qel {
 

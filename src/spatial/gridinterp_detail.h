@@ -8,9 +8,9 @@
 
 #include "core/diag.h"
 #include "core/types.h"
-#include "grid/record.h"
+#include "records/grid.h"
 #include "spatial/gridinterp.h"
-#include "spatial/polygon.h"
+#include "grid/polygon.h"
 
 namespace qel::gridinterp_detail {
 

@@ -6,7 +6,7 @@
 
 #include "spatial/gridinterp.h"
 #include "spatial/gridinterp_detail.h"
-#include "spatial/polygon.h"
+#include "grid/polygon.h"
 
 namespace qel {
 

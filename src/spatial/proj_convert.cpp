@@ -11,7 +11,7 @@
 #include "core/diag.h"
 #include "core/strutil.h"
 #include "grid/proj.h"
-#include "spatial/record.h"
+#include "records/spatial.h"
 #include "spatial/gctp.h"
 #include "spatial/gctp_files.h"
 #include "spatial/spcs.h"

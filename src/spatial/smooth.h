@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/types.h"
-#include "grid/record.h"
+#include "records/grid.h"
 
 namespace qel {
 

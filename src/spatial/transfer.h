@@ -2,9 +2,9 @@
 // node weights (built once) and the operations that apply them.
 #pragma once
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "core/types.h"
-#include "spatial/record.h"
+#include "records/spatial.h"
 
 namespace qel {
 

@@ -8,7 +8,7 @@
 #include "core/ftext.h"
 #include "core/numutil.h"
 #include "core/timeutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "steering/coupling.h"
 #include "steering/wave_context.h"
 #include "waves/wavegrid.h"

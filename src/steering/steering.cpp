@@ -12,7 +12,7 @@
 #include "core/ftext.h"
 #include "core/run_record.h"
 #include "core/strutil.h"
-#include "steering/record.h"
+#include "records/steering.h"
 
 namespace qel {
 

@@ -12,7 +12,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "fileio/datasets.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/smooth.h"
 #include "steering/coupling.h"
 #include "waves/wavegrid.h"

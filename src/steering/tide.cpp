@@ -5,7 +5,7 @@
 #include <cmath>
 #include <span>
 
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "spatial/lagrange.h"
 #include "steering/coupling.h"
 

@@ -5,7 +5,8 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
+#include "spatial/gridinterp.h"
 #include "steering/coupling.h"
 
 namespace qel {

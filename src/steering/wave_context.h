@@ -2,7 +2,7 @@
 // the model the wave model reads.
 #pragma once
 
-#include "model/model.h"
+#include "records/model.h"
 #include "wavemodel/context.h"
 
 namespace qel {

@@ -8,8 +8,8 @@
 
 #include "core/ftext.h"
 #include "core/diag.h"
-#include "grid/record.h"
-#include "hydro/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
 #include "structures/structures.h"
 
 namespace qel {

@@ -10,8 +10,8 @@
 #include "core/ftext.h"
 #include "fileio/datasets.h"
 #include "grid/cellmap.h"
-#include "grid/record.h"
-#include "hydro/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
 
 namespace qel {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/types.h"
-#include "structures/record.h"
+#include "records/structures.h"
 
 namespace qel {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grid/record.h"
-#include "hydro/record.h"
-#include "sediment/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
+#include "records/sediment.h"
 #include "structures/structures.h"
 
 namespace qel {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "core/cardstream.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
@@ -18,8 +18,9 @@
 #include "fileio/adcirc.h"
 #include "fileio/curves.h"
 #include "fileio/datasets.h"
+#include "fileio/listread.h"
 #include "grid/proj.h"
-#include "hydro/record.h"
+#include "records/hydro.h"
 #include "spatial/lagrange.h"
 #include "tides/records.h"
 #include "xmdf/xf.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "boundary/record.h"
+#include "records/boundary.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
 #include "spatial/proj_convert.h"
-#include "spatial/record.h"
+#include "records/spatial.h"
 #include "tides/constituents.h"
 #include "tides/tidaldb.h"
 #include "tides/tidaldb_setup.h"

@@ -9,7 +9,7 @@
 #include "core/diag.h"
 #include "core/ftext_file.h"
 #include "wavemodel/context.h"
-#include "wavemodel/record.h"
+#include "records/wavemodel.h"
 
 namespace qel::wm {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/ftext.h"
-#include "wavemodel/coefficients.h"
+#include "records/wave_coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {

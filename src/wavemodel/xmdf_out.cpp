@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "xmdf/xf.h"
-#include "wavemodel/coefficients.h"
+#include "records/wave_coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {

@@ -2,11 +2,11 @@
 // the wet state and the current of each hydrodynamic step (also a repeated one).
 #include <algorithm>
 
-#include "grid/record.h"
-#include "hydro/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
 #include "wavemodel/propagation/dispersion.h"
-#include "waves/formulas/formulas.h"
-#include "waves/record.h"
+#include "wave_formulas/formulas.h"
+#include "records/waves.h"
 #include "waves/waves.h"
 
 namespace qel {

@@ -10,8 +10,8 @@
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "steering/record.h"
-#include "waves/record.h"
+#include "records/steering.h"
+#include "records/waves.h"
 #include "waves/waves.h"
 
 namespace qel {

@@ -10,11 +10,11 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "hydro/record.h"
-#include "steering/record.h"
+#include "records/hydro.h"
+#include "records/steering.h"
 #include "wavemodel/context.h"
-#include "wavemodel/record.h"
-#include "waves/record.h"
+#include "records/wavemodel.h"
+#include "records/waves.h"
 #include "waves/waves.h"
 #include "xmdf/xf.h"
 

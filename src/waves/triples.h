@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "waves/record.h"
+#include "records/waves.h"
 
 namespace qel {
 

@@ -8,9 +8,9 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "spatial/gridinterp.h"
-#include "steering/record.h"
+#include "records/steering.h"
 #include "wavemodel/propagation/dispersion.h"
-#include "waves/record.h"
+#include "records/waves.h"
 
 namespace qel {
 

@@ -10,10 +10,10 @@
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
-#include "grid/record.h"
-#include "hydro/record.h"
-#include "waves/formulas/formulas.h"
-#include "waves/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
+#include "wave_formulas/formulas.h"
+#include "records/waves.h"
 #include "waves/triples.h"
 
 namespace qel {

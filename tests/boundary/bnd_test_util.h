@@ -13,7 +13,7 @@
 #include "boundary/input.h"
 #include "console_model.h"
 #include "h5_props.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "test_cart_grid.h"
 #include "test_temp_dir.h"
 

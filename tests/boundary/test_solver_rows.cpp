@@ -13,7 +13,7 @@
 #include "held_face_geometry.h"
 #include "boundary/boundary.h"
 #include "boundary/solver_terms.h"
-#include "model/model.h"
+#include "records/model.h"
 
 using namespace qel;
 

@@ -8,7 +8,7 @@
 #include "boundary/boundary.h"
 #include "boundary/solver_terms.h"
 #include "grid/cartesian.h"
-#include "model/model.h"
+#include "records/model.h"
 
 using namespace qel;
 

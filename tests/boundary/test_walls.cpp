@@ -3,7 +3,7 @@
 
 #include "bnd_test_util.h"
 #include "boundary/boundary.h"
-#include "model/model.h"
+#include "records/model.h"
 
 using namespace qel;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/timeutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "dataset_times.h"
 #include "linear_waves.h"

@@ -12,7 +12,7 @@
 
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "console_model.h"
 #include "test_cart_grid.h"
 

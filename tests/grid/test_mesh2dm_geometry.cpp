@@ -13,7 +13,7 @@
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
 #include "core/diag.h"
-#include "spatial/polygon.h"
+#include "grid/polygon.h"
 #include "mesh_case.h"
 
 namespace qel {

@@ -10,7 +10,7 @@
 
 #include "flow_step.h"
 #include "hydro/hydro.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel::test {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "console_model.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel::test {
 namespace {

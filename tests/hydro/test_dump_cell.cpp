@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "numerics/dump_cell.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "console_model.h"
 #include "test_temp_dir.h"
 

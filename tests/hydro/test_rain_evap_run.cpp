@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "test_files.h"
 #include "cart_grid_text.h"

@@ -8,7 +8,7 @@
 
 #include "console_model.h"
 #include "met/met.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel::mettest {
 

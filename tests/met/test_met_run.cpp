@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dataset_times.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "test_files.h"
 #include "console_model.h"

@@ -11,7 +11,7 @@
 
 #include "numerics/advection.h"
 #include "numerics/advection_corr.h"
-#include "numerics/record.h"
+#include "records/numerics.h"
 #include "numerics/solver.h"
 #include "grad_grids.h"
 

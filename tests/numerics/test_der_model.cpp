@@ -17,7 +17,7 @@
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/transfer.h"
 #include "console_model.h"
 

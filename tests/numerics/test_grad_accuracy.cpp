@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grid/grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
 #include "spatial/transfer.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "grid/record.h"
-#include "numerics/record.h"
+#include "records/grid.h"
+#include "records/numerics.h"
 #include "numerics/solver.h"
 #include "core/diag.h"
 #include "core/types.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "grid/grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"

@@ -12,7 +12,7 @@
 #include "dataset_times.h"
 #include "fileio/datasets.h"
 #include "grid/grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "output_test_util.h"
 #include "run/flow_driver.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "output/datasets.h"
-#include "output/record.h"
+#include "records/output.h"
 
 namespace qel {
 namespace {

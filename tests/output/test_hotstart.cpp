@@ -18,7 +18,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "grid/grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "run/entry.h"
 #include "spatial/transfer.h"

@@ -17,7 +17,7 @@
 #include "core/ftext.h"
 #include "fileio/datasets.h"
 #include "fileio/super_files.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"

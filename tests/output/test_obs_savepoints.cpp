@@ -12,7 +12,7 @@
 #include "core/cardvalues.h"
 #include "core/diag.h"
 #include "core/ftext.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "output/textseries.h"
 #include "run/entry.h"

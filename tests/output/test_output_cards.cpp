@@ -5,7 +5,7 @@
 
 #include "output/output.h"
 #include "core/cardvalues.h"
-#include "model/model.h"
+#include "records/model.h"
 
 using namespace qel;
 

@@ -14,7 +14,7 @@
 #include "core/cardvalues.h"
 #include "grid/grid.h"
 #include "hydro/friction.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "sediment/percentile.h"
 #include "spatial/transfer.h"

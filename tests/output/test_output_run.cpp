@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dataset_times.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output_test_util.h"
 #include "run/entry.h"
 #include "test_files.h"

@@ -13,7 +13,7 @@
 #include "core/cardvalues.h"
 #include "core/files.h"
 #include "grid/grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"

@@ -20,7 +20,7 @@
 #include "core/cardvalues.h"
 #include "fileio/datasets.h"
 #include "grid/grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "output/statistics.h"
 #include "spatial/transfer.h"

@@ -10,7 +10,7 @@
 
 #include "dataset_times.h"
 #include "fileio/datasets.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
 #include "test_files.h"

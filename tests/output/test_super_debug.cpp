@@ -16,7 +16,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "dataset_times.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dataset_times.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "open_run.h"
 #include "output_test_util.h"
 #include "test_files.h"

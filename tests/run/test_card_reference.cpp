@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console_model.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/card_reference.h"
 #include "run/flow_driver.h"
 #include "steering/steering.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fileio/curves.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "xmdf/xf.h"
 #include "test_entry_support.h"

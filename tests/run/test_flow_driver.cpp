@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "run/flow_driver.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "console_model.h"
 
 namespace fs = std::filesystem;

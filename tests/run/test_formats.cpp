@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "python_run.h"
 #include "test_entry_support.h"

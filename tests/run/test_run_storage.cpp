@@ -9,7 +9,7 @@
 #include <string>
 
 #include "hydro/step.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "numerics/gradient.h"
 #include "run/flow_driver.h"
 #include "sediment/sediment.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "cart_grid_text.h"
 #include "test_entry_support.h"

@@ -15,7 +15,7 @@
 #include "fileio/datasets.h"
 #include "hydro/hydro.h"
 #include "hydro/step.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/flow_driver.h"
 #include "salinity/salinity.h"
 #include "cart_grid_text.h"

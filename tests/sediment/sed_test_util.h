@@ -16,7 +16,7 @@
 #include "core/diag.h"
 #include "hydro/hydro.h"
 #include "hydro/step.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/flow_driver.h"
 #include "sediment/formulas.h"
 #include "sediment/sediment.h"

@@ -11,7 +11,7 @@
 #include "sediment/layers.h"
 #include "sediment/sedcap.h"
 #include "sediment/transport.h"
-#include "waves/formulas/formulas.h"
+#include "wave_formulas/formulas.h"
 
 using namespace qel;
 using namespace qel::sedtest;

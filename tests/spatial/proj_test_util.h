@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "grid/record.h"
-#include "model/model.h"
+#include "records/grid.h"
+#include "records/model.h"
 #include "console_model.h"
 
 namespace qel::projtest {

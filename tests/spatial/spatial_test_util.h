@@ -14,7 +14,7 @@
 #include "grid/geometry.h"
 #include "grid/geometry_unstructured.h"
 #include "grid/mesh2dm.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
 #include "console_model.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/proj_convert.h"
 #include "test_temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/gctp.h"
 #include "spatial/gctp_files.h"
 #include "spatial/proj_convert.h"

@@ -14,7 +14,7 @@
 
 #include "core/diag.h"
 #include "spatial/gridinterp.h"
-#include "spatial/polygon.h"
+#include "grid/polygon.h"
 #include "spatial_test_util.h"
 #include "test_console.h"
 #include "test_files.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "grid/proj.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/proj_convert.h"
 #include "proj_test_util.h"
 

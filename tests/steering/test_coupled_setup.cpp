@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
 #include "steering/coupling.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "steering/coupling.h"
 #include "waves/waves.h"
 #include "console_model.h"

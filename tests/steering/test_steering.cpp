@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/cardvalues.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "steering/steering.h"
 #include "console_model.h"
 

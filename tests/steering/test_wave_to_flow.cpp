@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "steering/coupling.h"
 #include "wavemodel/propagation/dispersion.h"
 #include "waves/wavegrid.h"

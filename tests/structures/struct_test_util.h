@@ -10,7 +10,7 @@
 
 #include "console_model.h"
 #include "test_cart_grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "structures/structures.h"
 
 namespace qel::test {

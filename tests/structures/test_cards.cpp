@@ -9,7 +9,7 @@
 
 #include "core/cardvalues.h"
 #include "card_feed.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "structures/structures.h"
 #include "struct_test_util.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "card_feed.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 
 namespace qel::testsupport {

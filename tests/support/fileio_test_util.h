@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "grid/grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
 #include "cart_grid_text.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "run/flow_driver.h"
 #include "test_files.h"
 

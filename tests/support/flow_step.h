@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "boundary/boundary.h"
-#include "grid/record.h"
+#include "records/grid.h"
 #include "hydro/eddy_viscosity.h"
 #include "hydro/friction.h"
 #include "hydro/hydro.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "grid/record.h"
+#include "records/grid.h"
 #include "numerics/advection.h"
 #include "numerics/derivatives.h"
 #include "core/diag.h"

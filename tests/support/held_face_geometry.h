@@ -3,7 +3,7 @@
 // normal, a chosen length).
 #pragma once
 
-#include "grid/record.h"
+#include "records/grid.h"
 
 namespace qel::test {
 

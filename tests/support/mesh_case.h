@@ -12,7 +12,7 @@
 
 #include "grid/geometry_unstructured.h"
 #include "grid/mesh2dm.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "test_temp_dir.h"
 #include "console_model.h"
 

@@ -6,7 +6,7 @@
 
 #include "grid/cartesian.h"
 #include "grid/geometry.h"
-#include "model/model.h"
+#include "records/model.h"
 
 namespace qel::test {
 

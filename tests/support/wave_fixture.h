@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/diag.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "steering/wave_context.h"
 #include "test_temp_dir.h"
 #include "run/entry.h"

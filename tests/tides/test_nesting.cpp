@@ -11,7 +11,7 @@
 
 #include "core/ftext.h"
 #include "core/timeutil.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "spatial/gridinterp.h"
 #include "tides/nesting.h"
 #include "xmdf/xf.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "tides/tidaldb_setup.h"
 #include "test_files.h"
 #include "console_model.h"

@@ -92,7 +92,7 @@ TEST(WavePropagation, FlatBedConservesTheWaveHeight) {
 }  // namespace qel
 
 #include "wavemodel/propagation/dispersion.h"
-#include "waves/formulas/formulas.h"
+#include "wave_formulas/formulas.h"
 
 namespace qel {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "test_console.h"
 #include "test_temp_dir.h"
-#include "waves/formulas/formulas.h"
+#include "wave_formulas/formulas.h"
 
 using namespace qel;
 using qel::testsupport::TestConsole;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "model/model.h"
-#include "waves/formulas/quasi3d.h"
+#include "records/model.h"
+#include "wave_formulas/quasi3d.h"
 
 using namespace qel;
 

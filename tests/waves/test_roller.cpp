@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "card_feed.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "waves/waves.h"
 
 namespace qel {

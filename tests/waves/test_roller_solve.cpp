@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "steering/wave_context.h"
 #include "test_temp_dir.h"
 #include "waves/waves.h"

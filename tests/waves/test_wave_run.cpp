@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
 #include "steering/steering.h"

@@ -9,10 +9,10 @@
 
 #include "core/cardvalues.h"
 #include "card_feed.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "steering/coupling.h"
 #include "wavemodel/propagation/dispersion.h"
-#include "waves/formulas/formulas.h"
+#include "wave_formulas/formulas.h"
 #include "waves/waves.h"
 #include "console_model.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "wavemodel/coefficients.h"
+#include "records/wave_coefficients.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/propagate.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "wavemodel/coefficients.h"
+#include "records/wave_coefficients.h"
 
 namespace qel {
 

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "core/ftext.h"
-#include "waves/formulas/formulas.h"
-#include "wavemodel/coefficients.h"
+#include "wave_formulas/formulas.h"
+#include "records/wave_coefficients.h"
 #include "wavemodel/internal.h"
 
 namespace qel::wm {

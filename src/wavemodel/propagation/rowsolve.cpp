@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "waves/formulas/formulas.h"
-#include "wavemodel/coefficients.h"
+#include "wave_formulas/formulas.h"
+#include "records/wave_coefficients.h"
 #include "wavemodel/internal.h"
 #include "wavemodel/propagation/dispersion.h"
 #include "wavemodel/propagation/propagate.h"

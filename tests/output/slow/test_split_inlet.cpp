@@ -15,7 +15,7 @@
 #include "dataset_times.h"
 #include "fileio/datasets.h"
 #include "grid/grid.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "output/output.h"
 #include "run/entry.h"
 #include "test_temp_dir.h"

@@ -17,7 +17,7 @@
 #include "fileio/datasets.h"
 #include "grid/grid.h"
 #include "linear_waves.h"
-#include "model/model.h"
+#include "records/model.h"
 #include "run/entry.h"
 #include "run/flow_driver.h"
 #include "steering/coupling.h"

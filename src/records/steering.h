@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/types.h"
-#include "spatial/gridinterp.h"
+#include "records/spatial.h"
 
 namespace qel {
 

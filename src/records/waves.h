@@ -10,7 +10,7 @@ namespace qel {
 struct WaveRecord {
   // The quasi-3D record. No card reaches it and nothing in a run changes it, so the
   // profiles stay off and the coefficients 0; the sediment step still asks it for the
-  // surface stress and the depth-scaled eddy viscosity (waves/formulas/quasi3d.h).
+  // surface stress and the depth-scaled eddy viscosity (wave_formulas/quasi3d.h).
   bool q3d_on = false;           ///< quasi-3D velocity profiles
   bool q3d_to_flow = false;      ///< quasi-3D terms fed back to the momentum equations
   real q3d_surface_factor = 0.0f;  ///< scale of the breaking-wave surface stress

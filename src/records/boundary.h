@@ -18,10 +18,11 @@
 
 #include "core/diag.h"
 #include "core/types.h"
-#include "fileio/listread.h"
-#include "grid/record.h"
+#include "records/grid.h"
 
 namespace qel {
+
+class ListReader;  // fileio/listread.h: an open ADCIRC solution file
 
 struct FricRecord;
 

@@ -1,5 +1,5 @@
 // Pure friction formulas that the boundary terms share with the friction module; inline,
-// so that the boundary library uses them without a link to the hydrodynamic one.
+// and here below both, so that the boundary library uses them without the hydrodynamic one.
 #pragma once
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/types.h"
-#include "numerics/record.h"
-#include "output/stat_record.h"
+#include "records/numerics.h"
+#include "records/statistics.h"
 
 namespace qel {
 

@@ -57,4 +57,37 @@ struct ProjConvRecord {
   bool hemisphere_warned = false;
 };
 
+/// The wave grid as the flow side sees it: wave_ni x wave_nj cells (each at least 2),
+/// origin (wave_x0, wave_y0) and orientation wave_angle (deg); centres wg_xc(1..ni),
+/// wg_yc(1..nj) increasing, in the wave grid's own frame; widths wg_dx, wg_dy (m).
+struct WaveGridGeom {
+  int wave_ni = 0, wave_nj = 0;
+  real wave_x0 = 0.0f, wave_y0 = 0.0f, wave_angle = 0.0f;
+  Array1<real> wg_xc, wg_yc, wg_dx, wg_dy;
+};
+
+/// Flow-to-wave records, one per wave cell (i, j): count(i, j) and flow cells
+/// cell(i, j, 1..nmax) with weight(i, j, 1..nmax). Count 1, 3, 4 or 3..nmax: interpolation;
+/// 0: extrapolation from cell 1 with the taper in weight 1; -1: no transfer.
+struct FlowToWaveCoefs {
+  int ni = 0, nj = 0, nmax = 0;
+  Array3<int> index;    ///< (i, j, 1) the count, (i, j, 1 + s) flow cell s
+  Array3<real> weight;  ///< (i, j, s), s = 1..nmax
+
+  void assign(int ni_, int nj_, int nmax_);
+  int& count(int i, int j) { return index(i, j, 1); }
+  int count(int i, int j) const { return index(i, j, 1); }
+  int& cell(int i, int j, int s) { return index(i, j, 1 + s); }
+  int cell(int i, int j, int s) const { return index(i, j, 1 + s); }
+};
+
+/// Wave-to-flow records, one per flow cell c = 1..ncells_total: wave cell (i, j) =
+/// (index(c, 1), index(c, 2)) with corner weights weight(c, 1..4) of (i, j), (i+1, j),
+/// (i+1, j+1), (i, j+1); negative (-i, -j): extrapolation from wave cell (i, j) with the
+/// taper in weight 1.
+struct WaveToFlowCoefs {
+  Array2<int> index;    ///< (c, 1..2)
+  Array2<real> weight;  ///< (c, 1..4)
+};
+
 }  // namespace qel

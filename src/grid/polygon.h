@@ -2,8 +2,9 @@
 // polygon cell, point-in-triangle/quadrilateral/polygon tests, angular vertex order and
 // the intersection of two segments. Stateless; all coordinates are 32-bit reals.
 //
-// Header-only on purpose: the grid's unstructured geometry, which sits below the spatial
-// library, builds its cell metrics with polygon_cell_geometry.
+// Header-only: the grid's unstructured geometry builds its cell metrics with
+// polygon_cell_geometry, and the interpolations of the spatial library above it use the
+// point tests.
 //
 // Vertex arrays hold corners 1..nv in x[0..nv-1]; face k joins corner k to corner k+1 and
 // face nv joins corner nv to corner 1. Every area is formed on coordinates shifted by the

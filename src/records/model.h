@@ -2,23 +2,23 @@
 // to every module operation. Tests build as many independent models as they need.
 #pragma once
 
-#include "boundary/record.h"
-#include "grid/record.h"
-#include "hydro/fric_record.h"
-#include "hydro/record.h"
-#include "met/record.h"
-#include "numerics/der_record.h"
-#include "numerics/record.h"
-#include "output/record.h"
+#include "records/boundary.h"
+#include "records/grid.h"
+#include "records/friction.h"
+#include "records/hydro.h"
+#include "records/met.h"
+#include "records/derivatives.h"
+#include "records/numerics.h"
+#include "records/output.h"
 #include "core/diag.h"
 #include "core/run_record.h"
-#include "salinity/record.h"
-#include "sediment/record.h"
-#include "spatial/record.h"
-#include "steering/record.h"
-#include "structures/record.h"
-#include "waves/record.h"
-#include "wavemodel/record.h"
+#include "records/salinity.h"
+#include "records/sediment.h"
+#include "records/spatial.h"
+#include "records/steering.h"
+#include "records/structures.h"
+#include "records/waves.h"
+#include "records/wavemodel.h"
 
 namespace qel {
 

@@ -13,7 +13,7 @@
 
 #include "core/ftext_file.h"
 #include "core/types.h"
-#include "wavemodel/coefficients.h"
+#include "records/wave_coefficients.h"
 
 namespace qel {
 

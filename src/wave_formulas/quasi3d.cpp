@@ -1,11 +1,11 @@
-#include "waves/formulas/quasi3d.h"
+#include "wave_formulas/quasi3d.h"
 
 #include <cmath>
 
-#include "grid/record.h"
-#include "hydro/record.h"
-#include "met/record.h"
-#include "waves/record.h"
+#include "records/grid.h"
+#include "records/hydro.h"
+#include "records/met.h"
+#include "records/waves.h"
 
 namespace qel {
 

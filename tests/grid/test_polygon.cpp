@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "spatial/polygon.h"
+#include "grid/polygon.h"
 
 namespace qel {
 namespace {

@@ -1,7 +1,7 @@
 // Wave formulas in single precision. The breaking constants are built on g = 9.81 and do
 // not follow the flow model's gravity: 2.4525 = g/4, 2.601269 = 3 sqrt(2) g / 16 and
 // 0.8154944 = 8/g.
-#include "waves/formulas/formulas.h"
+#include "wave_formulas/formulas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,14 +3,27 @@
 #pragma once
 
 #include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/types.h"
-#include "grid/record.h"
-#include "met/readers.h"
+#include "records/grid.h"
 
 namespace qel {
+
+/// An open met file and the number of the line read last (for messages).
+struct MetFile {
+  std::ifstream in;
+  std::string name;
+  int line_no = 0;
+  bool is_open() const { return in.is_open(); }
+  /// Opens `file` (true on success), skipping `skip` lines.
+  bool open(const std::string& file, int skip = 0);
+  void close();
+  /// The next line; false at the end of the file.
+  bool next(std::string& line);
+};
 
 /// Kinds of spatially variable met files (met_file_type).
 enum MetFileType : int {
