@@ -11,6 +11,14 @@
 
 namespace qel {
 
+// ---- Calling layer --------------------------------------------------------------------
+
+/// The calling layer's way out: `value` (a library status) is left in `status` and returned.
+inline xid xf_put(xid& status, xid value) {
+  status = value;
+  return value;
+}
+
 // ---- Library state --------------------------------------------------------------------
 
 // The whole process-wide state of the library in one place.

@@ -11,7 +11,7 @@
 #include "xmdf_files.h"
 #include "fileio/datasets.h"
 #include "fileio_test_util.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 
 namespace qel {
 namespace {

@@ -18,7 +18,7 @@
 #include "grid_test_util.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 
 namespace qel {
 namespace {

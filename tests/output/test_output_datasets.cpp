@@ -19,7 +19,7 @@
 #include "sediment/percentile.h"
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "xmdf/xmdf.h"
 #include "console_model.h"
 #include "cart_grid_text.h"

@@ -25,7 +25,7 @@
 #include "output/statistics.h"
 #include "spatial/transfer.h"
 #include "test_temp_dir.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "console_model.h"
 #include "cart_grid_text.h"
 

@@ -15,7 +15,7 @@
 #include "run/flow_driver.h"
 #include "test_files.h"
 #include "tri_mesh.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "cart_grid_text.h"
 #include "console_model.h"
 

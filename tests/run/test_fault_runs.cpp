@@ -14,7 +14,7 @@
 #include "fileio/curves.h"
 #include "records/model.h"
 #include "run/entry.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "test_entry_support.h"
 #include "cart_grid_text.h"
 

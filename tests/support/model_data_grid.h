@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 
 namespace qel::testsupport {
 

@@ -14,7 +14,7 @@
 #include "records/model.h"
 #include "spatial/gridinterp.h"
 #include "tides/nesting.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "test_files.h"
 #include "console_model.h"
 

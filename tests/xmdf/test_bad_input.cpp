@@ -6,7 +6,7 @@
 
 #include "xmdf/paths.h"
 #include "xmdf/private.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "xmdf/xsec.h"
 #include "xmdf_files.h"
 

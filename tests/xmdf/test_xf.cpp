@@ -3,7 +3,7 @@
 #include <hdf5.h>
 
 #include "core/types.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "xmdf/xmdf.h"
 #include "xmdf_files.h"
 

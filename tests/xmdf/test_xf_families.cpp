@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "xmdf/private.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "xmdf_files.h"
 
 namespace qel {

@@ -23,7 +23,7 @@
 #include "steering/coupling.h"
 #include "steering/steering.h"
 #include "test_temp_dir.h"
-#include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 #include "cart_grid_text.h"
 
 #include <hdf5.h>
