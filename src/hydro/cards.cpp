@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "hydro/choices.h"
 #include "hydro/hydro.h"
 #include "core/cardtable.h"
 #include "core/cardvalues.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "grid/cellmap.h"
+#include "hydro/choices.h"
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
@@ -206,49 +207,52 @@ BedStress wc_stress_ht91(const WcCoefs& c, real rhow, real h, real z0, real u, r
   return wc_parametric(c, FwKind::table, rhow, wc_drag_ht91(c, h, z0), z0, u, v, us, vs, Uw, T, theta);
 }
 
-void wc_model_coefs_set(int wc_model, WcCoefs& c) {
-  // Soulsby's fitting coefficients of the published wave-current boundary-layer models.
-  struct Row {
+void wc_model_coefs_set(WcModel wc_model, WcCoefs& c) {
+  // Soulsby's fitting coefficients of the published wave-current boundary-layer models, and
+  // the wave friction factors of the table models at log10(A/z0) = 2, 3, 4, 5.
+  struct Fit {
+    WcModel model;
     std::array<real, 4> b, p, q;
     real J;
+    std::array<real, 4> lnfw;  ///< all zero: the model works out its own factor
   };
-  static constexpr std::array<Row, 5> rows = {{
-      {{0.47f, 0.69f, -0.09f, -0.08f}, {-0.53f, 0.47f, 0.07f, -0.02f}, {2.34f, -2.41f, 0.45f, -0.61f}, 8.8f},
-      {{0.27f, 0.51f, -0.10f, -0.24f}, {-0.75f, 0.13f, 0.12f, 0.02f}, {0.89f, 0.40f, 0.50f, -0.28f}, 2.7f},
-      {{0.29f, 0.55f, -0.10f, -0.14f}, {-0.77f, 0.10f, 0.27f, 0.14f}, {0.91f, 0.25f, 0.50f, 0.45f}, 3.0f},
-      {{0.22f, 0.73f, -0.05f, -0.35f}, {-0.86f, 0.26f, 0.34f, -0.07f}, {-0.89f, 2.33f, 2.60f, -2.50f}, 2.7f},
-      {{0.73f, 0.40f, -0.23f, -0.24f}, {-0.68f, 0.13f, 0.24f, -0.07f}, {1.04f, -0.56f, 0.34f, -0.27f}, 0.5f},
+  static constexpr std::array<Fit, 5> fits = {{
+      {WcModel::data13, {0.47f, 0.69f, -0.09f, -0.08f}, {-0.53f, 0.47f, 0.07f, -0.02f},
+       {2.34f, -2.41f, 0.45f, -0.61f}, 8.8f, {}},
+      {WcModel::ht91, {0.27f, 0.51f, -0.10f, -0.24f}, {-0.75f, 0.13f, 0.12f, 0.02f}, {0.89f, 0.40f, 0.50f, -0.28f},
+       2.7f, {-2.590267f, -3.604538f, -4.414550f, -5.083206f}},
+      {WcModel::f84, {0.29f, 0.55f, -0.10f, -0.14f}, {-0.77f, 0.10f, 0.27f, 0.14f}, {0.91f, 0.25f, 0.50f, 0.45f},
+       3.0f, {-2.826834f, -3.812178f, -4.585368f, -5.184988f}},
+      {WcModel::dsk88, {0.22f, 0.73f, -0.05f, -0.35f}, {-0.86f, 0.26f, 0.34f, -0.07f},
+       {-0.89f, 2.33f, 2.60f, -2.50f}, 2.7f, {-2.657832f, -3.868006f, -4.422849f, -5.019172f}},
+      {WcModel::gm79, {0.73f, 0.40f, -0.23f, -0.24f}, {-0.68f, 0.13f, 0.24f, -0.07f},
+       {1.04f, -0.56f, 0.34f, -0.27f}, 0.5f, {-2.247150f, -3.454598f, -4.305066f, -4.976234f}},
   }};
-  static constexpr std::array<std::array<real, 4>, 4> lnfw = {{
-      {-2.590267f, -3.604538f, -4.414550f, -5.083206f},  // HT91
-      {-2.826834f, -3.812178f, -4.585368f, -5.184988f},  // F84
-      {-2.657832f, -3.868006f, -4.422849f, -5.019172f},  // DSK88
-      {-2.247150f, -3.454598f, -4.305066f, -4.976234f},  // GM79
-  }};
-  if (wc_model < kWcData13 || wc_model > kWcGM79) return;
-  const Row& r = rows[static_cast<std::size_t>(wc_model - kWcData13)];
-  c.b = r.b;
-  c.p = r.p;
-  c.q = r.q;
-  c.J = r.J;
-  if (wc_model >= kWcHT91) c.lnfw = lnfw[static_cast<std::size_t>(wc_model - kWcHT91)];
-  if (wc_model == kWcHT91) c.lnCd = {-4.397343f, -5.334981f, -6.044866f, -6.564166f};
+  for (const Fit& f : fits) {
+    if (f.model != wc_model) continue;
+    c.b = f.b;
+    c.p = f.p;
+    c.q = f.q;
+    c.J = f.J;
+    if (f.model != WcModel::data13) c.lnfw = f.lnfw;
+    if (f.model == WcModel::ht91) c.lnCd = {-4.397343f, -5.334981f, -6.044866f, -6.564166f};
+  }
 }
 
 real fric_bed_shear(const FricRecord& fr, real rhow, real h, real Cd, real z0, real u, real v,
                     real us, real vs, real Worb, real Worbrep, real T, real theta) {
   const FricSettings& s = fr.set;
   switch (s.wc_model) {
-    case kWcQuad: {
+    case WcModel::quad: {
       const real du = u - us, dv = v - vs;
       return Cd * std::sqrt(s.wave_fric_coef * Worb * Worb + du * du + dv * dv);
     }
-    case kWcData2: return Cd * wc_stress_data2(rhow, Cd, z0, u, v, us, vs, Worbrep, T).Ueff;
-    case kWcData13: return Cd * wc_stress_data13(fr.wc, rhow, Cd, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
-    case kWcHT91: return Cd * wc_stress_ht91(fr.wc, rhow, h, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
-    case kWcF84:
-    case kWcDSK88:
-    case kWcGM79: return Cd * wc_stress_table(fr.wc, rhow, Cd, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
+    case WcModel::data2: return Cd * wc_stress_data2(rhow, Cd, z0, u, v, us, vs, Worbrep, T).Ueff;
+    case WcModel::data13: return Cd * wc_stress_data13(fr.wc, rhow, Cd, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
+    case WcModel::ht91: return Cd * wc_stress_ht91(fr.wc, rhow, h, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
+    case WcModel::f84:
+    case WcModel::dsk88:
+    case WcModel::gm79: return Cd * wc_stress_table(fr.wc, rhow, Cd, z0, u, v, us, vs, Worbrep, T, theta).Ueff;
     default: return 0.0f;
   }
 }
@@ -261,7 +265,7 @@ std::string read_word(Model& m, const std::string& card) { return card_read_word
 
 void read_on_off(Model& m, bool& v) { card_read_boolean(m.diag, m.run.card_unit, v); }
 
-void read_dataset(Model& m, int method) {
+void read_dataset(Model& m, FricMethod method) {
   FricSettings& s = m.fric.set;
   card_read_dataset(m.diag, m.run.card_unit, m.grid.grid_file, m.run.flow_path, s.fric_file, s.fric_path);
   s.fric_method = method;
@@ -284,7 +288,7 @@ void number(Model& m, const std::string& card) {
   m.fric.set.*F = card_read_number_in(m.diag, m.run.card_unit, card, R);
 }
 
-void read_constant(Model& m, const std::string& card, int method, const CardRange& range) {
+void read_constant(Model& m, const std::string& card, FricMethod method, const CardRange& range) {
   FricSettings& s = m.fric.set;
   s.fric_value = card_read_number_in(m.diag, m.run.card_unit, card, range);
   s.fric_method = method;
@@ -302,66 +306,49 @@ void h_wall_friction(Model& m, const std::string&) { read_on_off(m, m.fric.set.w
 
 void h_roughness_method(Model& m, const std::string& c) {
   const std::string w = read_word(m, c);
-  int& f = m.fric.set.fric_method;
-  if (w == "DYNAMIC" || w == "AUTOMATIC") f = kFricDynamic;
-  else if (w == "COEFFICIENT" || w == "FRICTION_COEFFICIENT") f = kFricDrag;
-  else if (w == "MANNINGS") f = kFricManning;
-  else if (w == "ROUGHNESS" || w == "ROUGHNESS_HEIGHT" || w == "HEIGHT") f = kFricRoughness;
-  else if (w == "LINEAR_FRICTION_COEFFICIENT") f = kFricLinear;
-  else bad_word(m, "Invalid bottom roughness method", w);
+  const FricMethodRow* r = choice_find(fric_method_card, w);
+  if (r == nullptr) bad_word(m, "Invalid bottom roughness method", w);
+  m.fric.set.fric_method = r->value;
 }
 
-// RIPPPLE_METHOD (spelled so) maps SOULSBY_WHITEHOUSE to 4; TRANSPORT_ROUGHNESS_METHOD to 2.
+// RIPPPLE_METHOD (spelled so) takes SOULSBY_WHITEHOUSE as its own predictor,
+// TRANSPORT_ROUGHNESS_METHOD as RAUDKIVI's.
+template <const ChoiceCard<RippleMethodRow>& Card>
 void h_ripple_method(Model& m, const std::string& c) {
   const std::string w = read_word(m, c);
-  int& r = m.fric.set.ripple_method;
-  if (w == "SOULSBY") r = 1;
-  else if (w == "RAUDKIVI") r = 2;
-  else if (w == "VAN_RIJN") r = 3;
-  else if (w == "SOULSBY_WHITEHOUSE" || w == "SOULSBY-WHITEHOUSE") r = 4;
-  else bad_word(m, "Invalid wave ripple method", w);
+  const RippleMethodRow* r = choice_find(Card, w);
+  if (r == nullptr) bad_word(m, "Invalid wave ripple method", w);
+  m.fric.set.ripple_method = r->value;
 }
 
-void h_transport_roughness_method(Model& m, const std::string& c) {
-  const std::string w = read_word(m, c);
-  int& r = m.fric.set.ripple_method;
-  if (w == "SOULSBY") r = 1;
-  else if (w == "RAUDKIVI" || w == "SOULSBY_WHITEHOUSE" || w == "SOULSBY-WHITEHOUSE") r = 2;
-  else bad_word(m, "Invalid wave ripple method", w);
-}
-
-
-void h_manning_dataset(Model& m, const std::string&) { read_dataset(m, kFricManning); }
-void h_manning_constant(Model& m, const std::string& c) { read_constant(m, c, kFricManning, kManningRange); }
-void h_drag_dataset(Model& m, const std::string&) { read_dataset(m, kFricDrag); }
-void h_drag_constant(Model& m, const std::string& c) { read_constant(m, c, kFricDrag, kDragRange); }
-void h_linear_constant(Model& m, const std::string& c) { read_constant(m, c, kFricLinear, kLinearRange); }
-void h_roughness_dataset(Model& m, const std::string&) { read_dataset(m, kFricRoughness); }
+void h_manning_dataset(Model& m, const std::string&) { read_dataset(m, FricMethod::manning); }
+void h_manning_constant(Model& m, const std::string& c) { read_constant(m, c, FricMethod::manning, kManningRange); }
+void h_drag_dataset(Model& m, const std::string&) { read_dataset(m, FricMethod::drag); }
+void h_drag_constant(Model& m, const std::string& c) { read_constant(m, c, FricMethod::drag, kDragRange); }
+void h_linear_constant(Model& m, const std::string& c) { read_constant(m, c, FricMethod::linear, kLinearRange); }
+void h_roughness_dataset(Model& m, const std::string&) { read_dataset(m, FricMethod::roughness); }
 
 void h_roughness_constant(Model& m, const std::string& c) {
   FricSettings& s = m.fric.set;
   card_read_scalar(m.diag, m.run.card_unit, "m", "m", s.fric_value);
   card_check_range(m.diag, m.run.card_unit, c, s.fric_value, kRoughnessRange);
-  s.fric_method = kFricRoughness;
+  s.fric_method = FricMethod::roughness;
   s.fric_constant = true;
 }
 
+// Any number is stored; one without a method selects no conversion.
 void h_bed_friction_coef(Model& m, const std::string& c) {
-  m.fric.set.fric_method = card_read_integer(m.diag, m.run.card_unit, c);
+  m.fric.set.fric_method = static_cast<FricMethod>(card_read_integer(m.diag, m.run.card_unit, c));
 }
 
 void h_friction_input(Model& m, const std::string& c) {
-  const std::string w = read_word(m, c);
-  for (int i = 0; i < static_cast<int>(fric_input_names.size()); ++i)
-    if (w == fric_input_names[static_cast<std::size_t>(i)]) m.fric.set.fric_method = i;
+  if (const FricMethodRow* r = choice_find(fric_input_card, read_word(m, c))) m.fric.set.fric_method = r->value;
 }
 
 void h_bbl_streaming(Model& m, const std::string&) { read_on_off(m, m.fric.set.bbl_streaming); }
 
 void h_wc_model(Model& m, const std::string& c) {
-  const std::string w = read_word(m, c);
-  for (int i = 1; i < static_cast<int>(wc_model_names.size()); ++i)
-    if (w == wc_model_names[static_cast<std::size_t>(i)]) m.fric.set.wc_model = i;
+  if (const WcModelRow* r = choice_find(wc_model_card, read_word(m, c))) m.fric.set.wc_model = r->value;
 }
 
 void h_bedslope(Model& m, const std::string&) { read_on_off(m, m.fric.set.bedslope_friction); }
@@ -375,13 +362,13 @@ const std::array fric_card_table = std::to_array<CardEntry>({
     {{"WALL_FRICTION_FACTOR"}, number<&FricSettings::wall_fric_factor, kScaleRange>,
      {kNumber, "", &kScaleRange, "fric.set.wall_fric_factor", "Factor on the wall friction"}},
     {{"BOTTOM_ROUGHNESS_METHOD"}, h_roughness_method,
-     {kWord, "", nullptr, "fric.set.fric_method",
-      "DYNAMIC (or AUTOMATIC), COEFFICIENT, MANNINGS, ROUGHNESS (or HEIGHT) or LINEAR_FRICTION_COEFFICIENT"}},
-    {{"RIPPPLE_METHOD"}, h_ripple_method,
-     {kWord, "", nullptr, "fric.set.ripple_method",
-      "Wave ripple predictor: SOULSBY, RAUDKIVI, VAN_RIJN or SOULSBY_WHITEHOUSE"}},
-    {{"TRANSPORT_ROUGHNESS_METHOD"}, h_transport_roughness_method,
-     {kWord, "", nullptr, "fric.set.ripple_method", "Transport roughness: SOULSBY, or RAUDKIVI or SOULSBY_WHITEHOUSE"}},
+     {kWord, "", nullptr, "fric.set.fric_method", "Bottom roughness input method", {},
+      choice_card_words<fric_method_card>}},
+    {{"RIPPPLE_METHOD"}, h_ripple_method<ripple_method_card>,
+     {kWord, "", nullptr, "fric.set.ripple_method", "Wave ripple predictor", {}, choice_card_words<ripple_method_card>}},
+    {{"TRANSPORT_ROUGHNESS_METHOD"}, h_ripple_method<transport_roughness_card>,
+     {kWord, "", nullptr, "fric.set.ripple_method", "Transport roughness predictor (SOULSBY_WHITEHOUSE is RAUDKIVI)",
+      {}, choice_card_words<transport_roughness_card>}},
     {{"RIPPLE_ROUGHNESS_SCALE_FACTOR", "RIPPLE_ROUGHNESS_SCALING_FACTOR", "RIPPLE_ROUGH_SCALE_FACTOR"},
      number<&FricSettings::ripple_scale, kScaleRange>,
      {kNumber, "", &kScaleRange, "fric.set.ripple_scale", "Factor on the ripple roughness"}},
@@ -411,17 +398,19 @@ const std::array fric_card_table = std::to_array<CardEntry>({
      h_roughness_constant,
      {kNumber, "m", &kRoughnessRange, "fric.set.fric_value", "Bed roughness height of every cell"}},
     {{"BED_FRICTION_COEF"}, h_bed_friction_coef,
-     {CardKind::integer, "", nullptr, "fric.set.fric_method", "Friction method by its number"}},
+     {CardKind::integer, "", nullptr, "fric.set.fric_method",
+      "Friction method by its number, 0 to 4 (any other number is kept and converts nothing)"}},
     {{"BOTTOM_FRICTION_INPUT"}, h_friction_input,
-     {kWord, "", nullptr, "fric.set.fric_method", "DYNAMIC, DRAG_COEF, MANNING_COEF or ROUGHNESS_HEIGHT"}},
+     {kWord, "", nullptr, "fric.set.fric_method", "Bottom roughness input method", {},
+      choice_card_words<fric_input_card>}},
     {{"FLOW_BBL_STREAMING"}, h_bbl_streaming,
      {kOnOff, "", nullptr, "fric.set.bbl_streaming", "Wave streaming in the bottom boundary layer"}},
     {{"WAVE_BOTTOM_FRICTION_COEFFICIENT", "WAVE_BOTTOM_FRICTION_COEF"},
      number<&FricSettings::wave_fric_coef, kWaveFricRange>,
      {kNumber, "", &kWaveFricRange, "fric.set.wave_fric_coef", "Wave bottom friction coefficient of the QUAD stress"}},
     {{"WAVE-CURRENT_MEAN_STRESS", "WAVE_CURRENT_MEAN_STRESS"}, h_wc_model,
-     {kWord, "", nullptr, "fric.set.wc_model",
-      "Combined wave-current bed stress: QUAD, DATA2, DATA13, HT91, F84, DSK88 or GM79"}},
+     {kWord, "", nullptr, "fric.set.wc_model", "Combined wave-current bed stress", {},
+      choice_card_words<wc_model_card>}},
     {{"BED_SLOPE_FRICTION_FACTOR", "BEDSLOPE_FRICTION_FACTOR"}, h_bedslope,
      {kOnOff, "", nullptr, "fric.set.bedslope_friction", "Bed friction corrected for the bed slope"}},
 });
@@ -538,7 +527,7 @@ void fric_init(Model& m) {
   const HydroSettings& hs = m.hydro.set;
   const TurbulenceModel tm = hs.turbulence_model;
   // The Manning coefficient is the input of its method; flux strings and sediment transport read it.
-  if (s.fric_method == kFricManning || m.bnd.nbnd_flux > 0 || m.sed.sedtrans) fric_keep(m, FricField::mannings_n);
+  if (s.fric_method == FricMethod::manning || m.bnd.nbnd_flux > 0 || m.sed.sedtrans) fric_keep(m, FricField::mannings_n);
   if (m.sed.sedtrans) fric_keep(m, FricField::taub);
   // The bed-friction part of the eddy viscosity of every model but the constant one and
   // Falconer's is ustar h.
@@ -551,18 +540,19 @@ void fric_init(Model& m) {
     fr.bed_fric_term_exp.assign(n, 0.0f);
   }
 
-  // 3. Friction input.
-  if (s.fric_constant) {
-    if (s.fric_method == kFricDrag) fr.cfrict.fill(s.fric_value);
-    else if (s.fric_method == kFricManning) fr.mannings_n.fill(s.fric_value);
-    // Floored like a dataset value: z0 = 0 makes the wave friction factor of the
-    // wave-current models zero and their mean stress infinite.
-    else if (s.fric_method == kFricRoughness) fr.z0.fill(std::max(s.fric_value, 1e-5f) / 30.0f);
-  } else if (s.fric_method == kFricDrag || s.fric_method == kFricManning || s.fric_method == kFricRoughness) {
-    CellField<real>& target = s.fric_method == kFricDrag ? fr.cfrict : s.fric_method == kFricManning ? fr.mannings_n : fr.z0;
-    if (read_scalar_dataset(m, s.fric_file, s.fric_path, target) < 0) fric_dataset_error(m, s.fric_file, s.fric_path);
-    if (s.fric_method == kFricRoughness)
-      for (int i = 1; i <= g.ncells; ++i) fr.z0[i] = std::max(fr.z0[i], 1e-5f) / 30.0f;
+  // 3. Friction input: the field of the method's input, a constant or a dataset.
+  const FricMethodRow* method = choice_row(fric_methods, s.fric_method);
+  if (method != nullptr && method->input != nullptr) {
+    CellField<real>& target = fr.*method->input;
+    if (s.fric_constant) {
+      // A height is floored like a dataset value: z0 = 0 makes the wave friction factor of
+      // the wave-current models zero and their mean stress infinite.
+      target.fill(method->height ? std::max(s.fric_value, 1e-5f) / 30.0f : s.fric_value);
+    } else {
+      if (read_scalar_dataset(m, s.fric_file, s.fric_path, target) < 0) fric_dataset_error(m, s.fric_file, s.fric_path);
+      if (method->height)
+        for (int i = 1; i <= g.ncells; ++i) target[i] = std::max(target[i], 1e-5f) / 30.0f;
+    }
   }
 
   // 4. Bed-slope factor: without bed-slope friction it is 1 and is left out of the products.
@@ -584,10 +574,10 @@ void fric_init(Model& m) {
   copy_to_ghosts(g, fr.ghost_src, {&fr.cfrict, &fr.mannings_n, &fr.z0});
 
   // 6. Wave-current coefficients.
-  if (s.wc_model > 1) wc_model_coefs_set(s.wc_model, fr.wc);
+  wc_model_coefs_set(s.wc_model, fr.wc);
 
   // 7. Bedform roughness of the dynamic method (output only; no sediment arrays yet).
-  if (s.fric_method == kFricDynamic) {
+  if (s.fric_method == FricMethod::dynamic) {
     for (CellField<real>* f : {&fr.rough_ripple, &fr.rough_megaripple, &fr.rough_dune, &fr.rough_grain,
                                &fr.rough_transport})
       f->assign(n, 0.0f);
@@ -608,7 +598,7 @@ void fric_print(Model& m) {
   const std::string file = file_only(s.fric_file);
   const std::string path = trim_trailing(s.fric_path);
   switch (s.fric_method) {
-    case kFricDynamic:
+    case FricMethod::dynamic:
       b.push_back("    Dynamic bottom friction:    ON");
       b.push_back("    Roughness scaling factors: ");
       b.push_back("      Ripple:                  " + F(s.ripple_scale, 8, 5));
@@ -616,7 +606,7 @@ void fric_print(Model& m) {
       b.push_back("      Grain:                   " + F(s.grain_scale, 8, 5));
       b.push_back("      Transport:               " + F(s.transport_scale, 8, 5));
       break;
-    case kFricDrag:
+    case FricMethod::drag:
       if (s.fric_constant) {
         b.push_back("    Constant Friction Coeff    " + F(s.fric_value, 6, 3) + " ");
       } else {
@@ -624,7 +614,7 @@ void fric_print(Model& m) {
         b.push_back("    Friction Coeff Path:       " + std::string(" ") + path);
       }
       break;
-    case kFricManning:
+    case FricMethod::manning:
       if (s.fric_constant) {
         b.push_back("    Constant Mannings N:       " + F(s.fric_value, 6, 3));
       } else {
@@ -632,7 +622,7 @@ void fric_print(Model& m) {
         b.push_back("    Mannings N Path:           " + std::string(" ") + path);
       }
       break;
-    case kFricRoughness:
+    case FricMethod::roughness:
       if (s.fric_constant) {
         b.push_back("    Constant Roughness Height: " + F(1000.0f * s.fric_value, 6, 3) + " mm");
       } else {
@@ -640,7 +630,7 @@ void fric_print(Model& m) {
         b.push_back("    Roughness Height Path:     " + std::string(" ") + path);
       }
       break;
-    case kFricLinear:
+    case FricMethod::linear:
       if (!s.fric_constant) diag_print_error(m.diag, {"Linear bottom friction must be spatially constant"});
       b.push_back("    Constant Linear Friction Coeff: " + F(s.fric_value, 6, 3));
       break;
@@ -654,11 +644,9 @@ void fric_print(Model& m) {
   }
   b.push_back(s.bedslope_friction ? "    Bed-slope Friction Factor:  ON" : "    Bed-slope Friction Factor:  OFF");
   if (has_waves(m.run.run_mode)) {
-    const int wc = s.wc_model;
-    const std::string name =
-        wc >= 1 && wc < static_cast<int>(wc_model_names.size()) ? std::string(wc_model_names[static_cast<std::size_t>(wc)]) : "";
-    b.push_back("    Wave-Current Mean Bottom Shear Stress Model: " + name);
-    if (wc == kWcQuad) b.push_back("      Wave Bottom Friction Coefficient:        " + F(s.wave_fric_coef, 6, 3));
+    const WcModelRow& wc = *choice_row(wc_models, s.wc_model);
+    b.push_back("    Wave-Current Mean Bottom Shear Stress Model: " + std::string(wc.label));
+    if (wc.wave_fric_coef) b.push_back("      Wave Bottom Friction Coefficient:        " + F(s.wave_fric_coef, 6, 3));
   }
   if (s.bbl_streaming) b.push_back("    Bottom boundary layer streaming: ON");
   diag_write_block(m.diag, b);
@@ -701,18 +689,18 @@ struct ConvertMemo {
 // Step 1 of fric_coefficients for method M at one cell (not linear friction). mn is null
 // when the run holds no Manning coefficient (never with the Manning method, whose input it
 // is); without `manning` that of the drag method is left as it is.
-inline void convert_inputs(ConvertMemo& c, int method, bool manning, real g, real h, real& cf, real* mn, real& z0) {
+inline void convert_inputs(ConvertMemo& c, FricMethod method, bool manning, real g, real h, real& cf, real* mn, real& z0) {
   switch (method) {
-    case kFricDynamic:
-    case kFricRoughness:
+    case FricMethod::dynamic:
+    case FricMethod::roughness:
       cf = drag_from_z0(z0, h);
       if (mn) *mn = c.manning(g, cf, h);
       break;
-    case kFricDrag:
+    case FricMethod::drag:
       if (manning) *mn = c.manning(g, cf, h);
       z0 = c.z0(cf, h);
       break;
-    case kFricManning:
+    case FricMethod::manning:
       cf = c.drag(g, *mn, h);
       z0 = c.z0(cf, h);
       break;
@@ -728,7 +716,7 @@ void fric_update(Model& m, bool all) {
   const real grav = m.hydro.set.grav;
   const real rhow = m.hydro.set.rhow;
   const int n = g.ncells;
-  const int method = s.fric_method;
+  const FricMethod method = s.fric_method;
   const bool waves = waves_present(m);
   const WaveRecord& w = m.waves;
   // Fields only some runs hold (fric_init, fric_keep).
@@ -752,15 +740,15 @@ void fric_update(Model& m, bool all) {
     if (!waves) return stress_of_current(rhow, cf, u, v);
     const real us = f.us_at(i), vs = f.vs_at(i);
     switch (s.wc_model) {
-      case kWcQuad: return wc_stress_quad(rhow, cf, u, v, us, vs, w.Worb[i], s.wave_fric_coef);
-      case kWcData2: return wc_stress_data2(rhow, cf, fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i]);
-      case kWcData13:
+      case WcModel::quad: return wc_stress_quad(rhow, cf, u, v, us, vs, w.Worb[i], s.wave_fric_coef);
+      case WcModel::data2: return wc_stress_data2(rhow, cf, fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i]);
+      case WcModel::data13:
         return wc_stress_data13(fr.wc, rhow, cf, fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i], w.Wang[i]);
-      case kWcHT91:
+      case WcModel::ht91:
         return wc_stress_ht91(fr.wc, rhow, f.h[i], fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i], w.Wang[i]);
-      case kWcF84:
-      case kWcDSK88:
-      case kWcGM79:
+      case WcModel::f84:
+      case WcModel::dsk88:
+      case WcModel::gm79:
         return wc_stress_table(fr.wc, rhow, cf, fr.z0[i], u, v, us, vs, w.Worbrep[i], w.Wper[i], w.Wang[i]);
       default: {  // no model: the arrays keep their values
         BedStress keep;
@@ -774,24 +762,24 @@ void fric_update(Model& m, bool all) {
   };
 
   // The common case in one tight loop per method: the conversion, then the stress of the
-  // current.
+  // current. `method_c` is a method known at compile time (std::integral_constant), or the
+  // method as set.
   auto current_only = [&](auto method_c) {
-    constexpr int M = decltype(method_c)::value;  // -1: the method as set
     for (int i = 1; i <= n; ++i) {
-      convert_inputs(memo, M >= 0 ? M : method, manning, grav, f.h[i], fr.cfrict[i], mn_of(i), fr.z0[i]);
+      convert_inputs(memo, method_c, manning, grav, f.h[i], fr.cfrict[i], mn_of(i), fr.z0[i]);
       keep_stress(i, stress_of_current(rhow, fr.cfrict[i], f.u[i], f.v[i]));
     }
   };
-  if (!waves && method == kFricDrag) {
-    current_only(std::integral_constant<int, kFricDrag>{});
-  } else if (!waves && method == kFricManning) {
-    current_only(std::integral_constant<int, kFricManning>{});
-  } else if (!waves && method != kFricLinear) {
-    current_only(std::integral_constant<int, -1>{});
+  if (!waves && method == FricMethod::drag) {
+    current_only(std::integral_constant<FricMethod, FricMethod::drag>{});
+  } else if (!waves && method == FricMethod::manning) {
+    current_only(std::integral_constant<FricMethod, FricMethod::manning>{});
+  } else if (!waves && method != FricMethod::linear) {
+    current_only(method);
   } else {
     for (int i = 1; i <= n; ++i) {
       const real h = f.h[i];
-      if (method == kFricLinear) {
+      if (method == FricMethod::linear) {
         // Speed first, then cfrict = value h / max(Ueff, 1e-3) of this same update, so that the
         // friction term cfrict Ueff is linear in U (dividing by the previous update's
         // speed, 1e15 times too large after a cold start). Ueff of QUAD and of the current
@@ -832,7 +820,7 @@ void fric_iteration_coefficients(Model& m) { fric_update(m, false); }
 bool fric_iteration_idle(const Model& m) {
   const FricRecord& fr = m.fric;
   const StructRecord& st = m.structs;
-  if (fr.set.fric_method != kFricDrag || waves_present(m) || m.sed.sedtrans || m.bnd.nbnd_flux > 0) return false;
+  if (fr.set.fric_method != FricMethod::drag || waves_present(m) || m.sed.sedtrans || m.bnd.nbnd_flux > 0) return false;
   if (st.ntidegate + st.nweir + st.nculvert + st.nrubmound > 0) return false;
   const int n = std::min(m.grid.ncells_total, fr.cfrict.size());
   for (int i = 1; i <= n; ++i)

@@ -67,11 +67,11 @@ real wc_fw_soulsby(real A, real z0);
 real wc_fw_table(const WcCoefs& c, real A, real z0);
 /// HT91 drag coefficient: exp of lnCd interpolated in log10(max(h, 1e-5) / z0), no cap.
 real wc_drag_ht91(const WcCoefs& c, real h, real z0);
-/// Coefficient set of wc_model 3..7; 1 and 2 leave c as it is.
-void wc_model_coefs_set(int wc_model, WcCoefs& c);
+/// Coefficient set of the parametric models (DATA13 to GM79); QUAD and DATA2 leave c as it is.
+void wc_model_coefs_set(WcModel wc_model, WcCoefs& c);
 
 /// Cd x Ueff (m/s) of one cell by the current wc_model (cross-shore boundaries): QUAD with
-/// Worb, models 2..7 with Worbrep, T and theta (radians). Writes nothing.
+/// Worb, the other models with Worbrep, T and theta (radians). Writes nothing.
 real fric_bed_shear(const FricRecord& fr, real rhow, real h, real Cd, real z0, real u, real v,
                     real us, real vs, real Worb, real Worbrep, real T, real theta);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hydro/choices.h"
 #include "hydro/hydro.h"
 #include "hydro/water.h"
 #include "hydro/wetdry.h"

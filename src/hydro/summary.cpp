@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hydro/choices.h"
 #include "hydro/hydro.h"
 #include "core/diag.h"
 #include "core/ftext.h"

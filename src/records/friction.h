@@ -4,54 +4,49 @@
 
 #include <array>
 #include <string>
-#include <string_view>
 
 #include "core/types.h"
 
 namespace qel {
 
-/// Bottom roughness input methods (`fric_method`); BED_FRICTION_COEF may store any integer,
-/// and a number outside 0..4 selects no conversion.
-enum : int {
-  kFricDynamic = 0,    ///< z0 = 1e-5 m (hydraulically smooth), drag from z0
-  kFricDrag = 1,       ///< drag coefficient given
-  kFricManning = 2,    ///< Manning coefficient given
-  kFricRoughness = 3,  ///< roughness height ks given (z0 = ks / 30)
-  kFricLinear = 4,     ///< linear friction coefficient (m/s per m of depth), constant only
+/// Bottom roughness input methods (rows in hydro/choices.h). BED_FRICTION_COEF stores any
+/// integer, and a value without a name selects no conversion.
+enum class FricMethod : int {
+  dynamic = 0,    ///< z0 = 1e-5 m (hydraulically smooth), drag from z0
+  drag = 1,       ///< drag coefficient given
+  manning = 2,    ///< Manning coefficient given
+  roughness = 3,  ///< roughness height ks given (z0 = ks / 30)
+  linear = 4,     ///< linear friction coefficient (m/s per m of depth), constant only
 };
 
-/// Wave-current mean bed-stress models (`wc_model`), names in wc_model_names.
-enum : int { kWcQuad = 1, kWcData2 = 2, kWcData13 = 3, kWcHT91 = 4, kWcF84 = 5, kWcDSK88 = 6, kWcGM79 = 7 };
+/// Wave-current mean bed-stress models (rows in hydro/choices.h).
+enum class WcModel : int { quad = 1, data2 = 2, data13 = 3, ht91 = 4, f84 = 5, dsk88 = 6, gm79 = 7 };
 
-/// Index 1..7; entry 0 is no model.
-inline constexpr std::array<std::string_view, 8> wc_model_names = {"",    "QUAD",  "DATA2", "DATA13",
-                                                                   "HT91", "F84", "DSK88", "GM79"};
-/// Index 0..3 (BOTTOM_FRICTION_INPUT).
-inline constexpr std::array<std::string_view, 4> fric_input_names = {"DYNAMIC", "DRAG_COEF", "MANNING_COEF",
-                                                                     "ROUGHNESS_HEIGHT"};
+/// Ripple (or transport roughness) predictor of the dynamic method; stored only.
+enum class RippleMethod : int { soulsby = 1, raudkivi = 2, van_rijn = 3, soulsby_whitehouse = 4 };
 
 /// Card settings of the friction module (defaults of fric_default).
 struct FricSettings {
-  int fric_method = kFricDynamic;
+  FricMethod fric_method = FricMethod::dynamic;
   bool fric_constant = false;  ///< fric_value rather than a dataset
   real fric_value = 0.0f;      ///< drag coef., Manning n, ks (m) or linear coefficient
   std::string fric_file;       ///< friction dataset file
   std::string fric_path;       ///< dataset path inside fric_file
-  int wc_model = kWcQuad;
+  WcModel wc_model = WcModel::quad;
   real wave_fric_coef = 0.65f;  ///< wave coefficient of QUAD
   bool bbl_streaming = false;
   bool wall_friction = true;      ///< wall friction at faces between wet and dry cells
   real wall_fric_factor = 1.0f;   ///< wall roughness length = factor * z0 of the cell
   bool bedslope_friction = false;
-  int ripple_method = 1;  ///< stored only
+  RippleMethod ripple_method = RippleMethod::soulsby;
   real ripple_scale = 1.0f, dune_scale = 1.0f, grain_scale = 1.0f, transport_scale = 1.0f;
 };
 
-/// Coefficient set of the parametric wave-current models 3..7 (wc_model_coefs_set).
+/// Coefficient set of the parametric wave-current models, DATA13 to GM79 (wc_model_coefs_set).
 struct WcCoefs {
   real J = 0.0f;
   std::array<real, 4> b{}, p{}, q{};  ///< b1..b4, p1..p4, q1..q4 as [0..3]
-  std::array<real, 4> lnfw{};         ///< ln fw at log10(A/z0) = 2, 3, 4, 5 (models 4..7)
+  std::array<real, 4> lnfw{};         ///< ln fw at log10(A/z0) = 2, 3, 4, 5 (HT91, F84, DSK88, GM79)
   std::array<real, 4> lnCd{};         ///< ln Cd at log10(h/z0) = 2, 3, 4, 5 (HT91 only)
 };
 

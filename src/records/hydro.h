@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/choice.h"
 #include "core/types.h"
 
 namespace qel {
@@ -55,23 +54,6 @@ enum class CoriolisPlane : int { f_plane = 1, beta_plane = 2 };
 
 /// Riemann solver of the explicit schemes (printed only), index 1..3.
 enum class RiemannSolver : int { roe = 1, hll = 2, hllc = 3 };
-
-/// A turbulence model with the coefficients it reads besides the constant viscosity.
-struct TurbulenceRow : ChoiceRow<TurbulenceModel> {
-  bool bottom_coef = false;  ///< visc_bottom_coef, the current bottom shear
-  bool horiz_coef = false;   ///< visc_horiz_coef, the current horizontal shear
-};
-inline constexpr std::array<TurbulenceRow, 6> turbulence_models = {{
-    {{TurbulenceModel::constant, {"CONSTANT"}, "CONSTANT"}, false, false},
-    {{TurbulenceModel::falconer, {"FALCONER"}, "FALCONER"}, false, false},
-    {{TurbulenceModel::parabolic, {"PARABOLIC"}, "PARABOLIC"}, true, false},
-    {{TurbulenceModel::subgrid_wu, {"SUBGRID-WU", "SUBGRID_WU"}, "SUBGRID-WU"}, true, true},
-    {{TurbulenceModel::mixing_length, {"MIXING-LENGTH", "MIXING_LENGTH", "MIXING"}, "MIXING-LENGTH"}, true, true},
-    {{TurbulenceModel::subgrid, {"SUBGRID", "SUBGRID-V2"}, "SUBGRID"}, true, true},
-}};
-/// TURBULENCE_MODEL: another word takes the subgrid model, with a warning.
-inline constexpr ChoiceCard turbulence_card =
-    choice_card(turbulence_models, 0, ChoiceOther::take, TurbulenceModel::subgrid);
 
 /// Card words and summary names, indexed by the enum values below.
 inline constexpr std::array<std::string_view, 19> advection_scheme_names = {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "hydro/choices.h"
 #include "hydro/friction.h"
 #include "hydro/momentum.h"
 #include "core/diag.h"
@@ -84,7 +85,7 @@ TEST(FrictionFormulas, RoughnessLengthFromDragIsCapped) {
 TEST(FrictionFormulas, OrbitalThreshold) {
   // Uw = 0.001 exactly: no waves, the full velocity; 0.0011: relative to the wave mass flux.
   WcCoefs c;
-  wc_model_coefs_set(kWcData13, c);
+  wc_model_coefs_set(WcModel::data13, c);
   const real rho = 1025.0f, cd = 0.003f, z0 = 1e-4f;
   const BedStress none = wc_stress_data13(c, rho, cd, z0, 0.5f, 0.0f, 0.1f, 0.0f, 0.001f, 8.0f, 0.0f);
   EXPECT_FLOAT_EQ(none.U, 0.5f);
@@ -98,8 +99,8 @@ TEST(FrictionFormulas, OrbitalThreshold) {
 }
 
 TEST(FrictionFormulas, WaveFrictionFactorTable) {
-  for (int model : {kWcHT91, kWcF84, kWcDSK88, kWcGM79}) {
-    SCOPED_TRACE(model);
+  for (WcModel model : {WcModel::ht91, WcModel::f84, WcModel::dsk88, WcModel::gm79}) {
+    SCOPED_TRACE(std::string(choice_label(wc_models, model)));
     WcCoefs c;
     wc_model_coefs_set(model, c);
     const real z0 = 1e-3f;
@@ -115,7 +116,7 @@ TEST(FrictionFormulas, WaveFrictionFactorTable) {
   }
   // The HT91 values as fw: 0.0750, 0.0272, 0.0121, 0.0062.
   WcCoefs h;
-  wc_model_coefs_set(kWcHT91, h);
+  wc_model_coefs_set(WcModel::ht91, h);
   EXPECT_NEAR(wc_fw_table(h, 100.0f, 1.0f), 0.0750f, 5e-5f);
   EXPECT_NEAR(wc_fw_table(h, 1e5f, 1.0f), 0.0062f, 5e-5f);
   // Soulsby's fw of DATA2/DATA13 with its 0.3 floor of the ratio.
@@ -126,8 +127,8 @@ TEST(FrictionFormulas, WaveFrictionFactorTable) {
 TEST(FrictionFormulas, ZeroWavePeriodGivesTheCappedFactor) {
   // A = 0: log10(A / z0) is -infinity; the extended first segment rises without bound and
   // the cap of 0.3 applies.
-  for (int model : {kWcHT91, kWcF84, kWcDSK88, kWcGM79}) {
-    SCOPED_TRACE(model);
+  for (WcModel model : {WcModel::ht91, WcModel::f84, WcModel::dsk88, WcModel::gm79}) {
+    SCOPED_TRACE(std::string(choice_label(wc_models, model)));
     WcCoefs c;
     wc_model_coefs_set(model, c);
     EXPECT_EQ(wc_fw_table(c, 0.0f, 1e-3f), 0.3f);
@@ -139,13 +140,13 @@ TEST(FrictionFormulas, ZeroWavePeriodGivesTheCappedFactor) {
 
 TEST(FrictionFormulas, ParametricModelsAtRestUnderWaves) {
   // tauc below 1e-15: Y = 1, taum = tauc, Ueff = U.
-  for (int model : {kWcData13, kWcHT91, kWcF84, kWcDSK88, kWcGM79}) {
-    SCOPED_TRACE(model);
+  for (WcModel model : {WcModel::data13, WcModel::ht91, WcModel::f84, WcModel::dsk88, WcModel::gm79}) {
+    SCOPED_TRACE(std::string(choice_label(wc_models, model)));
     WcCoefs c;
     wc_model_coefs_set(model, c);
-    const BedStress r = model == kWcHT91
+    const BedStress r = model == WcModel::ht91
                             ? wc_stress_ht91(c, 1025.0f, 2.0f, 1e-3f, 0.1f, 0.0f, 0.1f, 0.0f, 0.5f, 6.0f, 0.3f)
-                            : model == kWcData13
+                            : model == WcModel::data13
                                   ? wc_stress_data13(c, 1025.0f, 0.003f, 1e-3f, 0.1f, 0.0f, 0.1f, 0.0f, 0.5f, 6.0f, 0.3f)
                                   : wc_stress_table(c, 1025.0f, 0.003f, 1e-3f, 0.1f, 0.0f, 0.1f, 0.0f, 0.5f, 6.0f, 0.3f);
     EXPECT_EQ(r.tau, 0.0f);
@@ -155,7 +156,7 @@ TEST(FrictionFormulas, ParametricModelsAtRestUnderWaves) {
 
 TEST(FrictionFormulas, WavesEnhanceTheMeanStress) {
   WcCoefs c;
-  wc_model_coefs_set(kWcDSK88, c);
+  wc_model_coefs_set(WcModel::dsk88, c);
   const real rho = 1025.0f, cd = 0.003f;
   const BedStress cur = current_stress(rho, cd, 0.5f, 0.0f);
   const BedStress wc = wc_stress_table(c, rho, cd, 1e-3f, 0.5f, 0.0f, 0.0f, 0.0f, 0.6f, 8.0f, 0.0f);
@@ -178,9 +179,9 @@ TEST(FrictionFormulas, StreamingTerm) {
 TEST(FrictionCards, DefaultsAndEveryCardIsTaken) {
   FlowModel fm;
   const FricSettings& s = fm.m.fric.set;
-  EXPECT_EQ(s.fric_method, kFricDynamic);
+  EXPECT_EQ(s.fric_method, FricMethod::dynamic);
   EXPECT_FALSE(s.fric_constant);
-  EXPECT_EQ(s.wc_model, kWcQuad);
+  EXPECT_EQ(s.wc_model, WcModel::quad);
   EXPECT_FLOAT_EQ(s.wave_fric_coef, 0.65f);
   EXPECT_TRUE(s.wall_friction);
   const auto left = fm.flow_cards(
@@ -197,9 +198,9 @@ TEST(FrictionCards, DefaultsAndEveryCardIsTaken) {
   EXPECT_FLOAT_EQ(s.transport_scale, 4.0f);
   EXPECT_TRUE(s.bbl_streaming);
   EXPECT_FLOAT_EQ(s.wave_fric_coef, 0.5f);
-  EXPECT_EQ(s.wc_model, kWcHT91);
+  EXPECT_EQ(s.wc_model, WcModel::ht91);
   EXPECT_TRUE(s.bedslope_friction);
-  EXPECT_EQ(s.fric_method, kFricManning);
+  EXPECT_EQ(s.fric_method, FricMethod::manning);
   EXPECT_TRUE(s.fric_constant);
   EXPECT_FLOAT_EQ(s.fric_value, 0.03f);
 }
@@ -207,20 +208,20 @@ TEST(FrictionCards, DefaultsAndEveryCardIsTaken) {
 TEST(FrictionCards, MethodWordsAndInputNames) {
   struct Case {
     std::string cards;
-    int method;
+    FricMethod method;
   };
   const std::vector<Case> cases = {
-      {"BOTTOM_ROUGHNESS_METHOD AUTOMATIC", 0},
-      {"BOTTOM_ROUGHNESS_METHOD FRICTION_COEFFICIENT", 1},
-      {"BOTTOM_ROUGHNESS_METHOD MANNINGS", 2},
-      {"BOTTOM_ROUGHNESS_METHOD HEIGHT", 3},
-      {"BOTTOM_ROUGHNESS_METHOD LINEAR_FRICTION_COEFFICIENT", 4},
-      {"BOTTOM_FRICTION_INPUT MANNING_COEF", 2},
-      {"BOTTOM_FRICTION_INPUT MANNING_COEF\nBOTTOM_FRICTION_INPUT DYNAMIC", 0},
-      {"BOTTOM_FRICTION_INPUT MANNING_COEF\nBOTTOM_FRICTION_INPUT SOMETHING", 2},
-      {"BED_FRICTION_COEF 7", 7},
-      {"LINEAR_FRICTION_COEF_CONSTANT 0.001", 4},
-      {"ROUGHNESS_VALUE 2 cm", 3},
+      {"BOTTOM_ROUGHNESS_METHOD AUTOMATIC", FricMethod::dynamic},
+      {"BOTTOM_ROUGHNESS_METHOD FRICTION_COEFFICIENT", FricMethod::drag},
+      {"BOTTOM_ROUGHNESS_METHOD MANNINGS", FricMethod::manning},
+      {"BOTTOM_ROUGHNESS_METHOD HEIGHT", FricMethod::roughness},
+      {"BOTTOM_ROUGHNESS_METHOD LINEAR_FRICTION_COEFFICIENT", FricMethod::linear},
+      {"BOTTOM_FRICTION_INPUT MANNING_COEF", FricMethod::manning},
+      {"BOTTOM_FRICTION_INPUT MANNING_COEF\nBOTTOM_FRICTION_INPUT DYNAMIC", FricMethod::dynamic},
+      {"BOTTOM_FRICTION_INPUT MANNING_COEF\nBOTTOM_FRICTION_INPUT SOMETHING", FricMethod::manning},
+      {"BED_FRICTION_COEF 7", static_cast<FricMethod>(7)},
+      {"LINEAR_FRICTION_COEF_CONSTANT 0.001", FricMethod::linear},
+      {"ROUGHNESS_VALUE 2 cm", FricMethod::roughness},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
@@ -237,21 +238,21 @@ TEST(FrictionCards, MethodWordsAndInputNames) {
 TEST(FrictionCards, RippleMethodsAndTheLaterCardWins) {
   FlowModel a;
   a.flow_cards("RIPPPLE_METHOD SOULSBY_WHITEHOUSE\n");
-  EXPECT_EQ(a.m.fric.set.ripple_method, 4);
+  EXPECT_EQ(a.m.fric.set.ripple_method, RippleMethod::soulsby_whitehouse);
   a.flow_cards("TRANSPORT_ROUGHNESS_METHOD SOULSBY-WHITEHOUSE\n");
-  EXPECT_EQ(a.m.fric.set.ripple_method, 2);
+  EXPECT_EQ(a.m.fric.set.ripple_method, RippleMethod::raudkivi);
   a.flow_cards("RIPPPLE_METHOD VAN_RIJN\n");
-  EXPECT_EQ(a.m.fric.set.ripple_method, 3);
+  EXPECT_EQ(a.m.fric.set.ripple_method, RippleMethod::van_rijn);
   // Unknown wave-current words leave the model.
   a.flow_cards("WAVE_CURRENT_MEAN_STRESS GM79\nWAVE_CURRENT_MEAN_STRESS NOPE\n");
-  EXPECT_EQ(a.m.fric.set.wc_model, kWcGM79);
+  EXPECT_EQ(a.m.fric.set.wc_model, WcModel::gm79);
 }
 
 TEST(FrictionCards, ConstantThenDatasetOfAnotherMethod) {
   FlowModel fm;
   fm.flow_cards("BOTTOM_FRICTION_COEF_CONSTANT 0.003\nROUGHNESS_DATASET Grid/Datasets/ks\n");
   const FricSettings& s = fm.m.fric.set;
-  EXPECT_EQ(s.fric_method, kFricRoughness);
+  EXPECT_EQ(s.fric_method, FricMethod::roughness);
   EXPECT_FALSE(s.fric_constant);
   EXPECT_EQ(s.fric_path, "Grid/Datasets/ks");
 }
@@ -285,7 +286,7 @@ TEST(FrictionCards, NegativeConstantsStopNamingTheCard) {
   FlowModel fm;
   fm.flow_cards("BOTTOM_FRICTION_COEF_CONSTANT 0\n");
   EXPECT_EQ(fm.m.fric.set.fric_value, 0.0f);
-  EXPECT_EQ(fm.m.fric.set.fric_method, kFricDrag);
+  EXPECT_EQ(fm.m.fric.set.fric_method, FricMethod::drag);
 }
 
 TEST(FrictionCards, NumbersOverTheSweepOfBadValues) {

@@ -306,7 +306,7 @@ TEST(OutputDatasets, FrictionFieldsPrintedAreHeldAndCurrent) {
   Model& m = c.m;
   c.cards("TIME_SERIES_1 1 0\nVEL_OUT_TIMES_LIST 1\nMEAN_BED_SHEAR_STRESS_OUTPUT ON\n");
   FricSettings& fs = m.fric.set;
-  fs.fric_method = kFricDrag;
+  fs.fric_method = FricMethod::drag;
   fs.fric_constant = true;
   fs.fric_value = 0.002f;
   fric_init(m);

@@ -97,6 +97,9 @@ using Probe = long (*)(const Model&);
 const std::map<std::string_view, Probe>& word_probes() {
   static const std::map<std::string_view, Probe> p = {
       {"hydro.set.turbulence_model", [](const Model& m) { return long(m.hydro.set.turbulence_model); }},
+      {"fric.set.fric_method", [](const Model& m) { return long(m.fric.set.fric_method); }},
+      {"fric.set.wc_model", [](const Model& m) { return long(m.fric.set.wc_model); }},
+      {"fric.set.ripple_method", [](const Model& m) { return long(m.fric.set.ripple_method); }},
       {"sed.sed_formulation", [](const Model& m) { return long(m.sed.sed_formulation); }},
       {"sed.transport_formula", [](const Model& m) { return long(m.sed.transport_formula); }},
       {"sed.conc_profile", [](const Model& m) { return long(m.sed.conc_profile); }},
