@@ -129,6 +129,13 @@ class StatWriter {
   real t_;
 };
 
+// Whether cell i holds water at this step: wet by its flag and with a level formed. A cell
+// drained to the drying depth may keep its wet flag with the null level -999, which the
+// solution datasets show as dry; such a step gathers nothing.
+bool holds_water(const CellField<int>& iwet, const CellField<real>& eta, int i) {
+  return iwet[i] != 0 && eta[i] != kDatasetNull;
+}
+
 // A field of another module, or zeros when its producer has not created it.
 const CellField<real>& held(const StatRecord& s, const CellField<real>& f, int n) {
   return f.size() >= n ? f : s.zeros;
@@ -188,7 +195,7 @@ void flow_accumulate(Model& m) {
   if (f.iwet.size() < n) return;
 
   for (int i = 1; i <= n; ++i) {
-    if (f.iwet[i] == 0) continue;
+    if (!holds_water(f.iwet, eta, i)) continue;
     const real e = eta[i];
     // Strict comparisons: the first time of an extreme stays.
     if (e > s.wse_max[i]) {
@@ -336,8 +343,9 @@ void sed_update(Model& m) {
   const CellField<real>& qty = held(s, sd.qty, nt);
   const CellField<real>& cres = held(s, sd.conc_res, nt);
   const CellField<int>& iwet = m.hydro.flow.iwet;
+  const CellField<real>& eta = held(s, m.hydro.flow.eta, nt);
   for (int i = 1; i <= n && iwet.size() >= n; ++i) {
-    if (iwet[i] == 0) continue;
+    if (!holds_water(iwet, eta, i)) continue;
     // Each component keeps its own largest magnitude with its sign.
     if (std::fabs(qtx[i]) > std::fabs(s.sed_max_x[i])) s.sed_max_x[i] = qtx[i];
     if (std::fabs(qty[i]) > std::fabs(s.sed_max_y[i])) s.sed_max_y[i] = qty[i];
@@ -436,8 +444,9 @@ void wave_update(Model& m) {
   const CellField<real>& diss = held(s, wv.wavediss, nt);
   const CellField<real>& h = held(s, m.hydro.flow.h, nt);
   const CellField<int>& iwet = m.hydro.flow.iwet;
+  const CellField<real>& eta = held(s, m.hydro.flow.eta, nt);
   for (int i = 1; i <= n && iwet.size() >= n; ++i) {
-    if (iwet[i] == 0) continue;
+    if (!holds_water(iwet, eta, i)) continue;
     const real d = h[i];
     s.wave_ursell_max[i] = std::max(s.wave_ursell_max[i], H[i] * L[i] * L[i] / (d * d * d));
     s.wave_hmax[i] = std::max(s.wave_hmax[i], H[i]);

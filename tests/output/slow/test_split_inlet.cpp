@@ -21,35 +21,17 @@
 #include "test_temp_dir.h"
 #include "xmdf/xf.h"
 #include "console_model.h"
+#include "inlet_case.h"
 #include "split_runs.h"
 
 namespace qel {
 namespace {
 
 namespace fs = std::filesystem;
+using inlettest::inlet_cards;
+using inlettest::run_inlet;
 
 constexpr int kCells = 960;  // 40 x 24
-
-// The example's cards without its duration, output list and end card, then `extra`.
-std::string inlet_cards(const std::string& extra, bool salinity_strings) {
-  std::istringstream in(splittest::slurp(fs::path(QEL_EXAMPLES_DIR) / "tidal-inlet" / "inlet.qlcards"));
-  std::string out, line;
-  while (std::getline(in, line)) {
-    if (line.rfind("DURATION_RUN", 0) == 0 || line.rfind("TIME_LIST_1", 0) == 0 ||
-        line.rfind("END_PARAMETERS", 0) == 0)
-      continue;
-    if (salinity_strings && line.find("inlet.bid 1") != std::string::npos) line = "  CELLSTRING bc.h5 Strings/Sea";
-    if (salinity_strings && line.find("inlet.bid 2") != std::string::npos) line = "  CELLSTRING bc.h5 Strings/River";
-    out += line + "\n";
-  }
-  return out + extra + "END_PARAMETERS\n";
-}
-
-// The program run on `cards` in `dir` with the example's grid and strings beside it.
-int run_inlet(const fs::path& dir, const std::string& cards, std::string& console) {
-  const fs::path ex = fs::path(QEL_EXAMPLES_DIR) / "tidal-inlet";
-  return splittest::run_in(dir, "inlet.qlcards", cards, {ex / "inlet.cart", ex / "inlet.bid"}, console);
-}
 
 // The example's two strings as groups of a model-data boundary file "bc.h5" in `dir`, which
 // also holds their salinity: the sea's 30 ppt and the river's fresh water.
