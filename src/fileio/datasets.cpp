@@ -32,20 +32,6 @@ constexpr double kNoTime = -999.0;
 
 std::span<float> span_of(Array1<real>& a) { return {a.data(), static_cast<std::size_t>(a.size())}; }
 
-// Closes a group on every way out (the file guard, declared first, closes the file after).
-struct GroupGuard {
-  xid id = -1;
-  GroupGuard() = default;
-  GroupGuard(const GroupGuard&) = delete;
-  GroupGuard& operator=(const GroupGuard&) = delete;
-  ~GroupGuard() {
-    if (id >= 0) {
-      xid st = 0;
-      xf_close_group(id, st);
-    }
-  }
-};
-
 // What every dataset reader shares: the names for its messages, the open file and group,
 // and the step read onto the cells.
 class DatasetReader {
@@ -252,7 +238,7 @@ class DatasetReader {
   std::string path_;
   DatasetAt at_;
   XfFileGuard file_guard_;
-  GroupGuard group_;
+  XfGroupGuard group_;
   Array1<real> buf_;
   Array2<real> vbuf_;
 };
@@ -268,7 +254,7 @@ int read_xmdf_real_property(std::string_view file, std::string_view group, std::
     fg.id = -1;
     return st < 0 ? st : -1;
   }
-  GroupGuard gg;
+  XfGroupGuard gg;
   if (xf_open_group(fg.id, trim_trailing(group), gg.id, st) < 0 || gg.id < 0) {
     gg.id = -1;
     return st < 0 ? st : -1;
@@ -554,7 +540,7 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
   if (existed && proven.contains(file) && !proven.contains(key)) {
     XfFileGuard ro;
     xid st = 0;
-    GroupGuard g;
+    XfGroupGuard g;
     bool there = false;
     std::string why;
     if (xf_open_file(file, true, ro.id, st) < 0 || ro.id < 0) {
@@ -582,7 +568,7 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
     if (!existed && (xf_create_file(file, false, fg.id, st) < 0 || fg.id < 0)) fg.id = -1;
     if (fg.id >= 0) proven.insert(file);
   }
-  GroupGuard gg;
+  XfGroupGuard gg;
   if (fg.id >= 0 && (xf_open_group(fg.id, path, gg.id, st) < 0 || gg.id < 0)) gg.id = -1;
   if (fg.id < 0 || gg.id < 0) {
     gg.id = -1;
@@ -596,7 +582,7 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
     }
     xid wst = 0;
     bool ok = xf_write_reftime(gg.id, m.out.output_reftime, wst) >= 0;
-    GroupGuard props;
+    XfGroupGuard props;
     ok = xf_create_property_group(gg.id, props.id, wst) >= 0 && props.id >= 0 && ok;
     const float null_value = kDatasetNull;
     // The null value is one number: never compressed.

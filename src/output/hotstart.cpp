@@ -525,6 +525,7 @@ void hotstart_write_file(Model& m, real time) {
     file_delete(m.run, tmp);
     stop_on_file(m, file);
   }
+  stat_hotstart_due(m);
 }
 
 void hotstart_remove_old(Model& m) {

@@ -726,6 +726,7 @@ void read_single_file(Model& m, IcReader& rd) {
   }
   HotStartReader carry(m, copy.read, copy.shown, folder);
   read_carry(m, carry);
+  stat_hotstart_read(m, copy.read);
   copy.finish();
 }
 

@@ -100,6 +100,8 @@ void debug_dump_xmdf(Model& m);
 /// Writes the progress line of an output time once per out_write call.
 void out_time_label(Model& m, bool& labelled);
 void stat_update(Model& m);
+/// Marks the hot-start file just written to be completed with the statistics of this step.
+void stat_hotstart_due(Model& m);
 /// Hot-start set-up once the start time is known: the targets still to come (hours),
 /// warnings for targets that can never be met, the limit of 99 classes and layers.
 void hotstart_init(Model& m);

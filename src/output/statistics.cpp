@@ -86,7 +86,10 @@ std::vector<std::string> window_block(const char* label, const StatWindow& w) {
 
 // Accumulation test: the kind runs from its start on, with no end.
 bool accumulates(const Model& m, StatWindow& w) {
-  if (!(m.hydro.time.time_d + kTimeTol >= static_cast<double>(w.start))) return false;
+  const HydroTime& t = m.hydro.time;
+  if (!(t.time_d + kTimeTol >= static_cast<double>(w.start))) return false;
+  // A step the run being continued has already gathered (its last one, at the restart).
+  if (t.time_d <= w.gathered_until + 0.5 * t.timestep_d) return false;
   ++w.count;
   return true;
 }
@@ -98,6 +101,12 @@ bool period_ends(const Model& m, const StatWindow& w) {
   const double period = static_cast<double>(w.end) - static_cast<double>(w.start);
   const HydroTime& t = m.hydro.time;
   return out_at_multiple(t.time_d - static_cast<double>(w.start), period, t.timestep_d);
+}
+
+// Whether the run being continued has written the record of the period ending at this step.
+bool recorded(const Model& m, const StatWindow& w) {
+  const HydroTime& t = m.hydro.time;
+  return static_cast<double>(t.time_hrs) <= w.recorded_until + 0.5 * t.timestep_d / 3600.0;
 }
 
 void announce(Model& m, const char* label) {
@@ -320,9 +329,6 @@ void flow_write(Model& m) {
   w.scalar("dudy_Max", s.dudy_max, "1/s");
   w.scalar("dvdx_Max", s.dvdx_max, "1/s");
   w.scalar("dvdy_Max", s.dvdy_max, "1/s");
-
-  s.flow.count = 0;
-  flow_reset(s);
 }
 
 // ---- sediment
@@ -356,6 +362,7 @@ void sed_update(Model& m) {
     s.sed_wet[i] += 1.0f;
   }
   if (!period_ends(m, s.sed)) return;
+  if (recorded(m, s.sed)) return sed_reset(s);
 
   // Net and gross transports are weighted by interval / period, not by the count; every
   // active cell is scaled, dry or wet at this step.
@@ -408,6 +415,7 @@ void sal_update(Model& m) {
     s.sal_res_sum[i] += res[i];
   }
   if (!period_ends(m, s.sal)) return;
+  if (recorded(m, s.sal)) return sal_reset(s);
   const real fac = 1.0f / static_cast<real>(std::max(s.sal.count, 1));
   for (int i = 1; i <= n; ++i) {
     s.sal_sum[i] *= fac;
@@ -458,6 +466,7 @@ void wave_update(Model& m) {
     s.wave_wet[i] += 1.0f;
   }
   if (!period_ends(m, s.wave)) return;
+  if (recorded(m, s.wave)) return wave_reset(s);
   const real fac = 1.0f / static_cast<real>(std::max(s.wave.count, 1));
   for (int i = 1; i <= n; ++i) {
     s.wave_hx_sum[i] *= fac;
@@ -615,16 +624,22 @@ void stat_update(Model& m) {
   StatRecord& s = m.out.stat;
   if (s.flow.on && accumulates(m, s.flow)) {
     flow_accumulate(m);
-    if (period_ends(m, s.flow)) flow_write(m);
+    if (period_ends(m, s.flow)) {
+      if (!recorded(m, s.flow)) flow_write(m);
+      s.flow.count = 0;
+      flow_reset(s);
+    }
   }
   if (s.sed.on) sed_update(m);
   if (s.sal.on) sal_update(m);
   if (s.wave.on) wave_update(m);
+  stat_hotstart_store(m);
 }
 
 void stat_restart(Model& m) {
   const StatWindow& g = m.out.stat.global;
   const real t = m.hydro.time.time;
+  if (m.out.stat.resumed) return;
   if (g.on && g.start <= t && t <= g.end) stat_read(m);
 }
 

@@ -2,6 +2,8 @@
 // reading and the tests.
 #pragma once
 
+#include <string>
+
 #include "core/types.h"
 #include "records/grid.h"
 
@@ -21,6 +23,13 @@ void stat_grid_smooth_pairs(const GridRecord& g, CellField<real>& s);
 /// The hot-start step of the statistics: stat_read when the global statistics are on and
 /// the restored time (s) lies within the global window.
 void stat_restart(Model& m);
+/// Completes the hot-start file written at this step with what each period has gathered so
+/// far, once the step's statistics are in (the end of stat_update).
+void stat_hotstart_store(Model& m);
+/// Restores the statistics stored in the hot-start file `file` (a model-data file) for
+/// every kind on in this run whose window is the stored one; a file without them leaves
+/// the statistics to stat_restart.
+void stat_hotstart_read(Model& m, const std::string& file);
 /// Loads the last period of the flow and sediment statistics written at or before the
 /// restored time_hrs from the statistics file, as sums that go on accumulating.
 void stat_read(Model& m);

@@ -15,6 +15,12 @@ struct StatWindow {
   real start = -1.0f;     ///< s
   real end = -1.0f;       ///< s; the period is end - start
   real interval = -1.0f;  ///< s; weight of the sediment sums only
+  /// Clock (s) up to which the run being continued gathered this kind's steps into the
+  /// accumulators restored from its hot-start file.
+  double gathered_until = -1e300;
+  /// Time (h) of the last record of this kind that the run being continued wrote into the
+  /// statistics file: a period ending then is closed without writing it again.
+  double recorded_until = -1e300;
 };
 
 /// Accumulators, 1..ncells_total (only 1..ncells are used). "sum" arrays become means at
@@ -50,6 +56,12 @@ struct StatRecord {
   // Scratch of the writers, sized once: a dataset with -999 at cells never wet, "Ones",
   // and zeros standing in for a field its producer has not created.
   CellField<real> work, work2, ones, zeros;
+
+  // Continued runs.
+  double hotstart_due_s = -1.0;  ///< clock (s) of a hot-start file that waits for this step's statistics
+  /// The hot-start file carried statistics: the statistics file is not read, and every
+  /// step after the restart is gathered, also those the run being continued has output.
+  bool resumed = false;
 };
 
 }  // namespace qel

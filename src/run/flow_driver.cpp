@@ -501,10 +501,10 @@ void flow_run(Model& m, const FlowSteps& steps) {
     if (m.sed.sedtrans) call(steps.sed_step, m);
     if (m.sal.calc_salinity) call(steps.sal_solve, m);
     if (m.out.hotstart_out) call(steps.hotstart_write, m);
-    if (t.time_hrs > m.out.last_output_time) {
-      call(steps.out_write, m);
-      call(steps.stat_update, m);
-    }
+    if (t.time_hrs > m.out.last_output_time) call(steps.out_write, m);
+    // Statistics carried by the hot-start file gather every step after the restart, also
+    // those whose output the run being continued has already written.
+    if (t.time_hrs > m.out.last_output_time || m.out.stat.resumed) call(steps.stat_update, m);
     flow_store_levels(m);
   }
 

@@ -58,6 +58,20 @@ xid xf_close_group(xid group_id, xid& status);
 /// Whether anything stands at `path` below `parent_id` (a group that cannot be opened as
 /// one still counts).
 xid xf_object_exists(xid parent_id, std::string_view path, bool& exists, xid& status);
+/// Closes the group `id` (when >= 0) on every way out of the scope that opened it; declared
+/// after the file's guard, it closes before the file.
+struct XfGroupGuard {
+  xid id = -1;
+  XfGroupGuard() = default;
+  XfGroupGuard(const XfGroupGuard&) = delete;
+  XfGroupGuard& operator=(const XfGroupGuard&) = delete;
+  ~XfGroupGuard() {
+    if (id >= 0) {
+      xid st = 0;
+      xf_close_group(id, st);
+    }
+  }
+};
 xid xf_create_property_group(xid group_id, xid& prop_id, xid& status);
 xid xf_open_property_group(xid group_id, xid& prop_id, xid& status);
 xid xf_write_property_ints(xid group_id, std::string_view name, int count,

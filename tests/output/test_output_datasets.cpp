@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset_times.h"
 #include "core/cardvalues.h"
 #include "grid/grid.h"
 #include "hydro/friction.h"
@@ -68,19 +69,13 @@ std::map<std::string, std::string> inventory(const std::string& file) {
   XfFileGuard fg;
   xid st = 0;
   if (xf_open_file(file, true, fg.id, st) < 0) return r;
-  for (bool vec : {false, true}) {
-    int count = 0, width = 0;
-    (vec ? xf_count_vector_datasets : xf_count_scalar_datasets)(fg.id, count, width, st);
-    std::vector<std::string> paths;
-    if (count > 0) (vec ? xf_vector_dataset_paths : xf_scalar_dataset_paths)(fg.id, count, width, paths, st);
-    for (const std::string& p : paths) {
-      xid gid = -1;
-      xf_open_group(fg.id, p, gid, st);
-      std::string units;
-      xmdf_read_dataset_units(gid, units);
-      xf_close_group(gid, st);
-      r[p.substr(p.find('/') + 1)] = units;
-    }
+  for (const auto& [p, vec] : testsupport::dataset_paths(file)) {
+    xid gid = -1;
+    xf_open_group(fg.id, p, gid, st);
+    std::string units;
+    xmdf_read_dataset_units(gid, units);
+    xf_close_group(gid, st);
+    r[p.substr(p.find('/') + 1)] = units;
   }
   return r;
 }

@@ -107,16 +107,7 @@ std::vector<float> step_of(const std::string& file, const std::string& path, int
 // Names of the scalar and vector datasets under the label, in file order of discovery.
 std::vector<std::string> dataset_names(const std::string& file) {
   std::vector<std::string> r;
-  XfFileGuard fg;
-  xid st = 0;
-  if (xf_open_file(file, true, fg.id, st) < 0) return r;
-  for (bool vec : {false, true}) {
-    int count = 0, width = 0;
-    (vec ? xf_count_vector_datasets : xf_count_scalar_datasets)(fg.id, count, width, st);
-    std::vector<std::string> paths;
-    if (count > 0) (vec ? xf_vector_dataset_paths : xf_scalar_dataset_paths)(fg.id, count, width, paths, st);
-    for (const std::string& p : paths) r.push_back(p);
-  }
+  for (const auto& [path, vec] : testsupport::dataset_paths(file)) r.push_back(path);
   std::sort(r.begin(), r.end());
   return r;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "xmdf/xf_extra.h"
 #include "cart_grid_text.h"
 #include "console_model.h"
+
+#include <hdf5.h>
 
 using namespace qel;
 using namespace qel::testing;
@@ -203,7 +206,9 @@ std::vector<float> x_of(const std::string& file, const std::string& path, int k)
 
 const char* const kStatCards = "GLOBAL_STATISTICS 0 24 1\nFLOW_STATISTICS 0 1 1\n";
 
-TEST(StatisticsRun, RestartWithinAPeriodJoinsTheStoredPeriod) {
+// A hot-start file of an earlier version holds no statistics: the continued run loads the last
+// period of the statistics file and joins it to the steps after the restart.
+TEST(StatisticsRun, RestartFromAFileWithoutStatisticsJoinsTheStoredPeriod) {
   // Run C: the continuous seiche to 3 h.
   std::vector<std::vector<float>> c3;
   {
@@ -219,6 +224,12 @@ TEST(StatisticsRun, RestartWithinAPeriodJoinsTheStoredPeriod) {
   run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE ic.h5 Datasets/\nDURATION_RUN 1.5 hrs\n"
                                   "HOT_START_TIME 1.5\n" + kStatCards);
   ASSERT_TRUE(fs::exists("Hot_Start.h5"));
+  {
+    const hid_t f = H5Fopen("Hot_Start.h5", H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "Statistics", H5P_DEFAULT), 0);
+    H5Fclose(f);
+  }
   const std::vector<float> max1 = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Max", 2);
   const std::vector<float> avg1 = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Avg", 2);
   const std::vector<float> res1 = x_of("seiche_stat.h5", "Simulation/Current_Residual", 2);
@@ -277,6 +288,91 @@ TEST(StatisticsRun, RestartWithinAPeriodJoinsTheStoredPeriod) {
        p = rest.find("WARNING: Turning off advection"))
     rest.erase(p, 7);
   EXPECT_EQ(rest.find("WARNING"), std::string::npos) << console_b;
+}
+
+// The hot-start file carries what the period has gathered: stopped inside a period and
+// continued in the same folder, the run writes the statistics of the run made in one piece.
+TEST(StatisticsRun, RestartFromAFileWithStatisticsContinuesThePeriod) {
+  const char* const names[] = {"Water_Elevation_Max", "Water_Elevation_Min", "Water_Elevation_Avg",
+                               "Water_Elevation_Max_Time", "Current_Velocity_Max_Mag"};
+  std::vector<std::vector<std::vector<float>>> cont;
+  {
+    ScopedTempDir tmp;
+    write_initial_levels();
+    run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE ic.h5 Datasets/\nDURATION_RUN 3 hrs\n" + kStatCards);
+    for (const char* name : names) {
+      cont.emplace_back();
+      for (int k = 1; k <= 4; ++k) cont.back().push_back(step_of("seiche_stat.h5", std::string("Simulation/") + name, k));
+    }
+  }
+  ScopedTempDir tmp;
+  write_initial_levels();
+  run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE ic.h5 Datasets/\nDURATION_RUN 1.5 hrs\n"
+                                  "HOT_START_TIME 1.5\n" + kStatCards);
+  const std::string console =
+      run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE Hot_Start.h5 Datasets/\nDURATION_RUN 3 hrs\n" +
+          kStatCards);
+  EXPECT_EQ(console.find("statistics file"), std::string::npos) << console;
+  const std::vector<double> st = times_of("seiche_stat.h5", "Simulation/Water_Elevation_Max");
+  ASSERT_EQ(st.size(), 4u);
+  const int nc = kNx * kNy;
+  for (std::size_t q = 0; q < std::size(names); ++q) {
+    SCOPED_TRACE(names[q]);
+    double largest = 0.0, diff = 0.0;
+    for (int k = 1; k <= 4; ++k) {
+      const std::vector<float> b = step_of("seiche_stat.h5", std::string("Simulation/") + names[q], k);
+      const std::vector<float>& a = cont[q][static_cast<std::size_t>(k - 1)];
+      for (int i = 0; i < nc; ++i) {
+        largest = std::max(largest, std::fabs(static_cast<double>(a[i])));
+        diff = std::max(diff, std::fabs(static_cast<double>(a[i]) - b[i]));
+      }
+    }
+    std::cout << names[q] << ": largest difference " << diff << " of " << largest << "\n";
+    EXPECT_LE(diff, 1e-6 * largest);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A continued run whose statistics window is not the stored one says so and starts the kind
+// afresh at the restart.
+TEST(StatisticsRun, RestartWithAnotherWindowStartsAfresh) {
+  ScopedTempDir tmp;
+  write_initial_levels();
+  run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE ic.h5 Datasets/\nDURATION_RUN 1.5 hrs\n"
+                                  "HOT_START_TIME 1.5\nFLOW_STATISTICS 0 1 1\n");
+  const std::string console =
+      run(std::string(kSeicheCards) + "INITIAL_CONDITION_FILE Hot_Start.h5 Datasets/\nDURATION_RUN 2 hrs\n"
+                                      "FLOW_STATISTICS 0 2 1\n");
+  EXPECT_NE(console.find("Flow statistics of the hot-start file not continued:"), std::string::npos) << console;
+  EXPECT_EQ(console.find("statistics file"), std::string::npos) << console;
+  const std::vector<double> st = times_of("seiche_stat.h5", "Simulation/Water_Elevation_Max");
+  ASSERT_EQ(st, (std::vector<double>{0.0, 1.0, 2.0}));
+  // The record at 2 h holds the 30 steps after the restart alone.
+  const std::vector<double> wt = times_of("seiche_wse.h5", "Simulation/Water_Elevation");
+  const int nc = kNx * kNy;
+  std::vector<float> mx(nc, -1e30f);
+  std::vector<double> sum(nc, 0.0);
+  int nb = 0;
+  for (std::size_t k = 1; k <= wt.size(); ++k) {
+    if (!(wt[k - 1] > 1.5 + 1e-6)) continue;
+    ++nb;
+    const std::vector<float> e = step_of("seiche_wse.h5", "Simulation/Water_Elevation", static_cast<int>(k));
+    for (int i = 0; i < nc; ++i) {
+      mx[i] = std::max(mx[i], e[i]);
+      sum[i] += e[i];
+    }
+  }
+  ASSERT_EQ(nb, 30);
+  const std::vector<float> smx = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Max", 3);
+  const std::vector<float> avg = step_of("seiche_stat.h5", "Simulation/Water_Elevation_Avg", 3);
+  for (int i = 0; i < nc; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(smx[i], mx[i]);
+    EXPECT_NEAR(avg[i], sum[i] / 30.0, 1e-6 * kAmp);
+  }
 }
 
 }  // namespace

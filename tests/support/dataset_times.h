@@ -3,9 +3,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xmdf/xf.h"
+#include "xmdf/xf_extra.h"
 
 namespace qel::testsupport {
 
@@ -39,6 +41,23 @@ inline std::vector<std::vector<float>> steps_of(const std::string& file, const s
     r.push_back(v);
   }
   xf_close_group(gid, st);
+  return r;
+}
+
+/// The paths of every scalar and vector dataset of `file`, each with whether it is a vector
+/// dataset (scalars first); empty when the file is absent.
+inline std::vector<std::pair<std::string, bool>> dataset_paths(const std::string& file) {
+  std::vector<std::pair<std::string, bool>> r;
+  XfFileGuard fg;
+  xid st = 0;
+  if (xf_open_file(file, true, fg.id, st) < 0) return r;
+  for (bool vec : {false, true}) {
+    int count = 0, width = 0;
+    (vec ? xf_count_vector_datasets : xf_count_scalar_datasets)(fg.id, count, width, st);
+    std::vector<std::string> paths;
+    if (count > 0) (vec ? xf_vector_dataset_paths : xf_scalar_dataset_paths)(fg.id, count, width, paths, st);
+    for (const std::string& p : paths) r.emplace_back(p, vec);
+  }
   return r;
 }
 

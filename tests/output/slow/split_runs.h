@@ -71,6 +71,7 @@ struct Compared {
   double largest = 0.0;     // largest magnitude met in the continuous run
   double at_restart = 0.0;  // largest difference of the continued run's first record
   int records = 0;
+  int differing = 0;  // values that differ, over every record
   bool same_wetting = true;
 };
 
@@ -95,6 +96,7 @@ inline Compared compare(const std::string& cont, const std::string& split, const
         continue;
       }
       if (a[i] == -999.0f) continue;
+      r.differing += a[i] != b[i];
       r.max_diff = std::max(r.max_diff, std::fabs(double(a[i]) - b[i]));
       if (k == 0) r.at_restart = std::max(r.at_restart, std::fabs(double(a[i]) - b[i]));
       r.largest = std::max(r.largest, std::fabs(double(a[i])));

@@ -1,7 +1,9 @@
-// The statistics of the bundled tidal inlet, whose flat falls dry at low water, against the
-// state written at every step.
+// The statistics of the bundled tidal inlet, whose flat falls dry at low water: against the
+// levels written at every step, and, for runs stopped part-way and continued from their
+// hot-start files, against the same run made in one piece.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -176,6 +178,106 @@ TEST(InletStatistics, DryingCellsAgainstTheStateOfEveryStep) {
   // The case does dry: cells fall dry within a period, and some stay dry through one.
   EXPECT_GT(r.partly_dry, 20);
   EXPECT_GT(r.dry, 0);
+}
+
+struct SplitCase {
+  const char* what;
+  const char* scheme;
+  double split;  // h: the hot-start time
+  double stop;   // h: the end of the first piece of the run continued in the same folder
+  std::vector<double> continued;  // times of the continued run's statistics
+  bool every_step;  // output at every step, and each file checked against it
+};
+
+// The statistics file of a split run, `split`, against that of the continuous run, `cont`:
+// the same records of every dataset with -999 in the same cells, every value to 1e-6 of the
+// record's largest and every time of an extreme exact.
+void expect_same_statistics(const std::string& cont, const std::string& split, const std::vector<double>& times,
+                            const char* what) {
+  const auto sets = testsupport::dataset_paths(cont);
+  ASSERT_GE(sets.size(), 30u);
+  // Largest relative difference and the dataset where it is met; values that differ.
+  std::pair<double, std::string> worst{0.0, ""};
+  int differing = 0;
+  for (const auto& [path, vec] : sets) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(times_of(split, path), times);
+    const splittest::Compared r = splittest::compare(cont, split, path, kCells, vec);
+    EXPECT_EQ(r.records, static_cast<int>(times.size()));
+    EXPECT_TRUE(r.same_wetting);
+    const bool time = path.size() > 5 && path.compare(path.size() - 5, 5, "_Time") == 0;
+    if (time)
+      EXPECT_EQ(r.max_diff, 0.0);
+    else
+      EXPECT_LE(r.max_diff, 1e-6 * r.largest);
+    const double rel = r.largest > 0.0 ? r.max_diff / r.largest : r.max_diff;
+    if (rel > worst.first) worst = {rel, path};
+    differing += r.differing;
+  }
+  std::cout << what << ": " << sets.size() << " datasets; largest relative difference " << worst.first
+            << (worst.second.empty() ? "" : " (" + worst.second + ")") << "; values that differ: " << differing << "\n";
+}
+
+TEST(InletStatistics, SplitRunsWriteTheStatisticsOfTheContinuousRun) {
+  const SplitCase cases[] = {
+      {"two-level, restart inside a period", "", 1.8, 1.8, {3.0, 6.0}, true},
+      {"two-level, restart at a period's end", "", 3.0, 3.0, {6.0}, true},
+      {"three-level, restart inside a period", "TEMPORAL_SCHEME THREE-LEVEL\n", 1.8, 1.8, {3.0, 6.0}, false},
+      {"three-level, restart at a period's end", "TEMPORAL_SCHEME THREE-LEVEL\n", 3.0, 3.0, {6.0}, false},
+      // Inside a period after one the first piece has written.
+      {"two-level, restart inside the second period", "", 3.5, 3.5, {6.0}, true},
+      {"three-level, restart inside the second period", "TEMPORAL_SCHEME THREE-LEVEL\n", 3.5, 3.5, {6.0}, false},
+      // The first piece went on past the hot-start time and a period's end, as a run that
+      // stops after its last hot-start file does: the steps after the restart are gathered
+      // again, and the record it wrote is not written twice.
+      {"two-level, first piece on past the period's end", "", 2.9, 3.2, {3.0, 6.0}, true},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TestTempDir tmp;
+    const fs::path one = tmp.path() / "continuous", two = tmp.path() / "continued", pieces = tmp.path() / "pieces";
+    std::ostringstream split, stop;
+    split << c.split;
+    stop << c.stop;
+    // Statistics over periods of 3 h; output at every 120 s step, or every half hour.
+    const std::string cards = std::string("GLOBAL_STATISTICS 0 3 1\nTIME_LIST_1 1 0 6 ") +
+                              (c.every_step ? "0.0333333333\n" : "0.5\n") + c.scheme;
+    const std::string hot = "HOT_START_TIME " + split.str() + " hrs\n";
+    const std::string cont = "INITIAL_CONDITION_FILE Hot_Start.h5 Datasets/\nDURATION_RUN 6 hrs\n";
+    auto stat = [](const fs::path& d) { return (d / "inlet_stat.h5").string(); };
+    auto sol = [](const fs::path& d) { return (d / "inlet_sol.h5").string(); };
+    std::string console;
+    ASSERT_EQ(run_inlet(one, inlet_cards(cards + hot + "DURATION_RUN 6 hrs\n"), console), 0) << console;
+    // Continued in a folder of its own: the statistics written after the restart.
+    fs::create_directories(two);
+    fs::copy_file(one / "Hot_Start.h5", two / "Hot_Start.h5");
+    ASSERT_EQ(run_inlet(two, inlet_cards(cards + cont), console), 0) << console;
+    EXPECT_EQ(console.find("WARNING"), std::string::npos) << console;
+    // Stopped at the restart time and continued in the same folder, which holds the
+    // statistics and solution files of both pieces.
+    ASSERT_EQ(run_inlet(pieces, inlet_cards(cards + hot + "DURATION_RUN " + stop.str() + " hrs\n"), console), 0)
+        << console;
+    ASSERT_EQ(run_inlet(pieces, inlet_cards(cards + cont), console), 0) << console;
+    EXPECT_EQ(console.find("WARNING"), std::string::npos) << console;
+
+    // The split runs against the continuous run.
+    expect_same_statistics(stat(one), stat(two), c.continued, c.what);
+    expect_same_statistics(stat(one), stat(pieces), {0.0, 3.0, 6.0}, c.what);
+    if (!c.every_step) continue;
+    // Each file against the state its run wrote at every step (the same folder's solution
+    // file holds the first piece's state after the restart where it went on past it).
+    History whole, joined, both;
+    whole.add(sol(one), -1.0);
+    joined.add(sol(one), -1.0, c.split);
+    joined.add(sol(two), c.split);
+    both.add(sol(pieces), -1.0);
+    std::vector<std::pair<std::string, const History*>> known = {{stat(one), &whole}, {stat(two), &joined}};
+    if (c.stop == c.split) known.emplace_back(stat(pieces), &both);
+    for (const auto& [file, h] : known) {
+      SCOPED_TRACE(file);
+      expect_statistics_of(file, *h, 3.0, 90);
+    }
+  }
 }
 
 }  // namespace
