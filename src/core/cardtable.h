@@ -79,6 +79,36 @@ bool card_table_take(const Table& table, Ctx& ctx, const std::string& name) {
   return true;
 }
 
+/// What a card handler reads with: the message writer and the card stream. Every context of
+/// a card table gives its own by an overload `CardIo card_io(Ctx&)`.
+struct CardIo {
+  DiagRecord& diag;
+  CardStream& cs;
+};
+
+/// The handlers of the plain value cards, one form for every module's table: the value
+/// goes to member `F` of the record `Rec(ctx)` gives.
+/// A number, as written (after its unit word, if any).
+template <auto Rec, auto F, class Ctx>
+void card_number(Ctx& ctx, const std::string& card) {
+  const CardIo io = card_io(ctx);
+  Rec(ctx).*F = card_read_number(io.diag, io.cs, card);
+}
+
+/// A number within `R`; out of it the run stops naming the card, its line and the range.
+template <auto Rec, auto F, const CardRange& R, class Ctx>
+void card_number_in(Ctx& ctx, const std::string& card) {
+  const CardIo io = card_io(ctx);
+  Rec(ctx).*F = card_read_number_in(io.diag, io.cs, card, R);
+}
+
+/// ON or OFF.
+template <auto Rec, auto F, class Ctx>
+void card_on_off(Ctx& ctx, const std::string&) {
+  const CardIo io = card_io(ctx);
+  card_read_boolean(io.diag, io.cs, Rec(ctx).*F);
+}
+
 /// One row of a card table as the card reference lists it.
 struct CardRefRow {
   std::vector<std::string_view> names;

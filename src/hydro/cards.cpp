@@ -75,15 +75,11 @@ constexpr CardRange kWseMaxRange{0.0, 10000.0, true, false, "m"};
 
 // A number within its range. Eddy-viscosity values: a negative viscosity, coefficient or
 // cap would give negative diffusion conductances and an unsolvable momentum system.
+HydroSettings& hydro_set(Model& m) { return m.hydro.set; }
 template <real HydroSettings::*F, const CardRange& R>
-void number(Model& m, const std::string& card) {
-  m.hydro.set.*F = card_read_number_in(m.diag, m.run.card_unit, card, R);
-}
-
+constexpr auto number = card_number_in<hydro_set, F, R, Model>;
 template <bool HydroSettings::*F>
-void on_off(Model& m, const std::string&) {
-  card_read_boolean(m.diag, m.run.card_unit, m.hydro.set.*F);
-}
+constexpr auto on_off = card_on_off<hydro_set, F, Model>;
 
 void warn_no_advection(Model& m) {
   diag_print_warning(m.diag,

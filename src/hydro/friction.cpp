@@ -283,10 +283,9 @@ constexpr CardRange kRoughnessRange{0.0, 10.0, false, false, "m"};
 constexpr CardRange kScaleRange{0.0, 100.0, false, false, ""};
 constexpr CardRange kWaveFricRange{0.0, 10.0, false, false, ""};
 
+FricSettings& fric_set(Model& m) { return m.fric.set; }
 template <real FricSettings::*F, const CardRange& R>
-void number(Model& m, const std::string& card) {
-  m.fric.set.*F = card_read_number_in(m.diag, m.run.card_unit, card, R);
-}
+constexpr auto number = card_number_in<fric_set, F, R, Model>;
 
 void read_constant(Model& m, const std::string& card, FricMethod method, const CardRange& range) {
   FricSettings& s = m.fric.set;

@@ -10,6 +10,7 @@
 #include "records/derivatives.h"
 #include "records/numerics.h"
 #include "records/output.h"
+#include "core/cardtable.h"
 #include "core/diag.h"
 #include "core/run_record.h"
 #include "records/salinity.h"
@@ -46,5 +47,8 @@ struct Model {
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 };
+
+/// The message writer and card stream of a model's card tables.
+inline CardIo card_io(Model& m) { return {m.diag, m.run.card_unit}; }
 
 }  // namespace qel

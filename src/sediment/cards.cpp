@@ -154,15 +154,11 @@ void diameter_count_error(Model& m) {
 
 using R = SedRecord;
 
+R& sed_of(Model& m) { return m.sed; }
 template <real R::*F>
-void number(Model& m, const std::string& card) {
-  m.sed.*F = read_number(m, card);
-}
-
+constexpr auto number = card_number<sed_of, F, Model>;
 template <bool R::*F>
-void on_off(Model& m, const std::string&) {
-  card_read_boolean(m.diag, cards_of(m), m.sed.*F);
-}
+constexpr auto on_off = card_on_off<sed_of, F, Model>;
 
 template <real R::*F>
 void metres(Model& m, const std::string&) {

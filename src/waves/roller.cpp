@@ -57,16 +57,16 @@ struct RollerCardCtx {
   DiagRecord& diag;
 };
 
+CardIo card_io(RollerCardCtx& c) { return {c.diag, c.cs}; }
+WaveRecord& roller_waves(RollerCardCtx& c) { return c.waves; }
 template <real WaveRecord::*F>
-void roller_number(RollerCardCtx& c, const std::string& card) {
-  c.waves.*F = card_read_number(c.diag, c.cs, card);
-}
+constexpr auto roller_number = card_number<roller_waves, F, RollerCardCtx>;
 
 using CardEntry = CardTableEntry<RollerCardCtx, 3>;
 
 const std::array roller_card_table = std::to_array<CardEntry>({
     {{"CALC_ROLLER", "SURFACE_ROLLER", "ROLLER"},
-     [](RollerCardCtx& c, const std::string&) { card_read_boolean(c.diag, c.cs, c.waves.roller_on); },
+     card_on_off<roller_waves, &WaveRecord::roller_on, RollerCardCtx>,
      {CardKind::on_off, "", nullptr, "waves.roller_on", "Surface roller model"}},
     {{"ROLLER_DISSIPATION_COEFFICIENT", "ROLLER_DISSIPATION_COEF"}, roller_number<&WaveRecord::roller_diss_coef>,
      {CardKind::number, "", nullptr, "waves.roller_diss_coef", "Roller dissipation coefficient"}},
