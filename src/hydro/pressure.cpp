@@ -104,6 +104,34 @@ void for_string_ghosts(const GridRecord& g, const BndRecord& b, BndKind kind, Fn
   }
 }
 
+// The faces whose centres lie off the line between the cell centres: on wet joint cells
+// the owned x faces (offset along y, the gradient dppy) and then the owned y faces (offset
+// along x, dppx), calling joint(i, k, nb, kb, dpp, offset); on wet polygon cells their
+// owned faces, calling poly(i, k, nb, kb). Faces to no cell, to a dry cell or to a cell
+// numbered above nb_max are passed over.
+template <class JointFn, class PolyFn>
+void for_skew_faces(const GridRecord& g, const FlowState& f, int nb_max, JointFn joint, PolyFn poly) {
+  const RectOffset<grid_rect_rpx> rect_rpx{g};
+  const RectOffset<grid_rect_rpy> rect_rpy{g};
+  auto face = [&](int i, int k, auto&& fn) {
+    const int nb = g.cell2cell(i, k);
+    if (nb < 1 || nb > nb_max || f.iwet[nb] == 0) return;
+    fn(i, k, nb, g.kback(i, k));
+  };
+  for (int j = 1; j <= g.ncells_joint; ++j) {
+    const int i = g.id_joint[j];
+    if (f.iwet[i] == 0) continue;
+    for (int l = 1; l <= g.nxface[i]; ++l)
+      face(i, g.kxface(i, l), [&](int ii, int k, int nb, int kb) { joint(ii, k, nb, kb, f.dppy, rect_rpy); });
+    for (int l = 1; l <= g.nyface[i]; ++l)
+      face(i, g.kyface(i, l), [&](int ii, int k, int nb, int kb) { joint(ii, k, nb, kb, f.dppx, rect_rpx); });
+  }
+  for (int i = 1; i <= g.ncells_poly; ++i) {
+    if (f.iwet[i] == 0) continue;
+    for (int l = 1; l <= g.nxyface[i]; ++l) face(i, g.kxyface(i, l), poly);
+  }
+}
+
 // Non-orthogonal source of the pressure-correction equation on joint and polygon cells:
 // a lagged, damped correction for the offset of the cell centres from the face normal.
 void skew_source(Model& m) {
@@ -121,10 +149,7 @@ void skew_source(Model& m) {
   for (int i = 1; i <= g.ncells_poly; ++i) clear_row(i);
 
   // One owned face of a joint cell along one axis: offsets o (own), o2 (neighbour).
-  auto joint_face = [&](int i, int k, const CellField<real>& dpp, auto rp) {
-    const int nb = g.cell2cell(i, k);
-    if (nb < 1 || f.iwet[nb] == 0) return;
-    const int kb = g.kback(i, k);
+  auto joint_face = [&](int i, int k, int nb, int kb, const CellField<real>& dpp, auto rp) {
     const real o = rp(i, k);
     if (std::fabs(o) > kOffsetMin) {
       const real e = dpp[i] * f.acoef(i, k) * o;
@@ -137,29 +162,15 @@ void skew_source(Model& m) {
       }
     }
   };
-  const RectOffset<grid_rect_rpx> rect_rpx{g};
-  const RectOffset<grid_rect_rpy> rect_rpy{g};
-  for (int j = 1; j <= g.ncells_joint; ++j) {
-    const int i = g.id_joint[j];
-    if (f.iwet[i] == 0) continue;
-    for (int l = 1; l <= g.nxface[i]; ++l) joint_face(i, g.kxface(i, l), f.dppy, rect_rpy);
-    for (int l = 1; l <= g.nyface[i]; ++l) joint_face(i, g.kyface(i, l), f.dppx, rect_rpx);
-  }
-  for (int i = 1; i <= g.ncells_poly; ++i) {
-    if (f.iwet[i] == 0) continue;
-    for (int l = 1; l <= g.nxyface[i]; ++l) {
-      const int k = g.kxyface(i, l);
-      const int nb = g.cell2cell(i, k);
-      if (nb < 1 || f.iwet[nb] == 0) continue;
-      const int kb = g.kback(i, k);
-      const real rbx = kb >= 1 ? g.rpx(nb, kb) : 0.0f;
-      const real rby = kb >= 1 ? g.rpy(nb, kb) : 0.0f;
-      const real e = (f.dppx[nb] * rbx + f.dppy[nb] * rby - f.dppx[i] * g.rpx(i, k) -
-                      f.dppy[i] * g.rpy(i, k)) *
-                     f.acoef(i, k);
-      store_pair(c, i, k, nb, kb, e);
-    }
-  }
+  auto poly_face = [&](int i, int k, int nb, int kb) {
+    const real rbx = kb >= 1 ? g.rpx(nb, kb) : 0.0f;
+    const real rby = kb >= 1 ? g.rpy(nb, kb) : 0.0f;
+    const real e =
+        (f.dppx[nb] * rbx + f.dppy[nb] * rby - f.dppx[i] * g.rpx(i, k) - f.dppy[i] * g.rpy(i, k)) * f.acoef(i, k);
+    store_pair(c, i, k, nb, kb, e);
+  };
+  // The source takes the faces to ghost cells too; the flux correction does not.
+  for_skew_faces(g, f, g.ncells_total, joint_face, poly_face);
   auto add_row = [&](int i) {
     real s = 0.0f;
     for (int k = 1; k <= g.ncface[i]; ++k) s += c(i, k);
@@ -599,10 +610,7 @@ void hydro_pcorr_update(Model& m) {
 
   // 4. Non-orthogonal part of the flux correction.
   if (s.skewness_correction) {
-    auto joint_face = [&](int i, int k, const CellField<real>& dpp, auto rp) {
-      const int nb = g.cell2cell(i, k);
-      if (nb < 1 || nb > n || f.iwet[nb] == 0) return;
-      const int kb = g.kback(i, k);
+    auto joint_face = [&](int i, int k, int nb, int kb, const CellField<real>& dpp, auto rp) {
       const real o = rp(i, k);
       if (std::fabs(o) > kOffsetMin) {
         store_pair(f.flux, i, k, nb, kb, f.flux(i, k) + dpp[i] * f.acoef(i, k) * o);
@@ -610,28 +618,15 @@ void hydro_pcorr_update(Model& m) {
         store_pair(f.flux, i, k, nb, kb, f.flux(i, k) - f.acoef(i, k) * dpp[nb] * rp(nb, kb));
       }
     };
-    const RectOffset<grid_rect_rpx> rect_rpx{g};
-    const RectOffset<grid_rect_rpy> rect_rpy{g};
-    for (int j = 1; j <= g.ncells_joint; ++j) {
-      const int i = g.id_joint[j];
-      if (f.iwet[i] == 0) continue;
-      for (int l = 1; l <= g.nxface[i]; ++l) joint_face(i, g.kxface(i, l), f.dppy, rect_rpy);
-      for (int l = 1; l <= g.nyface[i]; ++l) joint_face(i, g.kyface(i, l), f.dppx, rect_rpx);
-    }
-    for (int i = 1; i <= g.ncells_poly; ++i) {
-      if (f.iwet[i] == 0) continue;
-      for (int l = 1; l <= g.nxyface[i]; ++l) {
-        const int k = g.kxyface(i, l);
-        const int nb = g.cell2cell(i, k);
-        if (nb < 1 || nb > n || f.iwet[nb] == 0) continue;
-        const int kb = g.kback(i, k);
-        if (kb < 1) continue;
-        const real d = (f.dppx[i] * g.rpx(i, k) + f.dppy[i] * g.rpy(i, k) -
-                        f.dppx[nb] * g.rpx(nb, kb) - f.dppy[nb] * g.rpy(nb, kb)) *
-                       f.acoef(i, k);
-        store_pair(f.flux, i, k, nb, kb, f.flux(i, k) + d);
-      }
-    }
+    auto poly_face = [&](int i, int k, int nb, int kb) {
+      if (kb < 1) return;
+      const real d = (f.dppx[i] * g.rpx(i, k) + f.dppy[i] * g.rpy(i, k) - f.dppx[nb] * g.rpx(nb, kb) -
+                      f.dppy[nb] * g.rpy(nb, kb)) *
+                     f.acoef(i, k);
+      store_pair(f.flux, i, k, nb, kb, f.flux(i, k) + d);
+    };
+    // Faces to ghost cells take no non-orthogonal part here.
+    for_skew_faces(g, f, n, joint_face, poly_face);
   }
 
   // 5. Level and depth of every cell, ghosts included; pp keeps a part of the correction
