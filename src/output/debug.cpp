@@ -9,6 +9,7 @@
 #include "fileio/super_files.h"
 #include "records/model.h"
 #include "output/output.h"
+#include "sediment/choices.h"
 #include "sediment/percentile.h"
 
 namespace qel {
@@ -122,7 +123,7 @@ class DebugDump {
     if (s.sed_formulation != SedFormulation::exner) scalar("Capacity_Debug", s.Ctstar, "kg/m^3", kNull);
     vector("Total_Sediment_Transport_Debug", s.qtx, s.qty, "kg/m/s", kNull);
     scalar("alphat_Debug", s.alphat, "", kNull);
-    if (s.adapt_method_total > 4) {
+    if (adapt_combined(s)) {
       scalar("vLsus_Debug", s.vLsus, "", kNull);
       scalar("vLtot_Debug", s.vLtot, "", kNull);
     }

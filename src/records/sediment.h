@@ -42,19 +42,37 @@ enum class BedslopeFormula : int { unset = -1, none = 0, dey = 1, bailard = 2, w
 /// Sediment at inflow boundaries: the capacity times a loading factor, or a given rate.
 enum class SedInflow : int { capacity = 1, inflow_rate = 2 };
 
-inline constexpr std::array<std::string_view, 7> adapt_total_names = {
-    "",
-    "CONSTANT_LENGTH",
-    "CONSTANT_TIME",
-    "SPATIAL_LENGTH",
-    "CONSTANT_EROS_DEPO_LENGTH",
-    "MAX_BED_SUSP_LENGTH",
-    "WGHT_AVG_BED_SUSP_LENGTH"};
-inline constexpr std::array<std::string_view, 9> adapt_susp_names = {
-    "",    "CONSTANT_LENGTH", "CONSTANT_TIME", "CONSTANT_ALPHA", "CONSTANT_EROS_DEPO_LENGTH", "ARMANINI_DISILVIO",
-    "LIN", "GALLAPPATTI",     "XBEACH"};
-inline constexpr std::array<std::string_view, 6> adapt_bed_names = {
-    "", "CONSTANT_LENGTH", "CONSTANT_TIME", "SPATIAL_LENGTH", "CONSTANT_EROS_DEPO_LENGTH", "DEPTH_DEPENDANT"};
+/// Total-load adaptation: a constant length or time, a length per cell, lengths of erosion
+/// and deposition, or from the bed-load and suspended-load lengths (the larger, or their
+/// mean weighted by the suspended fraction).
+enum class AdaptTotal : int {
+  constant_length = 1,
+  constant_time = 2,
+  spatial_length = 3,
+  constant_eros_depo_length = 4,
+  max_bed_susp_length = 5,
+  wght_avg_bed_susp_length = 6
+};
+/// Suspended-load adaptation of the combined total-load methods.
+enum class AdaptSusp : int {
+  constant_length = 1,
+  constant_time = 2,
+  constant_alpha = 3,
+  constant_eros_depo_length = 4,
+  armanini_disilvio = 5,
+  lin = 6,
+  gallappatti = 7,
+  xbeach = 8
+};
+/// Bed-load adaptation of the combined total-load methods.
+enum class AdaptBed : int {
+  constant_length = 1,
+  constant_time = 2,
+  spatial_length = 3,
+  constant_eros_depo_length = 4,
+  depth_dependant = 5
+};
+
 inline constexpr std::array<std::string_view, 4> thickness_mode_names = {"NONE", "CONSTANT", "LAYER_THICKNESS",
                                                                         "LAYER_DATASET"};
 inline constexpr std::array<std::string_view, 7> composition_mode_names = {
@@ -161,19 +179,19 @@ struct SedRecord {
   real hiding_max = 100.0f;
 
   // ---- adaptation
-  int adapt_method_total = 1;
+  AdaptTotal adapt_method_total = AdaptTotal::constant_length;
   real adapt_len_total = 10.0f;
   real adapt_time_total = 2.0f;
   real adapt_eros_len_total = 10.0f;
   real adapt_depo_len_total = 5.0f;
   std::string adapt_len_file, adapt_len_path;
-  int adapt_method_bed = 1;
+  AdaptBed adapt_method_bed = AdaptBed::constant_length;
   real adapt_len_bed = 10.0f;
   real adapt_time_bed = 2.0f;
   real adapt_depth_factor_bed = 10.0f;
   real adapt_eros_len_bed = 10.0f;
   real adapt_depo_len_bed = 5.0f;
-  int adapt_method_susp = 1;
+  AdaptSusp adapt_method_susp = AdaptSusp::constant_length;
   real adapt_len_susp = 10.0f;
   real adapt_time_susp = 2.0f;
   real adapt_coef_susp = 2.0f;

@@ -7,6 +7,7 @@
 #include "records/grid.h"
 #include "records/friction.h"
 #include "records/hydro.h"
+#include "sediment/choices.h"
 #include "sediment/formulas.h"
 #include "records/sediment.h"
 #include "sediment/transport.h"
@@ -26,16 +27,20 @@ void sed_adapt_coef(SedRecord& s, int n, const HydroRecord& hydro, const FricRec
   const real sqrt_grav = std::sqrt(hydro.set.grav);
   for (int i = 1; i <= n; ++i) {
     const real q = f.uv[i] * f.h[i];
-    real L;
+    real L = 0.0f;
     switch (s.adapt_method_susp) {
-      case 2: L = f.h[i] / s.adapt_time_susp; break;
-      case 3: L = q / (wc[i] * s.adapt_coef_susp); break;
-      case 4: L = s.dzb[i] > 0.0f ? s.adapt_depo_len_susp : s.adapt_eros_len_susp; break;
-      case 5: L = q / (adapt_coef_armanini(f.h[i], s.d90[i], wc[i], ustar[i], sqrt_grav) * wc[i]); break;
-      case 6: L = q / (adapt_coef_lin(wc[i], ustar[i]) * wc[i]); break;
-      case 7: L = adapt_time_gallappatti(f.h[i], f.uv[i], wc[i], ustar[i]) * f.uv[i]; break;
-      case 8: L = std::max(0.05f * f.h[i] / wc[i], 0.2f) * f.uv[i]; break;
-      default: continue;  // constant length kept
+      case AdaptSusp::constant_time: L = f.h[i] / s.adapt_time_susp; break;
+      case AdaptSusp::constant_alpha: L = q / (wc[i] * s.adapt_coef_susp); break;
+      case AdaptSusp::constant_eros_depo_length:
+        L = s.dzb[i] > 0.0f ? s.adapt_depo_len_susp : s.adapt_eros_len_susp;
+        break;
+      case AdaptSusp::armanini_disilvio:
+        L = q / (adapt_coef_armanini(f.h[i], s.d90[i], wc[i], ustar[i], sqrt_grav) * wc[i]);
+        break;
+      case AdaptSusp::lin: L = q / (adapt_coef_lin(wc[i], ustar[i]) * wc[i]); break;
+      case AdaptSusp::gallappatti: L = adapt_time_gallappatti(f.h[i], f.uv[i], wc[i], ustar[i]) * f.uv[i]; break;
+      case AdaptSusp::xbeach: L = std::max(0.05f * f.h[i] / wc[i], 0.2f) * f.uv[i]; break;
+      case AdaptSusp::constant_length: continue;  // constant length kept
     }
     // Still water (no velocity, no shear) leaves a length of 0 / 0: nothing is carried
     // there, and the shortest length serves. A length beyond any float (an adaptation
@@ -59,35 +64,37 @@ void sed_fall_adapt(SedRecord& s, const GridRecord& g, const HydroRecord& hydro,
     const real nu = hydro.set.viscos;
     for (int i = 1; i <= n; ++i) wc[i] = fallvel_soulsby(nu, s.d50[i], s.d50[i] * s.dstar_factor, 0.0f);
   }
-  const int method = s.adapt_method_total;
-  if (method == 5 || method == 6) {
+  const AdaptTotal method = s.adapt_method_total;
+  if (adapt_combined(s)) {
     const real lmin = 5.0f * hydro.set.hdry;
     for (int i = 1; i <= n; ++i) {
       switch (s.adapt_method_bed) {
-        case 2: s.vLbed[i] = std::max(f.h[i] / s.adapt_time_bed, lmin); break;
-        case 4:
+        case AdaptBed::constant_time: s.vLbed[i] = std::max(f.h[i] / s.adapt_time_bed, lmin); break;
+        case AdaptBed::constant_eros_depo_length:
           s.vLbed[i] = std::max(s.dzb[i] > 0.0f ? s.adapt_depo_len_bed : s.adapt_eros_len_bed, lmin);
           break;
-        case 5: s.vLbed[i] = std::max(s.adapt_depth_factor_bed * f.h[i], lmin); break;
-        default: break;
+        case AdaptBed::depth_dependant: s.vLbed[i] = std::max(s.adapt_depth_factor_bed * f.h[i], lmin); break;
+        case AdaptBed::constant_length:
+        case AdaptBed::spatial_length: break;  // the lengths set at the start
       }
     }
     sed_adapt_coef(s, n, hydro, fric, wc);
     for (int i = 1; i <= n; ++i)
-      s.vLtot[i] = method == 5 ? std::max(s.vLbed[i], s.vLsus[i])
+      s.vLtot[i] = method == AdaptTotal::max_bed_susp_length ? std::max(s.vLbed[i], s.vLsus[i])
                                : (1.0f - s.rs[i]) * s.vLbed[i] + s.rs[i] * s.vLsus[i];
   }
   for (int i = 1; i <= n; ++i) {
     const real q = f.uv[i] * f.h[i];
-    real a;
+    real a = 0.0f;
     switch (method) {
-      case 1: a = q / (wc[i] * s.adapt_len_total); break;
-      case 2: a = f.h[i] / (wc[i] * s.adapt_time_total); break;
-      case 3:
-      case 5:
-      case 6: a = q / (s.vLtot[i] * wc[i]); break;
-      case 4: a = q / (wc[i] * (s.dzb[i] > 0.0f ? s.adapt_depo_len_total : s.adapt_eros_len_total)); break;
-      default: continue;
+      case AdaptTotal::constant_length: a = q / (wc[i] * s.adapt_len_total); break;
+      case AdaptTotal::constant_time: a = f.h[i] / (wc[i] * s.adapt_time_total); break;
+      case AdaptTotal::spatial_length:
+      case AdaptTotal::max_bed_susp_length:
+      case AdaptTotal::wght_avg_bed_susp_length: a = q / (s.vLtot[i] * wc[i]); break;
+      case AdaptTotal::constant_eros_depo_length:
+        a = q / (wc[i] * (s.dzb[i] > 0.0f ? s.adapt_depo_len_total : s.adapt_eros_len_total));
+        break;
     }
     s.alphat[i] = a * static_cast<real>(f.iwet[i]);
   }

@@ -342,8 +342,7 @@ void mixlay_thickness(Model& m, const std::string&) {
 }
 
 void adapt_method_total(Model& m, const std::string& card) {
-  const int i = match_whole(adapt_total_names, read_word(m, card), 1);
-  if (i > 0) m.sed.adapt_method_total = i;
+  if (const auto* r = choice_find(adapt_total_card, read_word(m, card))) m.sed.adapt_method_total = r->value;
 }
 
 void adapt_length_total(Model& m, const std::string&) {
@@ -351,20 +350,20 @@ void adapt_length_total(Model& m, const std::string&) {
   const real len = read_scalar(m, "m", "m");
   s.adapt_len_total = len;
   if (std::fabs(1.0f + len) < 0.1f) {
-    s.adapt_method_total = 5;
+    s.adapt_method_total = AdaptTotal::max_bed_susp_length;
   } else if (len < -1.9f) {
-    s.adapt_method_total = 6;
+    s.adapt_method_total = AdaptTotal::wght_avg_bed_susp_length;
   } else if (len < 0.1f) {
-    s.adapt_method_total = 1;
+    s.adapt_method_total = AdaptTotal::constant_length;
     s.adapt_len_total = 0.1f;
   } else {
-    s.adapt_method_total = 1;
+    s.adapt_method_total = AdaptTotal::constant_length;
   }
 }
 
 void adapt_time_total(Model& m, const std::string&) {
   m.sed.adapt_time_total = read_scalar(m, "s", "s");
-  m.sed.adapt_method_total = 2;
+  m.sed.adapt_method_total = AdaptTotal::constant_time;
 }
 
 void adapt_length_dataset(Model& m, const std::string&) {
@@ -373,14 +372,14 @@ void adapt_length_dataset(Model& m, const std::string&) {
 }
 
 void adapt_method_susp(Model& m, const std::string& card) {
-  const int i = match_whole(adapt_susp_names, read_word(m, card), 1);
-  if (i > 0) m.sed.adapt_method_susp = i;
+  if (const auto* r = choice_find(adapt_susp_card, read_word(m, card))) m.sed.adapt_method_susp = r->value;
 }
 
+// The suspended-load method by its number; another number is passed over.
 void adapt_coef_method_susp(Model& m, const std::string& card) {
   const int i = read_integer(m, card);
-  if (i == 2) m.sed.adapt_method_susp = 5;
-  if (i == 1) m.sed.adapt_method_susp = 6;
+  for (const AdaptSuspRow& r : adapt_susps)
+    if (r.coef_number != 0 && r.coef_number == i) m.sed.adapt_method_susp = r.value;
 }
 
 void adapt_coefficient_susp(Model& m, const std::string& card) {
@@ -388,26 +387,25 @@ void adapt_coefficient_susp(Model& m, const std::string& card) {
 }
 
 void adapt_method_bed(Model& m, const std::string& card) {
-  const int i = match_whole(adapt_bed_names, read_word(m, card), 1);
-  if (i > 0) m.sed.adapt_method_bed = i;
+  if (const auto* r = choice_find(adapt_bed_card, read_word(m, card))) m.sed.adapt_method_bed = r->value;
 }
 
 void adapt_length_bed(Model& m, const std::string&) {
   SedRecord& s = m.sed;
   const real v = read_scalar(m, "m", "m");
-  if (v < 0.0f || s.adapt_method_bed == 5) {
+  if (v < 0.0f || s.adapt_method_bed == AdaptBed::depth_dependant) {
     s.adapt_len_bed = std::fabs(v);
-    s.adapt_method_bed = 5;
+    s.adapt_method_bed = AdaptBed::depth_dependant;
     s.adapt_depth_factor_bed = std::max(std::fabs(v), 0.1f);
   } else {
     s.adapt_len_bed = v;
-    s.adapt_method_bed = 1;
+    s.adapt_method_bed = AdaptBed::constant_length;
   }
 }
 
 void adapt_depth_factor_bed(Model& m, const std::string& card) {
   m.sed.adapt_depth_factor_bed = std::max(std::fabs(read_number(m, card)), 0.1f);
-  m.sed.adapt_method_bed = 5;
+  m.sed.adapt_method_bed = AdaptBed::depth_dependant;
 }
 
 void max_iterations(Model& m, const std::string& card) { m.sed.sed_max_iter = std::max(read_integer(m, card), 5); }
@@ -897,9 +895,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
      {kNumber, "m", nullptr, "sed.bedlay_max_thick", "Thickest bed layer"}},
     // Adaptation.
     {{"ADAPTATION_METHOD_TOTAL"}, adapt_method_total,
-     {kWord, "", nullptr, "sed.adapt_method_total",
-      "CONSTANT_LENGTH, CONSTANT_TIME, SPATIAL_LENGTH, CONSTANT_EROS_DEPO_LENGTH, MAX_BED_SUSP_LENGTH or "
-      "WGHT_AVG_BED_SUSP_LENGTH"}},
+     {kWord, "", nullptr, "sed.adapt_method_total", "Total-load adaptation method",
+      {}, choice_card_words<adapt_total_card>}},
     {{"ADAPTATION_LENGTH_TOTAL"}, adapt_length_total,
      {kNumber, "m", nullptr, "sed.adapt_len_total",
       "Total-load adaptation length (-1: the largest of bed and suspended, -2: their weighted mean)"}},
@@ -914,11 +911,10 @@ const std::array sed_card_table = std::to_array<CardEntry>({
     {{"ADAPTATION_LENGTH_DATASET"}, adapt_length_dataset,
      {kDataset, "", nullptr, "sed.adapt_len_file", "Total-load adaptation length per cell"}},
     {{"ADAPTATION_METHOD_SUSPENDED"}, adapt_method_susp,
-     {kWord, "", nullptr, "sed.adapt_method_susp",
-      "CONSTANT_LENGTH, CONSTANT_TIME, CONSTANT_ALPHA, CONSTANT_EROS_DEPO_LENGTH, ARMANINI_DISILVIO, LIN, GALLAPPATTI "
-      "or XBEACH"}},
+     {kWord, "", nullptr, "sed.adapt_method_susp", "Suspended-load adaptation method of the combined total-load methods",
+      {}, choice_card_words<adapt_susp_card>}},
     {{"ADAPTATION_COEFF_SUSPENDED", "ADAPTATION_COEFF_METHOD_SUSP"}, adapt_coef_method_susp,
-     {kInteger, "", nullptr, "sed.adapt_method_susp", "Suspended-load adaptation coefficient method: 1 or 2"}},
+     {kInteger, "", nullptr, "sed.adapt_method_susp", "Suspended-load adaptation coefficient method: 1 LIN or 2 ARMANINI_DISILVIO (another number is passed over)"}},
     {{"ADAPTATION_LENGTH_SUSPENDED"}, metres<&R::adapt_len_susp>,
      {kNumber, "m", nullptr, "sed.adapt_len_susp", "Suspended-load adaptation length"}},
     {{"ADAPTATION_TIME_SUSPENDED"}, seconds<&R::adapt_time_susp>,
@@ -930,8 +926,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
     {{"ADAPTATION_DEPO_LENGTH_SUSPENDED", "ADAPTATION_DEPOS_LENGTH_SUSPENDED"}, metres<&R::adapt_depo_len_susp>,
      {kNumber, "m", nullptr, "sed.adapt_depo_len_susp", "Suspended-load adaptation length of deposition"}},
     {{"ADAPTATION_METHOD_BED"}, adapt_method_bed,
-     {kWord, "", nullptr, "sed.adapt_method_bed",
-      "CONSTANT_LENGTH, CONSTANT_TIME, SPATIAL_LENGTH, CONSTANT_EROS_DEPO_LENGTH or DEPTH_DEPENDANT"}},
+     {kWord, "", nullptr, "sed.adapt_method_bed", "Bed-load adaptation method of the combined total-load methods",
+      {}, choice_card_words<adapt_bed_card>}},
     {{"ADAPTATION_LENGTH_BED"}, adapt_length_bed,
      {kNumber, "m", nullptr, "sed.adapt_len_bed", "Bed-load adaptation length (negative: that many depths)"}},
     {{"ADAPTATION_TIME_BED"}, seconds<&R::adapt_time_bed>,

@@ -109,4 +109,52 @@ inline constexpr std::array<SedInflowRow, 3> sed_inflows = {{
 /// SEDIMENT_INFLOW_BC: whole words; another word is passed over.
 inline constexpr ChoiceCard sed_inflow_card = choice_card(sed_inflows, 0, ChoiceOther::keep);
 
+/// A total-load adaptation method; combined methods work from the bed-load and
+/// suspended-load lengths of every cell.
+struct AdaptTotalRow : ChoiceRow<AdaptTotal> {
+  bool combined = false;
+};
+inline constexpr std::array<AdaptTotalRow, 6> adapt_totals = {{
+    {{AdaptTotal::constant_length, {"CONSTANT_LENGTH"}, "CONSTANT_LENGTH"}},
+    {{AdaptTotal::constant_time, {"CONSTANT_TIME"}, "CONSTANT_TIME"}},
+    {{AdaptTotal::spatial_length, {"SPATIAL_LENGTH"}, "SPATIAL_LENGTH"}},
+    {{AdaptTotal::constant_eros_depo_length, {"CONSTANT_EROS_DEPO_LENGTH"}, "CONSTANT_EROS_DEPO_LENGTH"}},
+    {{AdaptTotal::max_bed_susp_length, {"MAX_BED_SUSP_LENGTH"}, "MAX_BED_SUSP_LENGTH"}, true},
+    {{AdaptTotal::wght_avg_bed_susp_length, {"WGHT_AVG_BED_SUSP_LENGTH"}, "WGHT_AVG_BED_SUSP_LENGTH"}, true},
+}};
+/// ADAPTATION_METHOD_TOTAL: whole words; another word is passed over.
+inline constexpr ChoiceCard adapt_total_card = choice_card(adapt_totals, 0, ChoiceOther::keep);
+
+/// Whether the run's total-load adaptation works from bed-load and suspended-load lengths.
+inline bool adapt_combined(const SedRecord& s) { return choice_row(adapt_totals, s.adapt_method_total)->combined; }
+
+/// A suspended-load adaptation method, with the number ADAPTATION_COEFF_SUSPENDED gives it
+/// (0: none).
+struct AdaptSuspRow : ChoiceRow<AdaptSusp> {
+  int coef_number = 0;
+};
+inline constexpr std::array<AdaptSuspRow, 8> adapt_susps = {{
+    {{AdaptSusp::constant_length, {"CONSTANT_LENGTH"}, "CONSTANT_LENGTH"}},
+    {{AdaptSusp::constant_time, {"CONSTANT_TIME"}, "CONSTANT_TIME"}},
+    {{AdaptSusp::constant_alpha, {"CONSTANT_ALPHA"}, "CONSTANT_ALPHA"}},
+    {{AdaptSusp::constant_eros_depo_length, {"CONSTANT_EROS_DEPO_LENGTH"}, "CONSTANT_EROS_DEPO_LENGTH"}},
+    {{AdaptSusp::armanini_disilvio, {"ARMANINI_DISILVIO"}, "ARMANINI_DISILVIO"}, 2},
+    {{AdaptSusp::lin, {"LIN"}, "LIN"}, 1},
+    {{AdaptSusp::gallappatti, {"GALLAPPATTI"}, "GALLAPPATTI"}},
+    {{AdaptSusp::xbeach, {"XBEACH"}, "XBEACH"}},
+}};
+/// ADAPTATION_METHOD_SUSPENDED: whole words; another word is passed over.
+inline constexpr ChoiceCard adapt_susp_card = choice_card(adapt_susps, 0, ChoiceOther::keep);
+
+/// Bed-load adaptation methods.
+inline constexpr std::array<ChoiceRow<AdaptBed>, 5> adapt_beds = {{
+    {AdaptBed::constant_length, {"CONSTANT_LENGTH"}, "CONSTANT_LENGTH"},
+    {AdaptBed::constant_time, {"CONSTANT_TIME"}, "CONSTANT_TIME"},
+    {AdaptBed::spatial_length, {"SPATIAL_LENGTH"}, "SPATIAL_LENGTH"},
+    {AdaptBed::constant_eros_depo_length, {"CONSTANT_EROS_DEPO_LENGTH"}, "CONSTANT_EROS_DEPO_LENGTH"},
+    {AdaptBed::depth_dependant, {"DEPTH_DEPENDANT"}, "DEPTH_DEPENDANT"},
+}};
+/// ADAPTATION_METHOD_BED: whole words; another word is passed over.
+inline constexpr ChoiceCard adapt_bed_card = choice_card(adapt_beds, 0, ChoiceOther::keep);
+
 }  // namespace qel

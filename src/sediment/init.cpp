@@ -148,34 +148,36 @@ void check_adaptation(const SedRecord& s, DiagRecord& d) {
     if (!(v > 0.0f)) adaptation_error(d, card, v);
   };
   switch (s.adapt_method_total) {
-    case 1: need(s.adapt_len_total, "ADAPTATION_LENGTH_TOTAL"); break;
-    case 2: need(s.adapt_time_total, "ADAPTATION_TIME_TOTAL"); break;
-    case 4:
+    case AdaptTotal::constant_length: need(s.adapt_len_total, "ADAPTATION_LENGTH_TOTAL"); break;
+    case AdaptTotal::constant_time: need(s.adapt_time_total, "ADAPTATION_TIME_TOTAL"); break;
+    case AdaptTotal::constant_eros_depo_length:
       need(s.adapt_eros_len_total, "ADAPTATION_EROS_LENGTH_TOTAL");
       need(s.adapt_depo_len_total, "ADAPTATION_DEPO_LENGTH_TOTAL");
       break;
-    case 5:
-    case 6:
-      if (s.adapt_method_bed == 1 || s.adapt_method_bed == 3) need(s.adapt_len_bed, "ADAPTATION_LENGTH_BED");
-      if (s.adapt_method_bed == 2) need(s.adapt_time_bed, "ADAPTATION_TIME_BED");
-      if (s.adapt_method_susp == 1) need(s.adapt_len_susp, "ADAPTATION_LENGTH_SUSPENDED");
-      if (s.adapt_method_susp == 2) need(s.adapt_time_susp, "ADAPTATION_TIME_SUSPENDED");
-      if (s.adapt_method_susp == 3) need(s.adapt_coef_susp, "ADAPTATION_COEFFICIENT_SUSPENDED");
+    case AdaptTotal::max_bed_susp_length:
+    case AdaptTotal::wght_avg_bed_susp_length:
+      if (s.adapt_method_bed == AdaptBed::constant_length || s.adapt_method_bed == AdaptBed::spatial_length)
+        need(s.adapt_len_bed, "ADAPTATION_LENGTH_BED");
+      if (s.adapt_method_bed == AdaptBed::constant_time) need(s.adapt_time_bed, "ADAPTATION_TIME_BED");
+      if (s.adapt_method_susp == AdaptSusp::constant_length) need(s.adapt_len_susp, "ADAPTATION_LENGTH_SUSPENDED");
+      if (s.adapt_method_susp == AdaptSusp::constant_time) need(s.adapt_time_susp, "ADAPTATION_TIME_SUSPENDED");
+      if (s.adapt_method_susp == AdaptSusp::constant_alpha)
+        need(s.adapt_coef_susp, "ADAPTATION_COEFFICIENT_SUSPENDED");
       break;
-    default: break;
+    case AdaptTotal::spatial_length: break;  // the dataset's lengths are checked as read
   }
 }
 
 // Step 11: the adaptation lengths that the total-load method uses.
 void adaptation_lengths(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
   const int nt = g.ncells_total;
-  const int method = s.adapt_method_total;
-  if (method == 5 || method == 6) {
+  const bool spatial = s.adapt_method_total == AdaptTotal::spatial_length;
+  if (adapt_combined(s)) {
     s.vLbed.assign(nt, s.adapt_len_bed);
     s.vLsus.assign(nt, s.adapt_len_susp);
   }
-  if (method == 3 || method == 5 || method == 6) s.vLtot.assign(nt, s.adapt_len_total);
-  if (method != 3) return;
+  if (spatial || adapt_combined(s)) s.vLtot.assign(nt, s.adapt_len_total);
+  if (!spatial) return;
   const int st = sed_read_cell_dataset(g, diag, s.adapt_len_file, s.adapt_len_path, s.vLtot);
   if (st < 0)
     diag_print_error(diag, {"Could not read the adaptation length dataset", "  File: " + s.adapt_len_file,

@@ -27,33 +27,40 @@ std::string entry(const std::array<std::string_view, N>& names, int i) {
 }
 
 void adaptation_lines(const SedRecord& s, std::vector<std::string>& b) {
-  const int mt = s.adapt_method_total;
   b.push_back("  Total-load Adaptation Coefficient");
-  b.push_back("    Method:                     " + entry(adapt_total_names, mt));
-  switch (mt) {
-    case 1: b.push_back("    Adaptation length:         " + F(s.adapt_len_total, 6, 2) + " m"); break;
-    case 2: b.push_back("    Adaptation time:           " + F(s.adapt_time_total, 6, 2) + " sec"); break;
-    case 3:
+  b.push_back("    Method:                     " + std::string(choice_label(adapt_totals, s.adapt_method_total)));
+  switch (s.adapt_method_total) {
+    case AdaptTotal::constant_length:
+      b.push_back("    Adaptation length:         " + F(s.adapt_len_total, 6, 2) + " m");
+      break;
+    case AdaptTotal::constant_time:
+      b.push_back("    Adaptation time:           " + F(s.adapt_time_total, 6, 2) + " sec");
+      break;
+    case AdaptTotal::spatial_length:
       b.push_back("    Adaptation length file:     " + s.adapt_len_file);
       b.push_back("    Adaptation length path:     " + s.adapt_len_path);
       break;
-    case 4:
+    case AdaptTotal::constant_eros_depo_length:
       b.push_back("    Erosion length:            " + F(s.adapt_eros_len_total, 6, 2) + " m");
       b.push_back("    Deposition length:         " + F(s.adapt_depo_len_total, 6, 2) + " m");
       break;
-    default: break;
+    case AdaptTotal::max_bed_susp_length:
+    case AdaptTotal::wght_avg_bed_susp_length: break;
   }
-  if (mt != 5 && mt != 6) return;
+  if (!adapt_combined(s)) return;
+  const AdaptBed mb = s.adapt_method_bed;
   b.push_back("  Bed-load Adaptation Coefficient");
-  b.push_back("    Method:                     " + entry(adapt_bed_names, s.adapt_method_bed));
-  if (s.adapt_method_bed == 1) b.push_back("    Adaptation length:         " + F(s.adapt_len_bed, 6, 2) + " m");
-  if (s.adapt_method_bed == 2) b.push_back("    Adaptation time:           " + F(s.adapt_time_bed, 6, 2) + " sec");
-  if (s.adapt_method_bed == 5) b.push_back("    Depth dependant factor:    " + F(s.adapt_depth_factor_bed, 6, 2));
+  b.push_back("    Method:                     " + std::string(choice_label(adapt_beds, mb)));
+  if (mb == AdaptBed::constant_length) b.push_back("    Adaptation length:         " + F(s.adapt_len_bed, 6, 2) + " m");
+  if (mb == AdaptBed::constant_time) b.push_back("    Adaptation time:           " + F(s.adapt_time_bed, 6, 2) + " sec");
+  if (mb == AdaptBed::depth_dependant)
+    b.push_back("    Depth dependant factor:    " + F(s.adapt_depth_factor_bed, 6, 2));
+  const AdaptSusp ms = s.adapt_method_susp;
   b.push_back("  Suspended-load Adaptation Coefficient ");
-  b.push_back("    Method:                     " + entry(adapt_susp_names, s.adapt_method_susp));
-  if (s.adapt_method_susp == 1) b.push_back("    Adaptation length:         " + F(s.adapt_len_susp, 6, 2) + " m");
-  if (s.adapt_method_susp == 2) b.push_back("    Adaptation time:           " + F(s.adapt_time_susp, 6, 2) + " sec");
-  if (s.adapt_method_susp == 3) b.push_back("    Adaptation coefficient:    " + F(s.adapt_coef_susp, 6, 2));
+  b.push_back("    Method:                     " + std::string(choice_label(adapt_susps, ms)));
+  if (ms == AdaptSusp::constant_length) b.push_back("    Adaptation length:         " + F(s.adapt_len_susp, 6, 2) + " m");
+  if (ms == AdaptSusp::constant_time) b.push_back("    Adaptation time:           " + F(s.adapt_time_susp, 6, 2) + " sec");
+  if (ms == AdaptSusp::constant_alpha) b.push_back("    Adaptation coefficient:    " + F(s.adapt_coef_susp, 6, 2));
 }
 
 void single_size_lines(const SedRecord& s, std::vector<std::string>& b) {

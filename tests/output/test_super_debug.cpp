@@ -450,7 +450,7 @@ TEST(DebugDump, DatasetsByConditions) {
        [](Model& m) {
          m.sed.sedtrans = true;
          m.sed.sed_formulation = SedFormulation::exner;
-         m.sed.adapt_method_total = 5;
+         m.sed.adapt_method_total = AdaptTotal::max_bed_susp_length;
        },
        with(without(sed_sets, "Capacity_Debug"), {"vLsus_Debug", "vLtot_Debug"})},
       {"size classes from D16, D50, D84",

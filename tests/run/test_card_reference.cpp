@@ -106,6 +106,9 @@ const std::map<std::string_view, Probe>& word_probes() {
       {"sed.bedslope_formula", [](const Model& m) { return long(m.sed.bedslope_formula); }},
       {"sed.sed_inflow_mode", [](const Model& m) { return long(m.sed.sed_inflow_mode); }},
       {"sed.hiding_formula", [](const Model& m) { return long(m.sed.hiding_formula); }},
+      {"sed.adapt_method_total", [](const Model& m) { return long(m.sed.adapt_method_total); }},
+      {"sed.adapt_method_susp", [](const Model& m) { return long(m.sed.adapt_method_susp); }},
+      {"sed.adapt_method_bed", [](const Model& m) { return long(m.sed.adapt_method_bed); }},
   };
   return p;
 }

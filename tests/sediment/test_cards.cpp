@@ -105,36 +105,42 @@ TEST(SedCards, SettingsFromCards) {
          EXPECT_FLOAT_EQ(s.bedslope_coef_susp, 0.0f);
        }},
       {"ADAPTATION_LENGTH_TOTAL -1\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.adapt_method_total, 5);
+         EXPECT_EQ(s.adapt_method_total, AdaptTotal::max_bed_susp_length);
          EXPECT_FLOAT_EQ(s.adapt_len_total, -1.0f);
        }},
-      {"ADAPTATION_LENGTH_TOTAL -2\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.adapt_method_total, 6); }},
+      {"ADAPTATION_LENGTH_TOTAL -2\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.adapt_method_total, AdaptTotal::wght_avg_bed_susp_length); }},
       {"ADAPTATION_LENGTH_TOTAL 0.05\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.adapt_method_total, 1);
+         EXPECT_EQ(s.adapt_method_total, AdaptTotal::constant_length);
          EXPECT_FLOAT_EQ(s.adapt_len_total, 0.1f);
        }},
       {"ADAPTATION_LENGTH_TOTAL -1.5\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.adapt_method_total, 1);
+         EXPECT_EQ(s.adapt_method_total, AdaptTotal::constant_length);
          EXPECT_FLOAT_EQ(s.adapt_len_total, 0.1f);
        }},
       {"ADAPTATION_TIME_TOTAL 3 s\nADAPTATION_METHOD_TOTAL CONSTANT_EROS_DEPO_LENGTH\n",
        [](const SedRecord& s, const std::string&) {
          EXPECT_FLOAT_EQ(s.adapt_time_total, 3.0f);
-         EXPECT_EQ(s.adapt_method_total, 4);
+         EXPECT_EQ(s.adapt_method_total, AdaptTotal::constant_eros_depo_length);
        }},
       {"ADAPTATION_LENGTH_BED -8\nADAPTATION_LENGTH_BED 20\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.adapt_method_bed, 5);
+         EXPECT_EQ(s.adapt_method_bed, AdaptBed::depth_dependant);
          EXPECT_FLOAT_EQ(s.adapt_depth_factor_bed, 20.0f);
          EXPECT_FLOAT_EQ(s.adapt_len_bed, 20.0f);
        }},
       {"ADAPTATION_LENGTH_BED -8\n", [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.adapt_method_bed, 5);
+         EXPECT_EQ(s.adapt_method_bed, AdaptBed::depth_dependant);
          EXPECT_FLOAT_EQ(s.adapt_depth_factor_bed, 8.0f);
        }},
-      {"ADAPTATION_COEFF_SUSPENDED 2\n", [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.adapt_method_susp, 5); }},
+      {"ADAPTATION_COEFF_SUSPENDED 2\n",
+       [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.adapt_method_susp, AdaptSusp::armanini_disilvio); }},
+      {"ADAPTATION_COEFF_METHOD_SUSP 1\n",
+       [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.adapt_method_susp, AdaptSusp::lin); }},
+      // Another number is passed over.
+      {"ADAPTATION_METHOD_SUSPENDED GALLAPPATTI\nADAPTATION_COEFF_SUSPENDED 3\nADAPTATION_COEFF_SUSPENDED 0\n",
+       [](const SedRecord& s, const std::string&) { EXPECT_EQ(s.adapt_method_susp, AdaptSusp::gallappatti); }},
       {"ADAPTATION_METHOD_SUSPENDED XBEACH\nADAPTATION_COEFFICIENT_SUSPENDED -3\n",
        [](const SedRecord& s, const std::string&) {
-         EXPECT_EQ(s.adapt_method_susp, 8);
+         EXPECT_EQ(s.adapt_method_susp, AdaptSusp::xbeach);
          EXPECT_FLOAT_EQ(s.adapt_coef_susp, 0.0f);
        }},
       {"HIDING_EXPOSURE_FORMULA HAYASHI\n", [](const SedRecord& s, const std::string& out) {
