@@ -46,9 +46,9 @@ void hydro_print(Model& m) {
     // The salinity transport carries a field of its own, which does not change the
     // density or the viscosity: say where it starts when that differs from the line above.
     const SalRecord& sal = m.sal;
-    if (sal.calc_salinity && (sal.sal_ic_kind != kSalIcConstant || sal.sal_ic_value != s.water_salinity)) {
+    if (sal.calc_salinity && (sal.sal_ic_kind != SalIc::constant || sal.sal_ic_value != s.water_salinity)) {
       b.push_back("      Salinity transport starts from " +
-                  (sal.sal_ic_kind == kSalIcConstant ? F(sal.sal_ic_value, 0, 2) + " ppt (SALINITY_IC_CONSTANT);"
+                  (sal.sal_ic_kind == SalIc::constant ? F(sal.sal_ic_value, 0, 2) + " ppt (SALINITY_IC_CONSTANT);"
                                                      : std::string("its initial dataset;")));
       b.push_back("      density and viscosity keep " + F(s.water_salinity, 0, 2) +
                   " ppt throughout (WATER_SALINITY sets both)");

@@ -33,13 +33,14 @@ struct SalScatterPoint {
   int cell = 0;     ///< active cell holding the point
 };
 
-/// Initial condition kinds (sal_ic_kind).
-enum : int { kSalIcConstant = 1, kSalIcDataset = 2, kSalIcScatter = 3 };
+/// Where the initial salinity comes from: one value, a dataset, or scattered points (each
+/// chosen by a card of its own).
+enum class SalIc : int { constant = 1, dataset = 2, scatter = 3 };
 
 struct SalRecord {
   bool calc_salinity = false;       ///< CALC_SALINITY
   real sal_ic_value = 35.0f;        ///< constant initial salinity, ppt
-  int sal_ic_kind = kSalIcConstant; ///< 1 constant, 2 dataset, 3 scatter set
+  SalIc sal_ic_kind = SalIc::constant;
   std::string sal_ic_file;          ///< model-data file of the initial dataset
   std::string sal_ic_path;          ///< dataset path inside sal_ic_file
   std::string sal_ic_scatter_file;  ///< scatter-set text file, as written on the card

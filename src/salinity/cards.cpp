@@ -117,20 +117,20 @@ const std::array sal_card_table = std::to_array<CardEntry>({
     {{"SALINITY_IC_CONSTANT", "SALINITY_IC"},
      [](Model& m, const std::string&) {
        m.sal.sal_ic_value = read_ppt(m);
-       m.sal.sal_ic_kind = kSalIcConstant;
+       m.sal.sal_ic_kind = SalIc::constant;
      },
      {CardKind::number, "ppt", &kSalinityRange, "sal.sal_ic_value", "Initial salinity of every cell"}},
     {{"SALINITY_IC_DATASET"},
      [](Model& m, const std::string&) {
        card_read_dataset(m.diag, cards_of(m), m.grid.grid_file, m.run.flow_path, m.sal.sal_ic_file,
                          m.sal.sal_ic_path);
-       m.sal.sal_ic_kind = kSalIcDataset;
+       m.sal.sal_ic_kind = SalIc::dataset;
      },
      {CardKind::dataset, "", nullptr, "sal.sal_ic_file", "Initial salinity per cell"}},
     {{"SALINITY_IC_ASCII", "SALINITY_IC_SCATTERSET"},
      [](Model& m, const std::string& card) {
        m.sal.sal_ic_scatter_file = text_item(m, card, 1, 200);
-       m.sal.sal_ic_kind = kSalIcScatter;
+       m.sal.sal_ic_kind = SalIc::scatter;
      },
      {CardKind::file, "", nullptr, "sal.sal_ic_scatter_file", "Initial salinity from scattered points"}},
     {{"SALINITY_CELLSTRING"},
@@ -153,7 +153,7 @@ void sal_default(SalRecord& s) {
   s.sal_max_iter = 30;
   s.sal_tolerance = 1.0e-5f;
   s.sal_ic_value = 35.0f;
-  s.sal_ic_kind = kSalIcConstant;
+  s.sal_ic_kind = SalIc::constant;
   s.sal_schmidt = 1.0f;
 }
 
@@ -195,9 +195,9 @@ void sal_print(const SalRecord& s, DiagRecord& d) {
     b.push_back("Salinity Transport:             OFF");
   } else {
     b.push_back("Salinity Transport:             ON");
-    if (s.sal_ic_kind == kSalIcConstant) {
+    if (s.sal_ic_kind == SalIc::constant) {
       b.push_back("  Initial Salinity:      " + ftext::F(s.sal_ic_value, 13, 3));
-    } else if (s.sal_ic_kind == kSalIcDataset) {
+    } else if (s.sal_ic_kind == SalIc::dataset) {
       b.push_back("  Initial Condition File:       " + trim_trailing(s.sal_ic_file));
       b.push_back("  Initial Condition Dataset:    " + trim_trailing(s.sal_ic_path));
     } else {

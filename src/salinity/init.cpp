@@ -199,9 +199,9 @@ void sal_init(Model& m) {
   s.sal_delta.assign(nt, 0.0f);
   s.sal_scatter.clear();
 
-  if (s.sal_ic_kind == kSalIcConstant) {
+  if (s.sal_ic_kind == SalIc::constant) {
     s.sal.fill(s.sal_ic_value);
-  } else if (s.sal_ic_kind == kSalIcDataset) {
+  } else if (s.sal_ic_kind == SalIc::dataset) {
     if (read_xmdf_scalar_dataset(g, m.diag, s.sal_ic_file, s.sal_ic_path, s.sal) != 0)
       diag_console_stop(m.diag, {"ERROR: Check path for salinity initial concentration dataset",
                                  "Press any key to continue."});

@@ -38,16 +38,16 @@ TEST(SalCards, InitialConditionCardsAndTheirOrder) {
   struct Case {
     const char* cards;
     real value;
-    int kind;
+    SalIc kind;
     real water;  // hydrodynamic water salinity
   };
   const Case cases[] = {
-      {"WATER_SALINITY 30\n", 30.0f, kSalIcConstant, 30.0f},
-      {"WATER_SALINITY 30 g/kg\n", 30.0f, kSalIcConstant, 30.0f},
-      {"SALINITY_IC_DATASET grid.h5 Datasets/Salinity\nWATER_SALINITY 25\n", 25.0f, kSalIcDataset, 25.0f},
-      {"SALINITY_IC_ASCII points.txt\nSALINITY_IC_CONSTANT 12\n", 12.0f, kSalIcConstant, 35.0f},
-      {"SALINITY_IC_CONSTANT 12\nSALINITY_IC_SCATTERSET points.txt\n", 12.0f, kSalIcScatter, 35.0f},
-      {"SALINITY_IC 20\nWATER_SALINITY 22\n", 22.0f, kSalIcConstant, 22.0f},
+      {"WATER_SALINITY 30\n", 30.0f, SalIc::constant, 30.0f},
+      {"WATER_SALINITY 30 g/kg\n", 30.0f, SalIc::constant, 30.0f},
+      {"SALINITY_IC_DATASET grid.h5 Datasets/Salinity\nWATER_SALINITY 25\n", 25.0f, SalIc::dataset, 25.0f},
+      {"SALINITY_IC_ASCII points.txt\nSALINITY_IC_CONSTANT 12\n", 12.0f, SalIc::constant, 35.0f},
+      {"SALINITY_IC_CONSTANT 12\nSALINITY_IC_SCATTERSET points.txt\n", 12.0f, SalIc::scatter, 35.0f},
+      {"SALINITY_IC 20\nWATER_SALINITY 22\n", 22.0f, SalIc::constant, 22.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);

@@ -136,7 +136,7 @@ TEST(SalInit, DryCellsAtTheStart) {
   sal_init(sm.m);
   EXPECT_FLOAT_EQ(sm.m.sal.sal[3], 0.0f);
   EXPECT_NEAR(sm.m.sal.sal[4], 28.0f, 1e-4f);
-  sm.m.sal.sal_ic_kind = kSalIcConstant;
+  sm.m.sal.sal_ic_kind = SalIc::constant;
   sal_init(sm.m);
   EXPECT_FLOAT_EQ(sm.m.sal.sal[3], 35.0f);
 }
