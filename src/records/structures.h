@@ -24,6 +24,17 @@ struct StructDataset {
 inline int first_cell(const std::vector<int>& ptr, int i) { return ptr[static_cast<std::size_t>(i - 1)] + 1; }
 inline int last_cell(const std::vector<int>& ptr, int i) { return ptr[static_cast<std::size_t>(i)]; }
 
+/// How a tide gate or weir acts on the flow: a discharge formula through its cells, which
+/// are held out of the flow, or a loss term on cells that stay in the flow. The number is
+/// read as given: a structure of another number acts in neither way.
+enum class StructMethod : int { discharge = 1, loss = 2 };
+/// When a tide gate is open: on a regular schedule, at designated times, on the ebb, or
+/// always; unset until the schedule is read (a number outside 1 to 4 stops the set-up).
+enum class GateOperation : int { unset = 0, regular = 1, designated = 2, ebb = 3, always_open = 4 };
+/// Culvert barrels: a circle of the radius, or a box of the width and height (any number
+/// but 1 on the card).
+enum class CulvertShape : int { circular = 1, box = 2 };
+
 struct StructRecord {
   int ntidegate = 0;
   int nweir = 0;
@@ -37,8 +48,8 @@ struct StructRecord {
   Array2<real> tg_flowcoef;       ///< (gate, 1 forward / 2 backward)
   Array1<real> tg_openhgt;        ///< height of the opening, m
   Array1<real> tg_botelev;        ///< elevation of the gate bottom, m
-  Array1<int> tg_meth;            ///< 1 discharge formula (cells dry), 2 loss term (cells in the flow)
-  Array1<int> tg_optype;          ///< 1 regular, 2 designated, 3 ebb, 4 always open
+  Array1<StructMethod> tg_meth;
+  Array1<GateOperation> tg_optype;
   std::vector<int> tg_ctlptr;     ///< 0..n cumulative counter into tg_ctlval
   Array1<real> tg_ctlval;         ///< schedule values, hours
   Array1<real> tg_flow;           ///< total flow of the last step, m^3/s
@@ -54,7 +65,7 @@ struct StructRecord {
   Array1<int> wr_type;            ///< TYPE as read
   Array2<real> wr_flowcoef;       ///< (weir, 1 forward / 2 backward)
   Array1<real> wr_crest;          ///< crest elevation, m
-  Array1<int> wr_meth;
+  Array1<StructMethod> wr_meth;
   Array1<real> wr_flow;
   // Per weir cell.
   Array1<int> wr_cells;
@@ -63,7 +74,7 @@ struct StructRecord {
 
   // Culverts, per culvert 1..nculvert; the bay end is the first cell, the sea end the second.
   Array2<int> cv_cells;           ///< (culvert, 1 bay / 2 sea)
-  Array1<int> cv_type;            ///< 1 circular, 2 box
+  Array1<CulvertShape> cv_type;
   Array1<int> cv_flap;            ///< 1: no flow from the sea end to the bay end
   Array1<real> cv_radius, cv_width, cv_height, cv_length;  ///< m
   Array1<real> cv_invert_bay, cv_invert_sea;               ///< m
@@ -77,7 +88,7 @@ struct StructRecord {
   Array1<int> rm_cells;
   Array1<real> rm_diam, rm_poros, rm_meth, rm_forch_a, rm_forch_b, rm_basedepth;
   // Dataset form (a RUBBLE_MOUND_BEGIN block): the mounds are built at the set-up.
-  int rm_dataset_mode = 0;
+  bool rm_from_datasets = false;
   real rm_diam_const = 0.0f, rm_poros_const = 0.0f, rm_base_const = 0.0f, rm_meth_const = 0.0f;
   StructDataset rm_dset, rm_diam_dset, rm_poros_dset, rm_base_dset, rm_meth_dset;
 

@@ -14,6 +14,7 @@
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "core/numutil.h"
+#include "structures/choices.h"
 #include "structures/structures.h"
 
 namespace qel {
@@ -159,7 +160,8 @@ void require(StructCards& sc, const std::string& card, bool ok, const std::strin
 void tg_alloc_gates(StructRecord& s, int n) {
   s.ntidegate = n;
   s.tg_cellptr.assign(static_cast<std::size_t>(n) + 1, 0);
-  for (Array1<int>* a : {&s.tg_orient, &s.tg_meth, &s.tg_dirback, &s.tg_dirfwd}) a->assign(n, 0);
+  for (Array1<int>* a : {&s.tg_orient, &s.tg_dirback, &s.tg_dirfwd}) a->assign(n, 0);
+  s.tg_meth.assign(n, StructMethod{});
   for (Array1<real>* a : {&s.tg_openhgt, &s.tg_botelev, &s.tg_flow}) a->assign(n, 0.0f);
   s.tg_flowcoef.assign(n, 2, 0.0f);
 }
@@ -174,7 +176,8 @@ void tg_alloc_cells(StructRecord& s) {
 void wr_alloc_weirs(StructRecord& s, int n) {
   s.nweir = n;
   s.wr_cellptr.assign(static_cast<std::size_t>(n) + 1, 0);
-  for (Array1<int>* a : {&s.wr_orient, &s.wr_type, &s.wr_meth, &s.wr_dirback, &s.wr_dirfwd}) a->assign(n, 0);
+  for (Array1<int>* a : {&s.wr_orient, &s.wr_type, &s.wr_dirback, &s.wr_dirfwd}) a->assign(n, 0);
+  s.wr_meth.assign(n, StructMethod{});
   for (Array1<real>* a : {&s.wr_crest, &s.wr_flow}) a->assign(n, 0.0f);
   s.wr_flowcoef.assign(n, 2, 0.0f);
 }
@@ -188,7 +191,7 @@ void wr_alloc_cells(StructRecord& s) {
 void cv_alloc(StructRecord& s, int n) {
   s.nculvert = n;
   s.cv_cells.assign(n, 2, 0);
-  s.cv_type.assign(n, 2);
+  s.cv_type.assign(n, CulvertShape::box);
   s.cv_flap.assign(n, 0);
   for (Array1<real>* a : {&s.cv_radius, &s.cv_width, &s.cv_height, &s.cv_length, &s.cv_invert_bay,
                           &s.cv_invert_sea, &s.cv_angle_bay, &s.cv_angle_sea, &s.cv_q, &s.cv_dqbay, &s.cv_dqsea,
@@ -253,7 +256,7 @@ void tide_gate_card(StructCards& sc, const std::string& card) {
     s.tg_flowcoef(i, 2) = it.number();
     s.tg_openhgt[i] = it.number();
     s.tg_botelev[i] = it.number();
-    s.tg_meth[i] = it.integer();
+    s.tg_meth[i] = StructMethod{it.integer()};
   }
   set_directions(sc, card, s.tg_orient, s.tg_dirfwd, s.tg_dirback);
 }
@@ -263,9 +266,9 @@ void tide_gate_schedule_card(StructCards& sc, const std::string& card) {
   require(sc, card, s.ntidegate >= 1 && !s.tg_cellptr.empty(), "a tide-gate card that gives the number of gates");
   const int n = s.ntidegate;
   CardItems it(sc, card);
-  s.tg_optype.assign(n, 0);
+  s.tg_optype.assign(n, GateOperation::unset);
   s.tg_ctlptr.assign(static_cast<std::size_t>(n) + 1, 0);
-  read_into(s.tg_optype, n, [&] { return it.integer(); });
+  read_into(s.tg_optype, n, [&] { return GateOperation{it.integer()}; });
   for (int i = 1; i <= n; ++i) s.tg_ctlptr[static_cast<std::size_t>(i)] = it.integer();
   check_counter(sc, card, s.tg_ctlptr);
   it.check_count(s.tg_ctlptr.back(), "control values");
@@ -292,7 +295,7 @@ void weir_card(StructCards& sc, const std::string& card) {
     s.wr_flowcoef(i, 1) = it.number();
     s.wr_flowcoef(i, 2) = it.number();
     s.wr_crest[i] = it.number();
-    s.wr_meth[i] = it.integer();
+    s.wr_meth[i] = StructMethod{it.integer()};
   }
   set_directions(sc, card, s.wr_orient, s.wr_dirfwd, s.wr_dirback);
 }
@@ -306,7 +309,7 @@ void culvert_card(StructCards& sc, const std::string& card) {
   for (int i = 1; i <= n; ++i) {
     s.cv_cells(i, 1) = it.integer();
     s.cv_cells(i, 2) = it.integer();
-    s.cv_type[i] = it.integer();
+    s.cv_type[i] = CulvertShape{it.integer()};
     s.cv_flap[i] = it.integer();
     s.cv_width[i] = it.number();
     s.cv_height[i] = it.number();
@@ -354,7 +357,7 @@ bool block_card(StructCards& sc, std::size_t width, std::string& name) {
 void schedule_block(StructCards& sc) {
   StructRecord& s = sc.structs;
   const int n = s.ntidegate;
-  s.tg_optype.assign(n, 0);
+  s.tg_optype.assign(n, GateOperation::unset);
   s.tg_ctlptr.assign(static_cast<std::size_t>(n) + 1, 0);
   int pos = 0;
   bool have_ctl = false;
@@ -365,9 +368,8 @@ void schedule_block(StructCards& sc) {
     if (name == "OPERATION_TYPE") {
       CardItems it(sc, name);
       for (int i = 1; i <= n; ++i) {
-        const std::string w = it.word(100);
-        const std::string_view p = std::string_view(w).substr(0, 3);
-        s.tg_optype[i] = p == "REG" ? 1 : p == "DES" ? 2 : p == "EBB" ? 3 : 4;
+        const auto* r = choice_find(gate_operation_card, it.word(100));
+        s.tg_optype[i] = r ? r->value : gate_operation_card.other_value;
       }
     } else if (name == "NUM_CONTROL_ELEMENT") {
       CardItems it(sc, name);
@@ -437,7 +439,7 @@ void tide_gate_block(StructCards& sc) {
           s.tg_flowcoef(i, 2) = it.number();
         }
       if (name == "METH") {
-        read_into(s.tg_meth, n, [&] { return it.integer(); });
+        read_into(s.tg_meth, n, [&] { return StructMethod{it.integer()}; });
         set_directions(sc, name, s.tg_orient, s.tg_dirfwd, s.tg_dirback);
       }
       it.done();
@@ -492,7 +494,7 @@ void weir_block(StructCards& sc) {
           s.wr_flowcoef(i, 2) = it.number();
         }
       if (name == "METH") {
-        read_into(s.wr_meth, n, [&] { return it.integer(); });
+        read_into(s.wr_meth, n, [&] { return StructMethod{it.integer()}; });
         set_directions(sc, name, s.wr_orient, s.wr_dirfwd, s.wr_dirback);
       }
       it.done();
@@ -542,7 +544,10 @@ void culvert_block(StructCards& sc) {
         s.cv_cells(i, 2) = it.integer();
       }
     else if (name == "TYPE")
-      read_into(s.cv_type, n, [&] { return it.word(37).rfind("CIR", 0) == 0 ? 1 : 2; });
+      read_into(s.cv_type, n, [&] {
+        const auto* r = choice_find(culvert_shape_card, it.word(37));
+        return r ? r->value : culvert_shape_card.other_value;
+      });
     else if (name == "FLAP_GATE")
       read_into(s.cv_flap, n, [&] { return it.word(37).rfind("ON", 0) == 0 ? 1 : 0; });
     else if (name == "RADIUS")
@@ -578,7 +583,7 @@ void culvert_block(StructCards& sc) {
 // Rubble-mound dataset form; false when a line of the block was not a rubble-mound card.
 bool rubble_mound_block(StructCards& sc) {
   StructRecord& s = sc.structs;
-  s.rm_dataset_mode = 1;
+  s.rm_from_datasets = true;
   bool all_known = true;
   std::string name;
   for (int line = 1; line <= 10 && block_card(sc, 34, name); ++line) {

@@ -35,12 +35,12 @@ bool gate_open(const StructRecord& s, const GridRecord& g, const HydroRecord& hy
   const real t = hydro.time.time_hrs;
   const int c0 = s.tg_ctlptr[static_cast<std::size_t>(i - 1)];
   switch (s.tg_optype[i]) {
-    case 1: {
+    case GateOperation::regular: {
       const real start = s.tg_ctlval[c0 + 1], period = s.tg_ctlval[c0 + 2], dur = s.tg_ctlval[c0 + 3];
       const real x = (t - start) / period;
       return (x - std::floor(x)) * period <= dur;
     }
-    case 2: {
+    case GateOperation::designated: {
       const int nopen = (s.tg_ctlptr[static_cast<std::size_t>(i)] - c0) / 2;
       for (int k = 1; k <= nopen; ++k) {
         const real start = s.tg_ctlval[c0 + 2 * k - 1];
@@ -48,7 +48,7 @@ bool gate_open(const StructRecord& s, const GridRecord& g, const HydroRecord& hy
       }
       return false;
     }
-    case 3: {
+    case GateOperation::ebb: {
       real sb = 0.0f, sf = 0.0f;
       int nbk = 0, nfw = 0;
       for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c)
@@ -160,9 +160,9 @@ struct Section {
   real a = 0, r = 0, t = 0, dt = 0;
 };
 
-Section partial_section(int type, real radius, real width, real y) {
+Section partial_section(bool circle, real radius, real width, real y) {
   Section sc;
-  if (type == 1) {
+  if (circle) {
     const real rad = radius;
     y = std::clamp(y, 0.0f, 0.9999f * 2.0f * rad);
     real p;
@@ -195,12 +195,12 @@ Section partial_section(int type, real radius, real width, real y) {
 
 CulvertFlow struct_culvert_flow(const StructRecord& s, int j, real lbay, real lsea, real grav, real hmin) {
   CulvertFlow out;
-  const int type = s.cv_type[j];
+  const bool circle = s.cv_type[j] == CulvertShape::circular;
   const real hc = s.cv_height[j], lc = s.cv_length[j];
   const real invb = s.cv_invert_bay[j], invs = s.cv_invert_sea[j];
   const real top_invert = std::max(invb, invs);
-  const real afull = type == 1 ? kPi * s.cv_radius[j] * s.cv_radius[j] : s.cv_width[j] * hc;
-  const real rfull = type == 1 ? 0.5f * s.cv_radius[j] : afull / (2.0f * (s.cv_width[j] + hc));
+  const real afull = circle ? kPi * s.cv_radius[j] * s.cv_radius[j] : s.cv_width[j] * hc;
+  const real rfull = circle ? 0.5f * s.cv_radius[j] : afull / (2.0f * (s.cv_width[j] + hc));
   const bool to_sea = lbay > lsea + 1e-15f;
   const bool to_bay = lsea > lbay + 1e-15f;
   if (!to_sea && !to_bay) return out;  // equal levels: no flow, zero derivatives
@@ -228,7 +228,7 @@ CulvertFlow struct_culvert_flow(const StructRecord& s, int j, real lbay, real ls
     dd = 0.0f;
   } else {  // partly full
     const real y = std::max(0.6666f * (lu - invu), ld - invd);
-    const Section sc = partial_section(type, s.cv_radius[j], s.cv_width[j], y);
+    const Section sc = partial_section(circle, s.cv_radius[j], s.cv_width[j], y);
     area = sc.a;
     const real qc = sc.a * std::sqrt(grav * sc.a / std::max(sc.t, 1e-15f));
     const real n = s.cv_manning[j];
@@ -271,13 +271,13 @@ void struct_gate_state(StructRecord& s, const GridRecord& g, HydroRecord& hydro)
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c) {
       const int ic = s.tg_cells[c];
       iwet[ic] = 0;
-      if (s.tg_open[c] == 1 && s.tg_meth[i] == 2) iwet[ic] = wet_by_neighbours(g, hydro, ic);
+      if (s.tg_open[c] == 1 && s.tg_meth[i] == StructMethod::loss) iwet[ic] = wet_by_neighbours(g, hydro, ic);
     }
   for (int i = 1; i <= s.nweir; ++i)
     for (int c = first_cell(s.wr_cellptr, i); c <= last_cell(s.wr_cellptr, i); ++c) {
       const int ic = s.wr_cells[c];
       iwet[ic] = 0;
-      if (s.wr_meth[i] == 2) iwet[ic] = wet_by_neighbours(g, hydro, ic);
+      if (s.wr_meth[i] == StructMethod::loss) iwet[ic] = wet_by_neighbours(g, hydro, ic);
     }
 }
 
@@ -313,7 +313,7 @@ void struct_discharges(StructRecord& s, const GridRecord& g, const HydroRecord& 
   const HydroSettings& hs = hydro.set;
   const CellField<real>& zb = g.zb;
   for (int i = 1; i <= s.ntidegate; ++i) {
-    if (s.tg_meth[i] != 1) continue;
+    if (s.tg_meth[i] != StructMethod::discharge) continue;
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c) {
       StructFlow q;
       if (s.tg_open[c] == 1) {
@@ -328,7 +328,7 @@ void struct_discharges(StructRecord& s, const GridRecord& g, const HydroRecord& 
     }
   }
   for (int i = 1; i <= s.nweir; ++i) {
-    if (s.wr_meth[i] != 1) continue;
+    if (s.wr_meth[i] != StructMethod::discharge) continue;
     for (int c = first_cell(s.wr_cellptr, i); c <= last_cell(s.wr_cellptr, i); ++c) {
       const int ic = s.wr_cells[c];
       const StructSides sd = struct_sides(g, hydro, ic, s.wr_dirfwd[i], s.wr_dirback[i]);
@@ -376,12 +376,12 @@ void struct_gate_face_velocity(const StructRecord& s, const GridRecord& g, Hydro
     });
   };
   for (int i = 1; i <= s.ntidegate; ++i) {
-    if (s.tg_meth[i] != 1) continue;
+    if (s.tg_meth[i] != StructMethod::discharge) continue;
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c)
       if (s.tg_open[c] == 1) from_discharge(s.tg_cells[c], s.tg_q[c], s.tg_dirfwd[i], s.tg_dirback[i]);
   }
   for (int i = 1; i <= s.nweir; ++i) {
-    if (s.wr_meth[i] != 1) continue;
+    if (s.wr_meth[i] != StructMethod::discharge) continue;
     for (int c = first_cell(s.wr_cellptr, i); c <= last_cell(s.wr_cellptr, i); ++c)
       from_discharge(s.wr_cells[c], s.wr_q[c], s.wr_dirfwd[i], s.wr_dirback[i]);
   }
@@ -400,22 +400,23 @@ void struct_flow_output(StructRecord& s, const GridRecord& g, const HydroRecord&
     return sum;
   };
   for (int i = 1; i <= s.ntidegate; ++i) {
-    const int meth = s.tg_meth[i];
-    if (meth != 1 && meth != 2) continue;
+    const StructMethod meth = s.tg_meth[i];
+    if (meth != StructMethod::discharge && meth != StructMethod::loss) continue;
     real sum = 0.0f;
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c)
-      if (s.tg_open[c] == 1) sum += inflow(s.tg_cells[c], s.tg_dirback[i], s.tg_q[c], meth == 1);
+      if (s.tg_open[c] == 1)
+        sum += inflow(s.tg_cells[c], s.tg_dirback[i], s.tg_q[c], meth == StructMethod::discharge);
     s.tg_flow[i] = sum;
-    write_flow_line(s, meth == 1 ? 0 : 1, t, sum);
+    write_flow_line(s, meth == StructMethod::discharge ? 0 : 1, t, sum);
   }
   for (int i = 1; i <= s.nweir; ++i) {
-    const int meth = s.wr_meth[i];
-    if (meth != 1 && meth != 2) continue;
+    const StructMethod meth = s.wr_meth[i];
+    if (meth != StructMethod::discharge && meth != StructMethod::loss) continue;
     real sum = 0.0f;
     for (int c = first_cell(s.wr_cellptr, i); c <= last_cell(s.wr_cellptr, i); ++c)
-      sum += inflow(s.wr_cells[c], s.wr_dirback[i], s.wr_q[c], meth == 1);
+      sum += inflow(s.wr_cells[c], s.wr_dirback[i], s.wr_q[c], meth == StructMethod::discharge);
     s.wr_flow[i] = sum;
-    write_flow_line(s, meth == 1 ? 2 : 3, t, sum);
+    write_flow_line(s, meth == StructMethod::discharge ? 2 : 3, t, sum);
   }
   if (s.nculvert > 0) {
     s.culvert_lines.resize(static_cast<std::size_t>(s.nculvert));

@@ -12,6 +12,7 @@
 #include "grid/cellmap.h"
 #include "records/grid.h"
 #include "records/hydro.h"
+#include "structures/choices.h"
 
 namespace qel {
 
@@ -89,10 +90,10 @@ void rubble_mounds_from_datasets(StructRecord& s, const GridRecord& g, const Hyd
 void check_schedules(const StructRecord& s, DiagRecord& diag) {
   for (int i = 1; i <= s.ntidegate; ++i) {
     const bool have = s.tg_optype.size() >= i && s.tg_ctlptr.size() > static_cast<std::size_t>(i) &&
-                      s.tg_optype[i] >= 1 && s.tg_optype[i] <= 4;
+                      choice_row(gate_operations, s.tg_optype[i]) != nullptr;
     if (!have) diag_print_error(diag, {"Missing tide gate operation schedule", "  Gate: " + std::to_string(i)});
     const int nctl = s.tg_ctlptr[static_cast<std::size_t>(i)] - s.tg_ctlptr[static_cast<std::size_t>(i - 1)];
-    if (s.tg_optype[i] == 1 && nctl < 3)
+    if (s.tg_optype[i] == GateOperation::regular && nctl < 3)
       diag_print_error(diag, {"A regular tide gate needs a start time, an opening period and a duration",
                               "  Gate: " + std::to_string(i),
                               "  Control values: " + std::to_string(nctl)});
@@ -128,7 +129,7 @@ void struct_default(StructRecord& s) {
 }
 
 void struct_setup(StructRecord& s, GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {
-  if (s.rm_dataset_mode == 1) rubble_mounds_from_datasets(s, g, hydro, diag);
+  if (s.rm_from_datasets) rubble_mounds_from_datasets(s, g, hydro, diag);
   check_schedules(s, diag);
 
   // Full-grid to active numbers: gates, weirs, bay ends, sea ends, mounds.
@@ -147,7 +148,7 @@ void struct_setup(StructRecord& s, GridRecord& g, const HydroRecord& hydro, Diag
   check_side_faces(g, diag, "Weir", s.nweir, s.wr_cellptr, s.wr_cells, s.wr_dirfwd, s.wr_dirback);
 
   for (int j = 1; j <= s.nculvert; ++j)
-    if (s.cv_type[j] == 1 && std::fabs(s.cv_height[j] - s.cv_width[j]) > 1e-4f * std::max(s.cv_width[j], 1.0f))
+    if (s.cv_type[j] == CulvertShape::circular && std::fabs(s.cv_height[j] - s.cv_width[j]) > 1e-4f * std::max(s.cv_width[j], 1.0f))
       diag_print_warning(diag, {"Circular culvert height differs from its diameter",
                                 "  Culvert: " + std::to_string(j),
                                 "  The barrel is taken as a full circle of the diameter"});
@@ -185,7 +186,7 @@ std::vector<std::string> struct_summary_lines(const StructRecord& s) {
     lines.push_back("                                     Elevation    Exit      Entry     Friction         Angles ");
     lines.push_back("    ID, Type, Width, Height, Length, Bay, Sea,  Bay, Sea, Bay, Sea, Darcy, Mannings, Bay,    Sea");
     for (int j = 1; j <= s.nculvert; ++j)
-      lines.push_back(I(j, 5) + I(s.cv_type[j], 5) + "  " + F(s.cv_width[j], 7, 3) + F(s.cv_height[j], 7, 3) + " " +
+      lines.push_back(I(j, 5) + I(static_cast<int>(s.cv_type[j]), 5) + "  " + F(s.cv_width[j], 7, 3) + F(s.cv_height[j], 7, 3) + " " +
                       F(s.cv_length[j], 7, 2) + " " + F(s.cv_invert_bay[j], 6, 2) + F(s.cv_invert_sea[j], 6, 2) +
                       F(s.cv_exit_bay[j], 5, 2) + F(s.cv_exit_sea[j], 5, 2) + F(s.cv_entry_bay[j], 5, 2) +
                       F(s.cv_entry_sea[j], 5, 2) + F(s.cv_darcy[j], 6, 3) + "  " + F(s.cv_manning[j], 6, 3) + "  " +

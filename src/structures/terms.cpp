@@ -18,7 +18,7 @@ constexpr real kPi = 3.14159265f;
 // Calls fn(c, q, dqdn, dqup, fwd, back, dist, cf, cb) for every cell of a method-`meth`
 // gate (open cells only) and weir, in list order.
 template <class Fn>
-void each_gate_weir_cell(const StructRecord& s, int meth, Fn&& fn) {
+void each_gate_weir_cell(const StructRecord& s, StructMethod meth, Fn&& fn) {
   for (int i = 1; i <= s.ntidegate; ++i) {
     if (s.tg_meth[i] != meth) continue;
     for (int c = first_cell(s.tg_cellptr, i); c <= last_cell(s.tg_cellptr, i); ++c)
@@ -90,7 +90,7 @@ void struct_momentum_terms(const StructRecord& s, const GridRecord& g, HydroReco
 
   // Method-1 cells: the discharge leaves as a jet into the downstream neighbours, and the
   // cell is cut out of the neighbours' equations.
-  each_gate_weir_cell(s, 1, [&](int c, real q, real, real, int fwd, int back, real, real, real) {
+  each_gate_weir_cell(s, StructMethod::discharge, [&](int c, real q, real, real, int fwd, int back, real, real, real) {
     const real qf = std::max(0.0f, q), qb = std::max(0.0f, -q);
     for (int l = 1; l <= g.ncface[c]; ++l) {
       const int nb = active_nb(g, c, l);
@@ -109,7 +109,7 @@ void struct_momentum_terms(const StructRecord& s, const GridRecord& g, HydroReco
   });
 
   // Method-2 cells stay in the flow with a loss on the cell and its two sides.
-  each_gate_weir_cell(s, 2, [&](int c, real, real, real, int fwd, int back, real dist, real cf, real cb) {
+  each_gate_weir_cell(s, StructMethod::loss, [&](int c, real, real, real, int fwd, int back, real dist, real cf, real cb) {
     const StructSides sd = struct_sides(g, hydro, c, fwd, back);
     const real mc = dist * (sd.lb >= sd.lf ? cf : cb);
     auto loss = [&](int x) {
@@ -176,7 +176,7 @@ void struct_pressure_terms(const StructRecord& s, const GridRecord& g, HydroReco
 
   // Method-1 cells: the discharge leaves the upstream and enters the downstream
   // neighbours, linearised in each side's level.
-  each_gate_weir_cell(s, 1, [&](int c, real q, real dqdn, real dqup, int fwd, int back, real, real, real) {
+  each_gate_weir_cell(s, StructMethod::discharge, [&](int c, real q, real dqdn, real dqup, int fwd, int back, real, real, real) {
     each_side_face(g, c, fwd, back, [&](int nb, int, int d, real ds) {
       if (d == back) {
         f.su[nb] -= q * ds;
@@ -233,7 +233,7 @@ void struct_sed_terms(const StructRecord& s, const GridRecord& g, HydroRecord& h
 
   // Gates and weirs: the receiving side gets the suspended part of the giving side's
   // load; the part that cannot pass stays in the giving cells.
-  each_gate_weir_cell(s, 1, [&](int c, real q, real, real, int fwd, int back, real, real, real) {
+  each_gate_weir_cell(s, StructMethod::discharge, [&](int c, real q, real, real, int fwd, int back, real, real, real) {
     auto side = [&](int dir, real& cmean, real& rmean) {
       real csum = 0.0f, rc = 0.0f;
       int n = 0;
@@ -297,7 +297,7 @@ void struct_sal_terms(const StructRecord& s, const GridRecord& g, HydroRecord& h
 
   // Gates and weirs: only the receiving side gets a term; the giving side's water leaves
   // through its continuity already.
-  each_gate_weir_cell(s, 1, [&](int c, real q, real, real, int fwd, int back, real, real, real) {
+  each_gate_weir_cell(s, StructMethod::discharge, [&](int c, real q, real, real, int fwd, int back, real, real, real) {
     const real sb = side_mean(g, c, back, [&](int nb) { return sal[nb]; });
     const real sf = side_mean(g, c, fwd, [&](int nb) { return sal[nb]; });
     const real qf = std::max(0.0f, q), qb = std::max(0.0f, -q);

@@ -25,7 +25,13 @@ struct StructModel : test::StructModel {
   }
 };
 
-std::vector<int> list(const Array1<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+// The values of a list as the numbers the cards give them.
+template <class T>
+std::vector<int> list(const Array1<T>& a) {
+  std::vector<int> v;
+  for (const T& x : a) v.push_back(static_cast<int>(x));
+  return v;
+}
 
 const char* const kGateBlock =
     "TIDE_GATE_BEGIN\n"
@@ -155,7 +161,7 @@ TEST(StructCards, CulvertOnOneLineTakesItsValuesAsGiven) {
   sm.cards("CULVERT 1 3 7 2 0 2.0 1.0 -3 -3 20 0.5 1.0 0.5 1.0 0.04 0.02 90 -10\n");
   const StructRecord& s = sm.m.structs;
   EXPECT_EQ(s.nculvert, 1);
-  EXPECT_EQ(s.cv_type[1], 2);
+  EXPECT_EQ(s.cv_type[1], CulvertShape::box);
   EXPECT_EQ(s.cv_radius[1], 1.0f);
   EXPECT_EQ(s.cv_length[1], 20.0f);
   EXPECT_EQ(s.cv_exit_bay[1], 1.0f);
@@ -195,7 +201,7 @@ TEST(StructCards, RubbleMoundBlockRecordsTheDatasetForm) {
                        "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nEND\n")
                   .empty());
   const StructRecord& s = sm.m.structs;
-  EXPECT_EQ(s.rm_dataset_mode, 1);  // a later culvert block keeps the mounds
+  EXPECT_TRUE(s.rm_from_datasets);  // a later culvert block keeps the mounds
   EXPECT_EQ(s.rm_diam_const, 0.3f);
   EXPECT_EQ(s.rm_meth_const, 2.0f);
   EXPECT_EQ(s.rm_dset.file, "mounds.h5");
