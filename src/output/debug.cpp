@@ -140,7 +140,7 @@ class DebugDump {
     mm(s.d50);
     scalar("D50", s1_, "mm", kValue);
     // The pair that goes with the first layer's composition input.
-    const bool d16 = s.bed_layer.size() >= 1 && s.bed_layer[1].comp_mode == 2;
+    const bool d16 = s.bed_layer.size() >= 1 && s.bed_layer[1].comp_mode == LayerComposition::d16_d50_d84;
     const int pa = d16 ? 16 : 35, pb = d16 ? 84 : 90;
     const bool can = s.pbk.size1() >= nactive() && s.lndlim.size() >= s.nsed + 1 && s.nsed > 0;
     for (int i = 1; i <= n; ++i) s2_[i] = s3_[i] = 0.0f;

@@ -73,21 +73,41 @@ enum class AdaptBed : int {
   depth_dependant = 5
 };
 
-inline constexpr std::array<std::string_view, 4> thickness_mode_names = {"NONE", "CONSTANT", "LAYER_THICKNESS",
-                                                                        "LAYER_DATASET"};
-inline constexpr std::array<std::string_view, 7> composition_mode_names = {
-    "NONE", "D50_SIGMA", "D16_D50_D84", "D35_D50_D90", "SIZE_CLASS_FRACTIONS", "FRACTIONS_DATASET", "PERCENTILES"};
+/// How a bed layer's initial thickness is given: not at all (the nearest layer above that
+/// has one, layer 1 the thickest layer), a constant, the layer's own thickness (the thickest
+/// layer without one) or a dataset.
+enum class LayerThickness : int { none = 0, constant = 1, layer_thickness = 2, layer_dataset = 3 };
+/// How a bed layer's composition is given: not at all (the nearest layer above that has
+/// one), by the median and geometric standard deviation, by three percentile diameters, by
+/// the fraction of each class, by a dataset of fractions, or by any percentile datasets.
+enum class LayerComposition : int {
+  none = 0,
+  d50_sigma = 1,
+  d16_d50_d84 = 2,
+  d35_d50_d90 = 3,
+  size_class_fractions = 4,
+  fractions_dataset = 5,
+  percentiles = 6
+};
+
+/// How a size class's diameter is given: not at all, as the diameter, or as its limits.
+enum class ClassDiameter : int { none = 0, diameter = 1, limits = 2 };
+/// How a size class's fall velocity is found: given, or by Soulsby's or Wu and Wang's formula.
+enum class FallVelocity : int { given = 1, soulsby = 2, wu_wang = 3 };
+/// How a size class's incipient motion is found: a given Shields parameter or critical
+/// stress, or the Shields parameter by Soulsby's formula or from the dimensionless grain size.
+enum class CriticalShear : int { shields = 1, stress = 2, soulsby = 3, wu = 4 };
 
 /// One size class as the cards describe it (diameters in mm, velocities in m/s, Pa).
 struct SedSizeClass {
   std::string name;
-  int diam_mode = 0;           ///< 0 not given, 1 diameter, 2 limits
+  ClassDiameter diam_mode = ClassDiameter::none;
   real diameter = -1.0f;       ///< mm; negative: not given
   real diam_lower = -1.0f;     ///< mm
   real diam_upper = -1.0f;     ///< mm
-  int fall_mode = 0;           ///< 1 given, 2 Soulsby (also 0), 3 Wu and Wang
+  FallVelocity fall_mode = FallVelocity::soulsby;
   real fall_velocity = -1.0f;  ///< m/s
-  int shear_mode = 0;          ///< 1 Shields given, 2 stress given, 3 Soulsby (also 0), 4 by D*
+  CriticalShear shear_mode = CriticalShear::soulsby;
   real shields = -1.0f;
   real tau_crit = -1.0f;  ///< Pa
   real corey = 0.7f;
@@ -102,11 +122,11 @@ struct SedPctSlot {
 
 /// One initial bed layer as the cards describe it.
 struct SedBedLayer {
-  int thick_mode = 0;  ///< index into thickness_mode_names
+  LayerThickness thick_mode = LayerThickness::none;
   real thickness = -999.0f;
   std::string thick_file, thick_path;
   bool specified = false;
-  int comp_mode = 0;        ///< index into composition_mode_names
+  LayerComposition comp_mode = LayerComposition::none;
   Array1<real> fractions;   ///< nsed entries when given (empty: absent)
   real sigma = -999.0f;     ///< geometric standard deviation
   std::array<SedPctSlot, 13> pct_slots;  ///< slot s at [s - 1]
@@ -116,6 +136,10 @@ struct SedBedLayer {
   const SedPctSlot& pct(int s) const { return pct_slots[static_cast<std::size_t>(s - 1)]; }
 };
 
+/// The series of a sediment string: a total rate or a rate per class, on a flux string or
+/// a source string.
+enum class SedSeriesFormat : int { none = 0, flux_total = 1, flux_per_class = 2, source_total = 3, source_per_class = 4 };
+
 /// One sediment string: boundary cells with a prescribed series of transport rates.
 struct SedString {
   int str_ncells = 0;
@@ -123,7 +147,7 @@ struct SedString {
   Array1<int> faces;     ///< 1..str_ncells boundary face of each cell
   int ntimes = 0;
   int itime = 1;         ///< interval times(itime)..times(itime + 1) of the last look-up; only grows
-  int input_format = 0;  ///< 1 one total series, 2 one series per class (flux strings)
+  SedSeriesFormat input_format = SedSeriesFormat::none;
   Array1<real> times;    ///< h
   Array2<real> rates;    ///< (time, class) kg/s; a total series fills class 1
 };
@@ -161,7 +185,6 @@ struct SedRecord {
   bool transport_grain_given = false;
   bool const_grain_given = false;
   bool d50_from_dataset = false;
-  int fallvel_formula_d50 = 1;
 
   // ---- capacity and total-load correction
   real capacity_max = 200.0f;

@@ -9,6 +9,7 @@
 #include "core/numutil.h"
 #include "records/grid.h"
 #include "records/sediment.h"
+#include "sediment/choices.h"
 #include "sediment/composition.h"
 #include "sediment/datasets.h"
 #include "sediment/layers.h"
@@ -44,22 +45,25 @@ int given_slots(const SedBedLayer& l) {
 // The composition mode of a layer that has none, from its percentile datasets.
 void classify_layer(SedRecord& s, DiagRecord& d, int j) {
   SedBedLayer& l = s.bed_layer[j];
-  if (l.comp_mode != 0) return;
+  using C = LayerComposition;
+  if (l.comp_mode != C::none) return;
   auto has = [&](int p) { return l.pct(pct_index(p)).given; };
   const int n = given_slots(l);
   if (n == 0) {
-    if (!l.fractions.empty()) l.comp_mode = 4;
+    if (!l.fractions.empty()) l.comp_mode = C::size_class_fractions;
   } else if (n == 1) {
     if (!has(50) || l.sigma < 1.0f)
       diag_print_error(d, {"Could not determine bed layer composition mode for ", layer_line(j)});
-    l.comp_mode = 1;
+    l.comp_mode = C::d50_sigma;
   } else if (n == 2) {
     diag_print_error(d, {"Invalid number of input percentile diameter datasets for ", layer_line(j)});
   } else if (n == 3) {
     // The two distribution modes need their median too; any other three are percentiles.
-    l.comp_mode = (has(16) && has(50) && has(84)) ? 2 : (has(35) && has(50) && has(90)) ? 3 : 6;
+    l.comp_mode = (has(16) && has(50) && has(84))   ? C::d16_d50_d84
+                  : (has(35) && has(50) && has(90)) ? C::d35_d50_d90
+                                                    : C::percentiles;
   } else {
-    l.comp_mode = 6;
+    l.comp_mode = C::percentiles;
   }
 }
 
@@ -76,17 +80,17 @@ void classes_from_layer_1(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
   CellField<real> a, b, c;
   real sigma = 0.0f;
   switch (l.comp_mode) {
-    case 1:
+    case LayerComposition::d50_sigma:
       read_diameters(s, g, diag, 1, 50, b);
       sigma = l.sigma;
       break;
-    case 2:
+    case LayerComposition::d16_d50_d84:
       read_diameters(s, g, diag, 1, 16, a);
       read_diameters(s, g, diag, 1, 50, b);
       read_diameters(s, g, diag, 1, 84, c);
       sigma = std::sqrt(array_mean(n, &c[1]) / array_mean(n, &a[1]));
       break;
-    case 3:
+    case LayerComposition::d35_d50_d90:
       read_diameters(s, g, diag, 1, 35, a);
       read_diameters(s, g, diag, 1, 50, b);
       read_diameters(s, g, diag, 1, 90, c);
@@ -102,7 +106,7 @@ void classes_from_layer_1(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
   for (int k = 1; k <= s.nsed; ++k) {
     s.diam[k] = std::sqrt(s.dlim[k] * s.dlim[k + 1]);
     s.size_class[k].diameter = s.diam[k];
-    s.size_class[k].diam_mode = 1;
+    s.size_class[k].diam_mode = ClassDiameter::diameter;
   }
 }
 
@@ -111,16 +115,15 @@ void classes_from_records(SedRecord& s, DiagRecord& d) {
   const int ns = s.nsed;
   for (int k = 1; k <= ns; ++k) {
     const SedSizeClass& c = s.size_class[k];
-    if (c.diam_mode == 1)
-      s.diam[k] = c.diameter;
-    else if (c.diam_mode == 2)
-      s.diam[k] = std::sqrt(c.diam_lower * c.diam_upper);
-    else
-      diag_print_error(d, {"Missing grain size for ", "  Size class: " + std::to_string(k)});
+    switch (c.diam_mode) {
+      case ClassDiameter::diameter: s.diam[k] = c.diameter; break;
+      case ClassDiameter::limits: s.diam[k] = std::sqrt(c.diam_lower * c.diam_upper); break;
+      case ClassDiameter::none: diag_print_error(d, {"Missing grain size for ", "  Size class: " + std::to_string(k)});
+    }
   }
   for (int k = 2; k <= ns; ++k) {
     const SedSizeClass& c = s.size_class[k];
-    if (c.diam_mode == 1) {
+    if (c.diam_mode == ClassDiameter::diameter) {
       s.dlim[k] = std::sqrt(s.diam[k] * s.diam[k - 1]);
     } else {
       s.dlim[k] = c.diam_lower;
@@ -128,14 +131,14 @@ void classes_from_records(SedRecord& s, DiagRecord& d) {
     }
   }
   const SedSizeClass& c1 = s.size_class[1];
-  if (c1.diam_mode == 1) {
+  if (c1.diam_mode == ClassDiameter::diameter) {
     s.dlim[1] = s.diam[1] * s.diam[1] / s.dlim[2];
   } else {
     s.dlim[1] = c1.diam_lower;
     s.dlim[2] = c1.diam_upper;
   }
   const SedSizeClass& cn = s.size_class[ns];
-  if (cn.diam_mode == 1) {
+  if (cn.diam_mode == ClassDiameter::diameter) {
     s.dlim[ns + 1] = s.diam[ns] * s.diam[ns] / s.dlim[ns];
   } else {
     s.dlim[ns] = cn.diam_lower;
@@ -150,20 +153,21 @@ void layer_composition(SedRecord& s, const GridRecord& g, DiagRecord& diag, int 
   classify_layer(s, diag, j);
   CellField<real> a, b, c;
   switch (l.comp_mode) {
-    case 0:
+    case LayerComposition::none:
       if (j == 1) diag_print_error(diag, {"Bed composition for first layer must be specified"});
       break;
-    case 1:
+    case LayerComposition::d50_sigma:
       mark_present(s, {35, 50, 90});
       if (l.sigma < 1.0f)
         diag_print_error(diag, {"Geometric standard deviation not specified for ", layer_line(j)});
       read_diameters(s, g, diag, j, 50, b);
       fractions_from_d50_sigma(n, ns, s.diam, s.dlim, b, l.sigma, s.pbk, j);
       break;
-    case 2:
-    case 3: {
-      const bool d16 = l.comp_mode == 2;
-      const int lo = d16 ? 16 : 35, hi = d16 ? 84 : 90;
+    case LayerComposition::d16_d50_d84:
+    case LayerComposition::d35_d50_d90: {
+      const bool d16 = l.comp_mode == LayerComposition::d16_d50_d84;
+      const auto& pct = choice_row(layer_composition_inputs, l.comp_mode)->percentiles;
+      const int lo = pct[0], hi = pct[2];
       mark_present(s, {lo, 50, hi});
       read_diameters(s, g, diag, j, lo, a);
       read_diameters(s, g, diag, j, 50, b);
@@ -174,9 +178,9 @@ void layer_composition(SedRecord& s, const GridRecord& g, DiagRecord& diag, int 
         fractions_from_d35_d50_d90(n, ns, s.diam, s.dlim, a, b, c, s.pbk, j);
       break;
     }
-    case 4: {
+    case LayerComposition::size_class_fractions: {
       mark_present(s, {35, 50, 90});
-      // A layer given mode 4 by the card that lists the fractions of layer 1 only takes
+      // A layer given its fractions by the card that lists the fractions of layer 1 only takes
       // layer 1's list.
       if (l.fractions.size() < ns && j > 1) l.fractions = s.bed_layer[1].fractions;
       if (l.fractions.size() < ns)
@@ -190,11 +194,11 @@ void layer_composition(SedRecord& s, const GridRecord& g, DiagRecord& diag, int 
         for (int k = 1; k <= ns; ++k) s.pbk(i, k, j) = l.fractions[k];
       break;
     }
-    case 5:
+    case LayerComposition::fractions_dataset:
       mark_present(s, {35, 50, 90});
       fractions_from_datasets(s, g, diag, j, l.frac_file, l.frac_path);
       break;
-    default: {
+    case LayerComposition::percentiles: {
       for (int slot = 1; slot <= 13; ++slot)
         if (l.pct(slot).given) s.pct_present[static_cast<std::size_t>(slot - 1)] = true;
       if (bed_from_percentiles(s, g, diag, j) == 0)
@@ -207,9 +211,9 @@ void layer_composition(SedRecord& s, const GridRecord& g, DiagRecord& diag, int 
 // Layer j takes the composition of the nearest layer above it that has one.
 void inherit_composition(SedRecord& s, const GridRecord& g, int j) {
   SedBedLayer& l = s.bed_layer[j];
-  if (l.comp_mode != 0) return;
+  if (l.comp_mode != LayerComposition::none) return;
   int src = j - 1;
-  while (src >= 1 && s.bed_layer[src].comp_mode == 0) --src;
+  while (src >= 1 && s.bed_layer[src].comp_mode == LayerComposition::none) --src;
   if (src < 1) return;
   const SedBedLayer& from = s.bed_layer[src];
   const int nt = g.ncells_total, ns = s.nsed;
@@ -238,9 +242,9 @@ void layer_thicknesses(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
       for (int i = 1; i <= nt; ++i) s.db(i, j) = v;
     };
     switch (l.thick_mode) {
-      case 1: fill(l.thickness); break;
-      case 2: fill(l.thickness >= 0.0f ? l.thickness : s.bedlay_max_thick); break;
-      case 3:
+      case LayerThickness::constant: fill(l.thickness); break;
+      case LayerThickness::layer_thickness: fill(l.thickness >= 0.0f ? l.thickness : s.bedlay_max_thick); break;
+      case LayerThickness::layer_dataset:
         for (int i = 1; i <= nt; ++i) w[i] = 0.0f;
         if (sed_read_cell_dataset(g, diag, l.thick_file, l.thick_path, w) != 0)
           diag_print_error(diag, {"Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
@@ -252,21 +256,21 @@ void layer_thicknesses(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
                                     "  Value: " + ftext::list_field(w[i]), "  Thicknesses must not be negative"});
         for (int i = 1; i <= nt; ++i) s.db(i, j) = w[i];
         break;
-      default:
+      case LayerThickness::none:
         if (j == 1) {
           fill(s.bedlay_max_thick);
           l.thickness = s.bedlay_max_thick;
           break;
         }
         int src = j - 1;
-        while (src > 1 && s.bed_layer[src].thick_mode == 0) --src;
-        if (s.bed_layer[src].thick_mode != 0) {
+        while (src > 1 && s.bed_layer[src].thick_mode == LayerThickness::none) --src;
+        if (s.bed_layer[src].thick_mode != LayerThickness::none) {
           for (int i = 1; i <= nt; ++i) s.db(i, j) = s.db(i, src);
           l.thickness = s.bed_layer[src].thickness;  // listed with the layer
         } else {
           fill(s.bedlay_max_thick);
           l.thickness = s.bedlay_max_thick;
-          l.thick_mode = 1;
+          l.thick_mode = LayerThickness::constant;
         }
         break;
     }
@@ -322,7 +326,7 @@ void sed_init_multi_size(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
     if (given_slots(l) > 0) l.specified = true;
 
   bool any_diameter = false;
-  for (const SedSizeClass& c : s.size_class) any_diameter = any_diameter || c.diam_mode != 0;
+  for (const SedSizeClass& c : s.size_class) any_diameter = any_diameter || c.diam_mode != ClassDiameter::none;
   if (any_diameter) {
     sed_size_class_grow(s);
     classes_from_records(s, diag);
@@ -336,7 +340,8 @@ void sed_init_multi_size(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
   s.pbk_exch.assign(nt, ns, 0.0f);
   for (int j = 1; j <= nl; ++j)
     if (s.bed_layer[j].specified) layer_composition(s, g, diag, j);
-  if (s.bed_layer[1].comp_mode == 0) diag_print_error(diag, {"Bed composition for first layer must be specified"});
+  if (s.bed_layer[1].comp_mode == LayerComposition::none)
+    diag_print_error(diag, {"Bed composition for first layer must be specified"});
   for (int j = 2; j <= nl; ++j) inherit_composition(s, g, j);
 
   for (int k = 1; k <= ns; ++k) s.diam[k] /= 1000.0f;

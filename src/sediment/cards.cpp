@@ -50,21 +50,6 @@ std::string head(std::string_view s, std::size_t n) {
 
 bool same_head(std::string_view a, std::string_view b, std::size_t n) { return head(a, n) == head(b, n); }
 
-/// Position of the first entry (from `first`) whose first n characters equal the word's; -1: none.
-template <std::size_t N>
-int match_head(const std::array<std::string_view, N>& names, std::string_view word, std::size_t n, int first) {
-  for (int i = first; i < static_cast<int>(N); ++i)
-    if (same_head(names[static_cast<std::size_t>(i)], word, n)) return i;
-  return -1;
-}
-
-template <std::size_t N>
-int match_whole(const std::array<std::string_view, N>& names, std::string_view word, int first) {
-  for (int i = first; i < static_cast<int>(N); ++i)
-    if (names[static_cast<std::size_t>(i)] == word) return i;
-  return -1;
-}
-
 /// The n numbers after "NAME n" on the current card line; a line with fewer stops the run.
 std::vector<real> read_list(Model& m, const std::string& card, int n) {
   CardStream& cs = cards_of(m);
@@ -456,12 +441,9 @@ void flux_string(Model& m, const std::string& card) {
 // ---- size-class and grain-size cards -----------------------------------------------------
 
 void fall_velocity_formula(Model& m, const std::string& card) {
-  const std::string w = read_word(m, card);
-  int mode = 0;
-  if (same_head(w, "SO", 2)) mode = 2;
-  if (same_head(w, "WU", 2)) mode = 3;
-  if (mode == 0) return;
-  for (SedSizeClass& c : m.sed.size_class) c.fall_mode = mode;
+  const auto* r = choice_find(fall_velocity_card, read_word(m, card));
+  if (r == nullptr) return;
+  for (SedSizeClass& c : m.sed.size_class) c.fall_mode = r->value;
 }
 
 void fall_velocity(Model& m, const std::string& card) {
@@ -473,7 +455,7 @@ void fall_velocity(Model& m, const std::string& card) {
   m.sed.nsed = 1;
   sed_size_class_grow(m.sed);
   m.sed.size_class[1].fall_velocity = w;
-  m.sed.size_class[1].fall_mode = 1;
+  m.sed.size_class[1].fall_mode = FallVelocity::given;
 }
 
 void fall_velocities(Model& m, const std::string& card) {
@@ -484,13 +466,15 @@ void fall_velocities(Model& m, const std::string& card) {
   m.sed.nsed = n;
   sed_size_class_grow(m.sed);
   for (int k = 1; k <= n; ++k) m.sed.size_class[k].fall_velocity = v[static_cast<std::size_t>(k - 1)];
-  for (SedSizeClass& c : m.sed.size_class) c.fall_mode = 1;
+  for (SedSizeClass& c : m.sed.size_class) c.fall_mode = FallVelocity::given;
 }
 
 void size_class_block(Model& m, const std::string&) { sed_size_class_block(m); }
 
-// The three single-grain-size cards share this; `kind` 0 constant, 1 sediment, 2 transport.
-void grain_size(Model& m, const std::string& card, int kind) {
+// The three single-grain-size cards, which share one reader.
+enum class GrainSizeCard { constant, sediment, transport };
+
+void grain_size(Model& m, const std::string& card, GrainSizeCard kind) {
   SedRecord& s = m.sed;
   const real d = read_scalar(m, "mm", "mm");
   check_grain_size(m, card, d);
@@ -503,22 +487,24 @@ void grain_size(Model& m, const std::string& card, int kind) {
   sed_bed_layer_grow(s);
   s.size_class[1].diameter = d;
   s.singlesize = true;
-  if (kind == 0) {
-    s.const_grain_given = true;
-    s.var_d50 = false;
-    s.d50_from_dataset = false;
-  } else if (kind == 1) {
-    s.var_d50 = false;
-  } else {
-    s.var_d50 = true;
-    s.transport_grain_given = true;
-    s.d50_from_dataset = false;
+  switch (kind) {
+    case GrainSizeCard::constant:
+      s.const_grain_given = true;
+      s.var_d50 = false;
+      s.d50_from_dataset = false;
+      break;
+    case GrainSizeCard::sediment: s.var_d50 = false; break;
+    case GrainSizeCard::transport:
+      s.var_d50 = true;
+      s.transport_grain_given = true;
+      s.d50_from_dataset = false;
+      break;
   }
 }
 
-void constant_grain_size(Model& m, const std::string& card) { grain_size(m, card, 0); }
-void sediment_grain_size(Model& m, const std::string& card) { grain_size(m, card, 1); }
-void transport_grain_size(Model& m, const std::string& card) { grain_size(m, card, 2); }
+void constant_grain_size(Model& m, const std::string& card) { grain_size(m, card, GrainSizeCard::constant); }
+void sediment_grain_size(Model& m, const std::string& card) { grain_size(m, card, GrainSizeCard::sediment); }
+void transport_grain_size(Model& m, const std::string& card) { grain_size(m, card, GrainSizeCard::transport); }
 
 void size_class_number(Model& m, const std::string& card) {
   const int n = std::max(read_integer(m, card), 1);
@@ -548,7 +534,7 @@ void store_diameters(SedRecord& s, std::vector<real> d) {
   sort_index(static_cast<int>(d.size()), d.data());
   for (int k = 1; k <= static_cast<int>(d.size()); ++k) {
     s.size_class[k].diameter = d[static_cast<std::size_t>(k - 1)];
-    s.size_class[k].diam_mode = 1;
+    s.size_class[k].diam_mode = ClassDiameter::diameter;
   }
   s.singlesize = false;
 }
@@ -590,7 +576,7 @@ void size_class_limits(Model& m, const std::string& card) {
     SedSizeClass& c = m.sed.size_class[k];
     c.diam_lower = d[static_cast<std::size_t>(k - 1)];
     c.diam_upper = d[static_cast<std::size_t>(k)];
-    c.diam_mode = 2;
+    c.diam_mode = ClassDiameter::limits;
   }
   m.sed.singlesize = false;
 }
@@ -649,8 +635,7 @@ void bed_composition_input(Model& m, const std::string& card) {
   SedRecord& s = m.sed;
   const std::string w = read_word(m, card);
   sed_bed_layer_grow(s);
-  const int p = match_head(composition_mode_names, w, 3, 0);
-  if (p >= 0) s.bed_layer[1].comp_mode = p;
+  if (const auto* r = choice_find(layer_composition_card, w)) s.bed_layer[1].comp_mode = r->value;
   for (SedBedLayer& l : s.bed_layer) l.comp_mode = s.bed_layer[1].comp_mode;
   specify_all_layers(s);
   s.singlesize = false;
@@ -664,7 +649,7 @@ void bed_fraction_dataset(Model& m, const std::string&) {
   for (SedBedLayer& l : s.bed_layer) {
     l.frac_file = file;
     l.frac_path = path;
-    l.comp_mode = 5;
+    l.comp_mode = LayerComposition::fractions_dataset;
   }
   specify_all_layers(s);
   s.singlesize = false;
@@ -676,7 +661,7 @@ void standard_deviation(Model& m, const std::string&) {
   const real v = clamped_sigma(read_scalar(m, "mm", "mm"));
   for (SedBedLayer& l : s.bed_layer) {
     l.sigma = v;
-    l.comp_mode = 1;
+    l.comp_mode = LayerComposition::d50_sigma;
   }
   specify_all_layers(s);
 }
@@ -691,15 +676,14 @@ void size_class_fractions(Model& m, const std::string& card) {
   sed_bed_layer_grow(s);
   s.bed_layer[1].fractions.assign(n, 0.0f);
   for (int k = 1; k <= n; ++k) s.bed_layer[1].fractions[k] = v[static_cast<std::size_t>(k - 1)];
-  for (SedBedLayer& l : s.bed_layer) l.comp_mode = 4;
+  for (SedBedLayer& l : s.bed_layer) l.comp_mode = LayerComposition::size_class_fractions;
   specify_all_layers(s);
 }
 
 void thickness_input(Model& m, const std::string& card) {
   SedRecord& s = m.sed;
-  const int i = match_whole(thickness_mode_names, read_word(m, card), 0);
-  if (i >= 0)
-    for (SedBedLayer& l : s.bed_layer) l.thick_mode = i;
+  if (const auto* r = choice_find(layer_thickness_card, read_word(m, card)))
+    for (SedBedLayer& l : s.bed_layer) l.thick_mode = r->value;
   s.singlesize = false;
 }
 
@@ -711,7 +695,7 @@ void thickness_dataset(Model& m, const std::string&) {
   for (SedBedLayer& l : s.bed_layer) {
     l.thick_file = file;
     l.thick_path = path;
-    l.thick_mode = 3;
+    l.thick_mode = LayerThickness::layer_dataset;
   }
   s.singlesize = false;
 }
@@ -739,7 +723,7 @@ void layers_constant_thickness(Model& m, const std::string& card) {
   if (t < 0.0f) card_value_error(m.diag, cards_of(m), card, "A layer thickness must not be negative");
   for (SedBedLayer& l : s.bed_layer) {
     l.thickness = t;
-    l.thick_mode = 1;
+    l.thick_mode = LayerThickness::constant;
   }
 }
 
@@ -757,7 +741,7 @@ void layer_thickness_list(Model& m, const std::string& card) {
   sed_bed_layer_grow(s);
   for (int j = 1; j <= s.nlay; ++j) {
     s.bed_layer[j].thickness = t[static_cast<std::size_t>(std::min(j, n) - 1)];
-    s.bed_layer[j].thick_mode = 1;
+    s.bed_layer[j].thick_mode = LayerThickness::constant;
   }
 }
 
@@ -957,7 +941,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
      {CardKind::text, "", nullptr, "sed.sed_flux_strings", "A sediment flux output: file and cellstring"}},
     // Fall velocities, grain sizes and size classes.
     {{"SEDIMENT_FALL_VELOCITY_FORMULA", "SEDIMENT_FALL_VEL_FORM", "FALL_VELOCITY_FORMULA"}, fall_velocity_formula,
-     {kWord, "", nullptr, "sed.size_class", "Fall velocity of every class: SOULSBY or WU (first two letters)"}},
+     {kWord, "", nullptr, "sed.size_class.fall_mode", "Fall-velocity formula of every size class described so far",
+      {}, choice_card_words<fall_velocity_card>}},
     {{"SEDIMENT_FALL_VELOCITY"}, fall_velocity,
      {kNumber, "m/s", nullptr, "sed.size_class", "Fall velocity of the one sediment class"}},
     {{"SEDIMENT_FALL_VELOCITIES"}, fall_velocities,
@@ -991,8 +976,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
       "A bed layer, to BED_LAYER_END: LAYER_NUMBER, THICKNESS, THICKNESS_DATASET, COMPOSITION_INPUT, "
       "STANDARD_DEVIATION, SIZE_CLASS_FRACTIONS, FRACTIONS_DATASET, Dpp_DATASET"}},
     {{"BED_COMPOSITION_INPUT"}, bed_composition_input,
-     {kWord, "", nullptr, "sed.bed_layer",
-      "NONE, D50_SIGMA, D16_D50_D84, D35_D50_D90, SIZE_CLASS_FRACTIONS, FRACTIONS_DATASET or PERCENTILES"}},
+     {kWord, "", nullptr, "sed.bed_layer.comp_mode", "How the composition of every bed layer is given",
+      {}, choice_card_words<layer_composition_card>}},
     {{"BED_FRACTIONAL_COMPOSITION_DATASET"}, bed_fraction_dataset,
      {kDataset, "", nullptr, "sed.bed_layer", "Size-class fractions of every layer per cell"}},
     {{"SEDIMENT_STANDARD_DEVIATION"}, standard_deviation,
@@ -1000,7 +985,8 @@ const std::array sed_card_table = std::to_array<CardEntry>({
     {{"SEDIMENT_SIZE_CLASS_FRACTIONS"}, size_class_fractions,
      {kList, "", nullptr, "sed.bed_layer", "Count, then the fraction of each class in every layer"}},
     {{"BED_LAYER_THICKNESS_INPUT"}, thickness_input,
-     {kWord, "", nullptr, "sed.bed_layer", "NONE, CONSTANT, LAYER_THICKNESS or LAYER_DATASET"}},
+     {kWord, "", nullptr, "sed.bed_layer.thick_mode", "How the thickness of every bed layer described so far is given",
+      {}, choice_card_words<layer_thickness_card>}},
     {{"BED_LAYER_THICKNESS_DATASET"}, thickness_dataset,
      {kDataset, "", nullptr, "sed.bed_layer", "Thickness of every layer per cell"}},
     {{"BED_LAYERS_MAX_NUMBER", "BED_LAYER_MAX_NUMBER"}, layers_max_number,
@@ -1080,7 +1066,7 @@ void sed_size_class_block(Model& m) {
     } else if (card == "DIAMETER" || card == "CHARACTERISTIC_DIAMETER") {
       c.diameter = read_scalar(m, "mm", "mm");
       check_diameters(m, card, {c.diameter});
-      c.diam_mode = 1;
+      c.diam_mode = ClassDiameter::diameter;
     } else if (card == "DIAMETER_LIMITS" || card == "DIAMETER_BOUNDS") {
       const std::vector<real> v = [&] {
         ftext::FreeReader r(line);
@@ -1097,52 +1083,35 @@ void sed_size_class_block(Model& m) {
       check_diameters(m, card, v);
       c.diam_lower = v[0];
       c.diam_upper = v[1];
-      c.diam_mode = 2;
+      c.diam_mode = ClassDiameter::limits;
     } else if (card == "COREY_SHAPE_FACTOR" || card == "SHAPE_FACTOR" || card == "SHAPE") {
       c.corey = read_number(m, card);
     } else if (card == "FALL_VELOCITY") {
-      const std::string w = read_word(m, card);
-      if (same_head(w, "SO", 2)) {
-        c.fall_mode = 2;
-      } else if (same_head(w, "WU", 2)) {
-        c.fall_mode = 3;
+      if (const auto* r = choice_find(fall_velocity_card, read_word(m, card))) {
+        c.fall_mode = r->value;
       } else {
         c.fall_velocity = read_scalar(m, "m/s", "m/s");
-        c.fall_mode = 1;
+        c.fall_mode = FallVelocity::given;
       }
     } else if (card == "FALL_VELOCITY_FORMULA") {
-      const std::string w = read_word(m, card);
-      if (same_head(w, "SO", 2)) {
-        c.fall_mode = 2;
-      } else if (same_head(w, "WU", 2)) {
-        c.fall_mode = 3;
-      } else {
-        diag_print_warning(m.diag, {"Invalid Sediment Fall Velocity Formula", "  Using SOULSBY"});
-        c.fall_mode = 2;
-      }
+      const auto* r = choice_find(fall_formula_block_card, read_word(m, card));
+      if (r == nullptr) diag_print_warning(m.diag, {"Invalid Sediment Fall Velocity Formula", "  Using SOULSBY"});
+      c.fall_mode = r ? r->value : fall_formula_block_card.other_value;
     } else if (card == "SHIELDS_PARAMETER" || card == "SHIELDS" || card == "CRITICAL_SHIELDS" ||
                card == "CRITICAL_SHIELDS_PARAMETER") {
       c.shields = read_number(m, card);
-      c.shear_mode = 1;
+      c.shear_mode = CriticalShear::shields;
     } else if (card == "CRITICAL_SHEAR_FORMULA" || card == "CRITICAL_STRESS_FORMULA") {
-      const std::string w = read_word(m, card);
-      if (same_head(w, "SO", 2)) {
-        c.shear_mode = 3;
-      } else if (same_head(w, "WU", 2)) {
-        c.shear_mode = 4;
-      } else {
+      const auto* r = choice_find(shear_formula_block_card, read_word(m, card));
+      if (r == nullptr)
         diag_print_warning(m.diag, {"Invalid Sediment Critical Shear Stress Formula", "  Using SOULSBY"});
-        c.shear_mode = 3;
-      }
+      c.shear_mode = r ? r->value : shear_formula_block_card.other_value;
     } else if (card == "CRITICAL_SHEAR_STRESS" || card == "CRITICAL_STRESS" || card == "CRITICAL_SHEAR") {
-      const std::string w = read_word(m, card);
-      if (same_head(w, "SO", 2)) {
-        c.shear_mode = 3;
-      } else if (same_head(w, "WU", 2)) {
-        c.shear_mode = 4;
+      if (const auto* r = choice_find(critical_shear_card, read_word(m, card))) {
+        c.shear_mode = r->value;
       } else {
         c.tau_crit = read_scalar(m, "Pa", "Pa");
-        c.shear_mode = 2;
+        c.shear_mode = CriticalShear::stress;
       }
     } else {
       diag_print_warning(m.diag, {"Invalid Card: ", card, "  Found in block: ", "    SEDIMENT_SIZE_CLASS_BEGIN"});
@@ -1181,14 +1150,13 @@ void bed_layer_block_card(Model& m, const std::string& card, int& d) {
   if (is({"INITIAL_THICKNESS_VALUE", "INITIAL_THICKNESS", "THICKNESS_VALUE", "THICKNESS", "THICKNESS_CONSTANT"})) {
     l.thickness = read_scalar(m, "m", "m");
     if (l.thickness < 0.0f) card_value_error(m.diag, cs, card, "A layer thickness must not be negative");
-    l.thick_mode = 1;
+    l.thick_mode = LayerThickness::constant;
   } else if (is({"INITIAL_THICKNESS_DATASET", "THICKNESS_DATASET"})) {
     // Looked up as the card form and the other dataset cards are: beside the card file too.
     card_read_dataset(m.diag, cs, m.grid.grid_file, m.run.flow_path, l.thick_file, l.thick_path);
-    l.thick_mode = 3;
+    l.thick_mode = LayerThickness::layer_dataset;
   } else if (is({"BED_COMPOSITION_INPUT", "COMPOSITION_INPUT", "COMPOSITION"})) {
-    const int p = match_head(composition_mode_names, read_word(m, card), 3, 0);
-    if (p >= 0) l.comp_mode = p;
+    if (const auto* r = choice_find(layer_composition_card, read_word(m, card))) l.comp_mode = r->value;
   } else if (is({"SEDIMENT_STANDARD_DEVIATION", "GEOMETRIC_STANDARD_DEVIATION", "GEO_STD_DEV",
                  "STANDARD_DEVIATION", "SIGMA"})) {
     l.sigma = clamped_sigma(read_scalar(m, "mm", "mm"));
@@ -1201,10 +1169,10 @@ void bed_layer_block_card(Model& m, const std::string& card, int& d) {
     if (!(sum > 0.0f)) card_value_error(m.diag, cs, card, "The fractions must add up to more than 0");
     l.fractions.assign(n, 0.0f);
     for (int k = 1; k <= n; ++k) l.fractions[k] = v[static_cast<std::size_t>(k - 1)] / sum;
-    l.comp_mode = 4;
+    l.comp_mode = LayerComposition::size_class_fractions;
   } else if (is({"FRACTIONS_DATASET", "SEDIMENT_FRACTIONS_DATASET"})) {
     card_read_dataset(m.diag, cs, m.grid.grid_file, m.run.flow_path, l.frac_file, l.frac_path);
-    l.comp_mode = 5;
+    l.comp_mode = LayerComposition::fractions_dataset;
   } else if (card.size() >= 11 && card.compare(3, 8, "_DATASET") == 0) {
     std::string file, path;
     card_read_dataset(m.diag, cs, m.grid.grid_file, m.run.flow_path, file, path);

@@ -157,4 +157,60 @@ inline constexpr std::array<ChoiceRow<AdaptBed>, 5> adapt_beds = {{
 /// ADAPTATION_METHOD_BED: whole words; another word is passed over.
 inline constexpr ChoiceCard adapt_bed_card = choice_card(adapt_beds, 0, ChoiceOther::keep);
 
+/// Ways of giving a bed layer's initial thickness.
+inline constexpr std::array<ChoiceRow<LayerThickness>, 4> layer_thickness_inputs = {{
+    {LayerThickness::none, {"NONE"}, "NONE"},
+    {LayerThickness::constant, {"CONSTANT"}, "CONSTANT"},
+    {LayerThickness::layer_thickness, {"LAYER_THICKNESS"}, "LAYER_THICKNESS"},
+    {LayerThickness::layer_dataset, {"LAYER_DATASET"}, "LAYER_DATASET"},
+}};
+/// BED_LAYER_THICKNESS_INPUT: whole words; another word is passed over.
+inline constexpr ChoiceCard layer_thickness_card = choice_card(layer_thickness_inputs, 0, ChoiceOther::keep);
+
+/// A way of giving a bed layer's composition, with the percentile diameters it reads as
+/// datasets (0: none) and whether the summary gives the layer's grain-size statistics.
+struct LayerCompositionRow : ChoiceRow<LayerComposition> {
+  std::array<int, 3> percentiles{};
+  bool stats = true;
+};
+inline constexpr std::array<LayerCompositionRow, 7> layer_composition_inputs = {{
+    {{LayerComposition::none, {"NONE"}, "NONE"}, {}, false},
+    {{LayerComposition::d50_sigma, {"D50_SIGMA"}, "D50_SIGMA"}, {50}},
+    {{LayerComposition::d16_d50_d84, {"D16_D50_D84"}, "D16_D50_D84"}, {16, 50, 84}},
+    {{LayerComposition::d35_d50_d90, {"D35_D50_D90"}, "D35_D50_D90"}, {35, 50, 90}},
+    {{LayerComposition::size_class_fractions, {"SIZE_CLASS_FRACTIONS"}, "SIZE_CLASS_FRACTIONS"}, {}, false},
+    {{LayerComposition::fractions_dataset, {"FRACTIONS_DATASET"}, "FRACTIONS_DATASET"}, {}, false},
+    {{LayerComposition::percentiles, {"PERCENTILES"}, "PERCENTILES"}},
+}};
+/// BED_COMPOSITION_INPUT and the COMPOSITION card of a bed-layer block: the first three
+/// letters count; another word is passed over.
+inline constexpr ChoiceCard layer_composition_card = choice_card(layer_composition_inputs, 3, ChoiceOther::keep);
+
+/// Fall-velocity formulas of a size class (or a given velocity).
+inline constexpr std::array<ChoiceRow<FallVelocity>, 3> fall_velocities = {{
+    {FallVelocity::given, {}, "GIVEN"},
+    {FallVelocity::soulsby, {"SOULSBY"}, "SOULSBY"},
+    {FallVelocity::wu_wang, {"WU"}, "WU"},
+}};
+/// SEDIMENT_FALL_VELOCITY_FORMULA, and a formula in place of the size-class block's
+/// FALL_VELOCITY: the first two letters count; another word is passed over.
+inline constexpr ChoiceCard fall_velocity_card = choice_card(fall_velocities, 2, ChoiceOther::keep);
+/// FALL_VELOCITY_FORMULA of a size-class block: another word takes Soulsby's, with a warning.
+inline constexpr ChoiceCard fall_formula_block_card =
+    choice_card(fall_velocities, 2, ChoiceOther::take, FallVelocity::soulsby);
+
+/// Incipient motion of a size class: given, or by a formula.
+inline constexpr std::array<ChoiceRow<CriticalShear>, 4> critical_shears = {{
+    {CriticalShear::shields, {}, "SHIELDS"},
+    {CriticalShear::stress, {}, "STRESS"},
+    {CriticalShear::soulsby, {"SOULSBY"}, "SOULSBY"},
+    {CriticalShear::wu, {"WU"}, "WU"},
+}};
+/// A formula in place of the stress of a size-class block's CRITICAL_SHEAR_STRESS: the
+/// first two letters count; another word is the stress.
+inline constexpr ChoiceCard critical_shear_card = choice_card(critical_shears, 2, ChoiceOther::keep);
+/// CRITICAL_SHEAR_FORMULA of a size-class block: another word takes Soulsby's, with a warning.
+inline constexpr ChoiceCard shear_formula_block_card =
+    choice_card(critical_shears, 2, ChoiceOther::take, CriticalShear::soulsby);
+
 }  // namespace qel

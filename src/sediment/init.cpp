@@ -103,30 +103,29 @@ void class_properties(SedRecord& s, const HydroRecord& hydro, DiagRecord& diag) 
     const real d = s.diam[k];
     s.dstar_k[k] = s.dstar_factor * d;
     s.corey_k[k] = c.corey;
-    if (c.fall_mode == 1)
-      s.wsfall[k] = c.fall_velocity;
-    else if (c.fall_mode == 3)
-      s.wsfall[k] = fallvel_wu_wang(w.viscos, s.corey_k[k], d, s.dstar_k[k]);
-    else
-      s.wsfall[k] = fallvel_soulsby(w.viscos, d, s.dstar_k[k], 0.0f);
+    switch (c.fall_mode) {
+      case FallVelocity::given: s.wsfall[k] = c.fall_velocity; break;
+      case FallVelocity::wu_wang: s.wsfall[k] = fallvel_wu_wang(w.viscos, s.corey_k[k], d, s.dstar_k[k]); break;
+      case FallVelocity::soulsby: s.wsfall[k] = fallvel_soulsby(w.viscos, d, s.dstar_k[k], 0.0f); break;
+    }
     // The exchange with the bed divides by the fall velocity: zero is as wrong as negative.
     if (!(s.wsfall[k] > 0.0f))
       diag_print_error(diag, {"Problem specifying sediment fall velocity", "  Size class: " + std::to_string(k),
                               "  Fall velocity: " + value_text(s.wsfall[k]) + " m/s"});
     switch (c.shear_mode) {
-      case 1:
+      case CriticalShear::shields:
         s.thetacr_k[k] = c.shields;
         s.taucr_k[k] = drho_g * d * s.thetacr_k[k];
         break;
-      case 2:
+      case CriticalShear::stress:
         s.taucr_k[k] = c.tau_crit;
         s.thetacr_k[k] = s.taucr_k[k] / (drho_g * d);
         break;
-      case 4:
+      case CriticalShear::wu:
         s.thetacr_k[k] = shields_crit_by_dstar(s.dstar_k[k]);
         s.taucr_k[k] = s.thetacr_k[k] * d * drho_g;
         break;
-      default:
+      case CriticalShear::soulsby:
         s.thetacr_k[k] = shields_crit_soulsby(s.dstar_k[k]);
         s.taucr_k[k] = s.thetacr_k[k] * d * drho_g;
         break;

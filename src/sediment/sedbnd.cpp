@@ -69,11 +69,11 @@ bool read_group(const SedRecord& s, DiagRecord& d, xid grp, const GroupRef& h, S
   for (int i = 1; i <= n; ++i) rec.times[i] = v[static_cast<std::size_t>(i - 1)];
   rec.rates.assign(n, ns, 0.0f);
   if (read_series(grp, "Sediment", n, v)) {
-    rec.input_format = h.source ? 3 : 1;
+    rec.input_format = h.source ? SedSeriesFormat::source_total : SedSeriesFormat::flux_total;
     for (int i = 1; i <= n; ++i) rec.rates(i, 1) = v[static_cast<std::size_t>(i - 1)];
     return true;
   }
-  rec.input_format = h.source ? 4 : 2;
+  rec.input_format = h.source ? SedSeriesFormat::source_per_class : SedSeriesFormat::flux_per_class;
   for (int k = 1; k <= ns; ++k) {
     const std::string name = "Sediment_" + std::to_string(k);
     if (!read_series(grp, name, n, v)) format_error(d, h, "Neither Sediment nor " + name + " can be read");
@@ -216,7 +216,7 @@ real sed_string_rate(SedRecord& s, int j, real time_hrs, real ramp_factor, real 
   const int i = r.itime;
   const real scale = ramp_factor * sed_inflow_factor;
   auto at = [&](int k) { return scale * ((1.0f - f) * r.rates(i, k) + f * r.rates(i + 1, k)); };
-  if (r.input_format == 1) {
+  if (r.input_format == SedSeriesFormat::flux_total) {
     const real T = at(1);
     // Split by the mean mixing-layer composition of the string (one class: all of it).
     for (int k = 1; k <= ns; ++k) {

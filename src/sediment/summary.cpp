@@ -159,35 +159,29 @@ void bed_layer_lines(const SedRecord& s, int ncells, std::vector<std::string>& b
   const int nl = s.nlay;
   for (int l = 1; l <= nl; ++l) {
     const SedBedLayer& r = s.bed_layer[l];
-    if (r.comp_mode == 0) continue;
+    if (r.comp_mode == LayerComposition::none) continue;
     int last = l;
-    while (last + 1 <= nl && s.bed_layer[last + 1].comp_mode == 0) ++last;
+    while (last + 1 <= nl && s.bed_layer[last + 1].comp_mode == LayerComposition::none) ++last;
     if (last == l)
       b.push_back("   Bed Layer: " + I(l, 2));
     else
       b.push_back("   Bed Layers: " + I(l, 2) + " - " + I(last, 2));
-    b.push_back("    Layer Thickness Method:     " + entry(thickness_mode_names, r.thick_mode));
-    if (r.thick_mode == 3) {
+    b.push_back("    Layer Thickness Method:     " + std::string(choice_label(layer_thickness_inputs, r.thick_mode)));
+    if (r.thick_mode == LayerThickness::layer_dataset) {
       b.push_back("    Layer Thickness Dataset File:   " + r.thick_file);
       b.push_back("    Layer Thickness Dataset Path:   " + r.thick_path);
     } else {
       b.push_back("    Layer Thickness:          " + F(r.thickness, 6, 2) + " m");
     }
-    b.push_back("    Composition Method:         " + entry(composition_mode_names, r.comp_mode));
-    bool stats = true;
+    const LayerCompositionRow& comp = *choice_row(layer_composition_inputs, r.comp_mode);
+    b.push_back("    Composition Method:         " + std::string(comp.label));
+    for (int p : comp.percentiles)
+      if (p != 0) pct_dataset_lines(r, p, b);
     switch (r.comp_mode) {
-      case 1:
-        pct_dataset_lines(r, 50, b);
+      case LayerComposition::d50_sigma:
         b.push_back("    Geometric standard deviation:" + F(r.sigma, 6, 3) + " mm");
         break;
-      case 2:
-        for (int p : {16, 50, 84}) pct_dataset_lines(r, p, b);
-        break;
-      case 3:
-        for (int p : {35, 50, 90}) pct_dataset_lines(r, p, b);
-        break;
-      case 4:
-        stats = false;
+      case LayerComposition::size_class_fractions:
         b.push_back("            Lower     Upper  Characteristic  Size Class");
         b.push_back("    Class  bound,mm  bound,mm  diameter,mm   Fraction,% ");
         for (int k = 1; k <= s.nsed; ++k) {
@@ -195,7 +189,7 @@ void bed_layer_lines(const SedRecord& s, int ncells, std::vector<std::string>& b
           b.push_back(class_row_head(s, k) + "   " + F(f * 100.0f, 8, 2));
         }
         break;
-      case 6:
+      case LayerComposition::percentiles:
         for (int slot = 1; slot <= 13; ++slot) {
           const SedPctSlot& ps = r.pct(slot);
           if (!ps.given) continue;
@@ -204,9 +198,9 @@ void bed_layer_lines(const SedRecord& s, int ncells, std::vector<std::string>& b
           b.push_back(d + " Path:            " + ps.path);
         }
         break;
-      default: stats = false; break;
+      default: break;
     }
-    if (!stats) continue;
+    if (!comp.stats) continue;
     b.push_back("    Layer grain size distribution summary (all cells)");
     b.push_back("            Lower     Upper  Characteristic   Minimum    Maximum     Mean");
     b.push_back("    Class  bound,mm  bound,mm  diameter,mm   fraction,% fraction,% fraction,%");

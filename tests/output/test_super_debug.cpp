@@ -458,7 +458,7 @@ TEST(DebugDump, DatasetsByConditions) {
          m.sed.sedtrans = true;
          m.sed.singlesize = false;
          m.sed.bed_layer.assign(1);
-         m.sed.bed_layer[1].comp_mode = 2;
+         m.sed.bed_layer[1].comp_mode = LayerComposition::d16_d50_d84;
        },
        with(sed_sets, {"D50", "D16", "D84"})},
       {"size classes otherwise",
@@ -466,7 +466,7 @@ TEST(DebugDump, DatasetsByConditions) {
          m.sed.sedtrans = true;
          m.sed.singlesize = false;
          m.sed.bed_layer.assign(1);
-         m.sed.bed_layer[1].comp_mode = 1;
+         m.sed.bed_layer[1].comp_mode = LayerComposition::d50_sigma;
        },
        with(sed_sets, {"D50", "D35", "D90"})},
       {"steering",

@@ -109,8 +109,26 @@ const std::map<std::string_view, Probe>& word_probes() {
       {"sed.adapt_method_total", [](const Model& m) { return long(m.sed.adapt_method_total); }},
       {"sed.adapt_method_susp", [](const Model& m) { return long(m.sed.adapt_method_susp); }},
       {"sed.adapt_method_bed", [](const Model& m) { return long(m.sed.adapt_method_bed); }},
+      {"sed.size_class.fall_mode",
+       [](const Model& m) { return m.sed.size_class.size() > 0 ? long(m.sed.size_class[1].fall_mode) : -1L; }},
+      {"sed.bed_layer.comp_mode",
+       [](const Model& m) { return m.sed.bed_layer.size() > 0 ? long(m.sed.bed_layer[1].comp_mode) : -1L; }},
+      {"sed.bed_layer.thick_mode",
+       [](const Model& m) { return m.sed.bed_layer.size() > 0 ? long(m.sed.bed_layer[1].thick_mode) : -1L; }},
   };
   return p;
+}
+
+// Cards read before a word card whose setting lives in records that other cards make (a
+// size class, the bed layers).
+std::string_view probe_setup(std::string_view target) {
+  static const std::map<std::string_view, std::string_view> s = {
+      {"sed.size_class.fall_mode", "SEDIMENT_FALL_VELOCITY 0.01\n"},
+      {"sed.bed_layer.comp_mode", "BED_LAYERS_MAX_NUMBER 2\n"},
+      {"sed.bed_layer.thick_mode", "BED_LAYERS_MAX_NUMBER 2\n"},
+  };
+  const auto it = s.find(target);
+  return it == s.end() ? std::string_view() : it->second;
 }
 
 // What the reference says a card does with `word`: the value it sets, or none when it stops
@@ -128,21 +146,25 @@ std::optional<long> listed_value(const CardWordList& l, std::string_view word, l
 }
 
 // The card `name word` read by the flow model's readers (or the steering reader) on a model
-// with every module's defaults: the setting after it, or none when the card stopped the run.
-std::optional<long> read_word_card(std::string_view name, std::string_view word, Probe probe, long* before) {
+// with every module's defaults and the `setup` cards: the setting after it, or none when the
+// card stopped the run.
+std::optional<long> read_word_card(std::string_view name, std::string_view word, Probe probe, std::string_view setup,
+                                   long* before) {
   testsupport::ConsoleModel cm;
   Model& m = cm.m;
   const FlowSteps steps = flow_steps_default();
   for (const NamedOp& d : steps.defaults)
     if (d.op) d.op(m);
+  const auto take = [&](const std::string& card) {
+    if (is_steering_card(card)) return steer_read_card(m.steer, m.run, m.diag, card);
+    for (const NamedCardOp& r : steps.card_readers)
+      if (r.op && r.op(m, card)) return true;
+    return false;
+  };
+  if (!setup.empty()) cm.feed(std::string(setup), take);
   *before = probe(m);
   try {
-    cm.feed(std::string(name) + " " + std::string(word) + "\n", [&](const std::string& card) {
-      if (is_steering_card(card)) return steer_read_card(m.steer, m.run, m.diag, card);
-      for (const NamedCardOp& r : steps.card_readers)
-        if (r.op && r.op(m, card)) return true;
-      return false;
-    });
+    cm.feed(std::string(name) + " " + std::string(word) + "\n", take);
   } catch (const RunStop&) {
     return std::nullopt;
   }
@@ -178,7 +200,7 @@ TEST(CardReference, WordCardsReadTheirListedWords) {
         for (const std::string& word : offered) {
           SCOPED_TRACE(std::string(name) + " " + word);
           long before = 0;
-          const std::optional<long> got = read_word_card(name, word, probe->second, &before);
+          const std::optional<long> got = read_word_card(name, word, probe->second, probe_setup(r.doc.target), &before);
           EXPECT_EQ(got, listed_value(list, word, before));
         }
       }

@@ -185,7 +185,7 @@ TEST(SedCards, SettingsFromCards) {
          ASSERT_EQ(s.size_class.size(), 1);
          EXPECT_EQ(s.bed_layer.size(), 0);
          EXPECT_FLOAT_EQ(s.size_class[1].fall_velocity, 0.02f);
-         EXPECT_EQ(s.size_class[1].fall_mode, 1);
+         EXPECT_EQ(s.size_class[1].fall_mode, FallVelocity::given);
        }},
       {"SEDIMENT_MAX_ITERATIONS 3\nSEDIMENT_CONCENTRATION_ITERATIONS 2\n", [](const SedRecord& s, const std::string&) {
          EXPECT_EQ(s.sed_max_iter, 5);
@@ -249,19 +249,19 @@ TEST(SedCards, SizeClassBlocksAreSortedWithTheirFields) {
   const SedSizeClass& c = s.size_class[3];
   EXPECT_EQ(a.name, "very fine");
   EXPECT_FLOAT_EQ(a.diameter, 0.1f);
-  EXPECT_EQ(a.fall_mode, 1);
+  EXPECT_EQ(a.fall_mode, FallVelocity::given);
   EXPECT_FLOAT_EQ(a.fall_velocity, 0.02f);
-  EXPECT_EQ(a.shear_mode, 3);
+  EXPECT_EQ(a.shear_mode, CriticalShear::soulsby);
   EXPECT_FLOAT_EQ(a.tau_crit, -1.0f);
   EXPECT_EQ(b.name, "fine");
-  EXPECT_EQ(b.diam_mode, 1);
+  EXPECT_EQ(b.diam_mode, ClassDiameter::diameter);
   EXPECT_FLOAT_EQ(b.diam_lower, 0.15f);
   EXPECT_FLOAT_EQ(b.fall_velocity, 0.02f);
-  EXPECT_EQ(b.shear_mode, 2);
+  EXPECT_EQ(b.shear_mode, CriticalShear::stress);
   EXPECT_FLOAT_EQ(b.tau_crit, 0.2f);
   EXPECT_FLOAT_EQ(b.corey, 0.9f);
   EXPECT_EQ(c.name, "coarse");
-  EXPECT_EQ(c.fall_mode, 3);
+  EXPECT_EQ(c.fall_mode, FallVelocity::wu_wang);
   EXPECT_FLOAT_EQ(c.fall_velocity, -1.0f);
   EXPECT_TRUE(s.singlesize);  // blocks alone leave it; the start-up decides by nsed
 }
@@ -290,7 +290,7 @@ TEST(SedCards, BlockEdgeCases) {
     EXPECT_EQ(sm.not_taken[1], "SEDIMENT_SIZE_CLASS_END");
     EXPECT_EQ(sm.m.sed.size_class[1].name, "b");
     EXPECT_FLOAT_EQ(sm.m.sed.size_class[1].corey, 0.6f);
-    EXPECT_EQ(sm.m.sed.size_class[1].shear_mode, 4);
+    EXPECT_EQ(sm.m.sed.size_class[1].shear_mode, CriticalShear::wu);
   }
   {
     SCOPED_TRACE("a count card and a block");
@@ -307,7 +307,7 @@ TEST(SedCards, BlockEdgeCases) {
     const std::string out = sm.out.str();
     EXPECT_TRUE(has(out, "WARNING: Invalid Card:\nCOLOUR\n  Found in block:\n    SEDIMENT_SIZE_CLASS_BEGIN\n"));
     EXPECT_TRUE(has(out, "WARNING: Invalid Sediment Fall Velocity Formula\n  Using SOULSBY\n"));
-    EXPECT_EQ(sm.m.sed.size_class[1].fall_mode, 2);
+    EXPECT_EQ(sm.m.sed.size_class[1].fall_mode, FallVelocity::soulsby);
   }
 }
 
@@ -341,14 +341,14 @@ TEST(SedCards, GrainSizeAndClassCards) {
     EXPECT_FLOAT_EQ(s.size_class[1].diameter, 0.1f);
     EXPECT_FLOAT_EQ(s.size_class[3].diameter, 0.4f);
     EXPECT_FLOAT_EQ(s.size_class[2].fall_velocity, 0.02f);
-    EXPECT_EQ(s.size_class[2].fall_mode, 3);
+    EXPECT_EQ(s.size_class[2].fall_mode, FallVelocity::wu_wang);
   }
   {
     SedModel sm;
     sm.cards("SEDIMENT_SIZE_CLASS_LIMITS 3 0.25 0.0625 0.125\n");
     const SedRecord& s = sm.m.sed;
     ASSERT_EQ(s.nsed, 2);
-    EXPECT_EQ(s.size_class[1].diam_mode, 2);
+    EXPECT_EQ(s.size_class[1].diam_mode, ClassDiameter::limits);
     EXPECT_FLOAT_EQ(s.size_class[1].diam_lower, 0.0625f);
     EXPECT_FLOAT_EQ(s.size_class[2].diam_upper, 0.25f);
   }

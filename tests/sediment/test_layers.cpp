@@ -49,12 +49,12 @@ TEST(SedLayerCards, BlocksAndCards) {
              "BED_LAYER_END\nBED_LAYER_BEGIN\nSIGMA 20\nFRACTIONS 3 1 1 2\nCOMPOSITION D16_D50_D84\nEND\n");
     const SedRecord& s = sm.m.sed;
     ASSERT_EQ(s.nlay, 3);
-    EXPECT_EQ(s.bed_layer[1].thick_mode, 1);
+    EXPECT_EQ(s.bed_layer[1].thick_mode, LayerThickness::constant);
     EXPECT_FLOAT_EQ(s.bed_layer[1].thickness, 0.2f);
     EXPECT_FLOAT_EQ(s.bed_layer[2].sigma, 1.1f);
-    EXPECT_EQ(s.bed_layer[2].comp_mode, 0);
+    EXPECT_EQ(s.bed_layer[2].comp_mode, LayerComposition::none);
     EXPECT_FLOAT_EQ(s.bed_layer[3].sigma, 10.0f);
-    EXPECT_EQ(s.bed_layer[3].comp_mode, 2);
+    EXPECT_EQ(s.bed_layer[3].comp_mode, LayerComposition::d16_d50_d84);
     ASSERT_EQ(s.bed_layer[3].fractions.size(), 3);
     EXPECT_FLOAT_EQ(s.bed_layer[3].fractions[1], 0.25f);
     EXPECT_FLOAT_EQ(s.bed_layer[3].fractions[3], 0.5f);
@@ -70,7 +70,7 @@ TEST(SedLayerCards, BlocksAndCards) {
     ASSERT_EQ(s.nlay, 3);
     EXPECT_FALSE(s.bed_layer[1].specified);
     EXPECT_TRUE(s.bed_layer[3].specified);
-    EXPECT_EQ(s.bed_layer[3].comp_mode, 0);
+    EXPECT_EQ(s.bed_layer[3].comp_mode, LayerComposition::none);
     EXPECT_FALSE(s.bed_layer[3].pct(pct_index(50)).given);
   }
   {
@@ -88,12 +88,12 @@ TEST(SedLayerCards, BlocksAndCards) {
     SCOPED_TRACE("thickness input before and after the blocks; fractions card");
     SedModel sm;
     sm.cards(std::string(kThree) + "BED_LAYER_THICKNESS_INPUT CONSTANT\nBED_LAYER_BEGIN\nEND\nBED_LAYER_BEGIN\nEND\n");
-    EXPECT_EQ(sm.m.sed.bed_layer[1].thick_mode, 0);
+    EXPECT_EQ(sm.m.sed.bed_layer[1].thick_mode, LayerThickness::none);
     EXPECT_FALSE(sm.m.sed.singlesize);
     sm.cards("BED_LAYER_THICKNESS_INPUT LAYER_DATASET\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 1 1 2\n");
     for (int j = 1; j <= 2; ++j) {
-      EXPECT_EQ(sm.m.sed.bed_layer[j].thick_mode, 3);
-      EXPECT_EQ(sm.m.sed.bed_layer[j].comp_mode, 4);
+      EXPECT_EQ(sm.m.sed.bed_layer[j].thick_mode, LayerThickness::layer_dataset);
+      EXPECT_EQ(sm.m.sed.bed_layer[j].comp_mode, LayerComposition::size_class_fractions);
     }
     EXPECT_FLOAT_EQ(sm.m.sed.bed_layer[1].fractions[3], 2.0f);  // as read
   }
@@ -206,12 +206,12 @@ TEST(SedInitLayers, D50SigmaLayerInheritedAndListed) {
   const SedRecord& s = sm.m.sed;
   ASSERT_FALSE(s.singlesize);
   ASSERT_EQ(s.nlay, 5);
-  EXPECT_EQ(s.bed_layer[1].comp_mode, 1);
+  EXPECT_EQ(s.bed_layer[1].comp_mode, LayerComposition::d50_sigma);
   const real want_lim[] = {0.070711e-3f, 0.141421e-3f, 0.282843e-3f, 0.565685e-3f};
   for (int l = 1; l <= 4; ++l) EXPECT_NEAR(s.dlim[l], want_lim[l - 1], 1e-9f);
   const int i = 17;
   for (int j = 2; j <= 5; ++j) {
-    EXPECT_EQ(s.bed_layer[j].comp_mode, 1);
+    EXPECT_EQ(s.bed_layer[j].comp_mode, LayerComposition::d50_sigma);
     for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(s.pbk(i, k, j), s.pbk(i, k, 1));
   }
   // Every layer 0.5 m, then the mixing layer of 71.43 d50 split off layer 1; the two
@@ -266,7 +266,7 @@ TEST(SedInitLayers, ThicknessDatasetFoundBesideTheCardFile) {
     const char* argv[] = {"qel", "case/run.qlcards"};
     ASSERT_EQ(qel_main(sm.m, 2, argv), 0) << sm.out.str();
     const SedRecord& s = sm.m.sed;
-    EXPECT_EQ(s.bed_layer[1].thick_mode, 3);
+    EXPECT_EQ(s.bed_layer[1].thick_mode, LayerThickness::layer_dataset);
     EXPECT_EQ(s.bed_layer[1].thick_file, "case/thick.h5");
     EXPECT_TRUE(has(sm.out.str(), "    Layer Thickness Dataset File:   case/thick.h5\n"
                                   "    Layer Thickness Dataset Path:   Datasets/Thick\n"));
@@ -287,16 +287,16 @@ TEST(SedInitLayers, ClassificationTable) {
   auto ds = [](const char* p) { return std::string(p) + "_DATASET " + p + ".h5 Datasets/" + p + "\n"; };
   struct Case {
     std::string cards;
-    int mode;
+    LayerComposition mode;
     const char* error;
   };
   const Case cases[] = {
-      {ds("D50") + "SIGMA 1.5\n", 1, nullptr},
-      {ds("D16") + ds("D84"), 0, "Invalid number of input percentile diameter datasets for\n  Bed Layer: 1\n"},
-      {ds("D16") + ds("D50") + ds("D84"), 2, nullptr},
-      {ds("D35") + ds("D50") + ds("D90"), 3, nullptr},
-      {ds("D16") + ds("D35") + ds("D90"), 6, nullptr},
-      {ds("D35"), 0, "Could not determine bed layer composition mode for\n  Bed Layer: 1\n"},
+      {ds("D50") + "SIGMA 1.5\n", LayerComposition::d50_sigma, nullptr},
+      {ds("D16") + ds("D84"), LayerComposition::none, "Invalid number of input percentile diameter datasets for\n  Bed Layer: 1\n"},
+      {ds("D16") + ds("D50") + ds("D84"), LayerComposition::d16_d50_d84, nullptr},
+      {ds("D35") + ds("D50") + ds("D90"), LayerComposition::d35_d50_d90, nullptr},
+      {ds("D16") + ds("D35") + ds("D90"), LayerComposition::percentiles, nullptr},
+      {ds("D35"), LayerComposition::none, "Could not determine bed layer composition mode for\n  Bed Layer: 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);

@@ -81,19 +81,19 @@ TEST(SedBoundary, SeriesReadFromTheBoundaryGroup) {
   struct Case {
     const char* name;
     std::vector<H5Prop> props;
-    int format;        // 0: no record
+    SedSeriesFormat format;  // none: no record
     bool stops;
   };
   const std::vector<Case> cases = {
-      {"total series", {{"", "Sed_Times", {}, {0, 10}}, {"", "Sediment", {}, {1, 2}}}, 1, false},
+      {"total series", {{"", "Sed_Times", {}, {0, 10}}, {"", "Sediment", {}, {1, 2}}}, SedSeriesFormat::flux_total, false},
       {"total wins over per class",
-       {{"", "Sed_Times", {}, {0, 10}}, {"", "Sediment", {}, {1, 2}}, {"", "Sediment_1", {}, {5, 6}}}, 1, false},
-      {"per class", {{"", "Sed_Times", {}, {0, 10}}, {"", "Sediment_1", {}, {5, 6}}}, 2, false},
-      {"no Sed_Times", {{"", "Sediment", {}, {1, 2}}}, 0, false},
+       {{"", "Sed_Times", {}, {0, 10}}, {"", "Sediment", {}, {1, 2}}, {"", "Sediment_1", {}, {5, 6}}}, SedSeriesFormat::flux_total, false},
+      {"per class", {{"", "Sed_Times", {}, {0, 10}}, {"", "Sediment_1", {}, {5, 6}}}, SedSeriesFormat::flux_per_class, false},
+      {"no Sed_Times", {{"", "Sediment", {}, {1, 2}}}, SedSeriesFormat::none, false},
       {"total of another length and no per-class series",
-       {{"", "Sed_Times", {}, {0, 10}}, {"", "Sediment", {}, {1, 2, 3}}}, 0, true},
-      {"one time", {{"", "Sed_Times", {}, {0}}, {"", "Sediment", {}, {1}}}, 0, true},
-      {"times not increasing", {{"", "Sed_Times", {}, {0, 0}}, {"", "Sediment", {}, {1, 2}}}, 0, true},
+       {{"", "Sed_Times", {}, {0, 10}}, {"", "Sediment", {}, {1, 2, 3}}}, SedSeriesFormat::none, true},
+      {"one time", {{"", "Sed_Times", {}, {0}}, {"", "Sediment", {}, {1}}}, SedSeriesFormat::none, true},
+      {"times not increasing", {{"", "Sed_Times", {}, {0, 0}}, {"", "Sediment", {}, {1, 2}}}, SedSeriesFormat::none, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,16 +106,16 @@ TEST(SedBoundary, SeriesReadFromTheBoundaryGroup) {
     }
     w.read("S/W");
     const SedRecord& s = w.m().sed;
-    ASSERT_EQ(s.nsed_flux, c.format == 0 ? 0 : 1);
+    ASSERT_EQ(s.nsed_flux, c.format == SedSeriesFormat::none ? 0 : 1);
     EXPECT_EQ(s.nsed_str, s.nsed_flux);
-    if (c.format == 0) continue;
+    if (c.format == SedSeriesFormat::none) continue;
     const SedString& r = s.sed_str[1];
     EXPECT_EQ(r.input_format, c.format);
     EXPECT_EQ(r.ntimes, 2);
     EXPECT_EQ(r.str_ncells, 3);
     EXPECT_EQ(r.cells[2], 4);
     EXPECT_EQ(r.faces[2], w.west_face(4));
-    EXPECT_EQ(r.rates(2, 1), c.format == 1 ? 2.0f : 6.0f);
+    EXPECT_EQ(r.rates(2, 1), c.format == SedSeriesFormat::flux_total ? 2.0f : 6.0f);
   }
   // A group path that does not exist gives no record and no message.
   WestString w;
@@ -225,9 +225,9 @@ TEST(SedBoundary, CardStringsReadFromTheirOwnFiles) {
   EXPECT_TRUE(has(sm.take_out(), "Sediment string without Sed_Times: skipped"));
   ASSERT_EQ(s.nsed_source, 1);
   ASSERT_EQ(s.nsed_str, 3);
-  EXPECT_EQ(s.sed_str[1].input_format, 1);
-  EXPECT_EQ(s.sed_str[2].input_format, 2);
-  EXPECT_EQ(s.sed_str[3].input_format, 3);
+  EXPECT_EQ(s.sed_str[1].input_format, SedSeriesFormat::flux_total);
+  EXPECT_EQ(s.sed_str[2].input_format, SedSeriesFormat::flux_per_class);
+  EXPECT_EQ(s.sed_str[3].input_format, SedSeriesFormat::source_total);
   EXPECT_EQ(s.sed_str[1].cells[1], 4);
   EXPECT_EQ(g.idirface(4, s.sed_str[1].faces[1]), 4);  // west
   EXPECT_EQ(s.sed_str[2].cells[1], 6);
