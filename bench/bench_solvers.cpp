@@ -21,6 +21,7 @@
 
 #include "records/grid.h"
 #include "records/numerics.h"
+#include "numerics/choices.h"
 #include "numerics/solver.h"
 #include "core/diag.h"
 
@@ -178,7 +179,7 @@ void run_case(const qel::GridRecord& g, const System& base, int eq, qel::SolverT
   const double avg = calls > 1 ? t_rest / static_cast<double>(calls - 1) : t_first;
   std::printf("%9d %-9s %-17s %10.3f %10.3f %8.1f %8.1f %6d %8s %10.2e %9.1f %9.1f\n", g.ncells,
               eq == 1 ? "pressure" : "momentum",
-              std::string(qel::solver_names[static_cast<int>(type)]).c_str(), 1e3 * t_first,
+              std::string(choice_label(qel::solver_types, type)).c_str(), 1e3 * t_first,
               1e3 * avg, 1e9 * avg / g.ncells, static_cast<double>(iters) / calls, calls,
               calls_1e3 > 0 ? std::to_string(calls_1e3).c_str() : "-", rms / rms0,
               static_cast<double>(qel::solver_storage_bytes(s)) / (1024.0 * 1024.0), peak_rss_mb());

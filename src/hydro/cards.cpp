@@ -7,6 +7,7 @@
 
 #include "hydro/choices.h"
 #include "hydro/hydro.h"
+#include "numerics/choices.h"
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/diag.h"
@@ -126,7 +127,7 @@ void water_density(Model& m, const std::string& card) {
   const real rho = read_scalar(m, "kg/m^3", "kg/m^3");
   check(m, card, rho, kDensityRange);
   m.hydro.set.rhow = rho;
-  m.hydro.set.density_method = 0;
+  m.hydro.set.density_method = WaterProperty::given;
 }
 
 void water_temperature(Model& m, const std::string& card) {
@@ -137,7 +138,7 @@ void water_temperature(Model& m, const std::string& card) {
 
 void water_viscosity(Model& m, const std::string& card) {
   m.hydro.set.viscos = card_read_number_in(m.diag, m.run.card_unit, card, kViscosityRange);
-  m.hydro.set.viscosity_method = 0;
+  m.hydro.set.viscosity_method = WaterProperty::given;
 }
 
 // A depth card: hdry = 0 would count every cell as wet and no longer keep depths positive.
@@ -149,9 +150,8 @@ void depth(Model& m, const std::string& card) {
 }
 
 void coriolis(Model& m, const std::string& card) {
-  const std::string w = to_lower(read_word(m, card));
-  m.hydro.set.coriolis_plane =
-      (!w.empty() && w[0] == 'b') ? CoriolisPlane::beta_plane : CoriolisPlane::f_plane;
+  const ChoiceRow<CoriolisPlane>* r = choice_find(coriolis_card, to_upper(read_word(m, card)));
+  m.hydro.set.coriolis_plane = r ? r->value : coriolis_card.other_value;
 }
 
 void hydro_timestep(Model& m, const std::string& card) {
@@ -260,22 +260,18 @@ void roller_flux(Model& m, const std::string&) {
 
 void solution_scheme(Model& m, const std::string& card) {
   const std::string w = read_word(m, card);
-  const std::string_view w3 = std::string_view(w).substr(0, 3);
-  if (w3 == "IMP") {
-    m.hydro.set.solution_scheme = SolutionScheme::implicit;
-  } else if (w3 == "EXP" || w3 == "SEM") {
-    // Only the implicit scheme has a time step in this model: running on would advance
-    // nothing while reporting progress.
-    diag_print_error(m.diag, {"Unsupported solution scheme: " + w,
-                              "  Only the IMPLICIT solution scheme is available",
+  const SolutionSchemeRow* r = choice_find(solution_scheme_card, w);
+  if (r == nullptr) return;
+  // Only the implicit scheme has a time step in this model: running on would advance
+  // nothing while reporting progress.
+  if (r->refused)
+    diag_print_error(m.diag, {"Unsupported solution scheme: " + w, "  Only the IMPLICIT solution scheme is available",
                               "  Card: " + card, card_location(m.run.card_unit)});
-  }
+  m.hydro.set.solution_scheme = r->value;
 }
 
 void riemann_solver(Model& m, const std::string& card) {
-  const std::string w = read_word(m, card);
-  for (int i = 1; i <= 3; ++i)
-    if (w == riemann_solver_names[i]) m.hydro.set.riemann_solver = static_cast<RiemannSolver>(i);
+  if (const auto* r = choice_find(riemann_solver_card, read_word(m, card))) m.hydro.set.riemann_solver = r->value;
 }
 
 void explicit_order(Model& m, const std::string& card) {
@@ -291,12 +287,10 @@ void hydro_max_iter(Model& m, const std::string& card) {
 }
 
 void matrix_solver(Model& m, const std::string& card) {
-  const std::string w = read_word(m, card);
-  for (int i = 0; i < static_cast<int>(solver_names.size()); ++i)
-    if (w == solver_names[i]) {
-      m.solver.solver_type = static_cast<SolverType>(i);
-      m.solver.solver_named = true;
-    }
+  if (const auto* r = choice_find(solver_type_card, read_word(m, card))) {
+    m.solver.solver_type = r->value;
+    m.solver.solver_named = true;
+  }
 }
 
 void velocity_relaxation(Model& m, const std::string& card) {
@@ -341,14 +335,13 @@ void wse_max(Model& m, const std::string& card) {
 }
 
 void advection_scheme(Model& m, const std::string& card) {
-  const std::string w = read_word(m, card);
-  for (int i = 0; i < static_cast<int>(advection_scheme_names.size()); ++i)
-    if (w == advection_scheme_names[i]) m.hydro.set.advection_scheme = static_cast<AdvectionScheme>(i);
+  if (const AdvectionRow* r = choice_find(advection_card, read_word(m, card))) m.hydro.set.advection_scheme = r->value;
   if (m.hydro.set.advection_scheme == AdvectionScheme::none) warn_no_advection(m);
 }
 
 void temporal_scheme(Model& m, const std::string& card) {
-  m.hydro.set.implicit_weight = read_word(m, card) == "THREE-LEVEL" ? 1.0f : 0.0f;
+  const auto* r = choice_find(temporal_scheme_card, read_word(m, card));
+  m.hydro.set.implicit_weight = static_cast<real>(r ? r->value : temporal_scheme_card.other_value);
 }
 
 void implicit_weight(Model& m, const std::string& card) {
@@ -408,7 +401,8 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
      {kOnOff, "", nullptr, "hydro.set.narrow_channels", "Narrow channels keep the plain drying depth"}},
     // Coriolis and time.
     {{"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"}, coriolis,
-     {kWord, "", nullptr, "hydro.set.coriolis_plane", "F-PLANE, or BETA-PLANE (any word beginning with B)"}},
+     {kWord, "", nullptr, "hydro.set.coriolis_plane", "Coriolis approximation (the word in any case)", {},
+      choice_card_words<coriolis_card>}},
     {{"HYDRO_TIMESTEP"}, hydro_timestep,
      {kNumber, "sec", &kTimestepRange, "hydro.time.dt", "Flow time step"}},
     {{"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"}, variable_timestep,
@@ -460,17 +454,18 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
      {kOnOff, "", nullptr, "waves.roller_flux_on", "Surface roller mass flux in the flow"}},
     // Numerical methods and solver controls.
     {{"SOLUTION_SCHEME"}, solution_scheme,
-     {kWord, "", nullptr, "hydro.set.solution_scheme",
-      "IMPLICIT, the only scheme (EXPLICIT and SEMI-IMPLICIT stop the run)"}},
+     {kWord, "", nullptr, "hydro.set.solution_scheme", "Solution scheme: IMPLICIT, the only one", {},
+      choice_card_words<solution_scheme_card>}},
     {{"RIEMANN_SOLVER"}, riemann_solver,
-     {kWord, "", nullptr, "hydro.set.riemann_solver", "ROE, HLL or HLLC (other words are passed over)"}},
+     {kWord, "", nullptr, "hydro.set.riemann_solver", "Riemann solver of the explicit schemes", {},
+      choice_card_words<riemann_solver_card>}},
     {{"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"}, explicit_order,
      {kInteger, "", nullptr, "hydro.set.explicit_order", "Order of the explicit reconstruction, 1 or 2 (clamped)"}},
     {{"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"}, hydro_max_iter,
      {kInteger, "", &kIterationRange, "hydro.set.hydro_max_iter", "Outer iterations of a flow step"}},
     {{"MATRIX_SOLVER", "SOLVER_TYPE"}, matrix_solver,
-     {kWord, "", nullptr, "solver.solver_type",
-      "ADI, GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG or ICCGSTAB"}},
+     {kWord, "", nullptr, "solver.solver_type", "Linear solver of every equation", {},
+      choice_card_words<solver_type_card>}},
     {{"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"},
      number<&S::pres_corr_factor, kFractionRange>,
      {kNumber, "", &kFractionRange, "hydro.set.pres_corr_factor", "Factor of the pressure correction"}},
@@ -503,11 +498,11 @@ const std::array hydro_card_table = std::to_array<CardEntry>({
      {kNumber, "m", &kWseMaxRange, "hydro.set.wse_max",
       "Water level above which a step is divergent (taken by its size)"}},
     {{"ADVECTION_SCHEME"}, advection_scheme,
-     {kWord, "", nullptr, "hydro.set.advection_scheme",
-      "NONE, UPWIND, HYBRID, POWERLAW, EXPONENTIAL, HLPA, GAMMA, CUBISTA, ALVSMART, HOAB, MINMOD, MUSCL, "
-      "CHARM, HCUS, HQUICK, OSPRE, KOREN, VAN_ALBADA or SMART"}},
+     {kWord, "", nullptr, "hydro.set.advection_scheme", "Advection scheme of the momentum and transport equations",
+      {}, choice_card_words<advection_card>}},
     {{"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"}, temporal_scheme,
-     {kWord, "", nullptr, "hydro.set.implicit_weight", "THREE-LEVEL, or two levels (any other word)"}},
+     {kWord, "", nullptr, "hydro.set.implicit_weight", "Temporal scheme: sets the implicit weight, 1 or 0", {},
+      choice_card_words<temporal_scheme_card>}},
     {{"IMPLICIT_WEIGHTING_FACTOR"}, implicit_weight,
      {kNumber, "", nullptr, "hydro.set.implicit_weight", "Weight of the three-level time scheme, 0 to 1 (clamped)"}},
     {{"NUM_THREADS", "OPENMP_THREADS"}, num_threads,

@@ -102,7 +102,7 @@ void hydro_water_balance(Model& m) {
   const HydroSettings& hs = m.hydro.set;
   std::array<dreal, 6>& cum = m.hydro.iter.wb_cum;
   const int n = g.ncells;
-  const bool three = t.time_levels == 2 && f.p2.size() >= n;
+  const bool three = t.time_levels == TimeLevels::three && f.p2.size() >= n;
 
   // The storage is the water above the bed, max(p / grav - zb, 0), of the three levels: the
   // depth h is floored at hmin wherever a cell is dry or nearly so, and would count water
@@ -174,7 +174,7 @@ void hydro_continuity_residual(const Model& m, Array1<real>& res) {
   const FlowState& f = m.hydro.flow;
   const HydroTime& t = m.hydro.time;
   const int n = g.ncells;
-  const bool three = t.time_levels == 2 && f.h2.size() >= n;
+  const bool three = t.time_levels == TimeLevels::three && f.h2.size() >= n;
   // Precipitation less evaporation of the step, m of water.
   const MetSettings& ms = m.met.set;
   const real rain = ms.rain_evap_on ? (ms.rain_rate - ms.evap_rate) * t.ramp_factor * t.dt / 3600.0f : 0.0f;

@@ -27,6 +27,51 @@ inline constexpr std::array<TurbulenceRow, 6> turbulence_models = {{
 inline constexpr ChoiceCard turbulence_card =
     choice_card(turbulence_models, 0, ChoiceOther::take, TurbulenceModel::subgrid);
 
+// ---- numerical methods ---------------------------------------------------------------------
+
+/// A solution scheme; the explicit ones are known and refused (only the implicit scheme has
+/// a time step in this model).
+struct SolutionSchemeRow : ChoiceRow<SolutionScheme> {
+  bool refused = false;
+};
+inline constexpr std::array<SolutionSchemeRow, 3> solution_schemes = {{
+    {{SolutionScheme::implicit, {"IMPLICIT"}, "IMPLICIT"}},
+    {{SolutionScheme::explicit_, {"EXPLICIT"}, "EXPLICIT"}, true},
+    {{SolutionScheme::semi_implicit, {"SEMI-IMPLICIT"}, "SEMI_IMPLICIT"}, true},
+}};
+/// SOLUTION_SCHEME: the first three letters count; another word is passed over.
+inline constexpr ChoiceCard solution_scheme_card = choice_card(solution_schemes, 3, ChoiceOther::keep);
+
+/// The temporal scheme TEMPORAL_SCHEME chooses, by the implicit weight it sets: the value is
+/// the weight.
+enum class TemporalScheme : int { two_level = 0, three_level = 1 };
+inline constexpr std::array<ChoiceRow<TemporalScheme>, 2> temporal_schemes = {{
+    {TemporalScheme::two_level, {"TWO-LEVEL"}, "TWO-LEVEL"},
+    {TemporalScheme::three_level, {"THREE-LEVEL"}, "THREE-LEVEL"},
+}};
+/// TEMPORAL_SCHEME: whole words; another word takes two levels.
+inline constexpr ChoiceCard temporal_scheme_card =
+    choice_card(temporal_schemes, 0, ChoiceOther::take, TemporalScheme::two_level);
+
+/// Riemann solvers of the explicit schemes (printed only).
+inline constexpr std::array<ChoiceRow<RiemannSolver>, 3> riemann_solvers = {{
+    {RiemannSolver::roe, {"ROE"}, "ROE"},
+    {RiemannSolver::hll, {"HLL"}, "HLL"},
+    {RiemannSolver::hllc, {"HLLC"}, "HLLC"},
+}};
+/// RIEMANN_SOLVER: whole words; another word is passed over.
+inline constexpr ChoiceCard riemann_solver_card = choice_card(riemann_solvers, 0, ChoiceOther::keep);
+
+/// Coriolis approximations.
+inline constexpr std::array<ChoiceRow<CoriolisPlane>, 2> coriolis_planes = {{
+    {CoriolisPlane::f_plane, {"F-PLANE"}, "F-PLANE"},
+    {CoriolisPlane::beta_plane, {"B"}, "BETA-PLANE"},
+}};
+/// CORIOLIS_APPROXIMATION (read in capitals): a word beginning with B is the beta plane,
+/// any other the f plane.
+inline constexpr ChoiceCard coriolis_card =
+    choice_card(coriolis_planes, kChoiceHead, ChoiceOther::take, CoriolisPlane::f_plane);
+
 // ---- bottom friction ---------------------------------------------------------------------
 
 /// A bottom roughness input method: its words on BOTTOM_ROUGHNESS_METHOD (`words`) and on

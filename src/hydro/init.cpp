@@ -89,7 +89,7 @@ void hydro_alloc(Model& m) {
     // is switched off on a grid of simple cells alone (hydro_init).
     if (s.skewness_correction && (m.grid.ncells_joint > 0 || m.grid.ncells_poly > 0))
       alloc_cells(n, {&f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty, &f.ddcoefx, &f.ddcoefy});
-    if (m.hydro.time.time_levels == 2) {
+    if (m.hydro.time.time_levels == TimeLevels::three) {
       alloc_cells(n, {&f.u2, &f.v2, &f.p2});
       f.h2 = f.h;
     }
@@ -236,10 +236,10 @@ void hydro_init(Model& m) {
   // 6. Temporal scheme.
   const bool implicit = s.solution_scheme == SolutionScheme::implicit;
   if (s.implicit_weight > 1e-4f && implicit) {
-    t.time_levels = 2;
+    t.time_levels = TimeLevels::three;
     t.progress_interval = 20;
   } else {
-    t.time_levels = 1;
+    t.time_levels = TimeLevels::two;
     t.progress_interval = implicit ? 20 : 4000;
   }
 
@@ -262,7 +262,7 @@ void hydro_init(Model& m) {
   f.v1 = f.v;
   f.p1 = f.p;
   f.h1 = f.h;
-  if (t.time_levels == 2) {
+  if (t.time_levels == TimeLevels::three) {
     f.u2 = f.u1;
     f.v2 = f.v1;
     f.p2 = f.p1;

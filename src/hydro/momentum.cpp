@@ -9,6 +9,7 @@
 
 #include "hydro/friction.h"
 #include "met/forcing.h"
+#include "numerics/choices.h"
 #include "core/diag.h"
 #include "records/model.h"
 
@@ -22,7 +23,7 @@ void hydro_temporal_coef(Model& m) {
   const real rdt = 1.0f / t.dt;
   // The continuity terms are formed where the face-flux step reads them (ContinuityTime).
 
-  if (t.time_levels == 1) {
+  if (t.time_levels == TimeLevels::two) {
     for (int i = 1; i <= n; ++i) {
       const real A = g.areap[i];
       const real mm = A * f.h1[i] * rdt;
@@ -180,7 +181,7 @@ void hydro_momentum_coef(Model& m, AdvectFace face) {
 }
 
 void hydro_momentum_coef(Model& m) {
-  hydro_momentum_coef(m, momentum_face_function(static_cast<int>(m.hydro.set.advection_scheme)));
+  hydro_momentum_coef(m, advection_row(m.hydro.set.advection_scheme).face);
 }
 
 }  // namespace qel

@@ -204,7 +204,7 @@ void wetting_fronts(Model& m) {
   const real gravinv = m.hydro.set.gravinv;
   const HydroTime& t = m.hydro.time;
   const real dt = t.dt;
-  const bool three = t.time_levels == 2 && f.p2.size() >= n;
+  const bool three = t.time_levels == TimeLevels::three && f.p2.size() >= n;
   const real w_new = three ? t.tcoef_new : 1.0f, w_older = three ? t.tcoef_older : 0.0f;
   for (int i = 1; i <= n; ++i) {
     const int nown = g.nxyface[i];
@@ -406,7 +406,7 @@ void hydro_face_flux_step(Model& m) {
   // imbalance and the iterations would stall short of convergence. The converged level is
   // the same either way, since su vanishes there.
   const HydroTime& t = m.hydro.time;
-  const real pfac = t.time_levels == 2 ? t.tcoef_new : 1.0f;
+  const real pfac = t.time_levels == TimeLevels::three ? t.tcoef_new : 1.0f;
   const ContinuityTime ct(s, t, f, n);
   auto sources = [&](auto three) {
     constexpr bool kThree = decltype(three)::value;

@@ -37,7 +37,7 @@ struct ContinuityTime {
 
   ContinuityTime(const HydroSettings& s, const HydroTime& t, const FlowState& f, int ncells)
       : rgdt(1.0f / (s.grav * t.dt)),
-        three(t.time_levels == 2 && f.p2.size() >= ncells),
+        three(t.time_levels == TimeLevels::three && f.p2.size() >= ncells),
         w_new(three ? t.tcoef_new : 1.0f),
         w_older(three ? t.tcoef_older : 0.0f) {}
 

@@ -90,7 +90,7 @@ void step_header(Model& m) {
 void momentum_correction(Model& m) {
   FlowState& f = m.hydro.flow;
   const AdvCorrInputs in{m.grid, f.flux, f.acoef, f.iwet, m.interp.fintp};
-  hoadv_momentum(in, static_cast<int>(m.hydro.set.advection_scheme), f.u, f.v, f.dux, f.duy, f.dvx,
+  hoadv_momentum(in, m.hydro.set.advection_scheme, f.u, f.v, f.dux, f.duy, f.dvx,
                  f.dvy, f.su, f.sv);
 }
 
@@ -104,8 +104,7 @@ bool velocity_gradients_in_iterations(const Model& m) {
   const HydroSettings& s = m.hydro.set;
   const GridRecord& g = m.grid;
   const BndRecord& b = m.bnd;
-  const int scheme = static_cast<int>(s.advection_scheme);
-  const bool advection = g.ncells_simple != g.ncells && scheme >= 1 && scheme <= 18;
+  const bool advection = g.ncells_simple != g.ncells && s.advection_scheme != AdvectionScheme::none;
   const TurbulenceModel t = s.turbulence_model;
   const bool strain = t != TurbulenceModel::constant && t != TurbulenceModel::falconer &&
                       t != TurbulenceModel::parabolic;
@@ -304,7 +303,7 @@ void hydro_rain_evap(Model& m) {
   FlowState& f = m.hydro.flow;
   const HydroSettings& s = m.hydro.set;
   const HydroTime& t = m.hydro.time;
-  const bool three = t.time_levels == 2;
+  const bool three = t.time_levels == TimeLevels::three;
   // Depths of the step, m. Under the three-level scheme the next solve extrapolates the
   // rise of this step by tcoef_older / tcoef_new; the increment 1 / tcoef_new of the depth
   // makes the weighted storage tcoef_new h - tcoef_old h1 + tcoef_older h2 equal to the
@@ -457,7 +456,7 @@ void hydro_reduce_dt(Model& m) {
   t.dt_reduction_level += 1;
   const int n = t.dt_reduction_level;
   t.dt_reduction_count = 1;
-  t.time_levels = 1;
+  t.time_levels = TimeLevels::two;
   const dreal step = t.timestep_base / std::ldexp(1.0, n);
   t.time_d = std::max(static_cast<dreal>(t.time_start), t.time_d - t.timestep_d) + step;
   t.timestep_d = step;

@@ -8,6 +8,7 @@
 
 #include "hydro/choices.h"
 #include "hydro/hydro.h"
+#include "numerics/choices.h"
 #include "core/diag.h"
 #include "core/ftext.h"
 #include "records/model.h"
@@ -40,7 +41,7 @@ void hydro_print(Model& m) {
   b.push_back("Hydrodynamics");
   b.push_back("  Water Properties:");
   b.push_back("    Temperature:             " + F(s.water_temperature, 8, 2) + " deg C");
-  if (s.density_method != 0 || s.viscosity_method == 2) {
+  if (s.density_method != WaterProperty::given || s.viscosity_method == WaterProperty::computed) {
     b.push_back("    Salinity:                " + F(s.water_salinity, 8, 2) + " ppt");
     b.push_back("      Note: Used for constant viscosity and density if not specified");
     // The salinity transport carries a field of its own, which does not change the
@@ -87,12 +88,11 @@ void hydro_print(Model& m) {
     }
   }
 
+  b.push_back("  Coriolis Approximation:       " + std::string(choice_label(coriolis_planes, s.coriolis_plane)));
   if (s.coriolis_plane == CoriolisPlane::beta_plane) {
-    b.push_back("  Coriolis Approximation:       BETA-PLANE");
     b.push_back("    Average Latitude:         " + F(m.grid.grid_lat_avg, 8, 3) + " deg");
     b.push_back("    Central Value:            " + ES(s.coriolis_f0, 12, 3) + " 1/s");
   } else {
-    b.push_back("  Coriolis Approximation:       F-PLANE");
     b.push_back("    Average Latitude:         " + F(m.grid.grid_lat_avg, 8, 3) + " deg");
     b.push_back("    Constant Value:           " + ES(s.coriolis_f0, 11, 3) + " 1/s");
   }
@@ -107,25 +107,25 @@ void hydro_print(Model& m) {
     b.push_back("    Wave Breaking:             " + F(s.visc_breaking_coef, 6, 3));
   }
 
-  const std::string limiter(slope_limiter_names.at(static_cast<int>(m.der.slope_limiter)));
-  const std::string deriv(deriv_scheme_names.at(static_cast<int>(m.der.deriv_scheme)));
+  const std::string limiter(choice_label(slope_limiters, m.der.slope_limiter));
+  const std::string deriv(choice_label(deriv_schemes, m.der.deriv_scheme));
   b.push_back("  Numerical Methods");
   if (s.solution_scheme == SolutionScheme::implicit) {
-    b.push_back("    Solution Scheme:            IMPLICIT");
+    b.push_back("    Solution Scheme:            " + std::string(choice_label(solution_schemes, s.solution_scheme)));
     if (t.dt < 1.0f) {
       b.push_back("");
       b.push_back(" WARNING: Extremely small time step for implicit scheme");
     }
-    if (t.time_levels != 1) {
+    if (t.time_levels != TimeLevels::two) {
       b.push_back("    Temporal Scheme:            THREE-LEVEL");
       b.push_back("    Implicit Weighting Factor: " + F(s.implicit_weight, 6, 3));
     } else {
       b.push_back("    Temporal Scheme:            TWO-LEVEL");
     }
     b.push_back("    Advection Scheme:           " +
-                std::string(advection_scheme_names.at(static_cast<int>(s.advection_scheme))));
+                std::string(choice_label(advection_schemes, s.advection_scheme)));
     b.push_back("    Matrix Solver:              " +
-                std::string(solver_names.at(static_cast<int>(sv.solver_type))));
+                std::string(choice_label(solver_types, sv.solver_type)));
     if (sv.solver_type == SolverType::gauss_seidel_sor || sv.solver_type == SolverType::hybrid)
       b.push_back("    SOR Constant:           " + F(sv.sor_const, 9, 3));
     b.push_back("    Maximum Solver Iterations:  " + I(s.hydro_max_iter, 3));
@@ -146,12 +146,10 @@ void hydro_print(Model& m) {
     b.push_back("    Spatial Derivative Scheme:  " + deriv);
   } else {
     // The explicit and semi-implicit lines begin with three blanks, not four.
-    b.push_back(s.solution_scheme == SolutionScheme::explicit_
-                    ? "   Solution Scheme:             EXPLICIT"
-                    : "   Solution Scheme:             SEMI_IMPLICIT");
+    b.push_back("   Solution Scheme:             " + std::string(choice_label(solution_schemes, s.solution_scheme)));
     b.push_back("    Order Accuracy:            " + I(s.explicit_order, 3));
     b.push_back("    Riemann Solver:             " +
-                std::string(riemann_solver_names.at(static_cast<int>(s.riemann_solver))));
+                std::string(choice_label(riemann_solvers, s.riemann_solver)));
     b.push_back("    Spatial Derivative Scheme:  " + deriv);
     b.push_back("    Slope Limiter:              " + limiter);
   }

@@ -86,12 +86,12 @@ real streamline_curvature(real u, real v, real speed2, real dudx, real dudy, rea
 
 int water_properties_init(HydroSettings& s) {
   int range = 0;
-  if (s.density_method == 0) {
+  if (s.density_method == WaterProperty::given) {
     s.water_salinity = salinity_from_density(s.water_temperature, s.rhow, range);
   } else {
     s.rhow = water_density_unesco_fn(s.water_temperature, s.water_salinity);
   }
-  if (s.viscosity_method == 2)
+  if (s.viscosity_method == WaterProperty::computed)
     s.viscos = water_dyn_viscosity_fn(s.water_temperature, s.water_salinity) / s.rhow;
   return range;
 }

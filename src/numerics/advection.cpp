@@ -1,5 +1,5 @@
 // Advection face coefficients: the NVD weighting functions and the lookup of
-// face and weighting functions by scheme index. The face functions are inline in the header.
+// face and weighting functions. The face functions are inline in the header.
 #include "numerics/advection.h"
 
 namespace qel {
@@ -50,14 +50,14 @@ AdvectCoefFn advect_coef_function(AdvectFace f) {
   return &advect_coef_exponential;
 }
 
-NvdLimiterFn nvd_limiter_function(int advection_scheme) {
-  switch (advection_scheme) {
-    case 6: return &nvd_limiter_gamma;
-    case 7: return &nvd_limiter_cubista;
-    case 8: return &nvd_limiter_alvsmart;
-    case 9: return &nvd_limiter_hoab;
-    default: return nullptr;
+NvdLimiterFn nvd_limiter_function(NvdWeight w) {
+  switch (w) {
+    case NvdWeight::gamma: return &nvd_limiter_gamma;
+    case NvdWeight::cubista: return &nvd_limiter_cubista;
+    case NvdWeight::alvsmart: return &nvd_limiter_alvsmart;
+    case NvdWeight::hoab: break;
   }
+  return &nvd_limiter_hoab;
 }
 
 }  // namespace qel

@@ -1,6 +1,6 @@
 // Advection face coefficients: the five face-coefficient functions of the
 // low-order schemes, the four NVD weighting functions of the higher-order corrections, and
-// the selection of a face function by the advection-scheme index (0..18).
+// the selection of a face function.
 #pragma once
 
 #include <algorithm>
@@ -88,27 +88,19 @@ struct NvdCubista { real operator()(real x) const { return nvd_limiter_cubista(x
 struct NvdAlvsmart { real operator()(real x) const { return nvd_limiter_alvsmart(x); } };
 struct NvdHoab { real operator()(real x) const { return nvd_limiter_hoab(x); } };
 
-// ---- selection by advection_scheme (index 0..18 of the scheme names table) -----------------
+// ---- selection (each advection scheme's row in numerics/choices.h names its functions) -----
 
-/// The five face functions, in the order of the scheme indices 0..4.
+/// The five face functions.
 enum class AdvectFace : int { none = 0, upwind = 1, hybrid = 2, powerlaw = 3, exponential = 4 };
 
-/// Face function of the momentum equations: index 0..4 itself, 5..18 upwind.
-inline AdvectFace momentum_face_function(int advection_scheme) {
-  return (advection_scheme >= 0 && advection_scheme <= 4) ? static_cast<AdvectFace>(advection_scheme)
-                                                          : AdvectFace::upwind;
-}
-/// Face function of the scalar equations: as momentum, but index 0 gives upwind.
-inline AdvectFace scalar_face_function(int advection_scheme) {
-  return (advection_scheme >= 1 && advection_scheme <= 4) ? static_cast<AdvectFace>(advection_scheme)
-                                                          : AdvectFace::upwind;
-}
 /// The function pointer of a face function.
 AdvectCoefFn advect_coef_function(AdvectFace f);
 
-/// NVD weighting function of the scheme index (6 GAMMA, 7 CUBISTA, 8 ALVSMART, 9 HOAB), else
-/// nullptr.
-NvdLimiterFn nvd_limiter_function(int advection_scheme);
+/// NVD weighting functions of the higher-order corrections.
+enum class NvdWeight : int { gamma, cubista, alvsmart, hoab };
+
+/// The function pointer of an NVD weighting function.
+NvdLimiterFn nvd_limiter_function(NvdWeight w);
 
 /// Calls body(FaceFn{}) with the function object of face function f, so that a loop written
 /// as a generic lambda (or a template) is instantiated once per function: the switch is

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "numerics/advection.h"
+#include "numerics/choices.h"
 
 namespace qel {
 
@@ -374,42 +375,40 @@ void hoadv_nvd_scal_grad(const AdvCorrInputs& in, NvdWeight fn, const CellField<
 
 // ---- selection -----------------------------------------------------------------------------
 
-void hoadv_momentum(const AdvCorrInputs& in, int advection_scheme, const CellField<real>& u,
+void hoadv_momentum(const AdvCorrInputs& in, AdvectionScheme scheme, const CellField<real>& u,
                     const CellField<real>& v, const CellField<real>& dux,
                     const CellField<real>& duy, const CellField<real>& dvx,
                     const CellField<real>& dvy, CellField<real>& su, CellField<real>& sv) {
   const bool simple = all_simple(in.g);
-  if (advection_scheme == 5) {
+  const AdvectionRow& r = advection_row(scheme);
+  if (r.higher == AdvHigher::hlpa) {
     if (simple) hoadv_hlpa_mom(in, u, v, su, sv);
     else hoadv_hlpa_mom_grad(in, u, v, dux, duy, dvx, dvy, su, sv);
-  } else if (advection_scheme >= 6 && advection_scheme <= 9) {
-    const auto fn = static_cast<NvdWeight>(advection_scheme);
-    if (simple) hoadv_nvd_mom(in, fn, u, v, su, sv);
-    else hoadv_nvd_mom_grad(in, fn, u, v, dux, duy, dvx, dvy, su, sv);
-  } else if (advection_scheme >= 1 && advection_scheme <= 18 && !simple) {
+  } else if (r.higher == AdvHigher::nvd) {
+    if (simple) hoadv_nvd_mom(in, r.nvd, u, v, su, sv);
+    else hoadv_nvd_mom_grad(in, r.nvd, u, v, dux, duy, dvx, dvy, su, sv);
+  } else if (scheme != AdvectionScheme::none && !simple) {
     hoadv_joint_mom_grad(in, dux, duy, dvx, dvy, su, sv);
   }
 }
 
-bool hoadv_scalar_needs_gradient(const GridRecord& g, int advection_scheme,
-                                 bool skewness_correction) {
+bool hoadv_scalar_needs_gradient(const GridRecord& g, AdvectionScheme scheme, bool skewness_correction) {
   if (all_simple(g)) return false;
-  if (advection_scheme >= 5 && advection_scheme <= 9) return true;
-  return advection_scheme >= 0 && advection_scheme <= 18 && skewness_correction;
+  return advection_row(scheme).higher != AdvHigher::none || skewness_correction;
 }
 
-void hoadv_scalar(const AdvCorrInputs& in, int advection_scheme, bool skewness_correction,
+void hoadv_scalar(const AdvCorrInputs& in, AdvectionScheme scheme, bool skewness_correction,
                   const CellField<real>& phi, const CellField<real>& dphix,
                   const CellField<real>& dphiy, CellField<real>& su) {
   const bool simple = all_simple(in.g);
-  if (advection_scheme == 5) {
+  const AdvectionRow& r = advection_row(scheme);
+  if (r.higher == AdvHigher::hlpa) {
     if (simple) hoadv_hlpa_scal(in, phi, su);
     else hoadv_hlpa_scal_grad(in, phi, dphix, dphiy, su);
-  } else if (advection_scheme >= 6 && advection_scheme <= 9) {
-    const auto fn = static_cast<NvdWeight>(advection_scheme);
-    if (simple) hoadv_nvd_scal(in, fn, phi, su);
-    else hoadv_nvd_scal_grad(in, fn, phi, dphix, dphiy, su);
-  } else if (advection_scheme >= 0 && advection_scheme <= 18 && !simple && skewness_correction) {
+  } else if (r.higher == AdvHigher::nvd) {
+    if (simple) hoadv_nvd_scal(in, r.nvd, phi, su);
+    else hoadv_nvd_scal_grad(in, r.nvd, phi, dphix, dphiy, su);
+  } else if (!simple && skewness_correction) {
     hoadv_joint_scal_grad(in, dphix, dphiy, su);
   }
 }

@@ -3,13 +3,12 @@
 // momentum pair (u, v) and for one transported scalar (salinity, sediment).
 #pragma once
 
-#include "records/grid.h"
 #include "core/types.h"
+#include "numerics/advection.h"
+#include "records/grid.h"
+#include "records/hydro.h"
 
 namespace qel {
-
-/// NVD weighting function of a scheme; the value is the advection-scheme index 6..9.
-enum class NvdWeight : int { gamma = 6, cubista = 7, alvsmart = 8, hoab = 9 };
 
 /// What every correction reads besides the transported fields. All face fields are
 /// (cell, face 1..nmaxfaces), cell fields 1..ncells_total.
@@ -74,26 +73,25 @@ void hoadv_nvd_scal_grad(const AdvCorrInputs& in, NvdWeight fn, const CellField<
                          const CellField<real>& dphix, const CellField<real>& dphiy,
                          CellField<real>& su);
 
-// ---- selection by the advection-scheme index (0..18, advection_scheme_names) ---------------
+// ---- selection by the advection scheme (its row in numerics/choices.h) -----------------------
 
-/// The momentum correction of `advection_scheme`: none on all-simple grids for 0-4 and
-/// 10-18, HLPA (5) or NVD (6-9) with the far-upwind cell there; on other grids the gradient
-/// forms for 5-9 and the joint/polygon skewness terms for 1-4 and 10-18 (whatever the
-/// skewness setting); nothing for 0. The gradients are read only where a gradient form runs.
-void hoadv_momentum(const AdvCorrInputs& in, int advection_scheme, const CellField<real>& u,
+/// The momentum correction of `scheme`: on all-simple grids HLPA or NVD with the far-upwind
+/// cell, nothing for the others; on other grids the gradient forms of HLPA and NVD and the
+/// joint/polygon skewness terms for every other scheme but NONE (whatever the skewness
+/// setting). The gradients are read only where a gradient form runs.
+void hoadv_momentum(const AdvCorrInputs& in, AdvectionScheme scheme, const CellField<real>& u,
                     const CellField<real>& v, const CellField<real>& dux,
                     const CellField<real>& duy, const CellField<real>& dvx,
                     const CellField<real>& dvy, CellField<real>& su, CellField<real>& sv);
 
-/// The scalar correction of `advection_scheme`: as the momentum one for 5-9; for 0-4 and
-/// 10-18 the skewness terms only on grids not all simple and with `skewness_correction` on.
-void hoadv_scalar(const AdvCorrInputs& in, int advection_scheme, bool skewness_correction,
+/// The scalar correction of `scheme`: as the momentum one for HLPA and NVD; for the others
+/// (NONE too) the skewness terms only on grids not all simple and with `skewness_correction` on.
+void hoadv_scalar(const AdvCorrInputs& in, AdvectionScheme scheme, bool skewness_correction,
                   const CellField<real>& phi, const CellField<real>& dphix,
                   const CellField<real>& dphiy, CellField<real>& su);
 
 /// True when hoadv_scalar reads the field's gradient for this scheme and grid, so the
 /// transport step may skip computing it otherwise.
-bool hoadv_scalar_needs_gradient(const GridRecord& g, int advection_scheme,
-                                 bool skewness_correction);
+bool hoadv_scalar_needs_gradient(const GridRecord& g, AdvectionScheme scheme, bool skewness_correction);
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 
+#include "numerics/choices.h"
 #include "numerics/gradient_coef.h"
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
@@ -17,35 +18,10 @@ namespace qel {
 
 namespace {
 
-// Card words of the schemes and the scheme each selects (compared exactly, upper case).
-struct SchemeWord {
-  std::string_view word;
-  int scheme;
-};
-constexpr SchemeWord scheme_words[] = {
-    {"CBGG", 1},
-    {"CELL-BASED_GREEN-GAUSS", 1},
-    {"CELL_BASED_GREEN_GAUSS", 1},
-    {"CBGGCR", 2},
-    {"CELL-BASED_GREEN-GAUSS_CELL-RECON", 2},
-    {"CBGGFR", 3},
-    {"CELL-BASED_GREEN-GAUSS_FACE-RECON", 3},
-    {"CBGGLR", 4},
-    {"CELL-BASED_GREEN-GAUSS_LINEAR", 4},
-    {"NBGG", 5},
-    {"NODE-BASED_GREEN-GAUSS", 5},
-    {"CBWLSFS", 6},
-    {"CELL-BASED_WEIGHTED-LEAST-SQUARES", 6},
-    {"CBWLSNS", 7},
-    {"EXTENDED_CELL-BASED_LEAST-SQUARES", 7},
-    {"CBFD", 8},
-    {"CELL-BASED_FINITE-DIFFERENCE", 8},
-};
-
 // Schemes that have operator weights; the others would run with every gradient 0.
 bool scheme_has_builder(DerScheme s) {
-  return s == DerScheme::cbgg || s == DerScheme::cbggcr || s == DerScheme::cbwlsfs ||
-         s == DerScheme::cbfd;
+  const DerSchemeRow* r = choice_row(deriv_schemes, s);
+  return r != nullptr && !r->refused;
 }
 
 // Re-reads the current card line and returns its value item (cut to 37 characters);
@@ -68,18 +44,6 @@ void der_default(DerRecord& der) {
   der.slope_limiter = SlopeLimiter::none;
 }
 
-int der_find_scheme(std::string_view word) {
-  for (const auto& s : scheme_words)
-    if (s.word == word) return s.scheme;
-  return 0;
-}
-
-int der_find_limiter(std::string_view word) {
-  for (std::size_t i = 0; i < slope_limiter_names.size(); ++i)
-    if (slope_limiter_names[i] == word) return static_cast<int>(i);
-  return -1;
-}
-
 namespace {
 
 struct DerCardCtx {
@@ -91,14 +55,14 @@ struct DerCardCtx {
 void derivative_scheme(DerCardCtx& c, const std::string& name) {
   std::string value;
   if (!card_value(c.cs, value)) card_missing_value(c.diag, c.cs, name);
-  const int s = der_find_scheme(value);
+  const DerSchemeRow* r = choice_find(deriv_scheme_card, value);
   // The four named schemes without an operator are refused with the unknown words: they
   // would run with every gradient 0.
-  if (s == 0 || !scheme_has_builder(static_cast<DerScheme>(s))) {
+  if (r == nullptr || r->refused) {
     diag_print_error(c.diag, {"Invalid spatial derivative method or scheme",
                               "  Card: " + name + "  Value: " + value, card_location(c.cs)});
   }
-  c.der.deriv_scheme = static_cast<DerScheme>(s);
+  c.der.deriv_scheme = r->value;
 }
 
 void idw_power(DerCardCtx& c, const std::string& name) {
@@ -123,9 +87,8 @@ void idw_power(DerCardCtx& c, const std::string& name) {
 void slope_limiter(DerCardCtx& c, const std::string& name) {
   std::string value;
   if (!card_value(c.cs, value)) card_missing_value(c.diag, c.cs, name);
-  const int l = der_find_limiter(value);
-  if (l >= 0) {
-    c.der.slope_limiter = static_cast<SlopeLimiter>(l);
+  if (const auto* r = choice_find(slope_limiter_card, value)) {
+    c.der.slope_limiter = r->value;
   } else {
     // The card is taken and the limiter kept, but not without a word.
     diag_print_warning(c.diag, {"Invalid value for card: SLOPE_LIMITER  Value: " + value,
@@ -139,13 +102,12 @@ using CardEntry = CardTableEntry<DerCardCtx, 4>;
 const std::array der_card_table = std::to_array<CardEntry>({
     {{"SPATIAL_DERIVATIVE_METHOD", "SPATIAL_DERIVATIVE_SCHEME", "SPATIAL_DERIVATIVE", "SPATIAL_DERIVATIVES"},
      derivative_scheme,
-     {CardKind::word, "", nullptr, "der.deriv_scheme",
-      "Gradient scheme: CBGG, CBGGCR, CBWLSFS or CBFD (or their long names)"}},
+     {CardKind::word, "", nullptr, "der.deriv_scheme", "Gradient scheme", {}, choice_card_words<deriv_scheme_card>}},
     {{"INVERSE_DISTANCE_POWER"}, idw_power,
      {CardKind::integer, "", nullptr, "der.idw_power", "Power of the inverse-distance weights, 0 to 2 (clamped)"}},
     {{"SLOPE_LIMITER"}, slope_limiter,
-     {CardKind::word, "", nullptr, "der.slope_limiter",
-      "NONE, MINMOD, VAN_LEER, VAN_ALBADA, MUSCL, BJ, BJV, LCD or LCDV (another word keeps the limiter)"}},
+     {CardKind::word, "", nullptr, "der.slope_limiter", "Slope limiter of the gradients (another word warns)", {},
+      choice_card_words<slope_limiter_card>}},
 });
 
 }  // namespace
@@ -348,17 +310,9 @@ void der_refresh(DerRecord& der, const GradInputs& in) {
   std::copy(iwet.data(), iwet.data() + g.ncells_total, op.iwet_built.data());
 }
 
-std::string_view der_scheme_name(DerScheme s) {
-  const int i = static_cast<int>(s);
-  return i >= 0 && i < static_cast<int>(deriv_scheme_names.size()) ? deriv_scheme_names[static_cast<std::size_t>(i)]
-                                                                   : std::string_view();
-}
+std::string_view der_scheme_name(DerScheme s) { return choice_label(deriv_schemes, s); }
 
-std::string_view slope_limiter_name(SlopeLimiter l) {
-  const int i = static_cast<int>(l);
-  return i >= 0 && i < static_cast<int>(slope_limiter_names.size()) ? slope_limiter_names[static_cast<std::size_t>(i)]
-                                                                    : std::string_view();
-}
+std::string_view slope_limiter_name(SlopeLimiter l) { return choice_label(slope_limiters, l); }
 
 std::array<std::string, 2> der_summary_lines(const DerRecord& der) {
   return {"    Slope Limiter:              " + std::string(slope_limiter_name(der.slope_limiter)),

@@ -42,10 +42,6 @@ bool der_cards(DerRecord& der, CardStream& cs, std::string_view card, DiagRecord
 /// The rows of the spatial-derivative card table, for the card reference.
 std::vector<CardRefRow> der_card_rows();
 
-/// Scheme index 1..8 of a scheme card word (exact, upper case), 0 when none.
-int der_find_scheme(std::string_view word);
-/// Limiter index 0..8 of a SLOPE_LIMITER word (exact), -1 when none.
-int der_find_limiter(std::string_view word);
 
 /// Stencil capacity of an operator for `scheme` on grid g: the largest number of entries
 /// that any x or y stencil of an active cell can hold (a counting pass over the stencils).
@@ -71,7 +67,7 @@ void der_refresh(DerRecord& der, const GradInputs& in);
 /// field); a gradient asked of the freed operator stops with a logic_error.
 void der_release_full(DerRecord& der);
 
-/// Summary name of a scheme / limiter (out-of-range values give "").
+/// Summary name of a scheme / limiter (a value without a row gives "").
 std::string_view der_scheme_name(DerScheme s);
 std::string_view slope_limiter_name(SlopeLimiter l);
 

@@ -1,5 +1,6 @@
 // The solver front end: module defaults and set-up, the lazy sizing of the work space,
 // under-relaxation and normalised residuals, and the dispatch to the solvers.
+#include "numerics/choices.h"
 #include "numerics/solver.h"
 
 #include <cmath>
@@ -23,9 +24,8 @@ bool is_krylov_type(SolverType t) {
 }
 
 std::string type_name(SolverType t) {
-  const int i = static_cast<int>(t);
-  return (i >= 0 && i < static_cast<int>(solver_names.size())) ? std::string(solver_names[i])
-                                                               : std::to_string(i);
+  const auto* r = choice_row(solver_types, t);
+  return r ? std::string(r->label) : std::to_string(static_cast<int>(t));
 }
 
 // Every face 1..ncface(i) of an active cell must lead to a cell of the grid other than
@@ -248,9 +248,8 @@ void solver_default(SolverRecord& s) {
 }
 
 int solver_find_name(std::string_view word) {
-  for (std::size_t i = 0; i < solver_names.size(); ++i)
-    if (solver_names[i] == word) return static_cast<int>(i);
-  return -1;
+  const auto* r = choice_find(solver_type_card, word);
+  return r ? static_cast<int>(r->value) : -1;
 }
 
 bool solver_grid_is_four_face(const GridRecord& g) {

@@ -19,7 +19,7 @@ namespace qel {
 /// Solver defaults: GMRES, the name table, ILUT parameters 8 / 0.001 / 0.5, status 1.
 void solver_default(SolverRecord& s);
 
-/// Index 0..8 of a MATRIX_SOLVER word in solver_names (exact, upper case), -1 when none.
+/// The solver of a MATRIX_SOLVER word (exact, upper case) as its number, -1 when none.
 int solver_find_name(std::string_view word);
 
 /// Set-up at "Initializing Modules", once the grid is read: refuses ADI (no such solver

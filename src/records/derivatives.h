@@ -5,14 +5,13 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "core/types.h"
 
 namespace qel {
 
-/// Derivative scheme; the value indexes deriv_scheme_names (0 is never chosen by a card).
+/// Derivative scheme (rows in numerics/choices.h; HYBRID is never chosen by a card).
 enum class DerScheme : int {
   hybrid = 0,
   cbgg = 1,     ///< cell-based Green-Gauss
@@ -25,11 +24,7 @@ enum class DerScheme : int {
   cbfd = 8,     ///< three-point finite differences (grids of simple cells only)
 };
 
-/// Short scheme names reported in summaries, indexed by int(DerScheme) 0..8.
-inline constexpr std::array<std::string_view, 9> deriv_scheme_names = {
-    "HYBRID", "CBGG", "CBGGCR", "CBGGFR", "CBGGLR", "NBGG", "CBWLSFS", "CBWLSNS", "CBFD"};
-
-/// Slope limiter; the value indexes slope_limiter_names and is the limiter index that the
+/// Slope limiter (rows in numerics/choices.h); the value is the limiter index that the
 /// gradient operations take (anything outside 1..8 means no limiting).
 enum class SlopeLimiter : int {
   none = 0,
@@ -42,10 +37,6 @@ enum class SlopeLimiter : int {
   lcd = 7,   ///< per-face local bounds with the clipped ratio
   lcdv = 8,  ///< per-face local bounds with the Venkatakrishnan-type function
 };
-
-/// SLOPE_LIMITER card words and summary names, indexed by int(SlopeLimiter) 0..8.
-inline constexpr std::array<std::string_view, 9> slope_limiter_names = {
-    "NONE", "MINMOD", "VAN_LEER", "VAN_ALBADA", "MUSCL", "BJ", "BJV", "LCD", "LCDV"};
 
 /// A gradient operator: per-cell x and y stencils (cell numbers and weights) such that
 /// dphi/dx(i) = sum_j wx(i, j) * phi(istx(i, j)), j = 1..nstx(i), in field units per metre;

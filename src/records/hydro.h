@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "core/types.h"
@@ -23,7 +22,7 @@ enum class TurbulenceModel : int {
   subgrid = 5,
 };
 
-/// Advection schemes of the momentum and transport equations (index 0..18).
+/// Advection schemes of the momentum and transport equations (rows in numerics/choices.h).
 enum class AdvectionScheme : int {
   none = 0,
   upwind = 1,
@@ -46,22 +45,21 @@ enum class AdvectionScheme : int {
   smart = 18,
 };
 
+/// Where a water property (density, viscosity) comes from.
+enum class WaterProperty : int { given = 0, computed = 2 };
+
+/// Time levels of the step in force: three under the three-level temporal scheme once the
+/// level before the start is known and the step length is unchanged, else two.
+enum class TimeLevels : int { two = 1, three = 2 };
+
 /// Solution schemes. Only the implicit scheme has a time step in this model.
 enum class SolutionScheme : int { implicit = 0, explicit_ = 1, semi_implicit = 2 };
 
 /// Coriolis approximation.
 enum class CoriolisPlane : int { f_plane = 1, beta_plane = 2 };
 
-/// Riemann solver of the explicit schemes (printed only), index 1..3.
+/// Riemann solver of the explicit schemes (printed only).
 enum class RiemannSolver : int { roe = 1, hll = 2, hllc = 3 };
-
-/// Card words and summary names, indexed by the enum values below.
-inline constexpr std::array<std::string_view, 19> advection_scheme_names = {
-    "NONE",  "UPWIND", "HYBRID", "POWERLAW", "EXPONENTIAL", "HLPA",  "GAMMA",
-    "CUBISTA", "ALVSMART", "HOAB", "MINMOD", "MUSCL", "CHARM", "HCUS",
-    "HQUICK", "OSPRE", "KOREN", "VAN_ALBADA", "SMART"};
-/// Index 1..3; entry 0 is no solver.
-inline constexpr std::array<std::string_view, 4> riemann_solver_names = {"", "ROE", "HLL", "HLLC"};
 
 /// Settings of the hydrodynamic model: card values and the constants derived from them
 /// by hydro_init. Reals are 32-bit as the model's fields.
@@ -71,11 +69,11 @@ struct HydroSettings {
   real gravinv = 1.0f / 9.81f;     ///< s^2/m; water level = p * gravinv
   real sqrtgrav = 3.1320919f;      ///< sqrt(grav)
   real rhow = 1025.0f;             ///< kg/m^3 (WATER_DENSITY, else computed)
-  int density_method = 2;          ///< 2 computed from T and S; 0 given by WATER_DENSITY
+  WaterProperty density_method = WaterProperty::computed;  ///< given by WATER_DENSITY
   real water_temperature = 15.0f;  ///< deg C
   real water_salinity = 35.0f;     ///< ppt (salinity cards; derived when the density is given)
   real viscos = 1.1812e-6f;        ///< kinematic viscosity, m^2/s
-  int viscosity_method = 2;        ///< 2 computed from T and S; 0 given by card
+  WaterProperty viscosity_method = WaterProperty::computed;  ///< given by WATER_VISCOSITY
 
   // Wetting and drying.
   real hmin = 0.05f;           ///< m; replaced by hdry in hydro_init
@@ -114,7 +112,7 @@ struct HydroSettings {
   bool volume_correction = false;
   bool water_balance_on = false;
   int spinup_iterations = 0;
-  int make_flow_1d = 0;  ///< read and not used
+  int make_flow_1d = 0;  ///< 1: the flow is averaged over each grid column (another number: not)
 
   // Outer iterations and limits.
   int hydro_max_iter = 0;        ///< 0: not given; hydro_init sets the solver's default
@@ -162,7 +160,7 @@ struct HydroTime {
   real time_hrs = 0.0f;   ///< h, time / 3600
   dreal time_d = 0.0;     ///< s, double accumulator of the time
   real ramp_factor = 0.0f;
-  int time_levels = 1;    ///< 1 two-level, 2 three-level temporal scheme
+  TimeLevels time_levels = TimeLevels::two;
   /// The level before the start state is a true earlier state (a run continued from a
   /// hot-start file that holds it), so the first step may already use three levels.
   bool older_level_restored = false;

@@ -4,13 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "core/types.h"
 
 namespace qel {
 
-/// Linear solver selected by MATRIX_SOLVER / SOLVER_TYPE; the value indexes solver_names.
+/// Linear solver selected by MATRIX_SOLVER / SOLVER_TYPE (rows in numerics/choices.h).
 enum class SolverType : int {
   adi = 0,
   gauss_seidel = 1,
@@ -22,11 +21,6 @@ enum class SolverType : int {
   iccg = 7,
   iccgstab = 8,
 };
-
-/// Card words of the solvers, indexed by int(SolverType) 0..8.
-inline constexpr std::array<std::string_view, 9> solver_names = {
-    "ADI", "GAUSS-SEIDEL", "GAUSS-SEIDEL-SOR", "BICGSTAB", "GMRES",
-    "HYBRID", "SIP", "ICCG", "ICCGSTAB"};
 
 /// Number of equations sharing the solver front end: 1 pressure correction, 2 U,
 /// 3 V, 4 sediment transport, 5 salinity transport.

@@ -399,8 +399,8 @@ void flow_progress_report(Model& m) {
   const bool older_level = t.ntime >= 2 || (t.ntime == 1 && t.older_level_restored);
   t.time_levels = (older_level && m.hydro.set.implicit_weight > 1e-4f &&
                    std::fabs(t.dt - t.timestep_prev) < 1e-4f)
-                      ? 2
-                      : 1;
+                      ? TimeLevels::three
+                      : TimeLevels::two;
 }
 
 void flow_store_levels(Model& m) {

@@ -10,6 +10,7 @@
 #include "records/model.h"
 #include "numerics/advection.h"
 #include "numerics/advection_corr.h"
+#include "numerics/choices.h"
 #include "numerics/dump_cell.h"
 #include "numerics/gradient.h"
 #include "numerics/solver.h"
@@ -35,7 +36,7 @@ void assemble(SalRecord& s, const GridRecord& g, HydroRecord& hydro) {
   const HydroTime& t = hydro.time;
   const int n = g.ncells;
   const real dt = t.dt;
-  if (t.time_levels == 1) {
+  if (t.time_levels == TimeLevels::two) {
     for (int i = 1; i <= n; ++i) {
       const real c = g.areap[i] / dt;
       f.sp[i] = -c * f.h1[i];
@@ -54,7 +55,7 @@ void assemble(SalRecord& s, const GridRecord& g, HydroRecord& hydro) {
     }
   }
   const real rschmidt = 1.0f / s.sal_schmidt;
-  const AdvectFace face = scalar_face_function(static_cast<int>(hydro.set.advection_scheme));
+  const AdvectFace face = advection_row(hydro.set.advection_scheme).scalar_face;
   with_advect_face(face, [&](auto coef) {
     for (int i = 1; i <= n; ++i)
       for (int k = 1; k <= g.ncface[i]; ++k) {
@@ -215,7 +216,7 @@ void sal_solve(Model& m) {
   diag_print_message(m.diag, {" Salinity: iter     Sal_res"});
   m.solver.solver_rms[kEqSalinity] = 100.0f;
 
-  const int scheme = static_cast<int>(m.hydro.set.advection_scheme);
+  const AdvectionScheme scheme = m.hydro.set.advection_scheme;
   const bool skew = m.hydro.set.skewness_correction;
   const bool gradient = hoadv_scalar_needs_gradient(g, scheme, skew);
   const AdvCorrInputs in{g, f.flux, f.acoef, f.iwet, m.interp.fintp};

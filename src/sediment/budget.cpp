@@ -92,7 +92,7 @@ void sed_balance_log(SedRecord& s, const GridRecord& g, const HydroRecord& hydro
   // Water column: the suspended volume now and its change over the step, weighted as the
   // temporal terms of the concentration equation weigh the levels.
   const double rhos = s.rhosed;
-  const bool three = t.time_levels != 1;
+  const bool three = t.time_levels != TimeLevels::two;
   const double wn = three ? t.tcoef_new : 1.0, wo = three ? t.tcoef_old : 1.0, wr = three ? t.tcoef_older : 0.0;
   for (int i = 1; i <= n; ++i) {
     const double a = f.iwet[i] * static_cast<double>(g.areap[i]) / rhos;

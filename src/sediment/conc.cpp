@@ -10,6 +10,7 @@
 #include "records/model.h"
 #include "numerics/advection.h"
 #include "numerics/advection_corr.h"
+#include "numerics/choices.h"
 #include "numerics/dump_cell.h"
 #include "numerics/gradient.h"
 #include "numerics/solver.h"
@@ -142,7 +143,7 @@ void sed_conc_coefs(Model& m, int ks, CellField<real>& phi) {
   // exactly in the residual of the iterate, as they do in the balance of the content.
   CellField<dreal>& src = s.c_time;
   const bool rem2 = s.Ctk_rem2.size1() >= n;
-  if (t.time_levels == 1) {
+  if (t.time_levels == TimeLevels::two) {
     for (int i = 1; i <= n; ++i) {
       const real tc = static_cast<real>(f.iwet[i]) * g.areap[i] / dt;
       const real x = (1.0f / s.btk(i, ks) - 1.0f) * f.h[i];  // new level's part of the diagonal
@@ -187,7 +188,7 @@ void sed_conc_coefs(Model& m, int ks, CellField<real>& phi) {
     const real e = g.areap[i] * s.alphat[i] * ws;
     sed_conc_add_link(s, m.hydro, ks, i, e, s.Ctkstar(i, ks));
   }
-  const AdvectFace ff = scalar_face_function(static_cast<int>(m.hydro.set.advection_scheme));
+  const AdvectFace ff = advection_row(m.hydro.set.advection_scheme).scalar_face;
   with_advect_face(ff, [&](auto coef) { face_coefs(m, ks, phi, coef); });
 }
 
@@ -209,9 +210,8 @@ void sed_conc_solve(Model& m, int ks) {
   sed_conc_coefs(m, ks, phi);
 
   // 4. Higher-order correction with the gradients of the previous solve.
-  const int scheme = static_cast<int>(hs.advection_scheme);
   const AdvCorrInputs in{g, f.flux, f.acoef, f.iwet, m.interp.fintp};
-  hoadv_scalar(in, scheme, hs.skewness_correction, phi, gx, gy, f.su);
+  hoadv_scalar(in, hs.advection_scheme, hs.skewness_correction, phi, gx, gy, f.su);
 
   // 5. Open boundaries: inflow faces carry the ghost cell's capacity, the others a zero
   // gradient; either way the link becomes a known value.

@@ -10,6 +10,7 @@
 
 #include "core/diag.h"
 #include "core/ftext.h"
+#include "numerics/choices.h"
 #include "records/model.h"
 #include "sediment/choices.h"
 #include "sediment/sediment.h"
@@ -264,16 +265,16 @@ void numerics_lines(const Model& m, std::vector<std::string>& b) {
   const SedRecord& s = m.sed;
   b.push_back(s.sed_budget ? "  Global Sediment Balance Log:  ON" : "  Global Sediment Balance Log:  OFF");
   b.push_back("  Numerical Methods");
-  b.push_back("    Matrix Solver:              " + entry(solver_names, static_cast<int>(m.solver.solver_type)));
-  if (m.hydro.time.time_levels == 1) {
+  b.push_back("    Matrix Solver:              " + std::string(choice_label(solver_types, m.solver.solver_type)));
+  if (m.hydro.time.time_levels == TimeLevels::two) {
     b.push_back("    Temporal Scheme:            TWO-LEVEL");
   } else {
     b.push_back("    Temporal Scheme:            THREE-LEVEL");
     b.push_back("    Implicit Weighting Factor:  " + F(m.hydro.set.implicit_weight, 6, 2));
   }
   b.push_back("    Advection Scheme:           " +
-              entry(advection_scheme_names, static_cast<int>(m.hydro.set.advection_scheme)));
-  b.push_back("    Spatial Derivative Scheme:  " + entry(deriv_scheme_names, static_cast<int>(m.der.deriv_scheme)));
+              std::string(choice_label(advection_schemes, m.hydro.set.advection_scheme)));
+  b.push_back("    Spatial Derivative Scheme:  " + std::string(choice_label(deriv_schemes, m.der.deriv_scheme)));
   b.push_back("    Maximum transport iterations:" + I(s.sed_max_iter, 3));
   if (!s.singlesize) b.push_back("    Maximum bed iterations:    " + I(s.bed_max_iter, 3));
 }

@@ -142,7 +142,7 @@ void struct_momentum_terms(const StructRecord& s, const GridRecord& g, HydroReco
     for (int c0 = first_cell(s.rm_cellptr, i); c0 <= last_cell(s.rm_cellptr, i); ++c0) {
       const int c = s.rm_cells[c0];
       const real area = g.areap[c];
-      if (t.time_levels == 1) {
+      if (t.time_levels == TimeLevels::two) {
         const real a1 = f.h1[c] * area / t.dt;
         f.time_coef_mom[c] = -a1;
         f.time_src_u[c] = f.u1[c] * a1;
@@ -207,7 +207,7 @@ void struct_pressure_terms(const StructRecord& s, const GridRecord& g, HydroReco
     const int c = s.rm_cells[i];
     const real fac = static_cast<real>(f.iwet[c]) * g.areap[c] / (t.dt * hydro.set.grav) * (1.0f - s.rm_poros[i]);
     f.sp[c] += fac;
-    if (t.time_levels == 1)
+    if (t.time_levels == TimeLevels::two)
       f.su[c] += fac * (f.p[c] - f.p1[c]);
     else
       f.su[c] += fac * (t.tcoef_new * f.p[c] - t.tcoef_old * f.p1[c] + t.tcoef_older * f.p2[c]);

@@ -27,7 +27,7 @@ TEST(HydroDefaults, SettingsAfterDefaults) {
   const HydroTime& t = q.m.hydro.time;
   EXPECT_FLOAT_EQ(s.grav, 9.81f);
   EXPECT_FLOAT_EQ(s.rhow, 1025.0f);
-  EXPECT_EQ(s.density_method, 2);
+  EXPECT_EQ(s.density_method, WaterProperty::computed);
   EXPECT_FLOAT_EQ(s.water_temperature, 15.0f);
   EXPECT_FLOAT_EQ(s.water_salinity, 35.0f);
   EXPECT_FLOAT_EQ(s.viscos, 1.1812e-6f);
@@ -81,7 +81,7 @@ TEST(HydroCards, ValuesAliasesUnitsAndClamps) {
       {"density", "WATER_DENSITY 1010",
        [](const Model& m) {
          EXPECT_FLOAT_EQ(m.hydro.set.rhow, 1010.0f);
-         EXPECT_EQ(m.hydro.set.density_method, 0);
+         EXPECT_EQ(m.hydro.set.density_method, WaterProperty::given);
        }},
       {"temperature", "WATER_TEMPERATURE 20",
        [](const Model& m) { EXPECT_FLOAT_EQ(m.hydro.set.water_temperature, 20.0f); }},
@@ -90,7 +90,7 @@ TEST(HydroCards, ValuesAliasesUnitsAndClamps) {
       {"viscosity alias", "WATER_KINMATIC_VISCOSITY 1.0e-6",
        [](const Model& m) {
          EXPECT_FLOAT_EQ(m.hydro.set.viscos, 1.0e-6f);
-         EXPECT_EQ(m.hydro.set.viscosity_method, 0);
+         EXPECT_EQ(m.hydro.set.viscosity_method, WaterProperty::given);
        }},
       {"min depth aliases", "MIN_DEPTH 0.1\nMINIMUM_DEPTH 0.2\nMINIMUM_WATER_DEPTH 0.03",
        [](const Model& m) { EXPECT_FLOAT_EQ(m.hydro.set.hmin, 0.03f); }},

@@ -195,7 +195,7 @@ TEST(HydroInit, DerivedSettingsAndTime) {
   EXPECT_FLOAT_EQ(s.sqrtgrav, std::sqrt(9.81f));
   EXPECT_EQ(ftext::F(s.rhow, 9, 2), "  1025.97");
   EXPECT_NEAR(s.viscos, 1.1812e-6f, 5e-11f);
-  EXPECT_EQ(t.time_levels, 1);
+  EXPECT_EQ(t.time_levels, TimeLevels::two);
   EXPECT_EQ(t.progress_interval, 20);
   EXPECT_EQ(t.ntime, 0);
   EXPECT_FLOAT_EQ(t.time, 0.0f);
@@ -240,7 +240,7 @@ TEST(HydroInit, RampAndTemporalScheme) {
     InitModel q("HYDRO_TIMESTEP 60\nIMPLICIT_WEIGHTING_FACTOR 0.5\n");
     const HydroTime& t = q.m.hydro.time;
     const FlowState& f = q.m.hydro.flow;
-    EXPECT_EQ(t.time_levels, 2);
+    EXPECT_EQ(t.time_levels, TimeLevels::three);
     EXPECT_FLOAT_EQ(t.tcoef_new, 1.25f);
     EXPECT_FLOAT_EQ(t.tcoef_old, 1.5f);
     EXPECT_FLOAT_EQ(t.tcoef_older, 0.25f);

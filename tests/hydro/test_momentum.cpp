@@ -48,7 +48,7 @@ struct UniformFlow : FlowModel {
 TEST(Momentum, TemporalTermsTwoLevel) {
   UniformFlow uf("");
   Model& m = uf.m;
-  ASSERT_EQ(m.hydro.time.time_levels, 1);
+  ASSERT_EQ(m.hydro.time.time_levels, TimeLevels::two);
   hydro_temporal_coef(m);
   const FlowState& f = m.hydro.flow;
   const real A = 100.0f, dt = 60.0f, g = m.hydro.set.grav;
@@ -71,7 +71,7 @@ TEST(Momentum, TemporalTermsTwoLevel) {
 TEST(Momentum, TemporalTermsThreeLevel) {
   UniformFlow uf("IMPLICIT_WEIGHTING_FACTOR 1\n");
   Model& m = uf.m;
-  ASSERT_EQ(m.hydro.time.time_levels, 2);
+  ASSERT_EQ(m.hydro.time.time_levels, TimeLevels::three);
   FlowState& f = m.hydro.flow;
   for (int i = 1; i <= m.grid.ncells_total; ++i) {
     f.u2[i] = 0.2f;
@@ -109,15 +109,15 @@ TEST(Momentum, StillWaterHasExactlyNoContinuityImbalance) {
     Model& m = uf.m;
     FlowState& f = m.hydro.flow;
     const HydroTime& t = m.hydro.time;
-    const real pfac = t.time_levels == 2 ? t.tcoef_new : 1.0f;
+    const real pfac = t.time_levels == TimeLevels::three ? t.tcoef_new : 1.0f;
     for (real level : {0.37f, -1.234567f, 3.3f, 12.7f}) {
       for (int i = 1; i <= m.grid.ncells; ++i) {
         m.grid.areap[i] = 100.0f + 7.31f * static_cast<real>(i);
         f.p[i] = f.p1[i] = m.hydro.set.grav * level;
-        if (t.time_levels == 2) f.p2[i] = f.p[i];
+        if (t.time_levels == TimeLevels::three) f.p2[i] = f.p[i];
       }
       const ContinuityTime ct(m.hydro.set, t, f, m.grid.ncells);
-      ASSERT_EQ(ct.three, t.time_levels == 2);
+      ASSERT_EQ(ct.three, t.time_levels == TimeLevels::three);
       for (int i = 1; i <= m.grid.ncells; ++i) {
         const real A = m.grid.areap[i];
         const real src = ct.three ? ct.src(A, f.p1[i], f.p2[i]) : ct.src(A, f.p1[i]);

@@ -95,7 +95,7 @@ TEST(HydroPressure, OldLevelsEnterTheSourceAlone) {
 
   Row3 three;
   HydroTime& t = three.m.hydro.time;
-  t.time_levels = 2;
+  t.time_levels = TimeLevels::three;
   t.tcoef_new = 1.5f;
   t.tcoef_older = 0.5f;
   three.f.p2.assign(three.m.grid.ncells_total, 0.0f);
@@ -113,7 +113,7 @@ TEST(HydroPressure, OldLevelsEnterTheSourceAlone) {
 TEST(HydroPressure, ThreeLevelWeightsTheLevelInSourceAndDiagonal) {
   // The level enters the imbalance with tcoef_new; the diagonal is its derivative.
   Row3 r;
-  r.m.hydro.time.time_levels = 2;
+  r.m.hydro.time.time_levels = TimeLevels::three;
   r.m.hydro.time.tcoef_new = 1.5f;
   hydro_face_flux_step(r.m);
   EXPECT_NEAR(r.f.su[1], -1.5f * r.c() - 78.0f, 1e-4f);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "hydro/checks.h"
+#include "numerics/choices.h"
 #include "core/ftext.h"
 #include "hydro_test_util.h"
 
@@ -324,7 +325,7 @@ TEST(HydroReduceDt, HalvesDownTo1Over128ThenStops) {
     EXPECT_EQ(t.time_hrs, static_cast<real>(steps[j]) / 3600.0f);
     EXPECT_EQ(t.dt_reduction_level, static_cast<int>(j) + 1);
     EXPECT_EQ(t.dt_reduction_count, 1);
-    EXPECT_EQ(t.time_levels, 1);
+    EXPECT_EQ(t.time_levels, TimeLevels::two);
   }
   EXPECT_EQ(count_of(hm.take_out(), "\nTime Step Reduced. Recalculating ...\n"), 7);
   for (int i = 1; i <= m.grid.ncells_total; ++i) {
@@ -597,9 +598,9 @@ void lake_at_rest(HydroModel& hm, const std::string& cards) {
 
 TEST(HydroLakeAtRest, EverySchemeAndSolverShortRun) {
   std::vector<std::string> cases;
-  for (const auto& name : advection_scheme_names) cases.push_back("ADVECTION_SCHEME " + std::string(name) + "\n");
-  for (const auto& name : solver_names)
-    if (name != "ADI") cases.push_back("MATRIX_SOLVER " + std::string(name) + "\n");
+  for (const AdvectionRow& r : advection_schemes) cases.push_back("ADVECTION_SCHEME " + std::string(r.words[0]) + "\n");
+  for (const ChoiceRow<SolverType>& r : solver_types)
+    if (r.value != SolverType::adi) cases.push_back("MATRIX_SOLVER " + std::string(r.words[0]) + "\n");
   for (const std::string& extra : cases) {
     SCOPED_TRACE(extra);
     HydroModel hm;

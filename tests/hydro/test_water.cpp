@@ -58,7 +58,7 @@ TEST(WaterProperties, InitialisationKeepsGivenValues) {
     SCOPED_TRACE("density given: salinity derived, viscosity from it and the given density");
     HydroSettings s;
     s.rhow = 1025.0f;
-    s.density_method = 0;
+    s.density_method = WaterProperty::given;
     EXPECT_EQ(water_properties_init(s), 0);
     EXPECT_FLOAT_EQ(s.rhow, 1025.0f);
     EXPECT_EQ(ftext::F(s.water_salinity, 8, 2), "   33.74");
@@ -68,7 +68,7 @@ TEST(WaterProperties, InitialisationKeepsGivenValues) {
     SCOPED_TRACE("viscosity given");
     HydroSettings s;
     s.viscos = 1.3e-6f;
-    s.viscosity_method = 0;
+    s.viscosity_method = WaterProperty::given;
     water_properties_init(s);
     EXPECT_FLOAT_EQ(s.viscos, 1.3e-6f);
     EXPECT_EQ(ftext::F(s.rhow, 9, 2), "  1025.97");

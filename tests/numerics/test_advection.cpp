@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "numerics/advection.h"
+#include "numerics/choices.h"
 
 namespace qel {
 namespace {
@@ -70,15 +71,20 @@ TEST(AdvectionFace, FunctionObjectsMatchThePointers) {
 }
 
 TEST(AdvectionFace, SelectionBySchemeIndex) {
-  for (int s = 0; s <= 4; ++s) EXPECT_EQ(static_cast<int>(momentum_face_function(s)), s);
-  for (int s = 5; s <= 18; ++s) EXPECT_EQ(momentum_face_function(s), AdvectFace::upwind);
-  EXPECT_EQ(scalar_face_function(0), AdvectFace::upwind);
-  for (int s = 1; s <= 4; ++s) EXPECT_EQ(static_cast<int>(scalar_face_function(s)), s);
-  EXPECT_EQ(scalar_face_function(18), AdvectFace::upwind);
-  EXPECT_EQ(nvd_limiter_function(6), &nvd_limiter_gamma);
-  EXPECT_EQ(nvd_limiter_function(9), &nvd_limiter_hoab);
-  EXPECT_EQ(nvd_limiter_function(5), nullptr);
-  EXPECT_EQ(nvd_limiter_function(18), nullptr);
+  // The rows by the schemes' numbers 0..18: the face functions of 0..4 are their own (the
+  // scalar equations take upwind for 0), the others take upwind; 6..9 are the NVD schemes.
+  ASSERT_EQ(advection_schemes.size(), 19u);
+  for (const AdvectionRow& r : advection_schemes) {
+    SCOPED_TRACE(std::string(r.label));
+    const int s = static_cast<int>(r.value);
+    EXPECT_EQ(static_cast<int>(r.face), s <= 4 ? s : 1);
+    EXPECT_EQ(static_cast<int>(r.scalar_face), s >= 1 && s <= 4 ? s : 1);
+    EXPECT_EQ(r.higher, s == 5 ? AdvHigher::hlpa : s >= 6 && s <= 9 ? AdvHigher::nvd : AdvHigher::none);
+  }
+  EXPECT_EQ(nvd_limiter_function(advection_row(AdvectionScheme::gamma).nvd), &nvd_limiter_gamma);
+  EXPECT_EQ(nvd_limiter_function(advection_row(AdvectionScheme::cubista).nvd), &nvd_limiter_cubista);
+  EXPECT_EQ(nvd_limiter_function(advection_row(AdvectionScheme::alvsmart).nvd), &nvd_limiter_alvsmart);
+  EXPECT_EQ(nvd_limiter_function(advection_row(AdvectionScheme::hoab).nvd), &nvd_limiter_hoab);
 }
 
 TEST(NvdLimiter, ZeroOutsideTheUnitInterval) {

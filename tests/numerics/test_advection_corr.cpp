@@ -512,9 +512,9 @@ TEST(AdvCorrSelection, SchemeIndexPicksTheRoutine) {
                                : (scheme >= 6 && scheme <= 9) ? nvd
                                : (simple || !skew) ? nothing
                                                    : joint;
-        const NvdWeight w = static_cast<NvdWeight>(std::clamp(scheme, 6, 9));
+        const NvdWeight w = nvd_weights[static_cast<std::size_t>(std::clamp(scheme, 6, 9) - 6)];
         State got = s, want = s;
-        hoadv_momentum(in, scheme, got.u, got.v, got.dux, got.duy, got.dvx, got.dvy, got.su, got.sv);
+        hoadv_momentum(in, static_cast<AdvectionScheme>(scheme), got.u, got.v, got.dux, got.duy, got.dvx, got.dvy, got.su, got.sv);
         switch (mom_pick) {
           case nothing: break;
           case joint: hoadv_joint_mom_grad(in, s.dux, s.duy, s.dvx, s.dvy, want.su, want.sv); break;
@@ -537,9 +537,9 @@ TEST(AdvCorrSelection, SchemeIndexPicksTheRoutine) {
 
         got = s;
         want = s;
-        EXPECT_EQ(hoadv_scalar_needs_gradient(t.g, scheme, skew),
+        EXPECT_EQ(hoadv_scalar_needs_gradient(t.g, static_cast<AdvectionScheme>(scheme), skew),
                   !simple && scal_pick != nothing);
-        hoadv_scalar(in, scheme, skew, got.u, got.dux, got.duy, got.su);
+        hoadv_scalar(in, static_cast<AdvectionScheme>(scheme), skew, got.u, got.dux, got.duy, got.su);
         switch (scal_pick) {
           case nothing: break;
           case joint: hoadv_joint_scal_grad(in, s.dux, s.duy, want.su); break;
@@ -575,7 +575,7 @@ TEST(AdvCorrSelection, HigherOrderFormsAlwaysCarrySkewnessTerms) {
     uniform_flow(t, 0.5, 0.0, 0.0f, f);
     State s(t.g.ncells_total);
     set_linear(t, 0.0, 1.0, 0.0, s.u, s.dux, s.duy);
-    hoadv_scalar(inputs(t, f), scheme, false, s.u, s.dux, s.duy, s.su);
+    hoadv_scalar(inputs(t, f), static_cast<AdvectionScheme>(scheme), false, s.u, s.dux, s.duy, s.su);
     // Every east/west face now carries F phi(face centre) = F y_f; north/south faces no flow.
     for (int i = 1; i <= t.g.ncells; ++i) {
       double lo = 0, exact = 0;
@@ -739,13 +739,13 @@ StripRun carry_step(int scheme, Form form, int ncells, int nsteps, real dt, int 
         gx[i] = (phi[g.cell2cell(i, 2)] - phi[g.cell2cell(i, 4)]) / 2.0f;
       }
       switch (form) {
-        case Form::scalar: hoadv_scalar(in, scheme, false, phi, gx, gy, su); break;
+        case Form::scalar: hoadv_scalar(in, static_cast<AdvectionScheme>(scheme), false, phi, gx, gy, su); break;
         case Form::momentum:
-          hoadv_momentum(in, scheme, phi, phi, gx, gy, gx, gy, su, sv);
+          hoadv_momentum(in, static_cast<AdvectionScheme>(scheme), phi, phi, gx, gy, gx, gy, su, sv);
           break;
         case Form::scalar_gradient:
           if (scheme == 5) hoadv_hlpa_scal_grad(in, phi, gx, gy, su);
-          else if (scheme >= 6) hoadv_nvd_scal_grad(in, static_cast<NvdWeight>(scheme), phi, gx, gy, su);
+          else if (scheme >= 6) hoadv_nvd_scal_grad(in, nvd_weights[static_cast<std::size_t>(scheme - 6)], phi, gx, gy, su);
           break;
       }
       solve_matrix(s, g, t.iwet, d, f.acoef, su, sp, res, phi, eq);

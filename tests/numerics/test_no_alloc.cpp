@@ -10,6 +10,7 @@
 #include <string>
 
 #include "numerics/advection.h"
+#include "numerics/choices.h"
 #include "numerics/advection_corr.h"
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
@@ -85,7 +86,7 @@ TEST(NoAllocation, SolveMatrixAfterTheFirstCall) {
     for (Kind kind : {Kind::symmetric, Kind::upwind}) {
       for (SolverType type : types) {
         SCOPED_TRACE(std::string(gc.name) + (kind == Kind::symmetric ? " symmetric " : " upwind ") +
-                     std::string(solver_names[static_cast<int>(type)]));
+                     std::string(choice_label(solver_types, type)));
         TestGrid t = gc.make();
         TestSystem sys = make_system(t, kind);
         QuietDiag qd;
@@ -186,8 +187,8 @@ TEST(NoAllocation, AdvectionCorrectionsOfEveryScheme) {
       SCOPED_TRACE(std::string(grid_name(which)) + " scheme " + std::to_string(scheme));
       for (bool skew : {false, true}) {
         EXPECT_EQ(allocations_of([&] {
-                    hoadv_momentum(in, scheme, u, v, dux, duy, dvx, dvy, su, sv);
-                    hoadv_scalar(in, scheme, skew, u, dux, duy, su);
+                    hoadv_momentum(in, static_cast<AdvectionScheme>(scheme), u, v, dux, duy, dvx, dvy, su, sv);
+                    hoadv_scalar(in, static_cast<AdvectionScheme>(scheme), skew, u, dux, duy, su);
                   }),
                   0);
       }

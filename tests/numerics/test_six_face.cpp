@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numerics/advection.h"
+#include "numerics/choices.h"
 #include "numerics/advection_corr.h"
 #include "numerics/derivatives.h"
 #include "numerics/gradient.h"
@@ -108,8 +109,9 @@ TEST(SixFaceCells, AdvectionCorrectionsAreConservative) {
     dvx[i] = -0.01f;
     dvy[i] = static_cast<real>(-0.07 * std::sin(0.07 * g.y[i]));
   }
-  for (int scheme = 5; scheme <= 9; ++scheme) {
-    SCOPED_TRACE("scheme " + std::to_string(scheme));
+  for (AdvectionScheme scheme : {AdvectionScheme::hlpa, AdvectionScheme::gamma, AdvectionScheme::cubista,
+                                 AdvectionScheme::alvsmart, AdvectionScheme::hoab}) {
+    SCOPED_TRACE("scheme " + std::to_string(static_cast<int>(scheme)));
     CellField<real> su(nt, 0.0f), sv(nt, 0.0f), ss(nt, 0.0f);
     hoadv_momentum(in, scheme, u, v, dux, duy, dvx, dvy, su, sv);
     hoadv_scalar(in, scheme, false, u, dux, duy, ss);
@@ -129,7 +131,7 @@ TEST(SixFaceCells, AdvectionCorrectionsAreConservative) {
   }
   // The six-face cell takes skewness terms from each of its refinement faces.
   CellField<real> su(nt, 0.0f), sv(nt, 0.0f);
-  hoadv_momentum(in, 1, u, v, dux, duy, dvx, dvy, su, sv);
+  hoadv_momentum(in, AdvectionScheme::upwind, u, v, dux, duy, dvx, dvy, su, sv);
   EXPECT_NE(su[six_face_cell(t)], 0.0f);
 }
 
@@ -152,7 +154,7 @@ TEST(SixFaceCells, EverySolverReachesTheDirectSolution) {
   for (solvertest::Kind kind : {solvertest::Kind::symmetric, solvertest::Kind::upwind}) {
     for (SolverType type : types) {
       SCOPED_TRACE(std::string(kind == solvertest::Kind::symmetric ? "symmetric " : "upwind ") +
-                   std::string(solver_names[static_cast<int>(type)]));
+                   std::string(choice_label(solver_types, type)));
       solvertest::TestSystem sys = solvertest::make_system(t, kind);
       const std::vector<double> x = solvertest::direct_solve(t.g, sys);
       solvertest::QuietDiag qd;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "numerics/choices.h"
 #include "numerics/solver.h"
 #include "numerics/solver_kernels.h"
 #include "test_solver_support.h"
@@ -61,7 +62,7 @@ TEST(SolveMatrix, ReachesDirectSolutionOnEveryGridWithEverySolver) {
         if (four_face_only(type) && !gc.four_face) continue;
         const int eq = kind == Kind::symmetric ? 1 : 2;
         SCOPED_TRACE(std::string(gc.name) + (kind == Kind::symmetric ? " symmetric " : " upwind ") +
-                     std::string(solver_names[static_cast<int>(type)]));
+                     std::string(choice_label(solver_types, type)));
         TestGrid t = gc.make();
         // A pressure correction has almost no implicit source.
         TestSystem sys = make_system(t, kind, kind == Kind::symmetric ? 0.01f : 0.3f);
@@ -252,7 +253,7 @@ TEST(SolveMatrix, RelaxationOneLeavesSourceAndGivesPlainDiagonal) {
 
 TEST(SolveMatrix, UnderRelaxationOfSolvedStateGivesZeroResidualAndKeepsIt) {
   for (SolverType type : all_types) {
-    SCOPED_TRACE(std::string(solver_names[static_cast<int>(type)]));
+    SCOPED_TRACE(std::string(choice_label(solver_types, type)));
     TestGrid t = cartesian_grid(5, 4);
     TestSystem sys = make_system(t, Kind::upwind);
     const std::vector<double> x = direct_solve(t.g, sys);
@@ -333,7 +334,7 @@ TEST(SolveMatrix, ConstantFieldWithoutSourceIsKeptByEverySolver) {
   for (const GridCase& gc : grid_cases) {
     for (SolverType type : all_types) {
       if (four_face_only(type) && !gc.four_face) continue;
-      SCOPED_TRACE(std::string(gc.name) + " " + std::string(solver_names[static_cast<int>(type)]));
+      SCOPED_TRACE(std::string(gc.name) + " " + std::string(choice_label(solver_types, type)));
       TestGrid t = gc.make();
       TestSystem sys = make_system(t, Kind::upwind);
       sys.phi.fill(1.0f);
@@ -436,7 +437,7 @@ TEST(SolverSetup, DefaultsAndNames) {
   const char* names[9] = {"ADI", "GAUSS-SEIDEL", "GAUSS-SEIDEL-SOR", "BICGSTAB", "GMRES",
                           "HYBRID", "SIP", "ICCG", "ICCGSTAB"};
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(solver_names[i], names[i]);
+    EXPECT_EQ(choice_label(solver_types, static_cast<SolverType>(i)), names[i]);
     EXPECT_EQ(solver_find_name(names[i]), i);
   }
   EXPECT_EQ(solver_find_name("gmres"), -1);
@@ -477,7 +478,7 @@ TEST(SolverSetup, DefaultFlowSolvesAreLighterUnlessASolverIsNamed) {
                {SolverType::bicgstab, true, false},
                {SolverType::sip, true, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(solver_names[static_cast<int>(c.type)]) + (c.named ? " named" : ""));
+    SCOPED_TRACE(std::string(choice_label(solver_types, c.type)) + (c.named ? " named" : ""));
     QuietDiag qd;
     SolverRecord s;
     solver_default(s);
@@ -543,7 +544,7 @@ TEST(SolverSetup, AdiStopsTheRunNamingIt) {
 TEST(SolverSetup, FourFaceSolversAreReplacedOffCartesianGrids) {
   for (const GridCase& gc : grid_cases) {
     for (SolverType type : {SolverType::sip, SolverType::iccg, SolverType::iccgstab}) {
-      const std::string name(solver_names[static_cast<int>(type)]);
+      const std::string name(choice_label(solver_types, type));
       SCOPED_TRACE(std::string(gc.name) + " " + name);
       TestGrid t = gc.make();
       EXPECT_EQ(solver_grid_is_four_face(t.g), gc.four_face);

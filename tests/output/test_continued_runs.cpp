@@ -167,7 +167,7 @@ TEST(ContinuedRuns, ThreeLevelStartFromTheFilesPreviousLevel) {
   // The state at the end, and the temporal scheme of the first step.
   struct Result {
     std::vector<float> p, u;
-    int first_levels = 0;
+    TimeLevels first_levels{};
   };
   auto run = [&](const std::string& more) {
     Result r;
@@ -195,10 +195,10 @@ TEST(ContinuedRuns, ThreeLevelStartFromTheFilesPreviousLevel) {
     return r;
   };
   const Result whole = run("INITIAL_CONDITION_FILE beach_start.h5\nHOT_START_TIME 500 s\n");
-  EXPECT_EQ(whole.first_levels, 1);  // no earlier level in the start file
+  EXPECT_EQ(whole.first_levels, TimeLevels::two);  // no earlier level in the start file
   fs::copy_file("Hot_Start.h5", "older.h5");
   const Result continued = run("INITIAL_CONDITION_FILE Hot_Start.h5\n");
-  EXPECT_EQ(continued.first_levels, 2);
+  EXPECT_EQ(continued.first_levels, TimeLevels::three);
   ASSERT_EQ(continued.p.size(), whole.p.size());
   double dp = 0.0, du = 0.0;
   for (std::size_t i = 0; i < whole.p.size(); ++i) {
@@ -217,6 +217,6 @@ TEST(ContinuedRuns, ThreeLevelStartFromTheFilesPreviousLevel) {
     H5Fclose(f);
   }
   const Result old = run("INITIAL_CONDITION_FILE older.h5\n");
-  EXPECT_EQ(old.first_levels, 1);
+  EXPECT_EQ(old.first_levels, TimeLevels::two);
   ASSERT_EQ(old.p.size(), whole.p.size());
 }

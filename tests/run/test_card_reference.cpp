@@ -98,6 +98,15 @@ const std::map<std::string_view, Probe>& word_probes() {
   static const std::map<std::string_view, Probe> p = {
       {"hydro.set.turbulence_model", [](const Model& m) { return long(m.hydro.set.turbulence_model); }},
       {"fric.set.fric_method", [](const Model& m) { return long(m.fric.set.fric_method); }},
+      {"solver.solver_type", [](const Model& m) { return long(m.solver.solver_type); }},
+      {"der.deriv_scheme", [](const Model& m) { return long(m.der.deriv_scheme); }},
+      {"der.slope_limiter", [](const Model& m) { return long(m.der.slope_limiter); }},
+      {"hydro.set.advection_scheme", [](const Model& m) { return long(m.hydro.set.advection_scheme); }},
+      {"hydro.set.solution_scheme", [](const Model& m) { return long(m.hydro.set.solution_scheme); }},
+      {"hydro.set.riemann_solver", [](const Model& m) { return long(m.hydro.set.riemann_solver); }},
+      {"hydro.set.coriolis_plane", [](const Model& m) { return long(m.hydro.set.coriolis_plane); }},
+      // The temporal scheme's value is the implicit weight it sets (0 or 1).
+      {"hydro.set.implicit_weight", [](const Model& m) { return long(m.hydro.set.implicit_weight); }},
       {"fric.set.wc_model", [](const Model& m) { return long(m.fric.set.wc_model); }},
       {"fric.set.ripple_method", [](const Model& m) { return long(m.fric.set.ripple_method); }},
       {"sed.sed_formulation", [](const Model& m) { return long(m.sed.sed_formulation); }},

@@ -309,16 +309,17 @@ TEST(FlowDriver, TimeLevelsUnderTheThreeLevelScheme) {
   set_clock(f.m, 60.0, 300.0);
   f.m.hydro.set.implicit_weight = 0.5f;
   FlowSteps s;
-  std::vector<int> levels;
+  std::vector<TimeLevels> levels;
   s.hydro_step = [&levels](Model& m) { levels.push_back(m.hydro.time.time_levels); };
   flow_run(f.m, s);
-  EXPECT_EQ(levels, (std::vector<int>{1, 2, 2, 2, 2}));
+  constexpr TimeLevels two = TimeLevels::two, three = TimeLevels::three;
+  EXPECT_EQ(levels, (std::vector<TimeLevels>{two, three, three, three, three}));
 
   Fixture g("END_PARAMETERS\n");
   set_clock(g.m, 60.0, 300.0);
   levels.clear();
   flow_run(g.m, s);  // implicit_weight -1: always one level
-  EXPECT_EQ(levels, (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(levels, (std::vector<TimeLevels>{two, two, two, two, two}));
 }
 
 TEST(FlowDriver, StoreLevelsShiftsEachLevelBackByOne) {

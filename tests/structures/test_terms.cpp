@@ -134,7 +134,7 @@ TEST(StructTerms, RubbleMoundStorageBedChangeAndBlockedFaces) {
   sm.flow(0.0f);
   FlowState& f = sm.m.hydro.flow;
   sm.m.hydro.time.dt = 10.0f;
-  sm.m.hydro.time.time_levels = 1;
+  sm.m.hydro.time.time_levels = TimeLevels::two;
   f.p[5] = 0.3f * kG;
   f.p1[5] = 0.1f * kG;
   struct_pressure_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
@@ -179,7 +179,7 @@ TEST(StructTerms, RubbleMoundDragFullOnItsCellsHalfOnTheOpenWaterBeside) {
   sm.flow(0.0f);
   FlowState& f = sm.m.hydro.flow;
   sm.m.hydro.time.dt = 10.0f;
-  sm.m.hydro.time.time_levels = 1;
+  sm.m.hydro.time.time_levels = TimeLevels::two;
   struct_momentum_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
   const real full = 0.01f * kG * 1.0f * 100.0f;  // a g h A with h = 1 m
   for (int c : {4, 5}) {

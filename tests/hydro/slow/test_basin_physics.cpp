@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "hydro_test_util.h"
+#include "numerics/choices.h"
 
 namespace qel::test {
 namespace {
@@ -119,9 +120,9 @@ TEST(HydroSeiche, PeriodAndDampingOfTheFirstMode) {
 
 TEST(HydroLakeAtRest, ThousandStepsEverySchemeWithAnIsland) {
   std::vector<std::string> cases;
-  for (const auto& name : advection_scheme_names) cases.push_back("ADVECTION_SCHEME " + std::string(name) + "\n");
-  for (const auto& name : solver_names)
-    if (name != "ADI" && name != "GMRES") cases.push_back("MATRIX_SOLVER " + std::string(name) + "\n");
+  for (const AdvectionRow& r : advection_schemes) cases.push_back("ADVECTION_SCHEME " + std::string(r.words[0]) + "\n");
+  for (const ChoiceRow<SolverType>& r : solver_types)
+    if (r.value != SolverType::adi && r.value != SolverType::gmres) cases.push_back("MATRIX_SOLVER " + std::string(r.words[0]) + "\n");
   for (const std::string& extra : cases) {
     SCOPED_TRACE(extra);
     HydroModel hm;
