@@ -17,7 +17,9 @@ using namespace qel::testsupport;
 namespace {
 
 // Whether reading `file` whole and closing it makes the HDF5 library itself fail outright
-// (tried in a child process, with the library's own proof).
+// (tried in a child process, with the library's own proof). A child that ends by a signal
+// or with a status other than its own 0 failed: under the address sanitizer a crash ends
+// the process with a report and status 1, not by the signal.
 bool hdf5_fails_on(const std::string& file) {
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -31,7 +33,7 @@ bool hdf5_fails_on(const std::string& file) {
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return !WIFEXITED(status);
+  return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
 // A damaged record that makes the HDF5 library fail outright while it reads the file (one
