@@ -7,6 +7,13 @@
 
 namespace qel {
 
+/// Transport schemes of the surface roller's energy flux.
+enum class RollerScheme : int {
+  upwind1 = 1,  ///< first-order upwind
+  lax = 2,      ///< Lax-Wendroff
+  upwind2 = 3,  ///< second-order upwind
+};
+
 struct WaveRecord {
   // The quasi-3D record. No card reaches it and nothing in a run changes it, so the
   // profiles stay off and the coefficients 0; the sediment step still asks it for the
@@ -19,7 +26,7 @@ struct WaveRecord {
   real q3d_visc_shear = 0.0f;      ///< times (bed + surface term) h
   bool roller_on = false;
   bool roller_flux_on = false;   ///< roller mass flux (ROLLER_MASS_FLUX cards of the hydrodynamic reader)
-  int roller_scheme = 1;         ///< 1 UPWIND1, 2 LAX, 3 UPWIND2
+  RollerScheme roller_scheme = RollerScheme::upwind1;
   real roller_diss_coef = 0.1f;  ///< roller dissipation coefficient
   real roller_efficiency = 1.0f; ///< share of the breaking dissipation that feeds the roller
   real roller_tolerance = 0.001f;  ///< rms change of the roller energy that ends the iteration

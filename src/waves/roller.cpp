@@ -12,18 +12,12 @@
 #include "core/ftext.h"
 #include "records/steering.h"
 #include "records/waves.h"
+#include "waves/choices.h"
 #include "waves/waves.h"
 
 namespace qel {
 
 namespace {
-
-/// The scheme by its word, case as written: "LAX..." 2, "UPWIND2..." or "SOU..." 3, else 1.
-int roller_scheme_of(std::string_view word) {
-  if (word.substr(0, 3) == "LAX") return 2;
-  if (word.substr(0, 7) == "UPWIND2" || word.substr(0, 3) == "SOU") return 3;
-  return 1;
-}
 
 /// Spacings of one axis from its centres c(1..n), n >= 2.
 void axis_spacings(const Array1<real>& c, Array1<real>& dc, Array1<real>& df) {
@@ -41,7 +35,7 @@ void axis_spacings(const Array1<real>& c, Array1<real>& dc, Array1<real>& df) {
 
 void roller_default(WaveRecord& w) {
   w.roller_on = false;
-  w.roller_scheme = 1;
+  w.roller_scheme = RollerScheme::upwind1;
   w.roller_diss_coef = 0.1f;
   w.roller_efficiency = 1.0f;
   w.roller_tolerance = 0.001f;
@@ -76,10 +70,13 @@ const std::array roller_card_table = std::to_array<CardEntry>({
      {CardKind::number, "", nullptr, "waves.roller_tolerance", "Convergence tolerance of the roller solution"}},
     {{"ROLLER_SCHEME", "ROLLER_TRANSPORT_SCHEME", "ROLLER_ADVECTION_SCHEME"},
      [](RollerCardCtx& c, const std::string& card) {
-       c.waves.roller_scheme = roller_scheme_of(card_read_word(c.diag, c.cs, card));
+       const std::string word = card_read_word(c.diag, c.cs, card);
+       const auto* r = choice_find(roller_scheme_card, word);
+       c.waves.roller_scheme = r ? r->value : roller_scheme_card.other_value;
      },
      {CardKind::word, "", nullptr, "waves.roller_scheme",
-      "UPWIND1, LAX, or UPWIND2 (or SOU...): the roller transport"}},
+      "Transport scheme of the roller energy (case as written)",
+      {}, choice_card_words<roller_scheme_card>}},
     {{"ROLLER_COURANT", "ROLLER_COURANT_NUMBER"},
      [](RollerCardCtx& c, const std::string& card) {
        c.waves.roller_courant = std::max(std::min(card_read_number(c.diag, c.cs, card), 1.0f), 0.01f);
@@ -102,13 +99,12 @@ void roller_print(const WaveRecord& w, DiagRecord& d) {
     diag_write_block(d, {"", "Roller Model:                   OFF"});
     return;
   }
-  const char* scheme = w.roller_scheme == 1 ? "UPWIND1" : w.roller_scheme == 2 ? "LAX" : "UPWIND2";
   diag_write_block(d, {"", "Roller Model:                   ON",
                        std::string("  Mass Flux:                    ") + (w.roller_flux_on ? "ON" : "OFF"),
                        "  Dissipation Coefficient:     " + ftext::F(w.roller_diss_coef, 6, 2),
                        "  Wave Breaking Efficiency:    " + ftext::F(w.roller_efficiency, 6, 2),
                        "  Courant Number:              " + ftext::F(w.roller_courant, 6, 2),
-                       std::string("  Transport Scheme:             ") + scheme});
+                       "  Transport Scheme:             " + std::string(choice_label(roller_schemes, w.roller_scheme))});
 }
 
 void roller_init(WaveRecord& w, SteerRecord& st, DiagRecord& diag) {

@@ -35,7 +35,8 @@ void roller_divergent(DiagRecord& d) {
 struct FluxQuotients {
   const SteerRecord& st;
   const WaveRecord& w;
-  int ni, nj, scheme;
+  int ni, nj;
+  RollerScheme scheme;
   real dt;
 
   real q(int i, int j) const { return w.roller_cx(i, j) * w.roller_energy(i, j); }
@@ -44,19 +45,19 @@ struct FluxQuotients {
   real fx(int i, int j) const {
     const real cx = w.roller_cx(i, j);
     switch (scheme) {
-      case 2:
+      case RollerScheme::lax:
         return (q(i + 1, j) - q(i - 1, j)) / st.wg_dxc[i] -
                0.5f * dt *
                    (w.roller_cx(i + 1, j) * q(i + 1, j) - 2.0f * cx * q(i, j) + w.roller_cx(i - 1, j) * q(i - 1, j)) /
                    (st.wg_dxf[i + 1] * st.wg_dxf[i]);
-      case 3:
+      case RollerScheme::upwind2:
         if (cx > 0.0f) {
           if (i > 2) return (3.0f * q(i, j) - 4.0f * q(i - 1, j) + q(i - 2, j)) / (2.0f * st.wg_dxf[i]);
           return (q(i, j) - q(i - 1, j)) / st.wg_dxf[i];
         }
         if (i < ni - 1) return (4.0f * q(i + 1, j) - 3.0f * q(i, j) - q(i + 2, j)) / (2.0f * st.wg_dxf[i]);
         return (q(i + 1, j) - q(i, j)) / st.wg_dxf[i + 1];
-      default:
+      default:  // RollerScheme::upwind1
         if (cx > 0.0f) return (q(i, j) - q(i - 1, j)) / st.wg_dxf[i];
         if (cx < 0.0f) return (q(i + 1, j) - q(i, j)) / st.wg_dxf[i + 1];
         return 0.0f;
@@ -73,14 +74,14 @@ struct FluxQuotients {
   real fy(int i, int j) const {
     const real cy = w.roller_cy(i, j);
     switch (scheme) {
-      case 2:
+      case RollerScheme::lax:
         if (j > 1 && j < nj)
           return (p(i, j + 1) - p(i, j - 1)) / st.wg_dyc[j] -
                  0.5f * dt *
                      (w.roller_cy(i, j + 1) * p(i, j + 1) - 2.0f * cy * p(i, j) + w.roller_cy(i, j - 1) * p(i, j - 1)) /
                      (st.wg_dyf[j + 1] * st.wg_dyf[j]);
         return fy_upwind1(i, j);
-      case 3:
+      case RollerScheme::upwind2:
         if (cy > 0.0f) {
           if (j > 2) return (3.0f * p(i, j) - 4.0f * p(i, j - 1) + p(i, j - 2)) / (2.0f * st.wg_dyf[j]);
           if (j == 2) return (p(i, j) - p(i, j - 1)) / st.wg_dyf[j];
@@ -89,7 +90,7 @@ struct FluxQuotients {
         if (j < nj - 1) return (4.0f * p(i, j + 1) - 3.0f * p(i, j) - p(i, j + 2)) / (2.0f * st.wg_dyf[j]);
         if (j == nj - 1) return (p(i, j + 1) - p(i, j)) / st.wg_dyf[j + 1];
         return 0.0f;
-      default:
+      default:  // RollerScheme::upwind1
         return fy_upwind1(i, j);
     }
   }

@@ -124,6 +124,7 @@ const std::map<std::string_view, Probe>& word_probes() {
        [](const Model& m) { return m.sed.bed_layer.size() > 0 ? long(m.sed.bed_layer[1].comp_mode) : -1L; }},
       {"sed.bed_layer.thick_mode",
        [](const Model& m) { return m.sed.bed_layer.size() > 0 ? long(m.sed.bed_layer[1].thick_mode) : -1L; }},
+      {"waves.roller_scheme", [](const Model& m) { return long(m.waves.roller_scheme); }},
   };
   return p;
 }

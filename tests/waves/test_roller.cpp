@@ -37,28 +37,28 @@ struct RollerModel {
 TEST(RollerCards, SchemeWordsCourantLimitsAndTheSummary) {
   struct Case {
     const char* cards;
-    int scheme;
+    RollerScheme scheme;
     real courant;
     const char* summary;
   };
   const Case cases[] = {
-      {"", 1, 0.5f, "\nRoller Model:                   OFF\n"},
-      {"ROLLER_SCHEME UPWIND2\n", 3, 0.5f, "\nRoller Model:                   OFF\n"},
-      {"CALC_ROLLER ON\nROLLER_SCHEME lax\n", 1, 0.5f,
+      {"", RollerScheme::upwind1, 0.5f, "\nRoller Model:                   OFF\n"},
+      {"ROLLER_SCHEME UPWIND2\n", RollerScheme::upwind2, 0.5f, "\nRoller Model:                   OFF\n"},
+      {"CALC_ROLLER ON\nROLLER_SCHEME lax\n", RollerScheme::upwind1, 0.5f,
        "\nRoller Model:                   ON\n  Mass Flux:                    OFF\n"
        "  Dissipation Coefficient:       0.10\n  Wave Breaking Efficiency:      1.00\n"
        "  Courant Number:                0.50\n  Transport Scheme:             UPWIND1\n"},
-      {"SURFACE_ROLLER ON\nROLLER_TRANSPORT_SCHEME LAXW\nROLLER_COURANT 5\n", 2, 1.0f,
+      {"SURFACE_ROLLER ON\nROLLER_TRANSPORT_SCHEME LAXW\nROLLER_COURANT 5\n", RollerScheme::lax, 1.0f,
        "\nRoller Model:                   ON\n  Mass Flux:                    OFF\n"
        "  Dissipation Coefficient:       0.10\n  Wave Breaking Efficiency:      1.00\n"
        "  Courant Number:                1.00\n  Transport Scheme:             LAX\n"},
       {"ROLLER ON\nROLLER_ADVECTION_SCHEME SOU\nROLLER_COURANT_NUMBER 0\n"
        "ROLLER_DISSIPATION_COEF 0.25\nROLLER_EFFICIENCY_COEFFICIENT 0.8 extra words\n",
-       3, 0.01f,
+       RollerScheme::upwind2, 0.01f,
        "\nRoller Model:                   ON\n  Mass Flux:                    OFF\n"
        "  Dissipation Coefficient:       0.25\n  Wave Breaking Efficiency:      0.80\n"
        "  Courant Number:                0.01\n  Transport Scheme:             UPWIND2\n"},
-      {"CALC_ROLLER ON\nROLLER_COURANT -1\nROLLER_SCHEME UPWIND1\n", 1, 0.01f,
+      {"CALC_ROLLER ON\nROLLER_COURANT -1\nROLLER_SCHEME UPWIND1\n", RollerScheme::upwind1, 0.01f,
        "\nRoller Model:                   ON\n  Mass Flux:                    OFF\n"
        "  Dissipation Coefficient:       0.10\n  Wave Breaking Efficiency:      1.00\n"
        "  Courant Number:                0.01\n  Transport Scheme:             UPWIND1\n"},

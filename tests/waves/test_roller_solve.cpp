@@ -12,6 +12,7 @@
 #include "records/model.h"
 #include "steering/wave_context.h"
 #include "test_temp_dir.h"
+#include "waves/choices.h"
 #include "waves/waves.h"
 #include "xmdf/xf.h"
 #include "console_model.h"
@@ -51,8 +52,8 @@ TEST(RollerSolve, SteadyRollerOfAUniformSourceInEveryScheme) {
   const real Einf = S * c / (9.81f * beta);  // 31.93
   const real ell = h / beta;                 // 10 m
   EXPECT_NEAR(Einf, 31.93f, 0.01f);
-  for (int scheme : {1, 2, 3}) {
-    SCOPED_TRACE("scheme " + std::to_string(scheme));
+  for (RollerScheme scheme : {RollerScheme::upwind1, RollerScheme::lax, RollerScheme::upwind2}) {
+    SCOPED_TRACE(std::string(choice_label(roller_schemes, scheme)));
     RollerGrid r(200, 3, 0.5f, h, S);  // 100 m
     r.m.waves.roller_scheme = scheme;
     r.m.waves.roller_tolerance = 1e-6f;
@@ -61,10 +62,10 @@ TEST(RollerSolve, SteadyRollerOfAUniformSourceInEveryScheme) {
     EXPECT_EQ(out.find("   1001  "), std::string::npos) << "stopped by the sweep limit";
     EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
     // Beyond 5 l (x > 50 m, columns 101 and on) the roller has its full energy.
-    for (int i = 110; i <= 190; i += 20) EXPECT_NEAR(r.E(i, 2), Einf, (scheme == 1 ? 0.03f : 0.01f) * Einf) << i;
+    for (int i = 110; i <= 190; i += 20) EXPECT_NEAR(r.E(i, 2), Einf, (scheme == RollerScheme::upwind1 ? 0.03f : 0.01f) * Einf) << i;
     // Pure x waves: the rows agree.
     EXPECT_FLOAT_EQ(r.E(150, 1), r.E(150, 3));
-    if (scheme == 1) {
+    if (scheme == RollerScheme::upwind1) {
       // E = Einf (1 - exp(-x / l)) from the upstream edge: the e-folding length.
       const real x11 = 5.0f, x41 = 20.0f;
       const real l_fit = (x41 - x11) / std::log((1.0f - r.E(11) / Einf) / (1.0f - r.E(41) / Einf));
