@@ -17,12 +17,164 @@
 
 namespace qel {
 
+// The choices of the option file. Each enum holds the number the file gives: an option
+// takes any integer and the option table prints it back, so a number between or beyond the
+// named ones stays what it was; the questions in wavemodel/choices.h say how such a number
+// acts (as the named value below or above it, mostly).
+
+/// iprp: the wind's part in a run.
+enum class WaveWind : int {
+  fast = -1,        ///< wind input; with 35 direction bins the fast mode
+  fixed = 0,        ///< wind input on the grid as it lies
+  none = 1,         ///< no wind input
+  turned = 2,       ///< wind input on a grid turned with the wind
+  calm_type2 = 3,   ///< as fixed, but cells of type 2 take no wind input and no whitecapping
+};
+
+/// icur: current fields.
+enum class WaveCurrent : int {
+  none = 0,    ///< no current (below 0 neither, but the flow per width is then formed at every cell)
+  read = 1,    ///< a current field per spectrum (any number above 0)
+  held = 3,    ///< the current file ran out: its last field stays
+};
+
+/// ibk: the breaking output (a file, a model-data dataset).
+enum class WaveBreakingOutput : int {
+  none = 0,         ///< no breaking output (below 0 too)
+  index = 1,        ///< the breaking index of each cell
+  dissipation = 2,  ///< the breaking dissipation (any number above 1)
+};
+
+/// irs: radiation stresses and what follows from them.
+enum class WaveStresses : int {
+  none = 0,      ///< none (below 0 too)
+  stresses = 1,  ///< radiation stresses and wave forces
+  setup = 2,     ///< also set-up and run-up (any number above 1)
+};
+
+/// ibnd: where the boundary spectra come from.
+enum class WaveBoundary : int {
+  spectrum = 0,       ///< the spectrum file
+  nested = 1,         ///< a parent run's points (any number above 0; below 0 the nesting file
+                      ///< is opened and read but the boundary stays the spectrum file's)
+  nested_turned = 2,  ///< the same, each boundary cell's spectrum turned by its direction offset
+};
+
+/// iwet: shallow cells, and the swell and sea parts of the results.
+enum class WaveWetting : int {
+  split_all = -3,    ///< swell and sea parts; total.wav, swell.wav and sea.wav (below -3 too)
+  split_total = -2,  ///< swell and sea parts; total.wav only
+  split_parts = -1,  ///< swell and sea parts; swell.wav and sea.wav
+  none = 0,          ///< none of these (above 1 too)
+  shallow_land = 1,  ///< cells shallower than 0.01 m are land
+};
+
+/// ibf: bottom friction.
+enum class WaveFriction : int {
+  none = 0,         ///< no friction field (bf is set to 0)
+  coefficient = 1,  ///< the coefficient bf (or the friction file), taken as a Manning n when large
+  kept = 2,         ///< the coefficient as given, never taken as a Manning n
+  manning = 3,      ///< a Manning n, converted with the depth (any number above 2)
+};
+
+/// iark and iarkr: forward and backward reflection.
+enum class WaveReflection : int {
+  none = 0,      ///< no reflection (below 0 too)
+  constant = 1,  ///< the coefficient of the option file
+  field = 2,     ///< the coefficient of the reflection file where it is at most 1 (any number above 1)
+};
+
+/// iwvbk: the breaking formula (other numbers become the fraction of breaking at every spectrum).
+enum class WaveBreakingFormula : int {
+  fraction = 2,        ///< fraction of breaking waves
+  error_function = 4,  ///< error-function breaking
+};
+
+/// nonln: nonlinear terms.
+enum class WaveNonlinear : int {
+  off = 0,  ///< none (any number but 1)
+  on = 1,
+};
+
+/// igrav: infragravity factors.
+enum class WaveInfragravity : int {
+  off = 0,    ///< none (below 0 too)
+  shoal = 1,  ///< the current scaled; the refraction-speed factor on rows of two or more type-4/5 cells
+  all = 2,    ///< the current scaled; the refraction-speed factor on every row (any number above 1)
+};
+
+/// irunup: run-up.
+enum class WaveRunup : int {
+  off = 0,     ///< no automatic run-up cells (below 0 too)
+  cells = 1,   ///< automatic run-up cells (any number above 0 but 2)
+  output = 2,  ///< the same, and run-up output: levels without the tide
+};
+
+/// imud: mud damping (after the start-up, off unless a mud file matches the grid).
+enum class WaveMud : int {
+  layer = -1,  ///< a mud file; the damping of a thin viscous layer (any number below 0)
+  depth = 0,   ///< a mud file; the damping over the mud depth
+  off = 1,     ///< no mud (any number above 0)
+};
+
+/// iwnd: the wind file.
+enum class WaveWindFile : int {
+  read = 0,  ///< a wind file is read when present (any number but 1)
+  none = 1,  ///< no wind file
+};
+
+/// isolv: the row solver.
+enum class WaveSolver : int {
+  gsr = 0,  ///< Gauss-Seidel sweeps in row order
+  adi = 1,  ///< alternating-direction lines
+  gsm = 2,  ///< Gauss-Seidel sweeps in the other order
+};
+
+/// ixmdf: the output files.
+enum class WaveOutputFiles : int {
+  text = 0,             ///< the text files
+  model_data = 1,       ///< the model-data file (any number above 0)
+  model_data_only = 2,  ///< the model-data file and no observation outputs
+};
+
+/// iview: half or full plane.
+enum class WaveView : int {
+  half = 0,    ///< half plane
+  full = 1,    ///< full plane: a second view pass from the far end
+  second = 2,  ///< full plane, the second view pass from the second wave file (any number above 1)
+};
+
+/// kout's sign: what the observation cells give (its size is the count of the cells).
+enum class WaveObservations : int {
+  heights = -1,  ///< heights only; no radiation-stress, set-up or level text files either
+  none = 0,      ///< no observation cells
+  spectra = 1,   ///< heights and spectra
+};
+
 /// The 25 run options of the option file and the nesting-output count.
 struct WaveOptions {
-  int iprp = 1, icur = 0, ibk = 0, irs = 0, kout = 0, ibnd = 0, iwet = 0, ibf = 0, iark = 0, iarkr = 0;
+  WaveWind iprp = WaveWind::none;
+  WaveCurrent icur = WaveCurrent::none;
+  WaveBreakingOutput ibk = WaveBreakingOutput::none;
+  WaveStresses irs = WaveStresses::none;
+  WaveObservations obs = WaveObservations::none;  ///< kout's sign
+  int nobs = 0;                                   ///< kout's size: the count of observation cells
+  WaveBoundary ibnd = WaveBoundary::spectrum;
+  WaveWetting iwet = WaveWetting::none;
+  WaveFriction ibf = WaveFriction::none;
+  WaveReflection iark = WaveReflection::none, iarkr = WaveReflection::none;
   real akap = 1.0f, bf = 0.0f, ark = 0.5f, arkr = 0.3f;
-  int iwvbk = 0, nonln = 0, igrav = 0, irunup = 0, imud = 0, iwnd = 0, isolv = 0, ixmdf = 0,
-      iproc = 1, iview = 0, iroll = 0;
+  WaveBreakingFormula iwvbk = WaveBreakingFormula{0};
+  WaveNonlinear nonln = WaveNonlinear::off;
+  WaveInfragravity igrav = WaveInfragravity::off;
+  WaveRunup irunup = WaveRunup::off;
+  WaveMud imud = WaveMud::depth;
+  WaveWindFile iwnd = WaveWindFile::read;
+  WaveSolver isolv = WaveSolver::gsr;
+  WaveOutputFiles ixmdf = WaveOutputFiles::text;
+  int iproc = 1;  ///< processors asked for (printed only)
+  WaveView iview = WaveView::half;
+  int iroll = 0;  ///< roller factor of the breaking forces (0: none)
   int inest = 0;
 };
 
@@ -201,7 +353,7 @@ struct WaveModelRecord {
 
   // ---- options and lists
   WaveOptions opt;
-  int ibk_floor = 0;  ///< lower bound of ibk from std.dat field 3
+  WaveBreakingOutput ibk_floor = WaveBreakingOutput::none;  ///< lower bound of ibk from std.dat field 3
   std::vector<WaveCell> obs_cells, nest_cells;
 
   // ---- grid
@@ -280,7 +432,7 @@ struct WaveModelRecord {
   std::vector<NestPoint> nest_points;
   Array2<real> nest_work;
   double nest_last[5] = {};
-  int iprp_pass = 1;
+  WaveWind iprp_pass = WaveWind::none;  ///< iprp of the pass in force
   int wm_kpeak = 1;
   Array1<real> wm_bnd_factor, wm_bnd_offset, wm_row_href;
   /// Spectra kept at the output cells by the march, S(c, f, m) in m^2/(Hz rad) on the
@@ -300,7 +452,8 @@ struct WaveModelRecord {
   int wm_wind_cycle = 0;            ///< wind records passed over before each spectrum's own
   int wm_wave2_cycle = 0;           ///< cycles of the second wave file done already ("wave1.dat")
   int wave2_nf = 0, wave2_nd = 0;   ///< counts of the second wave file's header
-  int wm_xmdf_output = 0;           ///< ixmdf after the start-up resets (read by the steering layer)
+  /// ixmdf after the start-up resets (read by the steering layer)
+  WaveOutputFiles wm_xmdf_output = WaveOutputFiles::text;
   real wm_dx_step = 0;
 
   // ---- propagation state of the current column

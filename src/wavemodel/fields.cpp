@@ -227,12 +227,12 @@ void check_field_files(const WaveContext& m) {
   WaveOptions& o = w.opt;
   // Reflection coefficient fields, read whole; without its file an option 2 falls back to
   // the constant coefficient.
-  auto reflection = [&](int& flag, real& constant, const std::string& name, Array2<real>& field,
+  auto reflection = [&](WaveReflection& flag, real& constant, const std::string& name, Array2<real>& field,
                         const std::vector<std::string>& found, int echoed, const std::string& wrong) {
-    if (flag == 0) constant = 0.0f;
-    if (flag != 2) return;
+    if (flag == WaveReflection::none) constant = 0.0f;
+    if (flag != WaveReflection::field) return;
     if (!file_exists(name)) {
-      flag = 1;
+      flag = WaveReflection::constant;
       return;
     }
     for (std::size_t k = 0; k < found.size(); ++k) {
@@ -266,7 +266,7 @@ void check_field_files(const WaveContext& m) {
              {" *** BrflFile FOUND ***", "     Read backward reflection coef file", " "}, 2,
              "Wrong backward reflection field file");
   // Mud: after the start-up imud below 1 means a mud file matching the grid.
-  if (o.imud < 1 && file_exists(w.files.mud)) {
+  if (o.imud < WaveMud::off && file_exists(w.files.mud)) {
     say_echo(m, " ");
     say_echo(m, " *** MudFile Found ***");
     say_echo(m, " ");
@@ -278,7 +278,7 @@ void check_field_files(const WaveContext& m) {
     int ni = 0, nj = 0;
     real dx = 0.0f;
     if (r.read(ni) != ftext::kReadOk || r.read(nj) != ftext::kReadOk) {
-      o.imud = 1;
+      o.imud = WaveMud::off;
     } else {
       const bool dx_given = r.read(dx) == ftext::kReadOk;
       if (ni != w.grid_ni || nj != w.grid_nj || (dx_given && dx != w.wm_dx0))
@@ -287,11 +287,11 @@ void check_field_files(const WaveContext& m) {
                               "\"; the grid has", w.grid_ni, w.grid_nj, w.wm_dx0})});
     }
   } else {
-    o.imud = 1;
+    o.imud = WaveMud::off;
   }
   // Friction: only the counts are compared; the field is read for every pass.
   w.fric_file = false;
-  if (o.ibf != 0 && file_exists(w.files.fric)) {
+  if (o.ibf != WaveFriction::none && file_exists(w.files.fric)) {
     say(m, " ");
     say(m, " *** FricFile FOUND ***");
     say(m, "     Read friction coef file");
@@ -310,7 +310,7 @@ void friction_field(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   bool from_file = false;
-  if (o.ibf != 0 && w.fric_file) {
+  if (o.ibf != WaveFriction::none && w.fric_file) {
     ftext::TextInFile f;
     int ni = 0, nj = 0;  // checked at start-up
     open_field_file(m, f, w.files.fric, "friction", "the grid size of the friction field", ni, nj);
@@ -322,9 +322,9 @@ void friction_field(const WaveContext& m) {
   if (!from_file) {
     // The log gives the coefficient the cells get.
     say(m, free_record({"Use friction coef=", std::max(o.bf, kMinFriction)}));
-    if (w.wm_hs0 * o.bf > kManningProduct && o.ibf == 1) {
+    if (w.wm_hs0 * o.bf > kManningProduct && o.ibf == WaveFriction::coefficient) {
       // A coefficient this large for these waves can only be a Manning n.
-      o.ibf = 3;
+      o.ibf = WaveFriction::manning;
       say(m, free_record({"Friction coef x incident height =", w.wm_hs0 * o.bf,
                           "> 0.05: taken as a Manning coefficient from here on"}));
     }
@@ -336,7 +336,8 @@ void friction_field(const WaveContext& m) {
     for (int j = 1; j <= w.wm_nj; ++j) {
       real& f = w.wm_fric(i, j);
       f = std::max(f, kMinFriction);
-      if (o.ibf > 2) f = f * f / std::pow(std::max(w.wm_hloc(i, j), kManningMinDepth), kManningDepthPower);
+      if (o.ibf >= WaveFriction::manning)
+        f = f * f / std::pow(std::max(w.wm_hloc(i, j), kManningMinDepth), kManningDepthPower);
       w.fric_max = std::max(w.fric_max, f);
     }
 }
@@ -347,7 +348,7 @@ void mud_and_current(const WaveContext& m) {
   const int NI = w.grid_ni, NJ = w.grid_nj;
   const int ni = w.wm_ni, nj = w.wm_nj;
   // Mud.
-  if (o.imud < 1) {
+  if (o.imud < WaveMud::off) {
     ftext::TextInFile f;
     int a = 0, b = 0;  // the counts, checked at start-up
     open_field_file(m, f, w.files.mud, "mud", "the header of the mud field", a, b);
@@ -384,7 +385,7 @@ void mud_and_current(const WaveContext& m) {
       }
     return;
   }
-  if (o.icur <= 0) return;
+  if (o.icur <= WaveCurrent::none) return;
   if (w.ipass != 2) {
     auto it = w.in_units.find(16);
     const bool is_open = it != w.in_units.end() && it->second.is_open();
@@ -403,14 +404,14 @@ void mud_and_current(const WaveContext& m) {
     int at = 0;
     std::string text;
     if (!read_field(w, f, u, &v, at, text)) field_error(m, f.name(), at, text, "the current field");
-    if (o.igrav > 0)
+    if (o.igrav > WaveInfragravity::off)
       for (Array2<real>* a : {&u, &v})
         for (real* p = a->data(), *e = a->data() + static_cast<std::size_t>(a->size1()) * a->size2(); p != e; ++p) *p *= kInfragravityCurrent;
     // Look ahead: at the end the file starts over with the next spectrum.
     std::string next;
     if (!f.read_line(next)) {
       w.in_units.erase(16);
-      o.icur = 3;
+      o.icur = WaveCurrent::held;
     } else {
       double nidx = 0.0;
       if (!index_of(next, nidx))
@@ -439,7 +440,8 @@ void mud_and_current(const WaveContext& m) {
 
 void current_rule2(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (!(w.wm_hs0 >= kRule2Height && w.imod == 0 && w.opt.icur > 0 && w.fric_max < kRule2Friction)) return;
+  if (!(w.wm_hs0 >= kRule2Height && w.imod == 0 && w.opt.icur > WaveCurrent::none && w.fric_max < kRule2Friction))
+    return;
   const real K = w.fp * w.fp * w.wm_hs0;
   const int ni = w.wm_ni, nj = w.wm_nj;
   for (int i = 1; i <= ni - 1; ++i)
@@ -457,7 +459,7 @@ void node_currents(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   // Coupled runs always build them from the steering currents; otherwise only with a
   // current field.
-  if (m.run_mode != RunMode::wave_inline && w.opt.icur <= 0) return;
+  if (m.run_mode != RunMode::wave_inline && w.opt.icur <= WaveCurrent::none) return;
   const int ni = w.wm_ni, nj = w.wm_nj;
   auto nodes = [&](const Array2<real>& c, Array2<real>& n) {
     n(1, 1) = c(1, 1);

@@ -91,10 +91,10 @@ bool choose_frame(const WaveContext& m) {
   }
   if (w.ipass == 0) {
     bool corner = true;
-    if (o.ibnd > 0 && w.wm_hs0 < kNoSeaHeight) w.wm_hs0 = kBoundarySeaHeight;
+    if (o.ibnd > WaveBoundary::spectrum && w.wm_hs0 < kNoSeaHeight) w.wm_hs0 = kBoundarySeaHeight;
     if (ws < kCalmWind) corner = false;
-    if (corner && o.ibnd <= 0 && w.wm_hs0 < kNoSeaHeight) w.iprp_pass = 2;
-    if (corner && w.iprp_pass == 2) {
+    if (corner && o.ibnd <= WaveBoundary::spectrum && w.wm_hs0 < kNoSeaHeight) w.iprp_pass = WaveWind::turned;
+    if (corner && w.iprp_pass == WaveWind::turned) {
       real wd = w.wm_wind_dir;
       if (wd > 180.0f) wd -= 360.0f;
       if (wd < -180.0f) wd += 360.0f;
@@ -436,11 +436,11 @@ void reflection_lists(const WaveContext& m) {
       if (t(i + 1, j) >= 4 && t(i - 1, j + 1) >= 4) a = -30.0f;
       if (t(i + 1, j) >= 4 && t(i - 1, j - 1) >= 4) a = 30.0f;
       const real field = w.wm_refl_fwd(i, j);
-      const real r = (o.iark == 0 || o.iark == 1 || field > 1.0f) ? o.ark : field;
+      const real r = (!reflection_field(o.iark) || field > 1.0f) ? o.ark : field;
       w.wm_fref.push_back({i, j, r, a});
       w.wm_fref_at(i, j) = static_cast<int>(w.wm_fref.size());
     }
-  if (o.iark > 0) {
+  if (o.iark > WaveReflection::none) {
     say(m, free_record({"Total forward reflection cells  =", w.wm_nfref}));
     if (w.wm_nfref > 10000)
       stop(m, {free_record({"Total forward reflection cells >", 10000}), " Need to increase total reflection cells",
@@ -462,7 +462,7 @@ void reflection_lists(const WaveContext& m) {
       if (t(i, jp) == 0 && t(i, jm) != 0) a = t(i + 1, jm) == 0 ? 30.0f : 45.0f;
       if (t(i, jm) == 0 && t(i, jp) != 0) a = t(i + 1, jp) == 0 ? -30.0f : -45.0f;
       const real field = w.wm_refl_bwd(i, j);
-      const real r = (o.iarkr == 0 || o.iarkr == 1 || field > 1.0f) ? o.arkr : field;
+      const real r = (!reflection_field(o.iarkr) || field > 1.0f) ? o.arkr : field;
       if (j == 1) {
         a = 0.0f;
         if (t(i, jp) == 0) a = -30.0f;
@@ -476,7 +476,7 @@ void reflection_lists(const WaveContext& m) {
       w.wm_bref.push_back({i, j, r, a});
       w.wm_bref_at(i, j) = static_cast<int>(w.wm_bref.size());
     }
-  if (o.iarkr > 0) {
+  if (o.iarkr > WaveReflection::none) {
     say(m, free_record({"Total backward reflection cells =", w.wm_nbref}));
     if (w.wm_nbref > 5000)
       stop(m, {free_record({"Total backward reflection cells >", 5000}), " Need to increase total reflection cells",
@@ -500,8 +500,8 @@ void propagation_setup(const WaveContext& m) {
     }
   w.wm_ni_loc = w.wm_ni;
   w.wm_nj_loc = w.wm_nj;
-  w.wm_refl_fwd_on = w.opt.iark > 0 ? 1 : 0;
-  w.wm_refl_bwd_on = w.opt.iarkr > 0 ? 1 : 0;
+  w.wm_refl_fwd_on = w.opt.iark > WaveReflection::none ? 1 : 0;
+  w.wm_refl_bwd_on = w.opt.iarkr > WaveReflection::none ? 1 : 0;
   w.wm_dx_step = w.wm_dx_loc(1);
   w.runup_p.fill(1.0f);
   for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)
@@ -512,7 +512,7 @@ void propagation_setup(const WaveContext& m) {
         w.row_spec_prev(j, f, mm) = e;
       }
   // Each boundary cell's spectrum turned by its direction offset from the parent's points.
-  if (w.opt.ibnd == 2) {
+  if (w.opt.ibnd == WaveBoundary::nested_turned) {
     const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
     std::vector<real> row(static_cast<std::size_t>(jd2) + 1, 0.0f);
     for (int j = 1; j <= w.wm_nj_loc; ++j) {

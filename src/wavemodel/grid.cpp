@@ -28,9 +28,9 @@ constexpr real kBreakerIndex = 0.78f;
 
 // Depth of a cell as the march reads it (m): land no higher than kHighestLand and, under
 // the wetting option, every dry cell made land.
-real working_depth(real d, int iwet) {
+real working_depth(real d, WaveWetting iwet) {
   d = std::max(d, kHighestLand);
-  if (iwet == 1 && d < kDryDepth) d = kLandDepth;
+  if (iwet == WaveWetting::shallow_land && d < kDryDepth) d = kLandDepth;
   return d;
 }
 

@@ -8,8 +8,9 @@
 
 #include "core/diag.h"
 #include "core/ftext_file.h"
-#include "wavemodel/context.h"
 #include "records/wavemodel.h"
+#include "wavemodel/choices.h"
+#include "wavemodel/context.h"
 
 namespace qel::wm {
 
@@ -202,7 +203,8 @@ void frequency_widths(const Array1<real>& f, Array1<real>& df, int n);
 /// under one view they lie inside it, nd + 1 widths from edge to edge; under two views
 /// they tile it.
 inline real direction_bin_width(const WaveModelRecord& w, int nd) {
-  return (w.opt.iview <= 0 ? 180.0f / static_cast<real>(nd + 1) : 180.0f / static_cast<real>(nd)) * w.deg2rad;
+  const real bins = w.opt.iview <= WaveView::half ? static_cast<real>(nd + 1) : static_cast<real>(nd);
+  return 180.0f / bins * w.deg2rad;
 }
 /// Row p (1..wm_nf) of output cell c re-gridded onto the spectrum file's axes (wm_nd
 /// values); false when the frequency falls between no pair of working frequencies.

@@ -88,7 +88,7 @@ void spectrum_block(const WaveModelRecord& w, std::ofstream& f, int c) {
 real flow_per_width(const WaveModelRecord& w, const WaveCell& cell, int a, int b) {
   const WaveOptions& o = w.opt;
   if (!(w.wm_hloc(a, b) > kFlowMinDepth)) return 0.0f;
-  bool listed = o.icur != 0;
+  bool listed = o.icur != WaveCurrent::none;
   for (const WaveRunupCell& c : w.wm_runup_cells)
     if (!listed && c.i == cell.i && c.j == cell.j) listed = true;
   for (const WaveStructCell& c : w.wm_mound)
@@ -99,7 +99,7 @@ real flow_per_width(const WaveModelRecord& w, const WaveCell& cell, int a, int b
   for (int ap = std::max(1, a - (kFlowWindow - 1)); ap <= a; ++ap) {
     const real h = w.wm_hloc(ap, b);
     if (h < kDryDepth) continue;
-    if (o.icur > 0) {
+    if (o.icur > WaveCurrent::none) {
       sum += h * std::sqrt(w.wm_uloc(ap, b) * w.wm_uloc(ap, b) + w.wm_vloc(ap, b) * w.wm_vloc(ap, b));
     } else {
       const real c = w.wm_ibr(ap, b) != 0 ? kFlowBreaking : kFlowUnbroken;
@@ -115,7 +115,7 @@ real flow_per_width(const WaveModelRecord& w, const WaveCell& cell, int a, int b
 void keep_output_spectra(const WaveContext& m, int r) {
   WaveModelRecord& w = m.wavemodel;
   if (w.wm_cellspec.empty()) return;
-  const int nobs = std::abs(w.opt.kout);
+  const int nobs = w.opt.nobs;
   const real dth = w.wm_dtheta;
   auto keep = [&](const WaveCell& cell, int c) {
     int a, b;
@@ -127,7 +127,7 @@ void keep_output_spectra(const WaveContext& m, int r) {
         w.wm_cellspec(c, f, mm) = d > 0.0f ? w.row_spec(b, f, mm) / d : 0.0f;
     }
   };
-  if (w.opt.kout > 0)
+  if (w.opt.obs == WaveObservations::spectra)
     for (int o = 1; o <= nobs && o <= static_cast<int>(w.obs_cells.size()); ++o) keep(w.obs_cells[o - 1], o);
   for (int n = 1; n <= static_cast<int>(w.nest_cells.size()); ++n) keep(w.nest_cells[n - 1], nobs + n);
 }
@@ -188,7 +188,7 @@ void write_nesting_records(const WaveContext& m) {
   if (w.nst_open && w.ipass <= 1)
     if (std::ofstream* f = out_unit(w, 14)) units.push_back(f);
   if (units.empty()) return;
-  const int nobs = std::abs(w.opt.kout);
+  const int nobs = w.opt.nobs;
   for (int n = 1; n <= static_cast<int>(w.nest_cells.size()); ++n) {
     const WaveCell& cell = w.nest_cells[n - 1];
     int a, b;
@@ -197,7 +197,7 @@ void write_nesting_records(const WaveContext& m) {
     cell_centre(w, cell.i, cell.j, x, y);
     std::vector<FormatValue> v;
     const std::string head = stamp_head(w, v);
-    const real wd = w.iprp_pass == 1 ? w.wm_wind_dir : w.wm_wind_dir / (w.pi / 180.0f);
+    const real wd = w.iprp_pass == WaveWind::none ? w.wm_wind_dir : w.wm_wind_dir / (w.pi / 180.0f);
     v.insert(v.end(), {FormatValue(static_cast<double>(w.wm_wind_speed)), FormatValue(static_cast<double>(wd)),
                        FormatValue(static_cast<double>(1.0f / w.wm_period(a, b))),
                        FormatValue(static_cast<double>(w.wm_tide)), FormatValue(x), FormatValue(y),
@@ -213,8 +213,8 @@ void write_nesting_records(const WaveContext& m) {
 void write_observations(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
-  if (o.kout == 0 || o.ixmdf == 2) return;
-  std::ofstream* spec = o.kout > 0 ? out_unit(w, 10) : nullptr;
+  if (o.obs == WaveObservations::none || o.ixmdf == WaveOutputFiles::model_data_only) return;
+  std::ofstream* spec = o.obs == WaveObservations::spectra ? out_unit(w, 10) : nullptr;
   std::ofstream* sel = out_unit(w, 12);
   for (int k = 1; k <= static_cast<int>(w.obs_cells.size()); ++k) {
     const WaveCell& cell = w.obs_cells[k - 1];

@@ -73,12 +73,69 @@ bool skip_to_next_keyword(ftext::TextInFile& f) {
   return true;
 }
 
+// The options as the files hold them, numbers in the file's order: the readers fill these
+// and the options take them at the end of the reading; the option table prints them.
+struct OptionNumbers {
+  int iprp, icur, ibk, irs, kout, ibnd, iwet, ibf, iark, iarkr;
+  real akap, bf, ark, arkr;
+  int iwvbk, nonln, igrav, irunup, imud, iwnd, isolv, ixmdf, iproc, iview, iroll;
+  int inest;
+};
+
+template <class E>
+constexpr int number(E e) {
+  return static_cast<int>(e);
+}
+
+constexpr int sign_of(int v) { return (v > 0) - (v < 0); }
+
+OptionNumbers numbers_of(const WaveOptions& o) {
+  return {number(o.iprp),  number(o.icur),  number(o.ibk),    number(o.irs),  number(o.obs) * o.nobs,
+          number(o.ibnd),  number(o.iwet),  number(o.ibf),    number(o.iark), number(o.iarkr),
+          o.akap,          o.bf,            o.ark,            o.arkr,         number(o.iwvbk),
+          number(o.nonln), number(o.igrav), number(o.irunup), number(o.imud), number(o.iwnd),
+          number(o.isolv), number(o.ixmdf), o.iproc,          number(o.iview), o.iroll,
+          o.inest};
+}
+
+// Every number a file gives is kept as its option's value (see the option enums).
+WaveOptions options_of(const OptionNumbers& n) {
+  WaveOptions o;
+  o.iprp = WaveWind(n.iprp);
+  o.icur = WaveCurrent(n.icur);
+  o.ibk = WaveBreakingOutput(n.ibk);
+  o.irs = WaveStresses(n.irs);
+  o.obs = WaveObservations(sign_of(n.kout));
+  o.nobs = std::abs(n.kout);
+  o.ibnd = WaveBoundary(n.ibnd);
+  o.iwet = WaveWetting(n.iwet);
+  o.ibf = WaveFriction(n.ibf);
+  o.iark = WaveReflection(n.iark);
+  o.iarkr = WaveReflection(n.iarkr);
+  o.akap = n.akap;
+  o.bf = n.bf;
+  o.ark = n.ark;
+  o.arkr = n.arkr;
+  o.iwvbk = WaveBreakingFormula(n.iwvbk);
+  o.nonln = WaveNonlinear(n.nonln);
+  o.igrav = WaveInfragravity(n.igrav);
+  o.irunup = WaveRunup(n.irunup);
+  o.imud = WaveMud(n.imud);
+  o.iwnd = WaveWindFile(n.iwnd);
+  o.isolv = WaveSolver(n.isolv);
+  o.ixmdf = WaveOutputFiles(n.ixmdf);
+  o.iproc = n.iproc;
+  o.iview = WaveView(n.iview);
+  o.iroll = n.iroll;
+  o.inest = n.inest;
+  return o;
+}
+
 }  // namespace
 
 void read_options(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  WaveOptions& o = w.opt;
-  o = WaveOptions{};
+  OptionNumbers o = numbers_of(WaveOptions{});
   w.obs_cells.clear();
   w.nest_cells.clear();
   ftext::TextInFile& f = w.in_units[11];
@@ -127,7 +184,7 @@ void read_options(const WaveContext& m) {
       if (word == "!free") continue;
       if (found->ivalue) option_value(m, file, line_no, l, *found->ivalue, word.substr(1));
       if (found->rvalue) option_value(m, file, line_no, l, *found->rvalue, word.substr(1));
-      if (word == "!kout" && o.kout != 0) {
+      if (word == "!kout" && std::abs(o.kout) > 0) {
         read_cell_pairs(m, f, std::abs(o.kout), w.obs_cells, "observation cells");
         if (!skip_to_next_keyword(f)) break;
       } else if (word == "!inest" && o.inest >= 1) {
@@ -161,7 +218,7 @@ void read_options(const WaveContext& m) {
   }
 
   // std.dat of the working folder overrides part of the options.
-  w.ibk_floor = 0;
+  w.ibk_floor = WaveBreakingOutput::none;
   const std::string std_name = work_path(w, "std.dat");
   if (file_exists(std_name)) {
     ftext::TextInFile s;
@@ -185,7 +242,7 @@ void read_options(const WaveContext& m) {
         if (!(std::fabs(x) < kIntRange)) read_error(m, std_name, 1, text[idx], "an option");
         return static_cast<int>(x);
       };
-      if (got >= 3) w.ibk_floor = whole(2);
+      if (got >= 3) w.ibk_floor = WaveBreakingOutput(whole(2));
       if (got == 25) o.kout = whole(4);
       int* tail_i[] = {&o.iwet, &o.ibf, &o.iark, &o.iarkr};
       real* tail_r[] = {&o.akap, &o.bf, &o.ark, &o.arkr};
@@ -208,15 +265,16 @@ void read_options(const WaveContext& m) {
       }
     }
   }
+  w.opt = options_of(o);
 }
 
 void check_options(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   if (o.iproc == 0) o.iproc = 1;
-  if (o.isolv != 0) o.iproc = 1;
+  if (o.isolv != WaveSolver::gsr) o.iproc = 1;
   if (o.ibk < w.ibk_floor) {
-    say(m, free_record({"*** Reset dissipation index to", w.ibk_floor, " ***"}));
+    say(m, free_record({"*** Reset dissipation index to", number(w.ibk_floor), " ***"}));
     o.ibk = w.ibk_floor;
   }
   if (o.akap > kMaxDiffraction) {
@@ -227,7 +285,7 @@ void check_options(const WaveContext& m) {
     say_echo(m, " *** bed friction index bf > 3, reset to 1 ***");
     o.bf = 1.0f;
   }
-  if (o.ibf == 0) o.bf = 0.0f;
+  if (o.ibf == WaveFriction::none) o.bf = 0.0f;
   if (o.ark > 1.0f) {
     say_echo(m, " *** norm reflect index ark > 1, reset to 1 ***");
     o.ark = 1.0f;
@@ -247,11 +305,11 @@ void read_output_cells(const WaveContext& m) {
   f.rewind();
   f.read_line(first);
   if (first.substr(0, std::min<std::size_t>(80, first.size())).find('!') != std::string::npos) return;
-  if (o.kout != 0) {
-    if (std::abs(o.kout) > kMaxCells)
+  if (o.nobs > 0) {
+    if (o.nobs > kMaxCells)
       diag_print_error(m.diag, {"Too many observation cells in " + f.name(),
-                                "  " + std::to_string(std::abs(o.kout)) + " given, at most 4000"});
-    read_cells_by_line(m, f, std::abs(o.kout), w.obs_cells, "an observation cell");
+                                "  " + std::to_string(o.nobs) + " given, at most 4000"});
+    read_cells_by_line(m, f, o.nobs, w.obs_cells, "an observation cell");
   }
   {
     ftext::FreeRecord r(f);
@@ -266,8 +324,7 @@ void read_output_cells(const WaveContext& m) {
 }
 
 void print_option_table(const WaveContext& m) {
-  WaveModelRecord& w = m.wavemodel;
-  const WaveOptions& o = w.opt;
+  const OptionNumbers o = numbers_of(m.wavemodel.opt);
   using ftext::FormatValue;
   auto fmt = [](std::string_view layout, std::vector<FormatValue> v) { return ftext::format_record(layout, v)[0]; };
   const std::string l1 = free_record({"iprp    icur    ibk     irs    kout", "     ibnd     iwet    ibf     iark    iarkr"});

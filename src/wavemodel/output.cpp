@@ -90,12 +90,13 @@ void level_field(const WaveContext& m) {
   Array2<real>& et = w.wm_etaw;
   lev.fill(0.0f);
   const real tide = w.wm_tide;
-  if (o.irs < 2) {
+  if (o.irs < WaveStresses::setup) {
     for (int a = 1; a <= nil; ++a)
-      for (int b = 1; b <= njl; ++b) lev(a, b) = 0.5f * w.wm_height(a, b) + et(a, b) + (o.irunup == 2 ? 0.0f : tide);
+      for (int b = 1; b <= njl; ++b)
+        lev(a, b) = 0.5f * w.wm_height(a, b) + et(a, b) + (o.irunup == WaveRunup::output ? 0.0f : tide);
     return;
   }
-  if (o.kout >= 0 && w.ipass != 1 && o.ixmdf == 0)
+  if (o.obs != WaveObservations::heights && w.ipass != 1 && o.ixmdf == WaveOutputFiles::text)
     if (std::ofstream* f = out_unit(w, 98)) put(*f, setup_stamp(w));
   const std::string scratch = work_path(w, "setup.dat");
   ftext::TextInFile back;
@@ -128,7 +129,7 @@ void level_field(const WaveContext& m) {
       }
       real mm = 0.5f * H + oo;
       if (oo == 0.0f && H < kNoLevelShare * hs0) mm = 0.0f;
-      if (o.irs > 1 && s > kRunupSetup && a != 1 && a != nil) {
+      if (o.irs >= WaveStresses::setup && s > kRunupSetup && a != 1 && a != nil) {
         et(a, b) = s;
         bool rule = true;
         if (b == 1 || b == njl) {
@@ -147,7 +148,7 @@ void level_field(const WaveContext& m) {
         oo = w.wm_hloc(a, b) - tide - d;
         et(a, b) = oo;
       }
-      if (mm < kNoLevel || o.irunup == 2) {
+      if (mm < kNoLevel || o.irunup == WaveRunup::output) {
         lev(a, b) = mm;
       } else {
         et(a, b) = oo + tide;
@@ -229,7 +230,7 @@ void assemble_heights(WaveModelRecord& w) {
         const real th = w.wm_dir(i, j) * d2r, ww = w.wm_hcomp(i, j), ph = w.wm_dcomp(i, j) * d2r;
         w.wm_dir(i, j) = std::atan2(h * std::sin(th) + ww * std::sin(ph), h * std::cos(th) + ww * std::cos(ph)) / d2r;
       }
-      if (o.iview == 0) {
+      if (o.iview == WaveView::half) {
         w.wm_height(i, j) = h + w.wm_hcomp(i, j);
       } else if (w.ipass == 2) {
         const int ii = nil + 1 - i, jj = njl + 1 - j;
@@ -269,7 +270,9 @@ void clear_block_heights(WaveModelRecord& w) {
 // first column whose depths vary along it.
 void fill_uniform_rows(WaveModelRecord& w) {
   const WaveOptions& o = w.opt;
-  if (!(o.icur <= 0 && w.wm_wind_dir == 0.0f && o.iarkr == 0 && w.wm_block_found == 0 && w.wm_land.empty())) return;
+  if (!(o.icur <= WaveCurrent::none && w.wm_wind_dir == 0.0f && o.iarkr == WaveReflection::none &&
+        w.wm_block_found == 0 && w.wm_land.empty()))
+    return;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
   const int mid = std::max(1, njl / 2);
   for (int i = 1; i <= nil - 1; ++i) {
@@ -278,9 +281,9 @@ void fill_uniform_rows(WaveModelRecord& w) {
       w.wm_height(i, j) = w.wm_height(i, mid);
       w.wm_period(i, j) = w.wm_period(i, mid);
       w.wm_dir(i, j) = w.wm_dir(i, mid);
-      if (o.ibk == 1) w.wm_ibr(i, j) = w.wm_ibr(i, mid);
-      if (o.ibk >= 2) w.wm_dissip(i, j) = w.wm_dissip(i, mid);
-      if (o.irs > 0 && !(i + 2 <= nil && w.wm_col_vary3(i) == 1)) {
+      if (o.ibk == WaveBreakingOutput::index) w.wm_ibr(i, j) = w.wm_ibr(i, mid);
+      if (o.ibk >= WaveBreakingOutput::dissipation) w.wm_dissip(i, j) = w.wm_dissip(i, mid);
+      if (o.irs > WaveStresses::none && !(i + 2 <= nil && w.wm_col_vary3(i) == 1)) {
         w.wm_forcex(i, j) = w.wm_forcex(i, mid);
         w.wm_forcey(i, j) = w.wm_forcey(i, mid);
       }
@@ -293,8 +296,8 @@ void fill_uniform_rows(WaveModelRecord& w) {
 // the stored directions are not turned yet.
 void write_dissipation_and_stress(WaveModelRecord& w) {
   const WaveOptions& o = w.opt;
-  if (w.ipass == 1 || o.ixmdf != 0) return;
-  if (o.ibk >= 2) {
+  if (w.ipass == 1 || o.ixmdf != WaveOutputFiles::text) return;
+  if (o.ibk >= WaveBreakingOutput::dissipation) {
     if (std::ofstream* f = out_unit(w, 17)) {
       put(*f, field_stamp_line(w));
       std::vector<real> row;
@@ -304,7 +307,7 @@ void write_dissipation_and_stress(WaveModelRecord& w) {
       }
     }
   }
-  if (o.kout >= 0 && o.irs > 0) {
+  if (o.obs != WaveObservations::heights && o.irs > WaveStresses::none) {
     if (std::ofstream* f = out_unit(w, 18)) {
       put(*f, field_stamp_line(w));
       for (int j = w.grid_nj; j >= 1; --j) {
@@ -334,19 +337,19 @@ void turn_directions(WaveModelRecord& w) {
   const WaveOptions& o = w.opt;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
   const real s = 90.0f * static_cast<real>(w.imod);
-  const bool swell_turns = o.iwet == -1 || o.iwet == -3;
+  const bool swell_turns = parts_turn_with_pass(o.iwet);
   for (int i = 1; i <= nil; ++i)
     for (int j = 1; j <= njl; ++j) {
       real& d = w.wm_dir(i, j);
       real& ds = w.wm_dswell(i, j);
       real& dw = w.wm_dsea(i, j);
       if (w.imod == 0) {
-        if (o.iview == 0) {
+        if (o.iview == WaveView::half) {
           d = std::max(kLowestDirection, d);
           ds = std::max(kLowestDirection, ds);
           dw = std::max(kLowestDirection, dw);
         }
-      } else if (o.iview != 0) {
+      } else if (o.iview != WaveView::half) {
         d += s;
         if (swell_turns) {
           ds += s;
@@ -364,9 +367,9 @@ void turn_directions(WaveModelRecord& w) {
 // total.wav, swell.wav and sea.wav as iwet selects them, and the set-up file (unit 98).
 void write_field_files(WaveModelRecord& w) {
   const WaveOptions& o = w.opt;
-  if (o.ixmdf != 0) return;
+  if (o.ixmdf != WaveOutputFiles::text) return;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
-  if (o.ibk == 1) {
+  if (o.ibk == WaveBreakingOutput::index) {
     if (std::ofstream* f = out_unit(w, 17)) {
       put(*f, field_stamp_line(w));
       std::vector<int> row;
@@ -382,15 +385,15 @@ void write_field_files(WaveModelRecord& w) {
     write_block(w, *f, w.wm_period, w.wm_dmax >= 1.0f ? "(16F5.1)" : "(16F7.3)");
     write_block(w, *f, w.wm_dir, "(16F6.1)");
   }
-  if (o.iwet < 0) {
+  if (o.iwet < WaveWetting::none) {
     struct Wav {
       int unit;
       bool on;
       const Array2<real>*h, *t, *d;
     };
-    const Wav wavs[] = {{95, o.iwet != -1, &w.wm_height, &w.wm_period, &w.wm_dir},
-                        {96, o.iwet != -2, &w.wm_hswell, &w.wm_tswell, &w.wm_dswell},
-                        {97, o.iwet != -2, &w.wm_hsea, &w.wm_tsea, &w.wm_dsea}};
+    const Wav wavs[] = {{95, o.iwet != WaveWetting::split_parts, &w.wm_height, &w.wm_period, &w.wm_dir},
+                        {96, o.iwet != WaveWetting::split_total, &w.wm_hswell, &w.wm_tswell, &w.wm_dswell},
+                        {97, o.iwet != WaveWetting::split_total, &w.wm_hsea, &w.wm_tsea, &w.wm_dsea}};
     const std::string stamp = wav_stamp_line(w);
     for (const Wav& v : wavs)
       if (std::ofstream* f = v.on ? out_unit(w, v.unit) : nullptr) {
@@ -400,7 +403,7 @@ void write_field_files(WaveModelRecord& w) {
         write_block(w, *f, *v.d, "(16F6.1)");
       }
   }
-  if (o.irs >= 2 && o.kout >= 0)
+  if (o.irs >= WaveStresses::setup && o.obs != WaveObservations::heights)
     if (std::ofstream* f = out_unit(w, 98)) {
       write_block(w, *f, w.wm_etaw, "(16F7.3)");
       write_block(w, *f, w.level, "(16F9.4)");

@@ -71,36 +71,36 @@ void open_output_files(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   const std::string header = free_record({w.wm_ni, w.wm_nj, w.wm_dx0});
-  if (o.ixmdf == 0) {
+  if (o.ixmdf == WaveOutputFiles::text) {
     put(open_out(m, 66, w.files.wave), header);
-    if (o.ibk > 0) put(open_out(m, 17, w.files.brk), header);
-    if (file_exists(work_path(w, "total.wav"))) o.iwet = -2;
-    if (file_exists(work_path(w, "swell.wav"))) o.iwet = -3;
+    if (o.ibk > WaveBreakingOutput::none) put(open_out(m, 17, w.files.brk), header);
+    if (file_exists(work_path(w, "total.wav"))) o.iwet = WaveWetting::split_total;
+    if (file_exists(work_path(w, "swell.wav"))) o.iwet = WaveWetting::split_all;
     // The .wav files: a later cycle of an externally steered run appends to them.
-    if (o.iwet < 0) {
+    if (o.iwet < WaveWetting::none) {
       const bool later_cycle = w.isteer == 1 && !first_cycle_name(w.sim_name);
       auto open_wav = [&](int unit, const char* name) {
         std::ofstream& f = open_out(m, unit, work_path(w, name), later_cycle);
         if (!later_cycle) put(f, header);
       };
-      if (o.iwet != -1) open_wav(95, "total.wav");
-      if (o.iwet != -2) {
+      if (o.iwet != WaveWetting::split_parts) open_wav(95, "total.wav");
+      if (o.iwet != WaveWetting::split_total) {
         open_wav(96, "swell.wav");
         open_wav(97, "sea.wav");
       }
     }
   }
-  if (o.kout >= 0 && o.irs > 0 && o.ixmdf == 0) {
+  if (o.obs != WaveObservations::heights && o.irs > WaveStresses::none && o.ixmdf == WaveOutputFiles::text) {
     put(open_out(m, 18, w.files.rads), header);
-    if (o.irs >= 2) {
+    if (o.irs >= WaveStresses::setup) {
       // setup.wav: a steered run's later cycles append to it; a total.wav run that is not
       // steered appends a second header.
       const std::string name = work_path(w, w.files.setup);
       const bool later_cycle = w.isteer == 1 && !first_cycle_name(w.sim_name);
-      if (o.iwet == -2 && later_cycle)
+      if (o.iwet == WaveWetting::split_total && later_cycle)
         open_out(m, 98, name, true);
       else
-        put(open_out(m, 98, name, o.iwet == -2 && w.isteer == 0), header);
+        put(open_out(m, 98, name, o.iwet == WaveWetting::split_total && w.isteer == 0), header);
     }
   }
 }
@@ -204,11 +204,11 @@ bool start_up(const WaveContext& m) {
   check_options(m);
   // 6. External steering names write no model-data file.
   steering_name(w);
-  if (w.isteer == 1) w.opt.ixmdf = 0;
+  if (w.isteer == 1) w.opt.ixmdf = WaveOutputFiles::text;
   const WaveOptions& o = w.opt;
-  if (o.kout != 0 && o.ixmdf != 2) {
+  if (o.obs != WaveObservations::none && o.ixmdf != WaveOutputFiles::model_data_only) {
     open_out(m, 12, w.files.selht);
-    if (o.kout > 0) open_out(m, 10, w.files.obse);
+    if (o.obs == WaveObservations::spectra) open_out(m, 10, w.files.obse);
   }
   // 7. Depths and water level.
   read_depths(m);
@@ -230,24 +230,24 @@ bool start_up(const WaveContext& m) {
                                       std::to_string(w.wm_ni) + " x " + std::to_string(w.wm_nj) + " cells"});
   if (o.inest != 0) open_out(m, 13, w.files.nest);
   // 11. In a coupled run the radiation stresses are always computed.
-  if (mode == RunMode::wave_inline) w.opt.irs = w.wm_runup_cells.empty() ? 1 : 2;
+  if (mode == RunMode::wave_inline) w.opt.irs = w.wm_runup_cells.empty() ? WaveStresses::stresses : WaveStresses::setup;
   // 12. Text output files.
   open_output_files(m);
   // 13. View conflicts and the second wave file.
-  if (w.opt.iprp == 2 && w.opt.iview == 2) {
+  if (w.opt.iprp == WaveWind::turned && w.opt.iview == WaveView::second) {
     say(m, " *** Conflict: iprp(=iview)= 2, reset to 0 ***");
-    w.opt.iprp = 0;
+    w.opt.iprp = WaveWind::fixed;
   }
-  if (w.opt.iprp == 2 && w.opt.iview == 1) {
+  if (w.opt.iprp == WaveWind::turned && w.opt.iview == WaveView::full) {
     say(m, " *** Given: iview=1 but iprp=2, reset to 0 ***");
-    w.opt.iview = 0;
+    w.opt.iview = WaveView::half;
   }
   open_second_wave_file(m);
-  if (w.opt.iprp == 1 && !w.wave2_open) w.opt.iview = 0;
+  if (w.opt.iprp == WaveWind::none && !w.wave2_open) w.opt.iview = WaveView::half;
   // 14. The spectrum file's header.
   read_spectrum_header_start(m);
   check_second_wave_file(m);
-  if (o.kout > 0 && o.ixmdf != 2)
+  if (o.obs == WaveObservations::spectra && o.ixmdf != WaveOutputFiles::model_data_only)
     if (std::ofstream* f = out_unit(w, 10)) {
       put(*f, free_record({w.wm_nf, w.wm_nd}));
       put(*f, ftext::format_reals("(5(E15.7))", w.wm_nf, &w.wm_freq_in(1)));
@@ -260,7 +260,7 @@ bool start_up(const WaveContext& m) {
   // 17.
   w.itms = 0;
   w.imod = 0;
-  if ((w.opt.iprp == 1 && w.wind_file_open) || w.opt.iwnd == 1) {
+  if ((w.opt.iprp == WaveWind::none && w.wind_file_open) || w.opt.iwnd == WaveWindFile::none) {
     w.in_units.erase(27);
     w.wind_file_open = false;
   }
@@ -274,8 +274,9 @@ bool one_spectrum(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   WaveOptions& o = w.opt;
   // L1.
-  if (o.iwvbk != 2 && o.iwvbk != 4) o.iwvbk = 2;
-  if (m.run_mode == RunMode::wave_inline && o.irs == 0) o.irs = 1;
+  if (o.iwvbk != WaveBreakingFormula::fraction && o.iwvbk != WaveBreakingFormula::error_function)
+    o.iwvbk = WaveBreakingFormula::fraction;
+  if (m.run_mode == RunMode::wave_inline && o.irs == WaveStresses::none) o.irs = WaveStresses::stresses;
   print_option_table(m);
   // L2.
   ++w.itms;
@@ -286,9 +287,9 @@ bool one_spectrum(const WaveContext& m) {
     say(m, " ");
     if (w.isteer == 1) return false;
   }
-  const int passes = o.iview > 0 ? 2 : 1;
+  const int passes = o.iview > WaveView::half ? 2 : 1;
   for (int pass = 1; pass <= passes; ++pass) {
-    w.ipass = o.iview > 0 ? pass : 0;
+    w.ipass = o.iview > WaveView::half ? pass : 0;
     clear_pass(m);
     bool calm = false;
     if (w.ipass < 2) {
@@ -355,12 +356,12 @@ bool one_spectrum(const WaveContext& m) {
       } else {
         wave_propagate(m);
       }
-      if (o.irs > 0) wave_forces(m);
+      if (o.irs > WaveStresses::none) wave_forces(m);
     }
     write_step(m);
     // The swell and sea of view pass 1 are handed to pass 2 turned by half a turn, so that
     // each cell of pass 2 finds the first pass's values of the same place.
-    if (w.ipass == 1 && (o.iwet == -1 || o.iwet == -3)) {
+    if (w.ipass == 1 && parts_turn_with_pass(o.iwet)) {
       const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
       for (Array2<real>* f : {&w.wm_hswell, &w.wm_hsea, &w.wm_tswell, &w.wm_tsea, &w.wm_dswell, &w.wm_dsea}) {
         w.scratch1 = *f;
@@ -369,7 +370,7 @@ bool one_spectrum(const WaveContext& m) {
       }
     }
   }
-  if (o.ixmdf > 0) write_xmdf(m);
+  if (o.ixmdf > WaveOutputFiles::text) write_xmdf(m);
   return true;
 }
 

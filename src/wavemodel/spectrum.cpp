@@ -88,14 +88,14 @@ int bin_of(real x) {
 
 void read_spectrum_header_start(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (w.opt.ibnd != 0) open_nested_input(m);
+  if (w.opt.ibnd != WaveBoundary::spectrum) open_nested_input(m);
   ftext::TextInFile& f = w.in_units[8];
   if (!f.open(w.files.spec)) diag_print_error(m.diag, {"Could not open the spectrum file " + w.files.spec});
   {
     ftext::FreeRecord r(f);
     need(m, r, f, w.wm_nf, "the number of frequencies");
     need(m, r, f, w.wm_nd, "the number of direction bins");
-    if (w.opt.ibnd != 0) {
+    if (w.opt.ibnd != WaveBoundary::spectrum) {
       // Nested input: points per time step and the parent's grid orientation.
       w.wm_npts = 1;
       int st = r.read(w.wm_npts);
@@ -109,7 +109,7 @@ void read_spectrum_header_start(const WaveContext& m) {
     wait_key(m);
     throw RunStop{1};
   }
-  if (w.opt.ibnd != 0) check_nested_header(m, f.name(), f.line());
+  if (w.opt.ibnd != WaveBoundary::spectrum) check_nested_header(m, f.name(), f.line());
   if (w.wm_nd > 50)
     stop(m, {free_record({"ERROR: Number of input direction bins ", w.wm_nd, "  is larger than the maximum value of ", 50}),
              free_record({"File ", w.files.spec, ", line ", f.line()})});
@@ -123,7 +123,7 @@ void read_spectrum_header_start(const WaveContext& m) {
   const int nda = w.wm_nd + 1;
   for (Array1<real>* a : {&w.wm_theta, &w.wm_cosd, &w.wm_sind, &w.wm_wsea_weight}) a->assign(nda, 0.0f);
   w.wm_ein.assign(nfa, nda, 0.0f);
-  const int ncells = std::abs(w.opt.kout) + std::max(0, w.opt.inest);
+  const int ncells = w.opt.nobs + std::max(0, w.opt.inest);
   if (ncells > 0)
     w.wm_cellspec.assign(ncells, nfa, nda, 0.0f);
   else
@@ -235,7 +235,7 @@ bool read_spectrum(const WaveContext& m) {
     w.wm_tide = tide;
     return true;
   };
-  if (w.opt.ibnd != 0) {
+  if (w.opt.ibnd != WaveBoundary::spectrum) {
     if (!read_nested_header(m)) return false;
   } else if (header()) {
     split_stamp(w, w.stamp);
@@ -260,7 +260,7 @@ bool read_spectrum(const WaveContext& m) {
   } else {
     return false;  // end of the spectra: silent
   }
-  if (w.opt.iprp == 1) w.wm_wind_speed = 0.0f;
+  if (w.opt.iprp == WaveWind::none) w.wm_wind_speed = 0.0f;
   using ftext::FormatValue;
   if (w.wm_spec_lead >= 1 && w.wm_spec_index > 9999) {
     say(m, ftext::format_record("('Wave Input Index =',I8,I5)", {FormatValue(w.wm_spec_lead), FormatValue(w.wm_spec_index)})[0]);
@@ -339,16 +339,16 @@ void start_weak_sea(WaveModelRecord& w, real hs0) {
   };
   if (hs0 < kNoSeaHeight) {
     if (w.wm_fpeak > w.wm_freq(1)) w.wm_fpeak = kNoSeaPeakFreq;
-    if (o.ibnd > 0)
+    if (o.ibnd > WaveBoundary::spectrum)
       apply_wind_rule(ws);
     else if (ws >= kCalmWind)
       wind_sea_start();
     else
       apply_wind_rule(ws);
-  } else if (o.ibnd <= 0 && hs0 < kWindSeaStartHeight && ws >= kCalmWind) {
+  } else if (o.ibnd <= WaveBoundary::spectrum && hs0 < kWindSeaStartHeight && ws >= kCalmWind) {
     wind_sea_start();
   }
-  if (o.iview > 0) apply_wind_rule(ws);
+  if (o.iview > WaveView::half) apply_wind_rule(ws);
 }
 
 // Fast mode on a spectrum of kFastBins directions: a narrow sea without wind keeps a
@@ -425,7 +425,7 @@ void fast_mode(const WaveContext& m, real hs0) {
 
 // Directions of the working bins, and their cosines and sines.
 void angle_tables(WaveModelRecord& w) {
-  const real offset = w.opt.iview <= 0 ? w.pi2 : w.pi2 + w.wm_dtheta / 2.0f;
+  const real offset = w.opt.iview <= WaveView::half ? w.pi2 : w.pi2 + w.wm_dtheta / 2.0f;
   for (int j = 1; j <= w.wm_dir_last; ++j) {
     w.wm_theta(j) = static_cast<real>(j) * w.wm_dtheta - offset;
     w.wm_cosd(j) = std::cos(w.wm_theta(j));
@@ -478,7 +478,7 @@ void cap_incident_height(WaveModelRecord& w) {
   const real h = kHm0PerRootM0 * std::sqrt(w.wm_dtheta * sum);
   w.wm_hs0 = h;
   if (w.wm_hs_cap < kNoCap) w.wm_hs_cap = h;
-  if ((w.opt.ibnd > 0 || h > w.wm_hs_cap) && h > 0.0f) {
+  if ((w.opt.ibnd > WaveBoundary::spectrum || h > w.wm_hs_cap) && h > 0.0f) {
     const real r = (w.wm_hs_cap / h) * (w.wm_hs_cap / h);
     for (int j = w.wm_dir_first; j <= w.wm_dir_last; ++j)
       for (int i = 1; i <= w.wm_nfw; ++i) w.wm_ein(i, j) *= r;
@@ -492,12 +492,12 @@ bool prepare_directions(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const real hs0 = w.wm_hs0;
   start_weak_sea(w, hs0);
-  if (w.iprp_pass == -1 && w.wm_nd == kFastBins) fast_mode(m, hs0);
+  if (w.iprp_pass == WaveWind::fast && w.wm_nd == kFastBins) fast_mode(m, hs0);
   angle_tables(w);
   seed_empty_spectrum(w);
   // A nested boundary: the parent's further points, the boundary factors and offsets, and
   // the rotation onto the child's axes.
-  if (w.opt.ibnd > 0 && !nested_boundary(m)) return false;
+  if (w.opt.ibnd > WaveBoundary::spectrum && !nested_boundary(m)) return false;
   peak_direction(w);
   cap_incident_height(w);
   return true;
@@ -642,7 +642,7 @@ void say_new_frequencies(const WaveContext& m, SpectrumPeak& p, const char* coun
   say(m, real_list(freq_label, w.wm_freq, 1, n)[0]);
   say(m, normalized(w, p.smax, 1, n));
   say(m, free_record({"New Peak Index=", p.kp, w.wm_freq(p.kp)}));
-  if (w.opt.ibnd > 0) p.fp = w.wm_fpeak = w.wm_freq(p.kp);
+  if (w.opt.ibnd > WaveBoundary::spectrum) p.fp = w.wm_fpeak = w.wm_freq(p.kp);
 }
 
 // E. Narrow frequencies regrouped in threes around the peak (weighted by their widths).
@@ -780,7 +780,7 @@ void truncate_tails(const WaveContext& m, SpectrumPeak& p) {
   say(m, real_list("Write frequency bin =", fq, k1, k2)[0]);
   say(m, normalized(w, p.smax, k1, k2));
   say(m, free_record({"New Peak Index=", kp - k1 + 1, fq(kp)}));
-  if (w.opt.ibnd > 0) p.fp = w.wm_fpeak = fq(kp);
+  if (w.opt.ibnd > WaveBoundary::spectrum) p.fp = w.wm_fpeak = fq(kp);
   real et = 0.0f;
   for (int mm = jd1; mm <= jd2; ++mm)
     for (int k = k1; k <= k2; ++k) et += e(k, mm) * df(k);
@@ -820,7 +820,7 @@ void inflate_under_strong_wind(const WaveContext& m, real thw, real fp, real sc,
   WaveModelRecord& w = m.wavemodel;
   const real ws = w.wm_wind_speed;
   Array2<real>& e = w.wm_ein;
-  if (!(w.hs_orig > kInflateMinHeight && w.opt.ibnd == 0 && ws >= kInflateWind)) return;
+  if (!(w.hs_orig > kInflateMinHeight && w.opt.ibnd == WaveBoundary::spectrum && ws >= kInflateWind)) return;
   const real thm = std::atan2(ss, sc);
   const real hw =
       std::cos(thw - thm) * std::fabs(std::sin(thw)) * std::pow(ws, kInflateWindExp) / std::sqrt(w.g * fp) / kInflateDivisor;
@@ -867,9 +867,9 @@ void final_spectrum(const WaveContext& m) {
   SpectrumPeak p = spectrum_peak(m, seed_spectrum(w, thw));
   // C. Settings.
   if (p.fp == 0.0f) p.fp = w.wm_fpeak = w.wm_freq(p.kp);
-  if (ws > kBreakingFormWind || w.wind_file_open) w.opt.iwvbk = 2;
+  if (ws > kBreakingFormWind || w.wind_file_open) w.opt.iwvbk = WaveBreakingFormula::fraction;
   w.wm_wind_dir = thw;
-  const real thw2 = thw + w.pi2 + (w.opt.iview > 0 ? w.wm_dtheta / 2.0f : 0.0f);
+  const real thw2 = thw + w.pi2 + (w.opt.iview > WaveView::half ? w.wm_dtheta / 2.0f : 0.0f);
   if (ws >= kCalmWind) {
     wind_sea(w, thw, thw2);
     regroup_in_threes(m, p);

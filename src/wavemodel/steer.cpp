@@ -47,7 +47,7 @@ void open_second_wave_file(const WaveContext& m) {
   w.wave2_open = false;
   w.wm_npts2 = 1;
   w.in_units.erase(24);
-  if (o.iview > 0 && o.iview != 1 && file_exists(w.files.spec2)) {
+  if (o.iview > WaveView::full && file_exists(w.files.spec2)) {
     say(m, " *** 2nd Wave FILE FOUND ***");
     say(m, "     Read 2nd wave file");
     say(m, " ");
@@ -133,7 +133,7 @@ void open_nesting_outputs(const WaveContext& m) {
   if (std::ofstream* f = out_unit(w, 13)) put(*f, head);
   const bool first = first_cycle_name(w.sim_name);
   const bool later_cycle = w.isteer == 1 && !first;
-  if (o.iview > 0) {
+  if (o.iview > WaveView::half) {
     const std::string spc = work_path(w, "wav.spc");
     if (!file_exists(spc) || !later_cycle)
       put(open_out(m, 30, spc), head);
@@ -166,7 +166,7 @@ bool read_second_wave_spectrum(const WaveContext& m) {
       w.wm_wind_dir = std::fabs(v[1]) < kHeaderZero ? 0.0f : static_cast<real>(v[2]);
       w.wm_wind_speed = static_cast<real>(v[1]);
       if (std::fabs(v[3]) > kHeaderZero) w.wm_fpeak = static_cast<real>(v[3]);
-      if (w.opt.iprp == 1) w.wm_wind_speed = 0.0f;
+      if (w.opt.iprp == WaveWind::none) w.wm_wind_speed = 0.0f;
       say(m, free_record({"Wave Spc Input Index =", v[0]}));
     }
   }

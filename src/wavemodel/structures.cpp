@@ -151,7 +151,7 @@ void read_structures(const WaveContext& m) {
   // Run-up cells: found from the depths, or the type-2 lines of a second pass.
   f.rewind();
   const int ni = w.grid_ni, nj = w.grid_nj;
-  if (w.opt.irunup > 0 && w.wm_dmin < -kRunupLandHeight) {
+  if (w.opt.irunup > WaveRunup::off && w.wm_dmin < -kRunupLandHeight) {
     for (int j = 1; j <= nj && w.wm_runup_cells.size() < kMaxRunup - 1; ++j)
       for (int i = 1; i <= ni && w.wm_runup_cells.size() < kMaxRunup - 1; ++i) {
         const real d = dep(i, j);
@@ -208,7 +208,7 @@ void read_structures(const WaveContext& m) {
     const std::string n = std::to_string(w.wm_runup_cells.size());
     say(m, " Total Struc 2 Cell(s)=   " + n);
     echo_only(m, " Total Struc 2 Cell(s)= " + n);
-    w.opt.irs = 2;
+    w.opt.irs = WaveStresses::setup;
   }
   struct Kind {
     int type;

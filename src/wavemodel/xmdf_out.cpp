@@ -86,7 +86,7 @@ void write_xmdf(const WaveContext& m) {
       const real fx = w.wm_forcex(a, b), fy = w.wm_forcey(a, b);
       rad[2 * k] = ca * fx - sa * fy;
       rad[2 * k + 1] = sa * fx + ca * fy;
-      brk[k] = o.ibk == 1 ? static_cast<float>(w.wm_ibr(a, b)) : w.wm_dissip(a, b);
+      brk[k] = o.ibk == WaveBreakingOutput::index ? static_cast<float>(w.wm_ibr(a, b)) : w.wm_dissip(a, b);
       if (coupled) {
         // The steering fields lie on the user's grid already; a transposed frame writes
         // the local total depth.
@@ -144,11 +144,11 @@ void write_xmdf(const WaveContext& m) {
     if (st < 0) stop(m, {" COULD NOT CREATE DATASET - Dataset"});
   }
   std::vector<Dataset> sets = {{"Wave", true, &wave}};
-  if (o.irs > 0) sets.push_back({"RadStress", true, &rad});
+  if (o.irs > WaveStresses::none) sets.push_back({"RadStress", true, &rad});
   sets.push_back({"Height", false, &height});
   sets.push_back({"Period", false, &period});
   sets.push_back({"Direction", false, &direction});
-  if (o.ibk > 0) sets.push_back({"Breaking_Dissipation", false, &brk});
+  if (o.ibk > WaveBreakingOutput::none) sets.push_back({"Breaking_Dissipation", false, &brk});
   if (coupled) {
     if (m.steer_bed_method > 0) sets.push_back({"Depth", false, &depth});
     sets.push_back({"Water_Level", false, &level});

@@ -226,7 +226,7 @@ void roller_write(const SteerRecord& st, const WaveRecord& w, const WaveContext&
   const real time_hrs = st.steer_interval == 0.0f ? ctx.flow_time / 3600.0f
                                                   : static_cast<real>(st.steer_count - 1) * st.steer_interval / 3600.0f;
   // The wave model's model-data output option: the roller datasets go only with option 1.
-  if (ctx.wavemodel.wm_xmdf_output != 1) return;
+  if (ctx.wavemodel.wm_xmdf_output != WaveOutputFiles::model_data) return;
 
   std::ostream& out = *ctx.diag.con.out;
   const std::string name(ftext::trim_right(ctx.wavemodel.files.xmdf));

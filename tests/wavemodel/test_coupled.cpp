@@ -125,8 +125,8 @@ TEST(WaveCoupled, OneSpectrumPerCycleIntoTheFlowRunsModelDataFile) {
     const std::string first = c.cycle();
     EXPECT_EQ(first.find("Reset Input Spectrum"), std::string::npos);
     EXPECT_EQ(w.wm_spec_index, 1);
-    EXPECT_EQ(w.opt.irs, 1);
-    EXPECT_EQ(w.wm_xmdf_output, 1);
+    EXPECT_EQ(w.opt.irs, WaveStresses::stresses);
+    EXPECT_EQ(w.wm_xmdf_output, WaveOutputFiles::model_data);
     EXPECT_NEAR(w.wm_height(30, 4), 0.3, 0.01);
     for (int k = 2; k <= 3; ++k) {
       SCOPED_TRACE(testing::Message() << "cycle " << k);

@@ -144,7 +144,7 @@ struct FieldRecord {
     m.diag.con.out = &out;
     m.run.run_mode = RunMode::wave_alone;
     WaveModelRecord& w = m.wavemodel;
-    w.opt.imud = 1;
+    w.opt.imud = WaveMud::off;
     w.work_dir = dir.path().string() + "/";
     w.wm_ni = w.grid_ni = ni;
     w.wm_nj = w.grid_nj = nj;
@@ -169,7 +169,7 @@ TEST(WaveFields, FieldFilesAreTurnedIntoTheLocalFrame) {
     WaveModelRecord& w = f.m.wavemodel;
     w.files.curr = f.path("c.cur");
     std::ofstream(w.files.curr) << field_file("4 3", 4, 3, {1}, [](int, int, int) { return pair(1.0, 0.0); });
-    w.opt.icur = 1;
+    w.opt.icur = WaveCurrent::read;
     wm::mud_and_current(wave_context(f.m));
     EXPECT_FLOAT_EQ(w.wm_uloc(2, 2), c.u);
     EXPECT_FLOAT_EQ(w.wm_vloc(2, 2), c.v);
@@ -201,7 +201,7 @@ TEST(WaveFields, FrictionFileCellsGoToTheirLocalCells) {
     s << "\n";
   }
   std::ofstream(w.files.fric) << s.str();
-  w.opt.ibf = 2;
+  w.opt.ibf = WaveFriction::kept;
   wm::check_field_files(wave_context(f.m));
   ASSERT_TRUE(w.fric_file);
   wm::friction_field(wave_context(f.m));
@@ -236,7 +236,7 @@ TEST(WaveFields, WrongFieldHeadersStopAndAnEmptyMudHeaderSwitchesMudOff) {
   r.write("beach.opt", options(1, 0, 0, 0.0, 0));
   r.write("beach.mud", "\n");
   ASSERT_EQ(r.run(), 0);
-  EXPECT_EQ(r.m->wavemodel.opt.imud, 1);
+  EXPECT_EQ(r.m->wavemodel.opt.imud, WaveMud::off);
 }
 
 TEST(WaveFields, MudDampsTheWavesAndAZeroFieldChangesNothing) {
@@ -352,7 +352,7 @@ TEST(WaveFields, LateralRowsAndTheCurrentRules) {
     std::ofstream(w.files.curr) << field_file("4 5", 4, 5, {1}, [](int, int, int j) {
       return pair(0.0, j == 1 ? 0.02 : 0.0);
     });
-    w.opt.icur = 1;
+    w.opt.icur = WaveCurrent::read;
     w.wm_hloc.fill(5.0f);
     for (int i = 1; i <= 4; ++i) w.wm_hloc(i, 1) = 5.0f + static_cast<real>(dd);
     wm::mud_and_current(wave_context(f.m));
@@ -365,8 +365,8 @@ TEST(WaveFields, LateralRowsAndTheCurrentRules) {
     WaveModelRecord& w = f.m.wavemodel;
     w.files.curr = f.path("c.cur");
     std::ofstream(w.files.curr) << field_file("4 5", 4, 5, {1}, [](int, int, int) { return pair(0.1, 0.5); });
-    w.opt.icur = 1;
-    w.opt.igrav = 1;
+    w.opt.icur = WaveCurrent::read;
+    w.opt.igrav = WaveInfragravity::shoal;
     w.wm_hs0 = 0.5f;
     w.fric_max = rule1 ? 0.01f : 0.009f;
     w.wm_hloc.fill(5.0f);

@@ -103,20 +103,22 @@ TEST(WaveOptions, KeywordAndPositionalFormsWithStdDat) {
     wm::check_options(wave_context(f.m()));
   };
   read("1 0 0 0 0\n");
-  EXPECT_EQ(f.w().opt.iprp, 1);
+  EXPECT_EQ(f.w().opt.iprp, WaveWind::none);
   EXPECT_FLOAT_EQ(f.w().opt.akap, 1.0f);
   EXPECT_EQ(f.w().opt.iproc, 1);
   read("0.2     !arkr\n");
   EXPECT_FLOAT_EQ(f.w().opt.arkr, 0.2f);
   EXPECT_FLOAT_EQ(f.w().opt.ark, 0.5f);
   read("!free\n2  !irs\n\n1 !iark\ntext without a keyword\n3 !ibre\n");
-  EXPECT_EQ(f.w().opt.irs, 2);
-  EXPECT_EQ(f.w().opt.iark, 1);
-  EXPECT_EQ(f.w().opt.ibk, 0);
+  EXPECT_EQ(f.w().opt.irs, WaveStresses::setup);
+  EXPECT_EQ(f.w().opt.iark, WaveReflection::constant);
+  EXPECT_EQ(f.w().opt.ibk, WaveBreakingOutput::none);
   read("-3 !kout\n1 2 3 4\n5 6\n\n1 !iview\n");
   ASSERT_EQ(f.w().obs_cells.size(), 3u);
   EXPECT_EQ(f.w().obs_cells[2].i, 5);
-  EXPECT_EQ(f.w().opt.iview, 1);
+  EXPECT_EQ(f.w().opt.iview, WaveView::full);
+  EXPECT_EQ(f.w().opt.obs, WaveObservations::heights);
+  EXPECT_EQ(f.w().opt.nobs, 3);
   f.r.out.str("");
   read("2.5 !bf\n1 !ibf\n");
   EXPECT_FLOAT_EQ(f.w().opt.bf, 1.0f);
@@ -125,19 +127,27 @@ TEST(WaveOptions, KeywordAndPositionalFormsWithStdDat) {
   EXPECT_FLOAT_EQ(f.w().opt.bf, 0.0f);
   read("1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 3\n");
   f.r.out.str("");
-  f.w().opt.iwvbk = 2;  // the loop normalises 3 to 2 before the table
+  f.w().opt.iwvbk = WaveBreakingFormula::fraction;  // the loop normalises 3 to 2 before the table
   wm::print_option_table(wave_context(f.m()));
   EXPECT_NE(f.r.out.str().find(" 1.0000  0.0000  0.5000  0.3000   2       0"), std::string::npos) << f.r.out.str();
+  // Numbers between or beyond the named values of each option are kept and printed back.
+  read("7 -5 9 4 -2 -3 -7 6 3 -4 1.0 0.0 0.5 0.3 4 5 -6 7 -8 9 5 -9 3 -3 2\n");
+  f.r.out.str("");
+  wm::print_option_table(wave_context(f.m()));
+  for (const char* row : {"  7      -5       9       4      -2      -3      -7       6       3      -4",
+                          "  4       5      -6       7      -8       9", "  5      -9       1      -3       2"})
+    EXPECT_NE(f.r.out.str().find(row), std::string::npos) << row << "\n" << f.r.out.str();
   // std.dat: field 3 bounds ibk, field 5 only with all 25 fields, 7.. replace.
   f.r.write("std.dat", "9 9 2 9 7 9 -1 1\n");
   read("1 0 0 0 4\n");
-  EXPECT_EQ(f.w().opt.ibk, 2);
-  EXPECT_EQ(f.w().opt.kout, 4);
-  EXPECT_EQ(f.w().opt.iwet, -1);
-  EXPECT_EQ(f.w().opt.ibf, 1);
+  EXPECT_EQ(f.w().opt.ibk, WaveBreakingOutput::dissipation);
+  EXPECT_EQ(f.w().opt.obs, WaveObservations::spectra);
+  EXPECT_EQ(f.w().opt.nobs, 4);
+  EXPECT_EQ(f.w().opt.iwet, WaveWetting::split_parts);
+  EXPECT_EQ(f.w().opt.ibf, WaveFriction::coefficient);
   f.r.write("std.dat", "0 0 0 0 7 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n");
   read("1 0 0 0 4\n");
-  EXPECT_EQ(f.w().opt.kout, 7);
+  EXPECT_EQ(f.w().opt.nobs, 7);
   // A field no integer (or, for a real option, no real) can hold stops, naming it.
   for (const char* text : {"0 0 1e30 0 0\n", "9 9 2 9 7 9 -3e9 1\n", "0 0 0 0 7 0 0 0 0 0 1e300\n"}) {
     SCOPED_TRACE(text);
@@ -157,12 +167,14 @@ TEST(WaveOptions, KeywordAndPositionalFormsWithStdDat) {
 TEST(WaveDepths, ClippingLandAndTheLimits) {
   struct Case {
     const char* name;
-    int iwet;
+    WaveWetting iwet;
     double d;
     float want;
   };
-  const Case cases[] = {{"deep land clipped", 0, -35, -20}, {"thin water with iwet 1", 1, 0.005, -10},
-                        {"0.01 m stays", 1, 0.01, 0.01f}, {"iwet 0 keeps thin water", 0, 0.005, 0.005f}};
+  const Case cases[] = {{"deep land clipped", WaveWetting::none, -35, -20},
+                        {"thin water with iwet 1", WaveWetting::shallow_land, 0.005, -10},
+                        {"0.01 m stays", WaveWetting::shallow_land, 0.01, 0.01f},
+                        {"iwet 0 keeps thin water", WaveWetting::none, 0.005, 0.005f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Files f;

@@ -147,7 +147,7 @@ TEST(WaveObserve, FlowPerWidthAveragesOverTheColumnsBehind) {
   // wave-driven estimate. Checked on a record: cell (3, 1) averages columns 1..3.
   WaveModelRecord w;
   w.g = 9.806f;
-  w.opt.icur = 1;
+  w.opt.icur = WaveCurrent::read;
   for (Array2<real>* f : {&w.wm_hloc, &w.wm_uloc, &w.wm_vloc, &w.wm_height, &w.wm_period}) f->assign(20, 2, 0.0f);
   w.wm_ibr.assign(20, 2, 0);
   for (int a = 1; a <= 20; ++a) {
@@ -170,14 +170,14 @@ TEST(WaveObserve, FlowPerWidthAveragesOverTheColumnsBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "icur " << c.icur << " column " << c.a);
-    w.opt.icur = c.icur;
+    w.opt.icur = WaveCurrent(c.icur);  // the option file's number
     EXPECT_NEAR(flow_per_width(w, WaveCell{c.a, 1}, c.a, 1), c.expect, 1e-4f * c.expect);
   }
   // No cell of the window 0.01 m deep: no flow.
   for (int a = 1; a <= 3; ++a) w.wm_hloc(a, 1) = 0.005f;
   EXPECT_EQ(flow_per_width(w, WaveCell{3, 1}, 3, 1), 0.0f);
   // Without a current option and outside the run-up and mound lists: 0.
-  w.opt.icur = 0;
+  w.opt.icur = WaveCurrent::none;
   EXPECT_EQ(flow_per_width(w, WaveCell{10, 1}, 10, 1), 0.0f);
 }
 

@@ -157,7 +157,7 @@ struct ListRecord {
 TEST(WaveReflection, ListsTakeTheirAnglesFromTheNeighbouringTypes) {
   // A channel along the march whose side rows are land, with a step in its lower bank.
   ListRecord c(8, 6, [](int i, int j) { return j == 1 || j == 6 || (j == 2 && i >= 5) ? -1.0 : 4.0; });
-  c.m.wavemodel.opt.iark = 1;
+  c.m.wavemodel.opt.iark = WaveReflection::constant;
   c.m.wavemodel.opt.ark = 0.5f;
   c.build();
   const WaveModelRecord& w = c.m.wavemodel;
@@ -177,7 +177,7 @@ TEST(WaveReflection, ListsTakeTheirAnglesFromTheNeighbouringTypes) {
   // values above 1 taking the constant.
   ListRecord b(8, 5, [](int i, int j) { return i >= 7 && j >= 2 && j <= 4 ? -1.0 : 4.0; });
   WaveModelRecord& v = b.m.wavemodel;
-  v.opt.iarkr = 2;
+  v.opt.iarkr = WaveReflection::field;
   v.opt.arkr = 0.3f;
   v.wm_refl_bwd.fill(0.2f);
   v.wm_refl_bwd(6, 3) = 1.5f;
@@ -203,7 +203,7 @@ TEST(WaveReflection, TooManyForwardCellsStopOnlyWhenReflectionIsOn) {
   for (int iark : {1, 0}) {
     SCOPED_TRACE(testing::Message() << "iark " << iark);
     ListRecord c(1001, 23, comb);
-    c.m.wavemodel.opt.iark = iark;
+    c.m.wavemodel.opt.iark = WaveReflection(iark);
     if (iark == 1) {
       EXPECT_THROW(c.build(), RunStop);
       EXPECT_EQ(c.out.str(), " Total forward reflection cells  = 10001\n Total forward reflection cells > 10000\n"
@@ -236,7 +236,7 @@ TEST(WaveReflection, ReflectionFilesAreCheckedAgainstTheGrid) {
     EXPECT_NE(r.console().find(c.expect), std::string::npos);
     if (c.status == 0) {
       // Without its file option 2 falls back to the constant: 1 in the option table.
-      EXPECT_EQ(r.m->wavemodel.opt.iark, 1);
+      EXPECT_EQ(r.m->wavemodel.opt.iark, WaveReflection::constant);
       EXPECT_NE(r.console().find("\n  1       0       0       1       0       0       0       0       1       0\n"),
                 std::string::npos)
           << r.console().substr(0, 2500);

@@ -64,7 +64,7 @@ TEST(WaveSourceTerms, BottomFrictionWhitecappingWindAndNonlinearTransfer) {
   auto calm = [](WaveModelRecord& m) {
     m.wm_wind_speed = 0.005f;
     m.wm_wind_dir = 0.0f;
-    m.opt.nonln = 0;
+    m.opt.nonln = WaveNonlinear::off;
     m.wm_fric.fill(0.0f);
   };
   const double base = t.diagonal(calm);
@@ -119,7 +119,7 @@ TEST(WaveSourceTerms, BottomFrictionWhitecappingWindAndNonlinearTransfer) {
     const double n0 = 0.5, em = 3.0, e0 = 2.0, tper = 5.0;
     auto set = [&](WaveModelRecord& m, int nonln) {
       calm(m);
-      m.opt.nonln = nonln;
+      m.opt.nonln = WaveNonlinear(nonln);
       m.wm_period(Flat::i - 1, Flat::j) = static_cast<real>(tper);
       for (int b = m.wm_dir_first; b <= m.wm_dir_last; ++b) m.row_act(Flat::j, b) = static_cast<real>(n0);
       m.row_spec(Flat::j, m.wm_nfw - 1, Flat::bin) = static_cast<real>(em);

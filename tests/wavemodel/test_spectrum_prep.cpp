@@ -51,7 +51,7 @@ TEST(WaveSpectrumPrep, DirectionBinsSpanTheHalfPlane) {
   for (const Case& c : cases) {
     SCOPED_TRACE("iview " + std::to_string(c.iview) + ", " + std::to_string(c.nd) + " bins");
     WaveModelRecord w;
-    w.opt.iview = c.iview;
+    w.opt.iview = WaveView(c.iview);  // the option file's number
     const double width = wm::direction_bin_width(w, c.nd);
     EXPECT_NEAR(width, c.degrees * M_PI / 180.0, 2e-7);
     EXPECT_NEAR(width * (c.iview <= 0 ? c.nd + 1 : c.nd), M_PI, 2e-6);

@@ -60,7 +60,7 @@ TEST(WaveSteer, LaterCyclesAppendToTheWavFilesWithoutHeaders) {
   ASSERT_EQ(r.run("1swsteer.sim"), 0) << r.console().substr(0, 3000);
   EXPECT_EQ(r.m->wavemodel.isteer, 1);
   EXPECT_EQ(r.m->wavemodel.iidate, 1);
-  EXPECT_EQ(r.m->wavemodel.opt.ixmdf, 0);
+  EXPECT_EQ(r.m->wavemodel.opt.ixmdf, WaveOutputFiles::text);
   EXPECT_FALSE(std::filesystem::exists(r.path("beach_out.h5")));
   EXPECT_TRUE(std::filesystem::exists(r.path("beach.wfd")));
   for (const char* name : {"total.wav", "swell.wav", "sea.wav"}) {

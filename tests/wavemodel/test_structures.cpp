@@ -97,7 +97,7 @@ TEST(WaveStructures, EveryKindEditsTheDepthsAndIsSummarised) {
   ASSERT_EQ(w.wm_runup_cells.size(), 2u);
   EXPECT_NEAR(w.wm_runup_cells[0].h, 1.5f, 1e-5f);
   EXPECT_NEAR(w.wm_runup_cells[1].h, 0.2f, 1e-5f);
-  EXPECT_EQ(w.opt.irs, 2);
+  EXPECT_EQ(w.opt.irs, WaveStresses::setup);
 
   // In a coupled run the diagnostics file gets the same blocks, the run-up count
   // without the two blanks.
@@ -150,7 +150,7 @@ TEST(WaveStructures, UnreadableLinesGridLimitsAndTheRunupLimits) {
   // Automatic run-up: land below 0.01 m above datum, 81000 cells of -1 m: the scan stops
   // at 79999 cells with the warning, and the type-2 lines are not used.
   StructFile d(300, 270);
-  d.w.opt.irunup = 1;
+  d.w.opt.irunup = WaveRunup::cells;
   d.w.wm_dep.fill(-1.0f);
   d.w.wm_dmin = -1.0f;
   ASSERT_EQ(d.read("1\n2 3 2 5.0\n"), 0);
@@ -170,7 +170,7 @@ TEST(WaveStructures, UnreadableLinesGridLimitsAndTheRunupLimits) {
       << out;
   // With no land that low the type-2 lines are used.
   StructFile e;
-  e.w.opt.irunup = 1;
+  e.w.opt.irunup = WaveRunup::cells;
   e.w.wm_dmin = -0.01f;
   ASSERT_EQ(e.read("1\n2 3 2 5.0\n"), 0);
   ASSERT_EQ(e.w.wm_runup_cells.size(), 1u);

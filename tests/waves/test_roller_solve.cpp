@@ -145,10 +145,10 @@ TEST(RollerWrite, NothingWithoutTheOptionThenCreatedThenAppended) {
   r.m.waves.roller_strx(2, 1) = 3.0f;
   r.m.waves.roller_stry(2, 1) = -4.0f;
   r.m.steer.wg_wavediss(2, 1) = 7.0f;
-  r.m.wavemodel.wm_xmdf_output = 2;
+  r.m.wavemodel.wm_xmdf_output = WaveOutputFiles::model_data_only;
   roller_write(r.m.steer, r.m.waves, wave_context(r.m));
   EXPECT_FALSE(std::filesystem::exists(file));
-  r.m.wavemodel.wm_xmdf_output = 1;
+  r.m.wavemodel.wm_xmdf_output = WaveOutputFiles::model_data;
   roller_write(r.m.steer, r.m.waves, wave_context(r.m));
   r.m.steer.steer_count = 2;
   roller_write(r.m.steer, r.m.waves, wave_context(r.m));
@@ -194,7 +194,7 @@ TEST(RollerWrite, AFileThatCanBeNeitherOpenedNorCreatedStops) {
   const std::string file = (dir.path() / "bay_out.h5").string();
   std::filesystem::create_directories(file);
   r.m.wavemodel.files.xmdf = file;
-  r.m.wavemodel.wm_xmdf_output = 1;
+  r.m.wavemodel.wm_xmdf_output = WaveOutputFiles::model_data;
   try {
     roller_write(r.m.steer, r.m.waves, wave_context(r.m));
     ADD_FAILURE() << "no stop";
@@ -244,7 +244,7 @@ TEST(RollerWrite, AGroupOrDatasetThatCannotBeCreatedStops) {
     const std::string file = (dir.path() / "bay_out.h5").string();
     file_with_a_plain_dataset(file, c.taken);
     r.m.wavemodel.files.xmdf = file;
-    r.m.wavemodel.wm_xmdf_output = 1;
+    r.m.wavemodel.wm_xmdf_output = WaveOutputFiles::model_data;
     r.m.steer.steer_count = 1;
     try {
       roller_write(r.m.steer, r.m.waves, wave_context(r.m));

@@ -449,10 +449,10 @@ int wave_parameters(const WaveContext& m, int r) {
     const int kp = peak_frequency(w, j);
     int ks = 0;
     real hs_old = 0.0f, hw_old = 0.0f;
-    if (o.iwet < 0) ks = swell_and_sea(w, r, j, kp, hs_old, hw_old);
-    if (o.irs >= 2) runup_heights(w, r, j);
+    if (o.iwet < WaveWetting::none) ks = swell_and_sea(w, r, j, kp, hs_old, hw_old);
+    if (o.irs >= WaveStresses::setup) runup_heights(w, r, j);
     period_and_direction(w, r, j);
-    if (o.iwet < 0) swell_and_sea_directions(w, r, j, ks, hs_old, hw_old);
+    if (o.iwet < WaveWetting::none) swell_and_sea_directions(w, r, j, ks, hs_old, hw_old);
   }
   if (w.wm_wind_speed >= kCalmWind && nj >= 2) reference_heights(w, r);
   const real avg = count >= 1 ? sum / static_cast<real>(count) : 0.0f;
@@ -713,7 +713,7 @@ void backward_pass(const WaveContext& m) {
         w.wm_dcomp(fi, c) = th >= 0.0f ? 180.0f - th : -180.0f - th;
       }
     }
-    if (o.irs > 0) wave_radstress_row(m, fi);
+    if (o.irs > WaveStresses::none) wave_radstress_row(m, fi);
     started = true;
   }
   // Everything mirrored is put back: the output of this pass reads it.
@@ -1070,7 +1070,7 @@ void limit_column(WaveModelRecord& w, int i, int s, real ws) {
   if (w.ipass >= 2 && i >= 2 && ws >= kSecondPassWind) limit_second_pass_wind(w, i, ws);
   if (s != 1) return;
   if (ws >= kCalmWind && i == 1) {
-    if (w.opt.ibnd == 0) limit_boundary_under_wind(w);
+    if (w.opt.ibnd == WaveBoundary::spectrum) limit_boundary_under_wind(w);
   } else if (ws >= kCalmWind && i >= 2) {
     limit_growth_under_wind(w, i);
   } else if (ws < kCalmWind && i >= 2) {
@@ -1157,9 +1157,9 @@ int step_results(const WaveContext& m, int i, int s) {
     keep_output_spectra(m, r);
     cbig = wave_parameters(m, r);
     if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) save_reflected(w, r);
-    if (o.irs > 0) wave_radstress_row(m, r);
-    if (o.irs >= 2 && r > 1 && r < ni) wave_setup_column(m, r);
-    if (o.irs >= 2 && r == ni) setup_last_column(w);
+    if (o.irs > WaveStresses::none) wave_radstress_row(m, r);
+    if (o.irs >= WaveStresses::setup && r > 1 && r < ni) wave_setup_column(m, r);
+    if (o.irs >= WaveStresses::setup && r == ni) setup_last_column(w);
     if (!w.wm_mound.empty()) wave_bottom_mounds(m, r);
   }
   return cbig;
@@ -1266,7 +1266,7 @@ void wave_forces(const WaveContext& m) {
   Array1<real>& dx = w.wm_dx_loc;
   Array1<real>& dy = w.wm_dy_loc;
   // Surface roller.
-  if (o.ibk >= 2 && o.iroll != 0 && nj >= 3) {
+  if (o.ibk >= WaveBreakingOutput::dissipation && o.iroll != 0 && nj >= 3) {
     const real q = static_cast<real>(o.iroll);
     Array2<real>& c = w.wm_celer;
     Array2<real>& r = w.roller;

@@ -226,7 +226,7 @@ void reflect_at_end(const WaveModelRecord& w, int i, int j, int k, int c, int nd
   const int kr = jd2 - jd1 + 2 - k + static_cast<int>(2.0f * alpha * w.pi / 180.0f / dth);
   const int ur = (c - 1) * nd + (kr - jd1) + 1;
   real thk = static_cast<real>(k) * dth - w.pi2;
-  if (w.opt.iview > 0) thk -= dth / 2.0f;
+  if (w.opt.iview > WaveView::half) thk -= dth / 2.0f;
   const real arad = alpha * w.pi / 180.0f;
   const int outside = first ? 1 : 2, other = first ? 2 : 1;
   real rho = 0.0f;
@@ -408,7 +408,7 @@ void source_call_begin(SourceCall& c, const WaveModelRecord& w, int i, int j1, i
     c.lambda = w.wm_hs0 >= kSeaHeight ? kNonlinRatioSea : kNonlinRatioSwell;
   }
   c.ngr = 0;
-  if (o.igrav == 1)
+  if (o.igrav == WaveInfragravity::shoal)
     for (int j = j1; j <= j2; ++j) c.ngr += (w.wm_celltype(i, j) == 4 || w.wm_celltype(i, j) == 5) ? 1 : 0;
   c.tp = w.wm_tp;
   c.face_tab = c.nd <= kFaceTab;
@@ -484,7 +484,7 @@ struct SourceCell {
     a2b = yy * (0.5f * pbar - pj1);
     // Diffraction.
     dxx = interior ? call.kp / (2.0f * omega) * (0.5f * (cup * cgup + cdn * cgdn) / dyj2 + pbar / (dx * dx)) : 0.0f;
-    if (w.opt.imud >= 0) dmud = 4.0f * omega * omega / (cj * cj) * mu;
+    if (w.opt.imud >= WaveMud::depth) dmud = 4.0f * omega * omega / (cj * cj) * mu;
   }
 
   [[gnu::always_inline]] void face_at(real th) {
@@ -507,7 +507,7 @@ struct SourceCell {
       shk_val = std::sinh(std::min(khbar, kFrictionKhCap));
     }
     dfr = dfr_num / (shk_val * shk_val);
-    if (w.opt.imud < 0) {
+    if (w.opt.imud < WaveMud::depth) {
       const real kk2 = (kf[0] + kf[1]) * h;
       dmud = kbar * kbar * mu * cgbar / (kk2 + std::sinh(std::min(kk2, kFrictionKhCap)));
     }
@@ -539,9 +539,9 @@ void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
   e.thw = w.wm_wind_dir;
   if (ws > kCalmWind) {
     rt = w.twopi / ((tper + kWindPeriodLag) * omega);
-    if (o.nonln == 1) call.s1 = kNonlinWindInputGain * call.s1_call;
+    if (o.nonln == WaveNonlinear::on) call.s1 = kNonlinWindInputGain * call.s1_call;
   }
-  if (o.nonln == 1) {
+  if (o.nonln == WaveNonlinear::on) {
     const real a = std::min(call.lambda, rt);
     const real b = std::min(std::tanh((d / kNonlinDepthScale) * (d / kNonlinDepthScale)),
                             std::cosh(std::min(std::fabs(d) * omega * omega / g, kNonlinKdCap)) / kNonlinDeepNorm);
@@ -551,7 +551,7 @@ void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
   const real hprev = i >= 2 ? w.wm_hpass(i - 1, j) : w.wm_hs0;
   const real nu = w.wm_mud(i, j);
   const real hr = std::min(1.0f, hprev / (std::fabs(d) + kMinDepth));
-  e.mu = o.imud >= 0 ? nu * hr : std::sqrt(2.0f * nu / omega) * hr;
+  e.mu = o.imud >= WaveMud::depth ? nu * hr : std::sqrt(2.0f * nu / omega) * hr;
   // Breaking from the cell's mean-period kinematics.
   {
     const real kk = w.cell_len(c) > 0.0f ? w.twopi / w.cell_len(c) : 0.0f;
@@ -559,7 +559,7 @@ void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
     const real fr = w.cell_sig(c) / w.twopi;
     real beta_br = 0.0f, dd = 0.0f;
     int flag = 0;
-    if (o.iwvbk == 4)
+    if (o.iwvbk == WaveBreakingFormula::error_function)
       wave_break_diss2(w.cell_h(c), kk, hrms, fr, e.T, w.wm_no_breaking == 1, beta_br, dd, flag);
     else
       wave_break_diss1(w.cell_h(c), kk, hrms, fr, e.T, w.wm_no_breaking == 1, beta_br, dd, flag);
@@ -592,7 +592,7 @@ void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
   e.dhx = 0.5f * (hp_j + hp_j1 - hm_j - hm_j1);
   e.dhy = 0.5f * (hm_j1 + hp_j1 - hm_j - hp_j);
   real ftheta = 1.0f;
-  if (o.igrav >= 2 || (o.igrav == 1 && call.ngr >= 2))
+  if (o.igrav >= WaveInfragravity::all || (o.igrav == WaveInfragravity::shoal && call.ngr >= 2))
     ftheta = std::tanh(kRefractionGravityScale * call.f * hprev * hprev) * std::tanh(std::sqrt(g * hprev) / (ws + kWindGuard));
   e.fdt = ftheta / dth;
   // Per-cell parts of the bins' terms.
@@ -711,7 +711,7 @@ real bin_sources(const SourceCall& call, SourceCell& e, int k) {
     real ww = call.wr * std::cos(delta) - cgj;
     if (d < kShallowWind) ww *= (2.0f - std::tanh(d / kShallowWindScale));
     ww = std::max(0.0f, ww);
-    if (o.nonln == 1) ww = std::max(kNonlinMinWindExcess, ww);
+    if (o.nonln == WaveNonlinear::on) ww = std::max(kNonlinMinWindExcess, ww);
     const real rho = ws > cgj ? ws / cgj : 1.0f;
     betaw = call.s1 * ww * std::log10(rho) / rho;
     if (i >= 2) {
@@ -727,12 +727,12 @@ real bin_sources(const SourceCall& call, SourceCell& e, int k) {
       nn = std::max(nsat, nn);
     }
   }
-  if (w.iprp_pass == 3 && e.T == 2) {
+  if (w.iprp_pass == WaveWind::calm_type2 && e.T == 2) {
     betaw = 0.0f;
     dwc = 0.0f;
   }
   real tth = 0.0f, tf = 0.0f;
-  if (o.nonln == 1 && e.nl_on) {
+  if (o.nonln == WaveNonlinear::on && e.nl_on) {
     // n from the face speeds: (Cg- + Cg+) / (C- + C+).
     const real nr = (e.cgf[0] + e.cgf[1]) / (e.cf[0] + e.cf[1]);
     if (!e.have_nr || nr != e.nr_in) {
@@ -862,7 +862,7 @@ int wave_source_terms(const WaveContext& m, int i, int j1, int j2, real f, real 
   source_call_begin(call, w, i, j1, j2, f, df, fidx, ncol);
   // The Gauss-Seidel solvers take the system in their level layout, written here directly;
   // the other solvers take the general form.
-  s.level = (o.isolv == 0 || o.isolv == 2) && s.gs_direct && call.nd >= 1;
+  s.level = gauss_seidel(o.isolv) && s.gs_direct && call.nd >= 1;
   LevelWriter lv{};
   if (s.level) {
     lv = level_begin(s, call.nc, call.nd);
@@ -1581,10 +1581,10 @@ void wave_row_solve(const WaveContext& m, int i, int ncol) {
       cell_period_kinematics(w, i, j1, j2);
       const int n = wave_source_terms(m, i, j1, j2, w.wm_freq(f), w.wm_df(f), f, ncol);
       int fail = 0;
-      if (w.opt.isolv == 0 || w.opt.isolv == 2) {
+      if (gauss_seidel(w.opt.isolv)) {
         ++w.solver_calls;
-        fail = wave_gauss_seidel(m, i, j1, j2, n, w.opt.isolv == 2);
-      } else if (w.opt.isolv == 1) {
+        fail = wave_gauss_seidel(m, i, j1, j2, n, w.opt.isolv == WaveSolver::gsm);
+      } else if (w.opt.isolv == WaveSolver::adi) {
         ++w.solver_calls;
         fail = wave_adi_solve(m, i, j1, j2, n);
       }

@@ -586,7 +586,7 @@ struct RollerSourceFake {
         w.wm_ibr(i, j) = i >= 2 ? 1 : 0;
         w.wm_dissip(i, j) = -10.0f / m.hydro.set.rhow;
       }
-    w.wm_xmdf_output = 1;
+    w.wm_xmdf_output = WaveOutputFiles::model_data;
     w.files.xmdf = xmdf;
     w.imod = 0;
   }
