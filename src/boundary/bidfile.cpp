@@ -186,7 +186,7 @@ void read_bnd_string(const GridRecord& g, DiagRecord& d, BndStrHead& h) {
   std::vector<int> nodes;  // node numbers of a nodestring
   bool nodestring = false;
   if (ext == "h5") {
-    if (h.strtype == 2) diag_print_error(d, {"Only cellstrings allowed in *.h5 files"});
+    if (h.strtype == BndStrType::nodes) diag_print_error(d, {"Only cellstrings allowed in *.h5 files"});
     xid st = 0;
     XfFileGuard f;
     if (xf_open_file(h.bid_file, true, f.id, st) < 0 || f.id < 0)
@@ -218,11 +218,11 @@ void read_bnd_string(const GridRecord& g, DiagRecord& d, BndStrHead& h) {
   } else if (ext == "bid") {
     const int id = h.id == 0 ? id_from_path(d, h) : h.id;
     const Array1<int> list = read_bid_file(d, h.bid_file, id);
-    std::vector<int>& into = h.strtype == 1 ? full : nodes;
+    std::vector<int>& into = h.strtype == BndStrType::cells ? full : nodes;
     into.assign(list.begin(), list.end());
-    nodestring = h.strtype != 1;
+    nodestring = h.strtype != BndStrType::cells;
   } else if (ext == "2dm") {
-    if (h.strtype == 1) diag_print_error(d, {"Only nodestrings allowed in *.2dm files"});
+    if (h.strtype == BndStrType::cells) diag_print_error(d, {"Only nodestrings allowed in *.2dm files"});
     const int id = h.id == 0 ? id_from_path(d, h) : h.id;
     if (id < 1 || id > g.nnodestrings)
       diag_print_error(d, {"Boundary ID does not exist", "  File: " + h.bid_file, "  ID: " + std::to_string(id)});
@@ -232,7 +232,7 @@ void read_bnd_string(const GridRecord& g, DiagRecord& d, BndStrHead& h) {
   } else {
     diag_print_error(d, {"Unsupported Boundary ID File type: ", h.bid_file, "  File must be *.h5, *.2dm, or *.bid"});
   }
-  if (nodestring && h.strtype != 2) diag_print_error(d, {"Invalid boundary string type"});
+  if (nodestring && h.strtype != BndStrType::nodes) diag_print_error(d, {"Invalid boundary string type"});
 
   std::vector<int> cells, faces;
   if (nodestring) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "boundary/boundary.h"
+#include "boundary/choices.h"
 #include "boundary/input.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
@@ -99,7 +100,7 @@ const std::array boundary_cards = std::to_array<BndBlockCard<BoundaryCtx>>({
        c.bv.bid_file = bc.file;
        c.bv.bid_path = bc.id_text;
        c.bv.id = bc.id;
-       c.bv.strtype = card == "CELLSTRING" ? 1 : 2;
+       c.bv.strtype = choice_find(bnd_str_type_card, card)->value;
      },
      {CardKind::dataset, "", nullptr, "bnd.*_str.bid_file",
       "The boundary ID file and the string's ID in it (cells or nodes)", "file id"}},
@@ -257,8 +258,10 @@ void file_flux(const Filing& f) {
   BndFluxStr& r = bnd_add_flux(b);
   f.head(r);
   r.flux_input = bv.flux_input;
-  if (bv.flux_input == 1) r.flux_value = bv.flux_value;
-  if (bv.flux_input == 2 || bv.flux_input == 3) f.data_or_bid(bv.flux_file, bv.flux_path, r.data_file, r.data_path);
+  if (bnd_flux_input_row(bv.flux_input).data_file)
+    f.data_or_bid(bv.flux_file, bv.flux_path, r.data_file, r.data_path);
+  else
+    r.flux_value = bv.flux_value;
   r.conveyance = bv.conveyance;
   r.direction = bv.flux_dir;
   r.flux_units = bv.flux_units;

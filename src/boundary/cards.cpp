@@ -31,7 +31,7 @@ void read_head(BndInput& in, BndStrHead& h) {
   h.bid_file = bc.file;
   h.bid_path = bc.id_text;
   h.id = bc.id;
-  h.strtype = 1;
+  h.strtype = BndStrType::cells;
 }
 
 // TIDAL_CELLSTRING / HARMONIC_CELLSTRING: completes the record of a constituent block that

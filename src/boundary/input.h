@@ -65,15 +65,15 @@ void bnd_constituents_from_table(const TideConstituentTable& t, const Array1<int
 struct BndBlockValues {
   BndKind bnd_kind = BndKind::unset;
   int id = -999;
-  int strtype = -999;
+  BndStrType strtype = BndStrType::none;
   std::string bid_file;
   std::string bid_path;
   std::string name;
   // discharge
-  int flux_input = 2;
+  BndFluxInput flux_input = BndFluxInput::curve;
   std::string flux_file, flux_path;
   real flux_value = 0.0f;
-  int flux_units = 0;
+  BndFluxUnits flux_units = BndFluxUnits::m3s_cell;
   real flux_dir = -999.0f;
   real conveyance = 0.667f;
   int flux_order = 1;
@@ -84,7 +84,7 @@ struct BndBlockValues {
   real wse_value = 0.0f;
   real wse_offset = 0.0f;
   real grad_x = 0.0f, grad_y = 0.0f;
-  int interp_method = 1;
+  BndInterpMethod interp_method = BndInterpMethod::polynomial;
   int interp_order = 2;  ///< level order, also set by the parent sub-block
   int smooth_iter = 0, smooth_width = 0;
   int space_iter = 0, space_width = 0;

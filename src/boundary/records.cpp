@@ -2,6 +2,7 @@
 // start-date check and the text dump of every record.
 #include <cstdio>
 #include <sstream>
+#include <type_traits>
 
 #include "boundary/input.h"
 #include "grid/proj.h"
@@ -83,6 +84,12 @@ class Dump {
  public:
   void head(const std::string& what, int n) { o_ << what << "(" << n << ")\n"; }
   void f(const char* name, int v) { o_ << "  " << name << " = " << v << "\n"; }
+  // A choice as the number of its value.
+  template <class E>
+    requires std::is_enum_v<E>
+  void f(const char* name, E v) {
+    f(name, static_cast<int>(v));
+  }
   void f(const char* name, bool v) { o_ << "  " << name << " = " << (v ? "T" : "F") << "\n"; }
   void f(const char* name, real v) { o_ << "  " << name << " = " << num(v) << "\n"; }
   void f(const char* name, const std::string& v) { o_ << "  " << name << " = '" << v << "'\n"; }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "boundary/boundary.h"
+#include "boundary/choices.h"
 #include "boundary/input.h"
 #include "boundary/setup.h"
 #include "core/ftext.h"
@@ -22,7 +23,6 @@ namespace qel {
 
 namespace {
 
-constexpr real kFt3ToM3 = 0.02831684798f;
 constexpr real kRadToDeg = 57.2957763671875f;
 
 // Step 2: a per-cell water-level string that a water-level and velocity string repeats
@@ -111,17 +111,15 @@ void setup_flux(Model& m, BndFluxStr& s) {
   if (s.direction < -900.0f) {
     const int j = bnd_middle(s.ncells);
     const int c = s.cells[j], k = s.faces[j];
-    if (s.strtype == 1)
+    if (s.strtype == BndStrType::cells)
       s.direction = 90.0f * static_cast<real>(4 - g.idirface(c, k));
     else
       s.direction = std::atan2(grid_ry(g, c, k), grid_rx(g, c, k)) * kRadToDeg - 180.0f;
   }
   check_flux_direction(m, s);
-  real f = 1.0f;
-  if (s.flux_units == 0) f = static_cast<real>(s.ncells);
-  if (s.flux_units == 2) f = kFt3ToM3;
-  if (s.flux_units == 3) f = kFt3ToM3 * static_cast<real>(s.ncells);
-  if (s.flux_input == 2) {
+  const BndFluxUnitsRow& units = bnd_flux_units_row(s.flux_units);
+  const real f = bnd_flux_units_factor(units, s.ncells);
+  if (s.flux_input == BndFluxInput::curve) {
     BndSeries q = read_bc_flux_series(m.diag, m.hydro.time.start_jdate, s.data_file, s.data_path);
     s.npts = q.times.size();
     s.times = std::move(q.times);
@@ -129,16 +127,16 @@ void setup_flux(Model& m, BndFluxStr& s) {
     s.interp_order = std::max(1, std::min(s.interp_order, s.npts - 1));
     smooth_in_time(s.smooth_iter, s.smooth_width, s.npts, s.values);
     for (real& v : s.values) v *= f;
-  } else if (s.flux_input == 1) {
+  } else if (s.flux_input == BndFluxInput::constant) {
     s.flux_value *= f;
-  } else if (s.flux_input == 3) {
+  } else if (s.flux_input == BndFluxInput::rating) {
     BndSeries q = read_bc_flux_series(m.diag, m.hydro.time.start_jdate, s.data_file, s.data_path, true);
     s.nrating = q.times.size();
     s.rating_stage = std::move(q.times);
     s.rating_flux = std::move(q.values);
-    // The rating discharges are for the whole string; only their unit is converted.
-    if (s.flux_units == 2 || s.flux_units == 3)
-      for (real& v : s.rating_flux) v *= kFt3ToM3;
+    // The rating discharges are for the whole string; only their unit is converted (by 1
+    // exactly for cubic metres).
+    for (real& v : s.rating_flux) v *= units.to_m3s;
   }
 }
 
@@ -296,20 +294,20 @@ std::string proj_text(const ProjRecord& p) {
 
 void setup_flow_parent(Model& m, BndParentSim& p) {
   const BndNestOps& ops = m.bnd.nest_ops;
-  p.par_kind = 1;
+  p.par_kind = BndParentKind::flow;
   dreal start_day = -999.0;
   if (ops.parent_cards)
     ops.parent_cards(m, p, start_day);
   else
     read_parent_cards(m.diag, m.grid, p, start_day);
   if (p.telescoping) {
-    p.grid_kind = 6;
+    p.grid_kind = BndParentGrid::telescoping;
     if (ops.parent_tel_grid)
       ops.parent_tel_grid(m.diag, p);
     else
       read_parent_tel_grid(m.diag, p);
   } else {
-    p.grid_kind = 4;
+    p.grid_kind = BndParentGrid::cartesian;
     if (ops.parent_grid)
       ops.parent_grid(m.diag, p);
     else
@@ -332,8 +330,8 @@ void setup_flow_parent(Model& m, BndParentSim& p) {
 
 void setup_adcirc_parent(Model& m, BndParentSim& p) {
   const BndNestOps& ops = m.bnd.nest_ops;
-  p.par_kind = 2;
-  p.grid_kind = 3;
+  p.par_kind = BndParentKind::adcirc;
+  p.grid_kind = BndParentGrid::adcirc_mesh;
   AdcircGrid g;
   if (ops.adcirc_grid)
     ops.adcirc_grid(m.diag, p.grid_file, g);
@@ -418,11 +416,11 @@ void bnd_setup_nested(Model& m) {
     s.wse_bc.assign(n, 0.0f);
     s.wse_lev.assign(n, nw, 0.0f);
     s.wse_built = false;
-    s.coef_n = p.par_kind == 1 ? 4 : 3;
+    s.coef_n = bnd_parent_kind_row(p.par_kind).coef_n;
     PointCoefs c;
     const std::span<const real> xs(s.cell_x.data(), static_cast<std::size_t>(n)),
         ys(s.cell_y.data(), static_cast<std::size_t>(n));
-    if (p.par_kind == 1) {
+    if (p.par_kind == BndParentKind::flow) {
       ParentGridView v;
       // Every parent cell is listed; only its active ones may give a level.
       v.ncells = p.npoints, v.ncells_total = p.npoints, v.nmaxfaces = p.nbr.size2();
@@ -461,7 +459,7 @@ void bnd_release_parent_work(Model& m) {
   BndRecord& b = m.bnd;
   for (int i = 1; i <= b.nbnd_parent; ++i) {
     BndParentSim& p = b.bnd_parent_sim[i];
-    if (p.par_kind == 1) {
+    if (p.par_kind == BndParentKind::flow) {
       p.nbr.clear(), p.nbr_dir.clear(), p.nfaces.clear(), p.dx.clear(), p.dy.clear(), p.active.clear();
     } else {
       p.elems.clear();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "boundary/choices.h"
 #include "boundary/input.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
@@ -251,7 +252,7 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
     {{"RATING_CURVE", "STAGE_FLOW_CURVE", "STAGE_FLUX_CURVE"},
      [](FluxCtx& c, const std::string&) {
        card_read_dataset(c.in.diag, c.in.cs, c.in.mp_file, c.in.flow_path, c.bv.flux_file, c.bv.flux_path);
-       c.bv.flux_input = 3;
+       c.bv.flux_input = BndFluxInput::rating;
        c.bv.bnd_kind = BndKind::flux;
      },
      {kDataset, "", nullptr, "bnd.bnd_flux_str.data_file", "A rating curve: the flow rate against the water depth"}},
@@ -262,7 +263,7 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
        c.bv.flux_value = number(c.in, card);
        const auto items = ftext::free_split(c.in.cs.current());
        if (items.size() > 2 && !items[2].null) c.units = items[2].text.substr(0, 40);
-       c.bv.flux_input = 1;
+       c.bv.flux_input = BndFluxInput::constant;
        c.bv.bnd_kind = BndKind::flux;
      },
      {kNumber, "", nullptr, "bnd.bnd_flux_str.flux_value",
@@ -270,7 +271,7 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
     {{"FLUX_CURVE", "FLUX_DATA", "FLUX_TIMESERIES", "CURVE"},
      [](FluxCtx& c, const std::string&) {
        card_read_dataset(c.in.diag, c.in.cs, c.in.mp_file, c.in.flow_path, c.bv.flux_file, c.bv.flux_path);
-       c.bv.flux_input = 2;
+       c.bv.flux_input = BndFluxInput::curve;
        c.bv.bnd_kind = BndKind::flux;
      },
      {kDataset, "", nullptr, "bnd.bnd_flux_str.data_file", "A flow-rate curve in time"}},
@@ -280,7 +281,9 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
        if (items.size() > 1 && !items[1].null) c.units = items[1].text.substr(0, 40);
      },
      {kWord, "", nullptr, "bnd.bnd_flux_str.flux_units",
-      "Unit of the flow rates: per cell or per boundary, in cubic metres or feet a second"}},
+      "Unit of the flow rates: per cell or per boundary, in cubic metres or feet a second (a comment in the "
+      "word's place is per cell)",
+      {}, choice_card_words<bnd_flux_units_card>}},
     {{"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION", "POSITIVE_FLOW_DIRECTION"},
      [](FluxCtx& c, const std::string& card) {
        c.bv.flux_dir = bnd_grid_direction(c.in.grid_angle, number(c.in, card));
@@ -317,17 +320,13 @@ void bnd_flux_block(BndInput& in, BndBlockValues& bv) {
   const std::string& units = c.units;
   if (bv.bnd_kind == BndKind::none)
     diag_print_error(in.diag, {"Input flux data must be specified for flux block", card_location(in.cs)});
-  if (units == "m^3/s/cell" || units == "m^3/sec/cell" || units == "CUBIC_METERS_PER_SECOND_PER_CELL" ||
-      units[0] == '!' || units[0] == '#') {
-    bv.flux_units = 0;
-  } else if (units == "m^3/s" || units == "m^3/s/boundary" || units == "m^3/sec" ||
-             units == "m^3/sec/boundary" || units == "CUBIC_METERS_PER_SECOND_PER_BOUNDARY") {
-    bv.flux_units = 1;
-  } else if (units == "ft^3/s" || units == "ft^3/sec" || units == "ft^3/s/boundary" ||
-             units == "ft^3/sec/boundary" || units == "CUBIC_FEET_PER_SECOND_PER_BOUNDARY") {
-    bv.flux_units = 2;
-  } else if (units == "ft^3/s/cell" || units == "ft^3/sec/cell" || units == "CUBIC_FEET_PER_SECOND_PER_CELL") {
-    bv.flux_units = 3;
+  // A comment where the unit word stands ("!" or "#" and what follows) gives the default,
+  // per cell.
+  const bool comment = !units.empty() && (units[0] == '!' || units[0] == '#');
+  if (comment) {
+    bv.flux_units = BndFluxUnits::m3s_cell;
+  } else if (const BndFluxUnitsRow* u = choice_find(bnd_flux_units_card, units)) {
+    bv.flux_units = u->value;
   } else {
     diag_print_error(in.diag, {"Unrecognized Flux Units", " Optional units are:",
                                "  CUBIC_METERS_PER_SECOND_PER_CELL", "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY",
@@ -386,14 +385,15 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
      {kNone, "", nullptr, "bnd.bnd_nest_wse_str", "The levels come from the parent simulation (PARENT_BEGIN)"}},
     {{"INTERPOLATION_METHOD"},
      [](WseCtx& c, const std::string& card) {
-       const std::string w = card_text(c.in, card, 40);
-       c.bv.interp_method = (w == "CUBIC_SPLINE" || w == "CS") ? 2 : 1;
+       const auto* r = choice_find(bnd_interp_method_card, card_text(c.in, card, 40));
+       c.bv.interp_method = r ? r->value : bnd_interp_method_card.other_value;
      },
-     {kWord, "", nullptr, "bnd.bnd_wse_str.interp_method", "Interpolation of the curve in time"}},
+     {kWord, "", nullptr, "bnd.bnd_wse_str.interp_method", "Interpolation of the curve in time", {},
+      choice_card_words<bnd_interp_method_card>}},
     {{"TIME_INTERP_ORDER"},
      [](WseCtx& c, const std::string& card) {
        c.bv.interp_order = clamp_int(integer(c.in, card), 1, 3);
-       c.bv.interp_method = 1;
+       c.bv.interp_method = BndInterpMethod::polynomial;
      },
      {kInteger, "", nullptr, "bnd.bnd_wse_str.interp_order",
       "Order of the polynomial interpolation in time, 1 to 3 (clamped)"}},

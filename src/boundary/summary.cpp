@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boundary/boundary.h"
+#include "boundary/choices.h"
 #include "boundary/input.h"
 #include "core/diag.h"
 #include "core/ftext.h"
@@ -113,23 +114,20 @@ void flux_block(Block& b, int i, const BndFluxStr& s, real grid_angle) {
   b.push_back("    Flux Boundary:              " + I(i, 2));
   head(b, s);
   b.push_back("      Boundary Cells:           " + I(s.ncells, 2));
-  if (s.flux_input == 2) b.push_back("      Flux Time Series:");
-  if (s.flux_input == 1) {
-    real div = 1.0f;
-    if (s.flux_units == 0) div = static_cast<real>(s.ncells);
-    if (s.flux_units == 2) div = 0.028316848f;
-    if (s.flux_units == 3) div = 0.028316848f * static_cast<real>(s.ncells);
-    b.push_back("      Flux Value:               " + E(s.flux_value / div, 10, 3));
-  }
-  if (s.flux_input == 3) b.push_back("      Stage-Flux Curve:");
-  if (s.flux_input == 2 || s.flux_input == 3) {
+  const BndFluxInputRow& input = bnd_flux_input_row(s.flux_input);
+  const BndFluxUnitsRow& units = bnd_flux_units_row(s.flux_units);
+  if (input.data_file) {
+    b.push_back("      " + std::string(input.label));
     b.push_back("        Data File:              " + s.data_file);
     b.push_back("        Data Path:              " + s.data_path);
-    b.push_back("        Number of Points:       " + I(s.flux_input == 2 ? s.npts : s.nrating, 6));
+    b.push_back("        Number of Points:       " + I(s.flux_input == BndFluxInput::rating ? s.nrating : s.npts, 6));
+  } else {
+    // The constant in the unit it was given in: the set-up's factor undone.
+    std::string label = "      " + std::string(input.label);
+    label.resize(32, ' ');
+    b.push_back(label + E(s.flux_value / bnd_flux_units_factor(units, s.ncells), 10, 3));
   }
-  static const char* const units[] = {"m^3/s/cell", "m^3/s/boundary", "ft^3/s/boundary", "ft^3/s/cell"};
-  if (s.flux_units >= 0 && s.flux_units <= 3)
-    b.push_back(std::string("      Flux Input Units:          ") + units[s.flux_units]);
+  b.push_back("      Flux Input Units:          " + std::string(units.label));
   // The turn between the card's and the grid's directions is its own inverse.
   b.push_back("      Direction:                " + F(bnd_grid_direction(grid_angle, s.direction), 8, 3) + " deg");
   b.push_back("      Conveyance Coefficient:   " + F(s.conveyance, 8, 3));

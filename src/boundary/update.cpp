@@ -77,11 +77,11 @@ void bnd_update(Model& m) {
   for (int r = 1; r <= bnd.nbnd_flux; ++r) {
     BndFluxStr& s = bnd.bnd_flux_str[r];
     real q = 0.0f;
-    if (s.flux_input == 1) {
+    if (s.flux_input == BndFluxInput::constant) {
       q = s.flux_value;
-    } else if (s.flux_input == 2 && s.npts > 0) {
+    } else if (s.flux_input == BndFluxInput::curve && s.npts > 0) {
       q = value(fit(d, s.data_file, s.times, s.npts, t, s.interp_order, s.tindex), s.values.data(), s.npts);
-    } else if (s.flux_input == 3 && s.nrating > 0 && s.ncells > 0) {
+    } else if (s.flux_input == BndFluxInput::rating && s.nrating > 0 && s.ncells > 0) {
       real sum = 0.0f;
       for (int j = 1; j <= s.ncells; ++j) sum += h[s.cells[j]];
       int start = 0;  // the mean depth may go up or down: search afresh

@@ -49,11 +49,32 @@ enum class BndKind {
   unset,
 };
 
+/// What a string's boundary ID entry lists: cells, or the nodes of a nodestring (a 2dm or
+/// .bid file) whose edges give the cells; none until a card names the string.
+enum class BndStrType : int { none = 0, cells = 1, nodes = 2 };
+
+/// Where a flux string's discharge comes from: one constant, a curve in time, or a rating
+/// curve against the string's mean depth.
+enum class BndFluxInput : int { constant = 1, curve = 2, rating = 3 };
+
+/// Unit of the discharges of a flux string: cubic metres or cubic feet a second, given for
+/// each cell or for the whole string.
+enum class BndFluxUnits : int { m3s_cell = 0, m3s = 1, ft3s = 2, ft3s_cell = 3 };
+
+/// Interpolation in time of a single water-level curve.
+enum class BndInterpMethod : int { polynomial = 1, cubic_spline = 2 };
+
+/// A parent simulation: a run of this flow model or an ADCIRC run; none until it is set up.
+enum class BndParentKind : int { none = 0, flow = 1, adcirc = 2 };
+
+/// The grid of a parent simulation; none until it is read.
+enum class BndParentGrid : int { none = 0, adcirc_mesh = 3, cartesian = 4, telescoping = 6 };
+
 /// The head every string record begins with [cellstr_id, cellstr_type, cellstr_file,
 /// cellstr_path]. Cells and faces are filled by the set-up.
 struct BndStrHead {
   int id = 0;            ///< string number in its boundary ID file
-  int strtype = 0;       ///< 1 cell string, 2 nodestring of a 2dm file
+  BndStrType strtype = BndStrType::none;
   std::string bid_file;  ///< boundary ID file (.h5, .2dm or .bid)
   std::string bid_path;  ///< string reference as written on the card (path inside an .h5 file)
   int ncells = 0;
@@ -63,7 +84,7 @@ struct BndStrHead {
 
 /// Kind 1: a prescribed discharge, constant, a curve in time or a rating curve.
 struct BndFluxStr : BndStrHead {
-  int flux_input = 2;        ///< 1 constant, 2 curve in time, 3 rating curve
+  BndFluxInput flux_input = BndFluxInput::curve;
   int npts = 0;              ///< points of the discharge curve [flux_npts]
   int tindex = 1;            ///< curve position kept between steps [flux_start]
   real conveyance = 0.667f;  ///< exponent of the depth in the distribution weights (0.5..1)
@@ -75,7 +96,7 @@ struct BndFluxStr : BndStrHead {
   Array1<real> rating_stage; ///< 1..nrating mean depths of the rating curve, m [rating_depth]
   Array1<real> values;       ///< 1..npts discharges of the curve [flux_series]
   Array1<real> rating_flux;  ///< 1..nrating discharges of the rating curve, m^3/s
-  int flux_units = 0;        ///< 0 m^3/s per cell, 1 m^3/s, 2 ft^3/s, 3 ft^3/s per cell
+  BndFluxUnits flux_units = BndFluxUnits::m3s_cell;
   int interp_order = 1;      ///< 1..3
   int smooth_width = 0;      ///< 0..9
   int smooth_iter = 0;       ///< 0..3
@@ -123,7 +144,7 @@ struct BndWseStr : BndStrHead {
   Array1<real> wse_corr;     ///< 1..ncells [wse_setup]
   Array1<real> times;        ///< 1..npts h [wse_times]
   Array1<real> values;       ///< 1..npts m [wse_series]
-  int interp_method = 1;     ///< 1 piecewise polynomial, 2 cubic spline
+  BndInterpMethod interp_method = BndInterpMethod::polynomial;
   int interp_order = 2;      ///< 1..3 (0 for a constant level as read)
   int smooth_width = 0;      ///< 0..9
   int smooth_iter = 0;       ///< 0..10
@@ -272,7 +293,7 @@ struct BndTdbWseVelStr : BndTdbWseStr {
 
 /// A parent simulation shared by the nested strings that name its grid file.
 struct BndParentSim {
-  int par_kind = 0;            ///< 1 flow-model parent, 2 ADCIRC parent
+  BndParentKind par_kind = BndParentKind::none;
   bool vel_on = false;         ///< a kind-8 string uses it [par_has_vel]
   int wse_order = 1;           ///< [par_wse_order]
   int vel_order = 1;           ///< [par_vel_order]
@@ -298,7 +319,7 @@ struct BndParentSim {
   bool telescoping = false;
   ProjRecord proj;             ///< [par_proj]
   int nactive = 0;
-  int grid_kind = 0;           ///< 3 ADCIRC mesh, 4 Cartesian, 6 telescoping [par_grid_kind]
+  BndParentGrid grid_kind = BndParentGrid::none;  ///< [par_grid_kind]
   real xorigin = 0.0f;
   real yorigin = 0.0f;
   real angle = 0.0f;           ///< deg, 360 - the parent's GRID_ANGLE

@@ -84,7 +84,7 @@ bool read_group(const SedRecord& s, DiagRecord& d, xid grp, const GroupRef& h, S
 
 // The sediment record of one flow-boundary string, when its model-data group has series.
 bool boundary_record(const SedRecord& s, DiagRecord& d, const BndStrHead& h, SedString& rec) {
-  if (h.strtype != 1 || to_lower(path_extension(h.bid_file)) != "h5") return false;
+  if (h.strtype != BndStrType::cells || to_lower(path_extension(h.bid_file)) != "h5") return false;
   xid st = 0;
   XfFileGuard f;
   if (xf_open_file(h.bid_file, true, f.id, st) < 0 || f.id < 0) return false;

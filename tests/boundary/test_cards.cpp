@@ -105,7 +105,7 @@ TEST(BoundaryCards, TidalPairingInEitherOrder) {
     EXPECT_EQ(b.bnd_tide_str[1].ncons, c.ncons_first);
     const BndTideStr& last = b.bnd_tide_str[c.nrec];
     EXPECT_EQ(last.ncons, 1);
-    EXPECT_EQ(last.strtype, 1);
+    EXPECT_EQ(last.strtype, BndStrType::cells);
     EXPECT_EQ(last.id, c.nrec);
     EXPECT_EQ(last.bid_file, t.dir + "chan.bid");
     EXPECT_EQ(last.tidal_corr, c.tidal_last);
@@ -292,24 +292,28 @@ TEST(BoundaryBlocks, LineLimitWarnsAndLeavesTheRestToTheBlock) {
 // ---- values read by the sub-blocks
 
 TEST(BoundaryBlocks, FluxValues) {
+  using enum BndFluxUnits;
   const struct {
     const char* name;
     std::string body;
     real dir;
     real conv;
-    int order, iter, units;
+    int order, iter;
+    BndFluxUnits units;
     real value;
   } cases[] = {
-      {"direction 0", "FLUX_VALUE 5\nDIRECTION 0\n", 90.0f, 0.667f, 1, 0, 0, 5.0f},
-      {"direction 180", "FLUX_VALUE 5\nINFLOW_ANGLE 180\n", 270.0f, 0.667f, 1, 0, 0, 5.0f},
-      {"direction -400", "FLUX_VALUE 5\nANGLE -400\n", 130.0f, 0.667f, 1, 0, 0, 5.0f},
-      {"direction 800: one correction only", "FLUX_VALUE 5\nDIRECTION 800\n", -350.0f, 0.667f, 1, 0, 0, 5.0f},
-      {"clamps", "FLUX_VALUE 5\nCONVEYANCE 0.3\nORDER 7\nTIME_SMOOTH_ITER 7\n", -999.0f, 0.5f, 3, 3, 0, 5.0f},
-      {"conveyance 2", "FLUX_VALUE 5\nCONVEYANCE_COEF 2\nORDER 0\n", -999.0f, 1.0f, 1, 0, 0, 5.0f},
-      {"per cell", "FLUX_VALUE 250 m^3/s/cell\n", -999.0f, 0.667f, 1, 0, 0, 250.0f},
-      {"cubic feet", "FLUX_VALUE 250 ft^3/s\n", -999.0f, 0.667f, 1, 0, 2, 250.0f},
-      {"comment after the value", "FLUX_VALUE 250 ! per cell\n", -999.0f, 0.667f, 1, 0, 0, 250.0f},
-      {"units card", "FLUX_UNITS CUBIC_FEET_PER_SECOND_PER_CELL\nVALUE 7\n", -999.0f, 0.667f, 1, 0, 3, 7.0f},
+      {"direction 0", "FLUX_VALUE 5\nDIRECTION 0\n", 90.0f, 0.667f, 1, 0, m3s_cell, 5.0f},
+      {"direction 180", "FLUX_VALUE 5\nINFLOW_ANGLE 180\n", 270.0f, 0.667f, 1, 0, m3s_cell, 5.0f},
+      {"direction -400", "FLUX_VALUE 5\nANGLE -400\n", 130.0f, 0.667f, 1, 0, m3s_cell, 5.0f},
+      {"direction 800: one correction only", "FLUX_VALUE 5\nDIRECTION 800\n", -350.0f, 0.667f, 1, 0, m3s_cell, 5.0f},
+      {"clamps", "FLUX_VALUE 5\nCONVEYANCE 0.3\nORDER 7\nTIME_SMOOTH_ITER 7\n", -999.0f, 0.5f, 3, 3, m3s_cell, 5.0f},
+      {"conveyance 2", "FLUX_VALUE 5\nCONVEYANCE_COEF 2\nORDER 0\n", -999.0f, 1.0f, 1, 0, m3s_cell, 5.0f},
+      {"per cell", "FLUX_VALUE 250 m^3/s/cell\n", -999.0f, 0.667f, 1, 0, m3s_cell, 250.0f},
+      {"cubic feet", "FLUX_VALUE 250 ft^3/s\n", -999.0f, 0.667f, 1, 0, ft3s, 250.0f},
+      {"comment after the value", "FLUX_VALUE 250 ! per cell\n", -999.0f, 0.667f, 1, 0, m3s_cell, 250.0f},
+      {"units card", "FLUX_UNITS CUBIC_FEET_PER_SECOND_PER_CELL\nVALUE 7\n", -999.0f, 0.667f, 1, 0, ft3s_cell, 7.0f},
+      {"units card after the value", "VALUE 7 ft^3/s\nUNITS m^3/sec/boundary\n", -999.0f, 0.667f, 1, 0, m3s, 7.0f},
+      {"a comment for the unit is per cell", "VALUE 7 ft^3/s\nUNITS !cfs\n", -999.0f, 0.667f, 1, 0, m3s_cell, 7.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,7 +321,7 @@ TEST(BoundaryBlocks, FluxValues) {
     t.read(block("FLUX_BEGIN\n" + c.body + "FLUX_END\n"));
     ASSERT_EQ(t.m.bnd.nbnd_flux, 1);
     const BndFluxStr& r = t.m.bnd.bnd_flux_str[1];
-    EXPECT_EQ(r.flux_input, 1);
+    EXPECT_EQ(r.flux_input, BndFluxInput::constant);
     EXPECT_FLOAT_EQ(r.direction, c.dir);
     EXPECT_FLOAT_EQ(r.conveyance, c.conv);
     EXPECT_EQ(r.interp_order, c.order);
@@ -340,14 +344,14 @@ TEST(BoundaryBlocks, FluxValues) {
   // A curve named by no file of its own is the boundary ID file.
   BndCardModel q;
   q.read(block("FLUX_BEGIN\nRATING_CURVE Data/Rating\nFLUX_END\n"));
-  EXPECT_EQ(q.m.bnd.bnd_flux_str[1].flux_input, 3);
+  EXPECT_EQ(q.m.bnd.bnd_flux_str[1].flux_input, BndFluxInput::rating);
   EXPECT_EQ(q.m.bnd.bnd_flux_str[1].data_file, q.dir + "chan.bid");
   EXPECT_EQ(q.m.bnd.bnd_flux_str[1].data_path, "1");
   // A bare dataset path lies in the default model-data file.
   BndCardModel p;
   p.m.run.mp_file = "model.h5";
   p.read(block("FLUX_BEGIN\nFLUX_CURVE Data/Flow\nFLUX_END\n"));
-  EXPECT_EQ(p.m.bnd.bnd_flux_str[1].flux_input, 2);
+  EXPECT_EQ(p.m.bnd.bnd_flux_str[1].flux_input, BndFluxInput::curve);
   EXPECT_EQ(p.m.bnd.bnd_flux_str[1].data_file, "model.h5");
   EXPECT_EQ(p.m.bnd.bnd_flux_str[1].data_path, "Data/Flow");
 }
@@ -367,7 +371,7 @@ TEST(BoundaryBlocks, WaterLevelValues) {
   EXPECT_EQ(r.smooth_width, 9);
   EXPECT_NEAR(r.wse_offset, 0.1f, 1e-7);
   EXPECT_FALSE(r.forcing_corr);
-  EXPECT_EQ(r.interp_method, 2);
+  EXPECT_EQ(r.interp_method, BndInterpMethod::cubic_spline);
   EXPECT_TRUE(r.data_file.empty());
 
   BndCardModel u;

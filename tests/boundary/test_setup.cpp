@@ -63,7 +63,7 @@ TEST(BoundaryIdFiles, CellStringPairs) {
     t.write("s.bid", bid_list(c.cells));
     BndStrHead h;
     h.bid_file = t.dir + "s.bid";
-    h.strtype = 1;
+    h.strtype = BndStrType::cells;
     h.id = 1;
     read_bnd_string(t.m.grid, t.m.diag, h);
     EXPECT_EQ(pairs_of(h), c.want);
@@ -78,7 +78,7 @@ TEST(BoundaryIdFiles, BidListsAndModelDataStrings) {
   BndStrHead h;
   h.bid_file = t.dir + "CELLS.BID";
   h.bid_path = "2";
-  h.strtype = 1;
+  h.strtype = BndStrType::cells;
   read_bnd_string(t.m.grid, t.m.diag, h);
   EXPECT_EQ(pairs_of(h), (Pairs{{4, 2}, {8, 2}, {12, 2}}));
 
@@ -88,29 +88,31 @@ TEST(BoundaryIdFiles, BidListsAndModelDataStrings) {
   BndStrHead n;
   n.bid_file = t.dir + "strings.h5";
   n.bid_path = "Strings/North";
-  n.strtype = 1;
+  n.strtype = BndStrType::cells;
   read_bnd_string(t.m.grid, t.m.diag, n);
   EXPECT_EQ(pairs_of(n), (Pairs{{13, 1}, {14, 1}, {15, 1}, {16, 1}}));
 
+  constexpr BndStrType kCells = BndStrType::cells, kNodes = BndStrType::nodes;
   const struct {
     const char* name;
     std::string file, path;
-    int strtype, id;
+    BndStrType strtype;
+    int id;
     std::string text;
     std::string bid;  // contents of the .bid file, when one is written
   } errors[] = {
-      {"list beyond the last", "e.bid", "", 1, 3, "ERROR: Boundary ID number is larger than the number of", "1\n1\n1\n"},
-      {"more lists than it holds", "e.bid", "", 1, 1, "ERROR: Boundary ID number is larger than the number of", "0\n"},
-      {"list number below 1", "e.bid", "-1", 1, 0, "ERROR: Could not read Boundary ID File:", "1\n1\n1\n"},
-      {"not an integer", "e.bid", "", 1, 1, "ERROR: Could not read Boundary ID File:\n", "1\n2\n1 x5\n"},
-      {"ends inside a list", "e.bid", "", 1, 1, "  The file ends inside a list", "1\n3\n1 5\n"},
-      {"missing file", "none.bid", "", 1, 1, "ERROR: Could not find the Boundary ID file:", ""},
-      {"inactive cell number", "e.bid", "", 1, 1, "ERROR: Problem mapping cell from full grid to active", "1\n2\n1 99\n"},
-      {"nodestring in h5", "strings.h5", "Strings/North", 2, 1, "ERROR: Only cellstrings allowed in *.h5 files", ""},
-      {"wrong path", "strings.h5", "Strings/South", 1, 1, "ERROR: Incorrect Boundary ID Path", ""},
-      {"no Cells", "strings.h5", "Strings/Empty", 1, 1, "ERROR: Dataset not found:\nCells\n   File:", ""},
-      {"too many cells", "strings.h5", "Strings/Big", 1, 1, "ERROR: Too many cells in boundary string", ""},
-      {"no cells left", "e.bid", "", 1, 1, "ERROR: Boundary string has no cells", "1\n2\n6 7\n"},
+      {"list beyond the last", "e.bid", "", kCells, 3, "ERROR: Boundary ID number is larger than the number of", "1\n1\n1\n"},
+      {"more lists than it holds", "e.bid", "", kCells, 1, "ERROR: Boundary ID number is larger than the number of", "0\n"},
+      {"list number below 1", "e.bid", "-1", kCells, 0, "ERROR: Could not read Boundary ID File:", "1\n1\n1\n"},
+      {"not an integer", "e.bid", "", kCells, 1, "ERROR: Could not read Boundary ID File:\n", "1\n2\n1 x5\n"},
+      {"ends inside a list", "e.bid", "", kCells, 1, "  The file ends inside a list", "1\n3\n1 5\n"},
+      {"missing file", "none.bid", "", kCells, 1, "ERROR: Could not find the Boundary ID file:", ""},
+      {"inactive cell number", "e.bid", "", kCells, 1, "ERROR: Problem mapping cell from full grid to active", "1\n2\n1 99\n"},
+      {"nodestring in h5", "strings.h5", "Strings/North", kNodes, 1, "ERROR: Only cellstrings allowed in *.h5 files", ""},
+      {"wrong path", "strings.h5", "Strings/South", kCells, 1, "ERROR: Incorrect Boundary ID Path", ""},
+      {"no Cells", "strings.h5", "Strings/Empty", kCells, 1, "ERROR: Dataset not found:\nCells\n   File:", ""},
+      {"too many cells", "strings.h5", "Strings/Big", kCells, 1, "ERROR: Too many cells in boundary string", ""},
+      {"no cells left", "e.bid", "", kCells, 1, "ERROR: Boundary string has no cells", "1\n2\n6 7\n"},
   };
   for (const auto& e : errors) {
     SCOPED_TRACE(e.name);
@@ -175,6 +177,24 @@ TEST(BoundarySetup, FluxStrings) {
     const BndFluxStr& s = t.m.bnd.bnd_flux_str[1];
     EXPECT_NEAR(s.flux_value, c.value, 1e-6f * c.value);
     EXPECT_EQ(s.direction, c.dir);
+  }
+  // A rating curve gives the discharge of the whole string: cubic feet become cubic metres,
+  // but a unit per cell does not multiply it by the cells.
+  const struct {
+    const char* units;
+    real flow;
+  } ratings[] = {{"m^3/s/cell", 100.0f}, {"m^3/s", 100.0f}, {"ft^3/s", 2.831684798f}, {"ft^3/s/cell", 2.831684798f}};
+  for (const auto& r : ratings) {
+    SCOPED_TRACE(r.units);
+    SetupModel t;
+    t.write("r.tsd", "TIME_SERIES\n\"q\" \"x\" 2 2 \"01/01/2014 00:00:00\"\n1 100\n3 200\n");
+    t.init("BOUNDARY_BEGIN\nCELLSTRING north.bid 1\nFLUX_BEGIN\nRATING_CURVE r.tsd\nFLUX_UNITS " +
+           std::string(r.units) + "\nFLUX_END\nBOUNDARY_END\n");
+    const BndFluxStr& s = t.m.bnd.bnd_flux_str[1];
+    ASSERT_EQ(s.nrating, 2);
+    EXPECT_EQ(s.rating_stage[2], 3.0f);
+    EXPECT_FLOAT_EQ(s.rating_flux[1], r.flow);
+    EXPECT_FLOAT_EQ(s.rating_flux[2], 2.0f * r.flow);
   }
 }
 
@@ -341,7 +361,7 @@ TEST(BoundaryIdFiles, NodestringsBothWays) {
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) nodes.push_back({10.0 * i, 10.0 * j, 1.0});
   // The pairs of nodestring 1 of a mesh whose only nodestring is `ns` (strtype and ID as given).
-  auto pairs = [&](const std::vector<int>& ns, int strtype, int id, std::string* out, bool skip_edge = false) {
+  auto pairs = [&](const std::vector<int>& ns, BndStrType strtype, int id, std::string* out, bool skip_edge = false) {
     MeshCase c;
     Pairs p;
     try {
@@ -374,16 +394,16 @@ TEST(BoundaryIdFiles, NodestringsBothWays) {
     return p;
   };
   std::string out;
-  const Pairs fwd = pairs({1, 2, 3}, 2, 1, &out);
-  Pairs back = pairs({3, 2, 1}, 2, 1, &out);
+  const Pairs fwd = pairs({1, 2, 3}, BndStrType::nodes, 1, &out);
+  Pairs back = pairs({3, 2, 1}, BndStrType::nodes, 1, &out);
   ASSERT_EQ(fwd.size(), 2u);
   std::reverse(back.begin(), back.end());
   EXPECT_EQ(fwd, back);
-  EXPECT_TRUE(pairs({1, 2, 3}, 2, 1, &out, true).empty());  // 1 and 3 are two edges apart
+  EXPECT_TRUE(pairs({1, 2, 3}, BndStrType::nodes, 1, &out, true).empty());  // 1 and 3 are two edges apart
   EXPECT_TRUE(has(out, "ERROR: Nodestring segment is not a grid edge\n  Nodes: 1 3")) << out;
-  pairs({1, 2, 3}, 1, 1, &out);
+  pairs({1, 2, 3}, BndStrType::cells, 1, &out);
   EXPECT_TRUE(has(out, "ERROR: Only nodestrings allowed in *.2dm files")) << out;
-  pairs({1, 2, 3}, 2, 2, &out);
+  pairs({1, 2, 3}, BndStrType::nodes, 2, &out);
   EXPECT_TRUE(has(out, "ERROR: Boundary ID does not exist")) << out;
 }
 
@@ -543,8 +563,8 @@ TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
     ASSERT_FALSE(t.stops_init(nested(t.dir + "p.qlcards", "", 2))) << t.out.str();
     const BndParentSim& p = t.m.bnd.bnd_parent_sim[1];
     EXPECT_EQ(cards_read, 1);
-    EXPECT_EQ(p.par_kind, 1);
-    EXPECT_EQ(p.grid_kind, 4);
+    EXPECT_EQ(p.par_kind, BndParentKind::flow);
+    EXPECT_EQ(p.grid_kind, BndParentGrid::cartesian);
     EXPECT_FLOAT_EQ(p.start_hrs, -24.0f);
     EXPECT_FLOAT_EQ(p.time_factor, 1.0f);
     EXPECT_EQ(p.lev_times.size(), 3);
@@ -656,8 +676,8 @@ TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
     ASSERT_FALSE(t.stops_init(nested(t.dir + ctl, std::string("RELATIVE_START_TIME 0 hrs\n") + c.proj, 1)))
         << t.out.str();
     const BndParentSim& p = t.m.bnd.bnd_parent_sim[1];
-    EXPECT_EQ(p.par_kind, 2);
-    EXPECT_EQ(p.grid_kind, 3);
+    EXPECT_EQ(p.par_kind, BndParentKind::adcirc);
+    EXPECT_EQ(p.grid_kind, BndParentGrid::adcirc_mesh);
     EXPECT_FLOAT_EQ(p.time_factor, 1.0f / 3600.0f);
     EXPECT_EQ(p.proj.hdatum, 1);
     EXPECT_EQ(p.proj.hsystem, 0);

@@ -507,15 +507,15 @@ TEST(BoundaryValues, DischargesLevelsAndVelocitiesAtTheNewTime) {
     b.bnd_flux_str[s].cells = ints({1, 4});
     b.bnd_flux_str[s].faces = ints({4, 4});
   }
-  b.bnd_flux_str[1].flux_input = 1;
+  b.bnd_flux_str[1].flux_input = BndFluxInput::constant;
   b.bnd_flux_str[1].flux_value = 50.0f;
   BndFluxStr& curve = b.bnd_flux_str[2];
-  curve.flux_input = 2;
+  curve.flux_input = BndFluxInput::curve;
   curve.npts = 3;
   curve.times = reals({1.0f, 2.0f, 3.0f});
   curve.values = reals({10.0f, 20.0f, 40.0f});
   BndFluxStr& rating = b.bnd_flux_str[3];
-  rating.flux_input = 3;
+  rating.flux_input = BndFluxInput::rating;
   rating.nrating = 2;
   rating.rating_stage = reals({3.0f, 4.0f});
   rating.rating_flux = reals({100.0f, 200.0f});

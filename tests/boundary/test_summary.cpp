@@ -44,20 +44,20 @@ TEST(BoundarySummary, FluxStrings) {
   BndCardModel t;
   BndFluxStr& a = bnd_add_flux(t.m.bnd);
   head(a, 10);
-  a.flux_input = 1;
+  a.flux_input = BndFluxInput::constant;
   a.flux_value = 50.0f;
   a.direction = 0.0f;
   BndFluxStr& b = bnd_add_flux(t.m.bnd);
   head(b, 100);
-  b.flux_input = 2;
+  b.flux_input = BndFluxInput::curve;
   b.data_file = "q.xys";
   b.npts = 12;
-  b.flux_units = 2;
+  b.flux_units = BndFluxUnits::ft3s;
   b.direction = 120.0f;
   BndFluxStr& c = bnd_add_flux(t.m.bnd);
   head(c, 10);
-  c.flux_input = 1;
-  c.flux_units = 3;
+  c.flux_input = BndFluxInput::constant;
+  c.flux_units = BndFluxUnits::ft3s_cell;
   c.flux_value = 0.28316848f * 2.0f;
   c.direction = -310.0f;
   EXPECT_EQ(print(t),

@@ -125,20 +125,32 @@ const std::map<std::string_view, Probe>& word_probes() {
       {"sed.bed_layer.thick_mode",
        [](const Model& m) { return m.sed.bed_layer.size() > 0 ? long(m.sed.bed_layer[1].thick_mode) : -1L; }},
       {"waves.roller_scheme", [](const Model& m) { return long(m.waves.roller_scheme); }},
+      // The cards of a boundary block set the record the block files (-1: none filed).
+      {"bnd.bnd_flux_str.flux_units",
+       [](const Model& m) { return m.bnd.nbnd_flux > 0 ? long(m.bnd.bnd_flux_str[1].flux_units) : -1L; }},
+      {"bnd.bnd_wse_str.interp_method",
+       [](const Model& m) { return m.bnd.nbnd_wse > 0 ? long(m.bnd.bnd_wse_str[1].interp_method) : -1L; }},
   };
   return p;
 }
 
-// Cards read before a word card whose setting lives in records that other cards make (a
-// size class, the bed layers).
-std::string_view probe_setup(std::string_view target) {
-  static const std::map<std::string_view, std::string_view> s = {
-      {"sed.size_class.fall_mode", "SEDIMENT_FALL_VELOCITY 0.01\n"},
-      {"sed.bed_layer.comp_mode", "BED_LAYERS_MAX_NUMBER 2\n"},
-      {"sed.bed_layer.thick_mode", "BED_LAYERS_MAX_NUMBER 2\n"},
+// The lines read around a word card whose setting lives in records that other cards make (a
+// size class, the bed layers), or whose block's reader reads it (the lines that open the
+// block before it, those that end it after).
+struct ProbeLines {
+  std::string before, after;
+};
+ProbeLines probe_lines(std::string_view target) {
+  const std::string bnd = "BOUNDARY_BEGIN\nCELLSTRING " + std::string(QEL_SOURCE_DIR) + "/examples/tidal-inlet/inlet.bid 1\n";
+  const std::map<std::string_view, ProbeLines> s = {
+      {"sed.size_class.fall_mode", {"SEDIMENT_FALL_VELOCITY 0.01\n", ""}},
+      {"sed.bed_layer.comp_mode", {"BED_LAYERS_MAX_NUMBER 2\n", ""}},
+      {"sed.bed_layer.thick_mode", {"BED_LAYERS_MAX_NUMBER 2\n", ""}},
+      {"bnd.bnd_flux_str.flux_units", {bnd + "FLUX_BEGIN\nFLUX_VALUE 1\n", "FLUX_END\nBOUNDARY_END\n"}},
+      {"bnd.bnd_wse_str.interp_method", {bnd + "WSE_BEGIN\nWSE_CONSTANT 1\n", "WSE_END\nBOUNDARY_END\n"}},
   };
   const auto it = s.find(target);
-  return it == s.end() ? std::string_view() : it->second;
+  return it == s.end() ? ProbeLines() : it->second;
 }
 
 // What the reference says a card does with `word`: the value it sets, or none when it stops
@@ -155,11 +167,9 @@ std::optional<long> listed_value(const CardWordList& l, std::string_view word, l
   return std::nullopt;
 }
 
-// The card `name word` read by the flow model's readers (or the steering reader) on a model
-// with every module's defaults and the `setup` cards: the setting after it, or none when the
-// card stopped the run.
-std::optional<long> read_word_card(std::string_view name, std::string_view word, Probe probe, std::string_view setup,
-                                   long* before) {
+// The card lines `text` read by the flow model's readers (or the steering reader) on a model
+// with every module's defaults: the setting after them, or none when they stopped the run.
+std::optional<long> read_cards(const std::string& text, Probe probe) {
   testsupport::ConsoleModel cm;
   Model& m = cm.m;
   const FlowSteps steps = flow_steps_default();
@@ -171,10 +181,8 @@ std::optional<long> read_word_card(std::string_view name, std::string_view word,
       if (r.op && r.op(m, card)) return true;
     return false;
   };
-  if (!setup.empty()) cm.feed(std::string(setup), take);
-  *before = probe(m);
   try {
-    cm.feed(std::string(name) + " " + std::string(word) + "\n", take);
+    if (!text.empty()) cm.feed(text, take);
   } catch (const RunStop&) {
     return std::nullopt;
   }
@@ -198,20 +206,22 @@ TEST(CardReference, WordCardsReadTheirListedWords) {
   for (const CardRefSection& s : flow_card_reference()) {
     for (const CardRefRow& r : s.rows) {
       if (!r.doc.words) continue;
-      // The cards of a block are read by the block's reader, not offered to the card loop.
-      ASSERT_TRUE(s.block.empty()) << "a word list in a block's table";
       SCOPED_TRACE(std::string(r.names[0]));
       EXPECT_EQ(r.doc.kind, CardKind::word);
       const auto probe = word_probes().find(r.doc.target);
       ASSERT_NE(probe, word_probes().end()) << "no probe for " << r.doc.target;
+      const ProbeLines lines = probe_lines(r.doc.target);
+      // The cards of a block are read by the block's reader, not offered to the card loop.
+      ASSERT_TRUE(s.block.empty() || !lines.before.empty()) << "no block lines around " << r.doc.target;
+      const std::optional<long> before = read_cards(lines.before + lines.after, probe->second);
+      ASSERT_TRUE(before.has_value()) << "the lines around the card stop the run";
       const CardWordList list = r.doc.words();
       ASSERT_FALSE(list.rows.empty());
       for (std::string_view name : r.names) {
         for (const std::string& word : offered) {
           SCOPED_TRACE(std::string(name) + " " + word);
-          long before = 0;
-          const std::optional<long> got = read_word_card(name, word, probe->second, probe_setup(r.doc.target), &before);
-          EXPECT_EQ(got, listed_value(list, word, before));
+          const std::string card = std::string(name) + " " + word + "\n";
+          EXPECT_EQ(read_cards(lines.before + card + lines.after, probe->second), listed_value(list, word, *before));
         }
       }
       ++checked;

@@ -40,7 +40,7 @@ struct WestString {
     b.nbnd_flux = 1;
     b.bnd_flux_str.assign(1);
     BndFluxStr& s = b.bnd_flux_str[1];
-    s.strtype = 1;
+    s.strtype = BndStrType::cells;
     s.bid_file = "west.h5";
     s.bid_path = group;
     s.ncells = 3;

@@ -582,7 +582,7 @@ TEST(NestForcing, AdcircParentGivesTheAnalyticFieldAtTheStringCells) {
 
   NestCase t;
   BndParentSim p = parent_of(4, 2, 2);
-  p.par_kind = 2;
+  p.par_kind = BndParentKind::adcirc;
   p.wse_file = "fort.63", p.vel_file = "fort.64";
   p.time_factor = 1.0f / 3600.0f;
   p.start_hrs = 0.0f;

@@ -132,7 +132,7 @@ TEST(NestedRuns, ChildFollowsTheParentSeicheThroughItsNestedString) {
             "ORDER 2\nWSE_END\nPARENT_BEGIN\nCONTROL_FILE " +
             pdir + "parent.qlcards\nORDER 2\nPARENT_END\nBOUNDARY_END\n");
   const BndParentSim& p = child.m.bnd.bnd_parent_sim[1];
-  EXPECT_EQ(p.par_kind, 1);
+  EXPECT_EQ(p.par_kind, BndParentKind::flow);
   EXPECT_FLOAT_EQ(p.start_hrs, 0.0f);
 
   // The string's levels: the parent's at the string's cell centres at the parent's times,
