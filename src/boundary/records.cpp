@@ -116,7 +116,8 @@ class Dump {
     o_ << "\n";
   }
   void f(const char* name, const ProjRecord& p) {
-    o_ << "  " << name << " = " << p.hdatum << " " << p.hsystem << " " << p.hzone << " " << p.hunits << " "
+    o_ << "  " << name << " = " << p.hdatum << " " << p.hsystem << " " << p.hzone << " "
+       << static_cast<int>(p.hunits) << " "
        << p.vdatum << " " << p.vunits << " " << num(p.voffset) << "\n";
   }
   void headf(const BndStrHead& h) {

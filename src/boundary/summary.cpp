@@ -79,7 +79,7 @@ void projection(Block& b, const ProjRecord& p, int ind, int width) {
     b.push_back(label("Datum:") + std::string(proj_name(hdatum_names, p.hdatum)));
     if (p.hzone != 0) b.push_back(label("Zone:") + I(p.hzone, 4));
   }
-  b.push_back(label("Units:") + std::string(proj_name(hunit_names, p.hunits)));
+  b.push_back(label("Units:") + std::string(choice_label(horiz_units, p.hunits)));
 }
 
 // One constituent table of a tidal-database string: min, max and mean over the cells.

@@ -37,7 +37,7 @@ std::string proj_text_horizontal(const ProjRecord& p) {
   s += ", ZONE ";
   s += ftext::I(p.hzone, 4);
   s += ", ";
-  s += ftext::trim_right(proj_name(hunit_names, p.hunits));
+  s += ftext::trim_right(choice_label(horiz_units, p.hunits));
   s += "\"";
   return s;
 }
@@ -53,7 +53,7 @@ std::string proj_text_vertical(const ProjRecord& p) {
 
 void grid_cart_geometry(GridRecord& g, DiagRecord& d) {
   // 1. Every length below is taken as metres.
-  if (g.grid_proj.hunits != kUnitsMeters) diag_print_error(d, {"Input horizontal units must be meters"});
+  if (g.grid_proj.hunits != HorizUnits::meters) diag_print_error(d, {"Input horizontal units must be meters"});
 
   const int n = g.ncells;
   const int nt = g.ncells_total;

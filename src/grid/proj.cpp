@@ -60,7 +60,7 @@ bool is_comment(const std::string& word) { return word[0] == '!' || word[0] == '
 void proj_default(ProjRecord& p) {
   p.hdatum = 2;
   p.hsystem = kHsystemLocal;
-  p.hunits = kUnitsMeters;
+  p.hunits = HorizUnits::meters;
   p.vdatum = 9;
   p.vunits = kUnitsMeters;
   p.voffset = 0.0f;
@@ -87,11 +87,9 @@ void horiz_proj_block(DiagRecord& d, CardStream& cs, ProjRecord& rec) {
       if (status != ftext::kReadOk) bad_value(d, cs, line, status);
       rec.hzone = zone;
     } else if (word == "COORDINATE_UNITS" || word == "HORIZONTAL_UNITS" || word == "UNITS") {
-      // Only the first five unit names are horizontal units; the value counts on its
-      // first 15 characters.
+      // The value counts on its first 15 characters.
       const std::string value = text_value(line).substr(0, 15);
-      const int code = find_name(hunit_names, ftext::trim_right(value), 0, 5);
-      if (code >= 0) rec.hunits = code;
+      if (const HorizUnitsRow* r = choice_find(horiz_units_card, ftext::trim_right(value))) rec.hunits = r->value;
     } else if (word == "HORIZONTAL_PROJECTION_END" || word == "HORIZ_PROJ_END" || word == "END") {
       break;
     } else if (word == "HORIZONTAL_PROJECTION_BEGIN" || word == "HORIZ_PROJ_BEGIN") {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "grid/choices.h"
 #include "records/grid.h"
 #include "core/cardstream.h"
 #include "core/diag.h"

@@ -148,7 +148,8 @@ void grid_summary_print(DiagRecord& d, const GridRecord& g) {
     lines.push_back("    Datum:                      " + std::string(ftext::trim_right(proj_name(hdatum_names, p.hdatum))));
     lines.push_back("    Zone:                       " + ftext::I(p.hzone, 4));
   }
-  lines.push_back("    Units:                      " + std::string(ftext::trim_right(proj_name(hunit_names, p.hunits))));
+  lines.push_back("    Units:                      " +
+                  std::string(ftext::trim_right(choice_label(horiz_units, p.hunits))));
   diag_write_block(d, lines);
 }
 

@@ -94,10 +94,10 @@ void grid_proj_from_wkt(GridRecord& g, DiagRecord& d) {
     if (xf_read_horizontal_units(coords, code, st) < 0) code = -1;
     if (code == 0 || code == 1) {
       hunits_text = code == 0 ? "US ft" : "Intl ft";
-      p.hunits = 1;
+      p.hunits = HorizUnits::feet;
     } else {
       hunits_text = "m";
-      p.hunits = 2;
+      p.hunits = HorizUnits::meters;
     }
     code = -1;
     if (xf_read_vertical_units(coords, code, st) < 0) code = -1;

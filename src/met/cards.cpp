@@ -167,7 +167,7 @@ void oceanweather_block(Model& m) {
     s.met_proj.hdatum = 1;
     s.met_proj.hsystem = 0;
     s.met_proj.hzone = 0;
-    s.met_proj.hunits = 4;
+    s.met_proj.hunits = HorizUnits::degrees;
   }
 }
 
@@ -218,7 +218,7 @@ void station_block(Model& m) {
   bool negative_lon = false;
   auto geographic = [&] {
     s.met_proj.hsystem = 0;
-    s.met_proj.hunits = 4;
+    s.met_proj.hunits = HorizUnits::degrees;
   };
   std::string line;
   for (int n = 0; n < 20; ++n) {
@@ -345,7 +345,8 @@ const std::array met_card_table = std::to_array<CardEntry>({
      [](Model& m, const std::string& c) {
        const int v = read_integer(m, c);
        // A list number outside 0..4 names no list.
-       if (v < 0 || v > 4) card_value_error(m.diag, cards(m), c, "Output time list must be 0 to 4");
+       if (v < kNoTimeList || v > kNumTimeLists)
+         card_value_error(m.diag, cards(m), c, "Output time list must be 0 to 4");
        m.out.groups[kOutMet].time_list = v;
      },
      {CardKind::integer, "", nullptr, "out.groups", "Output time list (0 to 4) of the wind output"}},

@@ -49,7 +49,7 @@ void proj_lines(std::vector<std::string>& b, const ProjRecord& p) {
     b.push_back("      Datum:                    " + trim_trailing(proj_name(hdatum_names, p.hdatum)));
     if (p.hzone != 0) b.push_back("      Zone:                     " + I(p.hzone, 4));
   }
-  b.push_back("      Units:                    " + trim_trailing(proj_name(hunit_names, p.hunits)));
+  b.push_back("      Units:                    " + trim_trailing(choice_label(horiz_units, p.hunits)));
 }
 
 // Hours since the start of the run of TSD times (seconds) with the file's reference day.

@@ -78,7 +78,7 @@ void oceanweather_grid(Model& m) {
   s.met_proj.hdatum = 1;   // NAD83
   s.met_proj.hsystem = 0;  // GEOGRAPHIC
   s.met_proj.hzone = 0;
-  s.met_proj.hunits = 4;   // DEGREES
+  s.met_proj.hunits = HorizUnits::degrees;
 }
 
 void read_xy_file(Model& m, Array2<real>& X, Array2<real>& Y) {
@@ -130,7 +130,7 @@ void met_wind_grid_setup(Model& m) {
     s.met_proj = ProjRecord{};
     s.met_proj.hdatum = 1;
     s.met_proj.hsystem = 0;
-    s.met_proj.hunits = 4;
+    s.met_proj.hunits = HorizUnits::degrees;
   }
   if (s.met_file_type != kMetBlended && (s.wind_grid_nrow <= 0 || s.wind_grid_ncol <= 0))
     diag_print_error(m.diag, {"Must specify wind grid size"});
@@ -402,7 +402,7 @@ CoefFileHeader met_wind_coef_header(const Model& m) {
   for (int k = 0; k < nn; ++k) crc.add_real(r.wind_grid_x.data()[k]);
   for (int k = 0; k < nn; ++k) crc.add_real(r.wind_grid_y.data()[k]);
   const ProjRecord& p = g.grid_proj;
-  for (int v : {p.hdatum, p.hsystem, p.hzone, p.hunits, p.vdatum, p.vunits}) crc.add_int(v);
+  for (int v : {p.hdatum, p.hsystem, p.hzone, static_cast<int>(p.hunits), p.vdatum, p.vunits}) crc.add_int(v);
   crc.add_real(p.voffset);
   CellField<real> xc, yc;
   search_centres(g, xc, yc);

@@ -418,7 +418,7 @@ void time_list_number(Model& m, const std::string& card) {
   CardStream& cs = m.run.card_unit;
   const int v = card_read_integer(m.diag, cs, card);
   // A list number outside 0..4 names no list.
-  if (v < 0 || v > 4) card_value_error(m.diag, cs, card, "Output time list must be 0 to 4");
+  if (v < kNoTimeList || v > kNumTimeLists) card_value_error(m.diag, cs, card, "Output time list must be 0 to 4");
   m.out.groups[static_cast<std::size_t>(find_card(list_cards(), card).group)].time_list = v;
 }
 

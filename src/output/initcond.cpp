@@ -20,6 +20,7 @@
 #include "fileio/datasets.h"
 #include "grid/cellmap.h"
 #include "records/model.h"
+#include "output/choices.h"
 #include "output/hotstart.h"
 #include "output/output.h"
 #include "output/statistics.h"
@@ -55,7 +56,7 @@ void hotstart_default(Model& m) {
   o.ic_conc_equilibrium = false;
   o.ic_pres_read = o.ic_wse_read = o.ic_vel_read = o.ic_wet_read = o.ic_flux_read = false;
   o.ic_conc_read = o.ic_frac_read = o.ic_thick_read = o.ic_sal_read = o.ic_depth_read = false;
-  o.ic_bedcomp_mode = 0;
+  o.ic_bedcomp_mode = IcBedComposition::none;
   o.hotstart_out = o.hotstart_recurring = o.hotstart_at_time = false;
   o.hotstart_interval = o.hotstart_time = 0.0f;
   o.last_output_time = -1.0f;
@@ -389,16 +390,16 @@ void bed_from_percentile_datasets(Model& m, IcReader& rd, const IcSource& file, 
   if (rd.last_scalar(file, folder + "D35", d35, t) >= 0) {
     rd.last_scalar(file, folder + "D90", d90, t);
     rd.last_scalar(file, folder + "D50", d50, t);
-    o.ic_bedcomp_mode = 1;
+    o.ic_bedcomp_mode = IcBedComposition::d35_d50_d90;
   } else if (rd.last_scalar(file, folder + "D50", d50, t) >= 0) {
-    o.ic_bedcomp_mode = 2;
+    o.ic_bedcomp_mode = IcBedComposition::d50_sigma;
   } else {
     return;
   }
   Array1<real> diam_mm(ns), dlim_mm(ns + 1);
   for (int k = 1; k <= ns; ++k) diam_mm[k] = 1000.0f * s.diam[k];
   for (int k = 1; k <= ns + 1; ++k) dlim_mm[k] = 1000.0f * s.dlim[k];
-  if (o.ic_bedcomp_mode == 1) {
+  if (o.ic_bedcomp_mode == IcBedComposition::d35_d50_d90) {
     fractions_from_d35_d50_d90(n, ns, diam_mm, dlim_mm, d35, d50, d90, s.pbk, 1);
   } else {
     // Without a spread the distribution is undefined: every fraction would be NaN.
@@ -849,14 +850,14 @@ void report_sources(Model& m) {
           sw.db(i, 1) = sw.mixlay_thick;
         }
       }
-      if (!o.ic_frac_read && o.ic_bedcomp_mode == 1)
-        diag_print_message(m.diag, {"  Read initial D35, D50 and D90 datasets ",
-                                    "    Calculating bed composition based on D35, D50, and D90 datasets"});
-      if (!o.ic_frac_read && o.ic_bedcomp_mode == 2)
-        diag_print_message(m.diag, {"Read D50 dataset ",
-                                    "   Calculating bed composition based on D50 dataset and standard deviation"});
-      if (!o.ic_frac_read && o.ic_bedcomp_mode == 0)
-        diag_print_warning(m.diag, {"Unable to find initial bed composition", "  Using initial bed composition"});
+      if (!o.ic_frac_read) {
+        const IcBedCompositionRow& r = *choice_row(ic_bed_compositions, o.ic_bedcomp_mode);
+        const std::vector<std::string> lines(r.report.begin(), r.report.end());
+        if (r.warning)
+          diag_print_warning(m.diag, lines);
+        else
+          diag_print_message(m.diag, lines);
+      }
     }
   }
   if (m.sal.calc_salinity) {

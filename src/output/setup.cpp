@@ -161,18 +161,18 @@ void out_init(Model& m) {
   const bool sed = m.sed.sedtrans;
   const bool sal = m.sal.calc_salinity;
   if (!sed) {
-    for (int k : {kOutSed, kOutMorph, kOutBedcomp, kOutSedfrac}) group(m, k).time_list = 0;
+    for (int k : {kOutSed, kOutMorph, kOutBedcomp, kOutSedfrac}) group(m, k).time_list = kNoTimeList;
   } else if (m.sed.singlesize) {
-    group(m, kOutBedcomp).time_list = group(m, kOutSedfrac).time_list = 0;
-  } else if (group(m, kOutBedcomp).time_list == 0) {
+    group(m, kOutBedcomp).time_list = group(m, kOutSedfrac).time_list = kNoTimeList;
+  } else if (!group(m, kOutBedcomp).has_time_list()) {
     group(m, kOutBedcomp).time_list = group(m, kOutMorph).time_list;
   }
-  if (!sal) group(m, kOutSalt).time_list = 0;
-  if (!sed && !sal) group(m, kOutTrans).time_list = 0;
+  if (!sal) group(m, kOutSalt).time_list = kNoTimeList;
+  if (!sed && !sal) group(m, kOutTrans).time_list = kNoTimeList;
 
   // 7. Waves: modes 3 and 4 have waves at this point of the start-up.
   if (!has_waves(m.run.run_mode)) {
-    group(m, kOutWave).time_list = group(m, kOutWaveadv).time_list = 0;
+    group(m, kOutWave).time_list = group(m, kOutWaveadv).time_list = kNoTimeList;
     for (bool OutRecord::*f :
          {&OutRecord::wave_details_output, &OutRecord::wave_diss_output, &OutRecord::wave_rad_output,
           &OutRecord::wave_frac_break_output, &OutRecord::wave_dissip_coef_output, &OutRecord::wave_orb_vel_output,
@@ -191,7 +191,7 @@ void out_init(Model& m) {
   // 8. Wind and pressure.
   const MetSettings& met = m.met.set;
   if (!met.met_stations_on && !met.wind_curve_on && !met.wind_field_on) {
-    group(m, kOutMet).time_list = 0;
+    group(m, kOutMet).time_list = kNoTimeList;
     o.wind_mag_output = o.wind_stress_output = o.wind_stress_mag_output = false;
   }
   if (!met.pres_curve_on && !met.pres_field_on) o.atm_press_output = o.atm_press_grad_output = false;
@@ -205,9 +205,9 @@ void out_init(Model& m) {
 
   // 10. Friction group: the bed-stress switches without a list of their own follow VEL.
   if ((o.mean_bed_shear_output || o.norm_roughness_output || o.norm_app_roughness_output) &&
-      group(m, kOutFric).time_list == 0)
+      !group(m, kOutFric).has_time_list())
     borrow(m, kOutFric, kOutVel);
-  if (group(m, kOutFric).time_list > 0) {
+  if (group(m, kOutFric).has_time_list()) {
     o.roughness_height_output = o.ripple_roughness_output = o.megaripple_roughness_output = true;
     o.dune_roughness_output = o.grain_roughness_output = o.transport_roughness_output = true;
     o.mannings_output = true;
@@ -221,7 +221,7 @@ void out_init(Model& m) {
     OutGroup& g = group(m, k);
     g.on = false;
     const int list = g.time_list;
-    g.ntimes = list > 0 ? o.time_lists[static_cast<std::size_t>(list)].ntimes : 0;
+    g.ntimes = g.has_time_list() ? o.time_lists[static_cast<std::size_t>(list)].ntimes : 0;
     if (g.ntimes <= 0) {
       g.ntimes = 0;
       g.times.clear();
@@ -237,11 +237,11 @@ void out_init(Model& m) {
   }
 
   // 12. Groups that borrow the times of another.
-  if (group(m, kOutTrans).time_list > 0) {
-    if (group(m, kOutSed).time_list == 0 && sed) borrow(m, kOutSed, kOutTrans);
-    if (group(m, kOutSalt).time_list == 0 && sal) borrow(m, kOutSalt, kOutTrans);
+  if (group(m, kOutTrans).has_time_list()) {
+    if (!group(m, kOutSed).has_time_list() && sed) borrow(m, kOutSed, kOutTrans);
+    if (!group(m, kOutSalt).has_time_list() && sal) borrow(m, kOutSalt, kOutTrans);
   }
-  if (group(m, kOutWave).time_list > 0 && group(m, kOutWaveadv).time_list == 0 && o.wave_details_output &&
+  if (group(m, kOutWave).has_time_list() && !group(m, kOutWaveadv).has_time_list() && o.wave_details_output &&
       m.steer.steer_on)
     borrow(m, kOutWaveadv, kOutWave);
 

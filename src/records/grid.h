@@ -26,13 +26,25 @@ constexpr real face_sign(int d) { return (d == 1 || d == 2) ? 1.0f : -1.0f; }
 
 // ---- projection -----------------------------------------------------------------------
 
+/// Horizontal units of a projection, numbered by the unit codes of the projection
+/// library (the rows in grid/choices.h name them; projection blocks take the first five).
+enum class HorizUnits : int {
+  radians = 0,
+  feet = 1,  ///< US survey feet
+  meters = 2,
+  seconds = 3,  ///< seconds of arc
+  degrees = 4,
+  us_feet = 5,
+  intl_feet = 6,
+};
+
 /// Horizontal and vertical coordinate system of the grid (and of parent simulations,
 /// tidal databases, meteorological inputs); codes index the name tables below.
 struct ProjRecord {
   int hdatum = 2;        ///< horizontal datum, index into hdatum_names (0..2)
   int hsystem = 22;      ///< horizontal coordinate system, index into hsystem_names (0..22; 22 local)
   int hzone = 0;         ///< UTM zone or four-digit state plane zone code
-  int hunits = 2;        ///< horizontal units, index into hunit_names (blocks accept 0..4)
+  HorizUnits hunits = HorizUnits::meters;  ///< horizontal units
   int vdatum = 9;        ///< vertical datum, index into vdatum_names (0..9)
   int vunits = 2;        ///< vertical units, index into vunit_names (1..4)
   real voffset = 0.0f;   ///< vertical offset of the datum, in the vertical units
@@ -48,9 +60,6 @@ inline constexpr std::array<std::string_view, 23> hsystem_names = {
     "ORTHOGRAPHIC", "GENERAL_VERTICAL_NEAR-SIDE_PERSPECTIVE", "SINUSOIDAL", "EQUIRECTANGULAR",
     "MILLER_CYLINDRICAL", "VAN_DER_GRINTEN_I", "OBLIQUE_MERCATOR", "SPACE_OBLIQUE_MERCATOR",
     "LOCAL"};
-/// Horizontal unit names, codes 0..6 (projection blocks accept only 0..4).
-inline constexpr std::array<std::string_view, 7> hunit_names = {
-    "RADIANS", "FEET", "METERS", "SECONDS", "DEGREES", "US_FEET", "INTL_FEET"};
 /// Vertical datum names, codes 0..9.
 inline constexpr std::array<std::string_view, 10> vdatum_names = {
     "SWL", "MSL", "MTL", "MLLW", "MLW", "MHHW", "MHW", "NAVD88", "NGVD29", "LOCAL"};
@@ -60,7 +69,7 @@ inline constexpr std::array<std::string_view, 5> vunit_names = {
 
 inline constexpr int kHsystemStatePlane = 2;  ///< hsystem code of STATE_PLANE
 inline constexpr int kHsystemLocal = 22;      ///< hsystem code of LOCAL
-inline constexpr int kUnitsMeters = 2;        ///< hunits / vunits code of METERS
+inline constexpr int kUnitsMeters = 2;        ///< vunits code of METERS
 
 // ---- grid -----------------------------------------------------------------------------
 

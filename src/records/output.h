@@ -23,6 +23,11 @@ enum OutGroupId : int {
 };
 inline constexpr int kNumOutGroups = 13;
 
+/// The output time lists are numbered 1..kNumTimeLists; a group's list number
+/// kNoTimeList names none (the group is not written).
+inline constexpr int kNoTimeList = 0;
+inline constexpr int kNumTimeLists = 4;
+
 /// One output time list (TIME_SERIES_n, TIME_LIST_n): times in hours.
 struct OutTimeList {
   int ntimes = 0;
@@ -33,7 +38,7 @@ struct OutTimeList {
 struct OutGroup {
   std::string name;          ///< WSE, VEL, ... (set by out_init)
   bool on = false;           ///< the group is written
-  int time_list = 0;         ///< list 1..4 whose times it uses; 0 none
+  int time_list = kNoTimeList;  ///< number of the list whose times it uses (1..4), or kNoTimeList
   int next_index = 1;        ///< 1-based position of the next output time still to be tested
   int asked_step = -1;       ///< step (ntime) whose due test has been made
   int due_index = 0;         ///< the list time that step writes (1-based), 0 none
@@ -43,6 +48,15 @@ struct OutGroup {
   int ntimes = 0;
   std::vector<dreal> times;  ///< [i - 1]: output time i, hours
   std::string file;          ///< the group's model-data file
+  bool has_time_list() const { return time_list != kNoTimeList; }
+};
+
+/// Where the initial condition's bed composition came from (the percentile datasets
+/// found beside the other initial datasets).
+enum class IcBedComposition {
+  none,         ///< no percentile dataset: the composition of the bed layers stays
+  d35_d50_d90,  ///< D35, D50 and D90 datasets
+  d50_sigma,    ///< a D50 dataset and the standard deviation of bed layer 1
 };
 
 /// One kind of observation cells (1 water levels and currents, 2 flow rates, 3 transport
@@ -162,7 +176,7 @@ struct OutRecord {
   bool ic_conc_read = false, ic_frac_read = false, ic_thick_read = false;
   bool ic_sal_read = false, ic_depth_read = false;
   HotStartCarry ic_carry;    ///< continuation state of a hot-start file
-  int ic_bedcomp_mode = 0;  ///< bed composition from 1 D35, D50, D90; 2 D50 and sigma; 0 not at all
+  IcBedComposition ic_bedcomp_mode = IcBedComposition::none;  ///< where the bed composition came from
   real savept_resume_time = 0.0f;  ///< h: a hot start's time, which the save points do not repeat
   // Output.
   bool obs_cells_on = false;
@@ -197,7 +211,7 @@ struct OutRecord {
   std::string sol_file;          ///< output_prefix + "_sol.h5"
   std::string diag_xmdf_file;    ///< output_prefix + "_diag.h5"
   std::string tecplot_dat_file;  ///< output_prefix + "_tecplot.dat"
-  std::array<OutTimeList, 5> time_lists{};  ///< lists 1..4 ([0] unused)
+  std::array<OutTimeList, kNumTimeLists + 1> time_lists{};  ///< lists 1..kNumTimeLists ([0] unused)
   std::array<OutGroup, 14> groups{};        ///< groups 1..13 in the order of OutGroupId ([0] unused)
   // Scratch of the dataset output: computed fields, held by an OutScratch only while a
   // writer (or the initial-condition reader) runs; empty between output times.

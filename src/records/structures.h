@@ -34,6 +34,9 @@ enum class GateOperation : int { unset = 0, regular = 1, designated = 2, ebb = 3
 /// Culvert barrels: a circle of the radius, or a box of the width and height (any number
 /// but 1 on the card).
 enum class CulvertShape : int { circular = 1, box = 2 };
+/// A culvert's flap gate: fitted, it lets no flow from the sea end to the bay end. The
+/// number of the CULVERT card is kept as given: another number fits no gate.
+enum class FlapGate : int { none = 0, fitted = 1 };
 
 struct StructRecord {
   int ntidegate = 0;
@@ -75,7 +78,7 @@ struct StructRecord {
   // Culverts, per culvert 1..nculvert; the bay end is the first cell, the sea end the second.
   Array2<int> cv_cells;           ///< (culvert, 1 bay / 2 sea)
   Array1<CulvertShape> cv_type;
-  Array1<int> cv_flap;            ///< 1: no flow from the sea end to the bay end
+  Array1<FlapGate> cv_flap;
   Array1<real> cv_radius, cv_width, cv_height, cv_length;  ///< m
   Array1<real> cv_invert_bay, cv_invert_sea;               ///< m
   Array1<real> cv_entry_bay, cv_entry_sea, cv_exit_bay, cv_exit_sea;

@@ -99,7 +99,8 @@ const std::array sal_card_table = std::to_array<CardEntry>({
      [](Model& m, const std::string& card) {
        const int v = card_read_integer(m.diag, cards_of(m), card);
        // A list number outside 0..4 names no list.
-       if (v < 0 || v > 4) card_value_error(m.diag, cards_of(m), card, "Output time list must be 0 to 4");
+       if (v < kNoTimeList || v > kNumTimeLists)
+         card_value_error(m.diag, cards_of(m), card, "Output time list must be 0 to 4");
        m.out.groups[kOutSalt].time_list = v;
      },
      {CardKind::integer, "", nullptr, "out.groups", "Output time list (0 to 4) of the salinity output"}},

@@ -145,7 +145,7 @@ long gctp_convert_point(const ProjRecord& from, const ProjRecord& to, const doub
   double outcoor[2] = {out[0], out[1]};
   double inparm[COEFCT] = {};
   double outparm[COEFCT] = {};
-  long inunit = from.hunits, outunit = to.hunits;  // GCTP writes the units back
+  long inunit = static_cast<long>(from.hunits), outunit = static_cast<long>(to.hunits);  // GCTP writes the units back
   long insph = kClarke1866, outsph = kClarke1866;
   long ipr = kNoPrint, jpr = kNoPrint;
   long iflg = 0;

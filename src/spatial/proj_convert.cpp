@@ -26,7 +26,6 @@ constexpr int kNad83 = 1;
 constexpr int kGeographic = 0;
 constexpr int kUtm = 1;
 constexpr int kStatePlane = 2;
-constexpr double kUsFoot = 1200.0 / 3937.0;
 // Degrees per radian of the state plane route, the single-precision value.
 constexpr double kDegPerRadF = static_cast<double>(57.29578f);
 
@@ -43,17 +42,11 @@ std::string system_name(int code) { return trim_trailing(proj_name(hsystem_names
 }
 
 // Factor from a record's units to the unit the routines work in: degrees for geographic
-// coordinates, metres for every projected system. A unit of the wrong kind (a geographic
-// record left in METERS) is taken as already right, as the routines always did.
-double unit_factor(int hsystem, int hunits) {
-  if (hsystem == kGeographic) {
-    switch (hunits) {
-      case 0: return 180.0 / std::numbers::pi;  // RADIANS
-      case 3: return 1.0 / 3600.0;               // SECONDS of arc
-      default: return 1.0;
-    }
-  }
-  return hunits == 1 ? kUsFoot : 1.0;  // FEET are US survey feet
+// coordinates, metres for every projected system.
+double unit_factor(int hsystem, HorizUnits hunits) {
+  const HorizUnitsRow* r = choice_row(horiz_units, hunits);
+  if (!r) return 1.0;
+  return hsystem == kGeographic ? r->to_degrees : r->to_metres;
 }
 
 // A zone the routines cannot use stops the run before any point is touched.

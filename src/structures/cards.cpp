@@ -192,7 +192,7 @@ void cv_alloc(StructRecord& s, int n) {
   s.nculvert = n;
   s.cv_cells.assign(n, 2, 0);
   s.cv_type.assign(n, CulvertShape::box);
-  s.cv_flap.assign(n, 0);
+  s.cv_flap.assign(n, FlapGate::none);
   for (Array1<real>* a : {&s.cv_radius, &s.cv_width, &s.cv_height, &s.cv_length, &s.cv_invert_bay,
                           &s.cv_invert_sea, &s.cv_angle_bay, &s.cv_angle_sea, &s.cv_q, &s.cv_dqbay, &s.cv_dqsea,
                           &s.cv_vel})
@@ -310,7 +310,7 @@ void culvert_card(StructCards& sc, const std::string& card) {
     s.cv_cells(i, 1) = it.integer();
     s.cv_cells(i, 2) = it.integer();
     s.cv_type[i] = CulvertShape{it.integer()};
-    s.cv_flap[i] = it.integer();
+    s.cv_flap[i] = FlapGate{it.integer()};
     s.cv_width[i] = it.number();
     s.cv_height[i] = it.number();
     s.cv_invert_bay[i] = it.number();
@@ -549,7 +549,7 @@ void culvert_block(StructCards& sc) {
         return r ? r->value : culvert_shape_card.other_value;
       });
     else if (name == "FLAP_GATE")
-      read_into(s.cv_flap, n, [&] { return it.word(37).rfind("ON", 0) == 0 ? 1 : 0; });
+      read_into(s.cv_flap, n, [&] { return it.word(37).rfind("ON", 0) == 0 ? FlapGate::fitted : FlapGate::none; });
     else if (name == "RADIUS")
       for (int i = 1; i <= n; ++i) {
         s.cv_radius[i] = it.number();

@@ -209,7 +209,7 @@ CulvertFlow struct_culvert_flow(const StructRecord& s, int j, real lbay, real ls
   const real invu = to_sea ? invb : invs, invd = to_sea ? invs : invb;
   const real entry = to_sea ? s.cv_entry_bay[j] : s.cv_entry_sea[j];
   const real exit = to_sea ? s.cv_exit_sea[j] : s.cv_exit_bay[j];
-  if ((to_bay && s.cv_flap[j] == 1) || lu <= top_invert + hmin) {
+  if ((to_bay && s.cv_flap[j] == FlapGate::fitted) || lu <= top_invert + hmin) {
     out.store = false;
     return out;
   }

@@ -42,7 +42,7 @@ void setup(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, int year, Bnd
   if (s.proj.hdatum == 2) {
     diag_print_warning(d, {"Tidal Database Horizontal Projection not specified",
                            " Assuming Projection: Geographic, NAD83, degrees"});
-    s.proj.hdatum = 1, s.proj.hsystem = 0, s.proj.hunits = 4;
+    s.proj.hdatum = 1, s.proj.hsystem = 0, s.proj.hunits = HorizUnits::degrees;
     s.proj.vdatum = 9, s.proj.vunits = 2, s.proj.voffset = 0.0f;
   }
   const int n = s.ncells;

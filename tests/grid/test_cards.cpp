@@ -1,4 +1,5 @@
 // Grid defaults, grid cards, projection blocks and the "Grid" summary block.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ TEST(GridDefaults, LocalMetresAndFourFaces) {
   const GridRecord& g = q.m.grid;
   EXPECT_EQ(g.grid_proj.hdatum, 2);
   EXPECT_EQ(g.grid_proj.hsystem, 22);
-  EXPECT_EQ(g.grid_proj.hunits, 2);
+  EXPECT_EQ(g.grid_proj.hunits, HorizUnits::meters);
   EXPECT_EQ(g.grid_proj.vdatum, 9);
   EXPECT_EQ(g.grid_proj.vunits, 2);
   EXPECT_EQ(g.grid_proj.voffset, 0.0f);
@@ -147,9 +148,9 @@ TEST(ProjBlocks, HorizontalAndVerticalFields) {
   };
   ProjRecord def;
   ProjRecord utm = def;
-  utm.hdatum = 1, utm.hsystem = 1, utm.hzone = 17, utm.hunits = 2;
+  utm.hdatum = 1, utm.hsystem = 1, utm.hzone = 17, utm.hunits = HorizUnits::meters;
   ProjRecord sp = def;
-  sp.hdatum = 0, sp.hsystem = 2, sp.hzone = 3104, sp.hunits = 1;
+  sp.hdatum = 0, sp.hsystem = 2, sp.hzone = 3104, sp.hunits = HorizUnits::feet;
   ProjRecord vert = def;
   vert.vdatum = 7, vert.vunits = 3, vert.voffset = -1.25f;
   const std::vector<Case> cases = {
@@ -181,6 +182,40 @@ TEST(ProjBlocks, HorizontalAndVerticalFields) {
   }
 }
 
+// The units line takes the five horizontal unit names, whole and in upper case, and
+// prints them back; the feet of the vertical units and any other word leave the units.
+TEST(ProjBlocks, HorizontalUnitWords) {
+  struct Case {
+    const char* word;
+    HorizUnits want;
+  };
+  const Case cases[] = {
+      {"RADIANS", HorizUnits::radians}, {"FEET", HorizUnits::feet},       {"METERS", HorizUnits::meters},
+      {"SECONDS", HorizUnits::seconds}, {"DEGREES", HorizUnits::degrees}, {"US_FEET", HorizUnits::seconds},
+      {"INTL_FEET", HorizUnits::seconds}, {"degrees", HorizUnits::seconds}, {"DEGREE", HorizUnits::seconds},
+      {"DEGREESS", HorizUnits::seconds},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    QuietModel q;
+    CardStream cs;
+    cs.open_text(std::string("HORIZ_PROJ_BEGIN\nUNITS ") + c.word + "\nEND\n", "units.qlcards");
+    std::string line;
+    cs.next(line);
+    ProjRecord p;
+    p.hunits = HorizUnits::seconds;
+    horiz_proj_block(q.m.diag, cs, p);
+    EXPECT_EQ(p.hunits, c.want);
+  }
+  for (const char* name : {"RADIANS", "FEET", "METERS", "SECONDS", "DEGREES", "US_FEET", "INTL_FEET"}) {
+    SCOPED_TRACE(name);
+    const auto* r = std::find_if(horiz_units.begin(), horiz_units.end(),
+                                 [&](const HorizUnitsRow& u) { return u.label == name; });
+    ASSERT_NE(r, horiz_units.end());
+    EXPECT_EQ(static_cast<int>(r->value), static_cast<int>(r - horiz_units.begin()));
+  }
+}
+
 TEST(ProjBlocks, BlockEndsAfterTenLines) {
   CardsModel q;
   // Ten lines without an end card (comments count); the eleventh goes back to the loop.
@@ -206,7 +241,7 @@ TEST(ProjBlocks, ServesOtherRecordsAndKeepsTheirOtherFields) {
   p.hdatum = 1;
   horiz_proj_block(q.m.diag, cs, p);
   EXPECT_EQ(p.hsystem, 0);
-  EXPECT_EQ(p.hunits, 4);
+  EXPECT_EQ(p.hunits, HorizUnits::degrees);
   EXPECT_EQ(p.hdatum, 1);
   EXPECT_EQ(p.vdatum, 3);
   EXPECT_EQ(p.voffset, 2.0f);

@@ -470,7 +470,7 @@ TEST(CartGeometry, StopsOnBrokenGrids) {
     test::set_cart_input(g, {10, 10}, {10});
     QuietModel tmp;
     build_cart_grid(g, tmp.m.diag);
-    g.grid_proj.hunits = 1;
+    g.grid_proj.hunits = HorizUnits::feet;
   });
   EXPECT_NE(out.find("ERROR: Input horizontal units must be meters\n"), std::string::npos) << out;
 

@@ -313,7 +313,7 @@ TEST(GridProjFromWkt, NoCoordinateGroupIsLocalMetres) {
   EXPECT_EQ(g.proj_text[1], "\"Local, m\"");
   EXPECT_EQ(g.proj_text[2], "\"Local, m\"");
   EXPECT_EQ(g.grid_proj.hsystem, kHsystemLocal);
-  EXPECT_EQ(g.grid_proj.hunits, kUnitsMeters);
+  EXPECT_EQ(g.grid_proj.hunits, HorizUnits::meters);
   EXPECT_EQ(g.grid_proj.vunits, kUnitsMeters);
   EXPECT_EQ(g.grid_proj.vdatum, 9);
 }
@@ -331,7 +331,8 @@ TEST(GridProjFromWkt, CodesAndWktText) {
   ProjRecord local;  // the defaults
   auto rec = [](int hdatum, int hsystem, int hzone, int hunits, int vdatum, int vunits) {
     ProjRecord p;
-    p.hdatum = hdatum, p.hsystem = hsystem, p.hzone = hzone, p.hunits = hunits, p.vdatum = vdatum, p.vunits = vunits;
+    p.hdatum = hdatum, p.hsystem = hsystem, p.hzone = hzone, p.hunits = static_cast<HorizUnits>(hunits);
+    p.vdatum = vdatum, p.vunits = vunits;
     return p;
   };
   const std::vector<Case> cases = {

@@ -105,7 +105,7 @@ TEST(MetCards, Blocks) {
   // The stations' latitude/longitude made the projection geographic in degrees; the
   // Oceanweather block before had set NAD83.
   EXPECT_EQ(r.set.met_proj.hsystem, 0);
-  EXPECT_EQ(r.set.met_proj.hunits, 4);
+  EXPECT_EQ(r.set.met_proj.hunits, HorizUnits::degrees);
   EXPECT_EQ(r.set.met_proj.hdatum, 1);
   EXPECT_EQ(q.out.str(), "");
 }

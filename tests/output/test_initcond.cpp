@@ -482,7 +482,7 @@ TEST(InitialCondition, SedimentBedFromTheFile) {
     } else {
       // The fractions of the routines of the sediment set-up, on millimetre diameters.
       const bool three = w == "D35, D50 and D90";
-      EXPECT_EQ(o.ic_bedcomp_mode, three ? 1 : 2);
+      EXPECT_EQ(o.ic_bedcomp_mode, three ? IcBedComposition::d35_d50_d90 : IcBedComposition::d50_sigma);
       Array1<real> diam(3), dlim(4);
       for (int k = 1; k <= 3; ++k) diam[k] = 1000.0f * sa.diam[k];
       for (int k = 1; k <= 4; ++k) dlim[k] = 1000.0f * sa.dlim[k];

@@ -9,7 +9,7 @@
 
 namespace qel::projtest {
 
-inline ProjRecord rec(int hdatum, int hsystem, int hzone, int hunits) {
+inline ProjRecord rec(int hdatum, int hsystem, int hzone, HorizUnits hunits) {
   ProjRecord p;
   p.hdatum = hdatum;
   p.hsystem = hsystem;
@@ -20,7 +20,8 @@ inline ProjRecord rec(int hdatum, int hsystem, int hzone, int hunits) {
 
 inline constexpr int kNad27 = 0, kNad83 = 1, kLocal = 2;
 inline constexpr int kGeo = 0, kUtm = 1, kSpcs = 2, kMercator = 5;
-inline constexpr int kRadians = 0, kFeet = 1, kMeters = 2, kSeconds = 3, kDegrees = 4;
+inline constexpr HorizUnits kRadians = HorizUnits::radians, kFeet = HorizUnits::feet, kMeters = HorizUnits::meters,
+                             kSeconds = HorizUnits::seconds, kDegrees = HorizUnits::degrees;
 
 /// A model whose console writes to `out` and answers an error's key press.
 struct ConvModel : testsupport::ConsoleModel {

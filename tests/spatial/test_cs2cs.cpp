@@ -30,7 +30,9 @@ struct Group {
 ProjRecord parse_record(const std::string& text) {
   std::istringstream s(text);
   ProjRecord p;
-  s >> p.hdatum >> p.hsystem >> p.hzone >> p.hunits;
+  int hunits = 0;
+  s >> p.hdatum >> p.hsystem >> p.hzone >> hunits;
+  p.hunits = static_cast<HorizUnits>(hunits);
   return p;
 }
 

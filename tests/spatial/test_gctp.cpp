@@ -25,7 +25,7 @@ using testsupport::TestTempDir;
 using namespace projtest;
 
 // A NAD27 record.
-ProjRecord rec(int hsystem, int hzone, int hunits) { return projtest::rec(kNad27, hsystem, hzone, hunits); }
+ProjRecord rec(int hsystem, int hzone, HorizUnits hunits) { return projtest::rec(kNad27, hsystem, hzone, hunits); }
 
 std::vector<unsigned char> read_all(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
