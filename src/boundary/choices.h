@@ -72,6 +72,32 @@ inline constexpr std::array<ChoiceRow<BndInterpMethod>, 2> bnd_interp_methods = 
 inline constexpr ChoiceCard bnd_interp_method_card =
     choice_card(bnd_interp_methods, 0, ChoiceOther::take, BndInterpMethod::polynomial);
 
+/// What sums the levels (and velocities) of a string, by the word of WSE_CONSTITUENTS or
+/// VEL_CONSTITUENTS: the kind of string it makes and, for constituent sums, whether they are
+/// tidal (with nodal factors and equilibrium arguments) or harmonic. Only the database has a
+/// velocity word.
+enum class BndConstituentKind { tidal, harmonic, database };
+struct BndConstituentRow : ChoiceRow<BndConstituentKind> {
+  BndKind kind = BndKind::tidal;
+  bool tidal = false;
+  ChoiceWords vel_words{};
+};
+inline constexpr std::array<BndConstituentRow, 3> bnd_constituent_kinds = {{
+    {{BndConstituentKind::tidal, {"TIDAL_CONSTITUENTS", "TIDAL"}, "TIDAL_CONSTITUENTS"}, BndKind::tidal, true},
+    {{BndConstituentKind::harmonic, {"HARMONIC_CONSTITUENTS", "HARMONIC"}, "HARMONIC_CONSTITUENTS"},
+     BndKind::tidal,
+     false},
+    {{BndConstituentKind::database, {"TIDAL_DATABASE"}, "TIDAL_DATABASE"},
+     BndKind::tdb_wse,
+     false,
+     {"TIDAL_DATABASE"}},
+}};
+/// WSE_CONSTITUENTS: whole words; another word stops the run.
+inline constexpr ChoiceCard bnd_wse_constituents_card = choice_card(bnd_constituent_kinds);
+/// VEL_CONSTITUENTS: the velocity word, whole; another word stops the run.
+inline constexpr ChoiceCard bnd_vel_constituents_card =
+    choice_card(bnd_constituent_kinds, 0, ChoiceOther::stop, BndConstituentKind{}, &BndConstituentRow::vel_words);
+
 /// What a boundary ID entry lists, by the card of a boundary block that names the string.
 inline constexpr std::array<ChoiceRow<BndStrType>, 2> bnd_str_types = {{
     {BndStrType::cells, {"CELLSTRING"}, "CELLSTRING"},

@@ -434,22 +434,19 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
     {{"WSE_CONSTITUENTS"},
      [](WseCtx& c, const std::string& card) {
        const std::string w = card_text(c.in, card, 40);
-       if (w == "TIDAL_CONSTITUENTS" || w == "TIDAL") {
-         c.bv.bnd_kind = BndKind::tidal;
-         c.bv.nodal_corr = true;
-       } else if (w == "HARMONIC_CONSTITUENTS" || w == "HARMONIC") {
-         c.bv.bnd_kind = BndKind::tidal;
-         c.bv.nodal_corr = false;
-       } else if (w == "TIDAL_DATABASE") {
-         c.bv.bnd_kind = BndKind::tdb_wse;
-       } else {
+       const BndConstituentRow* r = choice_find(bnd_wse_constituents_card, w);
+       if (r == nullptr) {
          diag_print_error(c.in.diag, {"Invalid value for card WSE_CONSTITUENTS", "  Valid options are:",
                                       "    TIDAL_CONSTITUENTS", "    HARMONIC_CONSTITUENTS", "    TIDAL_DATABASE",
                                       "  Value: " + w, card_location(c.in.cs)});
        }
+       c.bv.bnd_kind = r->kind;
+       // The database word leaves the tidal-or-harmonic flag as it was.
+       if (r->kind == BndKind::tidal) c.bv.nodal_corr = r->tidal;
      },
      {kWord, "", nullptr, "bnd.bnd_tide_str.tidal_corr",
-      "What sums the levels: the constituent sub-block's kind or a database"}},
+      "What sums the levels: the constituent sub-block's kind or a database", {},
+      choice_card_words<bnd_wse_constituents_card>}},
 });
 
 }  // namespace
@@ -507,14 +504,15 @@ const std::array vel_cards = std::to_array<BndBlockCard<VelCtx>>({
     {{"VEL_CONSTITUENTS"},
      [](VelCtx& c, const std::string& card) {
        const std::string w = card_text(c.in, card, 40);
-       if (w == "TIDAL_DATABASE") {
-         c.bv.bnd_kind = BndKind::tdb_wse;
-       } else {
+       const BndConstituentRow* r = choice_find(bnd_vel_constituents_card, w);
+       if (r == nullptr) {
          diag_print_error(c.in.diag, {"Invalid value for card VEL_CONSTITUENTS", "  Only valid options is:",
                                       "    TIDAL_DATABASE", "  Value: " + w, card_location(c.in.cs)});
        }
+       c.bv.bnd_kind = r->kind;
      },
-     {kWord, "", nullptr, "bnd.bnd_tdb_wsevel_str", "TIDAL_DATABASE: the velocities come from the tidal database"}},
+     {kWord, "", nullptr, "bnd.bnd_tdb_wsevel_str", "The velocities come from the tidal database", {},
+      choice_card_words<bnd_vel_constituents_card>}},
 });
 
 }  // namespace

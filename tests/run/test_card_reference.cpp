@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary/choices.h"
 #include "console_model.h"
 #include "records/model.h"
 #include "run/card_reference.h"
@@ -91,6 +92,14 @@ TEST(CardReference, EveryBlockIsOpenedAndEnded) {
   }
 }
 
+// What sums a string's levels, by the record its block filed (-1: none).
+long constituent_kind(const Model& m) {
+  using enum BndConstituentKind;
+  const BndRecord& b = m.bnd;
+  if (b.nbnd_tide > 0) return long(b.bnd_tide_str[1].tidal_corr ? tidal : harmonic);
+  return b.nbnd_tdb_wse + b.nbnd_tdb_wsevel > 0 ? long(database) : -1L;
+}
+
 // The setting each word card chooses, as an integer, by the card's `target`: a word card
 // with a word list needs its line here, so that its reader can be checked against the list.
 using Probe = long (*)(const Model&);
@@ -130,6 +139,8 @@ const std::map<std::string_view, Probe>& word_probes() {
        [](const Model& m) { return m.bnd.nbnd_flux > 0 ? long(m.bnd.bnd_flux_str[1].flux_units) : -1L; }},
       {"bnd.bnd_wse_str.interp_method",
        [](const Model& m) { return m.bnd.nbnd_wse > 0 ? long(m.bnd.bnd_wse_str[1].interp_method) : -1L; }},
+      {"bnd.bnd_tide_str.tidal_corr", constituent_kind},
+      {"bnd.bnd_tdb_wsevel_str", constituent_kind},
   };
   return p;
 }
@@ -148,6 +159,8 @@ ProbeLines probe_lines(std::string_view target) {
       {"sed.bed_layer.thick_mode", {"BED_LAYERS_MAX_NUMBER 2\n", ""}},
       {"bnd.bnd_flux_str.flux_units", {bnd + "FLUX_BEGIN\nFLUX_VALUE 1\n", "FLUX_END\nBOUNDARY_END\n"}},
       {"bnd.bnd_wse_str.interp_method", {bnd + "WSE_BEGIN\nWSE_CONSTANT 1\n", "WSE_END\nBOUNDARY_END\n"}},
+      {"bnd.bnd_tide_str.tidal_corr", {bnd + "WSE_BEGIN\n", "WSE_END\nBOUNDARY_END\n"}},
+      {"bnd.bnd_tdb_wsevel_str", {bnd + "VEL_BEGIN\n", "VEL_END\nBOUNDARY_END\n"}},
   };
   const auto it = s.find(target);
   return it == s.end() ? ProbeLines() : it->second;
