@@ -825,7 +825,7 @@ real force(const Model& m, int c) {
   const MetSettings& ms = m.met.set;
   const MetRecord& mr = m.met;
   const int xy = X ? 0 : 1;
-  if (ms.wind_ref_frame == 0) {
+  if (ms.wind_ref_frame == WindRefFrame::eulerian) {
     if (ms.wind_curve_on) F += ms.wind_stress_const[xy];
     if (ms.wind_field_on) F += X ? mr.tauwindx[c] : mr.tauwindy[c];
   } else if (ms.wind_curve_on || ms.wind_field_on) {

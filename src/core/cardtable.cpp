@@ -57,7 +57,13 @@ std::string card_words_text(const CardWordList& l) {
     for (std::size_t i = 0; i < r.words.size(); ++i) t += (i > 0 ? "/" : "") + code(r.words[i]);
     if (r.refused) t += " (refused)";
   }
-  if (l.letters == kChoiceHead) t += "; a word beginning with one of these counts";
+  if (l.letters == kChoiceHead) {
+    t += "; a word beginning with one of these counts";
+    bool any = false;
+    for (const CardWordRow& r : l.rows)
+      for (std::string_view w : r.words) any = any || w.find(kChoiceAnyChar) != std::string_view::npos;
+    if (any) t += std::string(", `") + kChoiceAnyChar + "` standing for any character";
+  }
   else if (l.letters > 0) t += "; the first " + std::to_string(l.letters) + " letters count";
   switch (l.other) {
     case ChoiceOther::stop: t += "; another word stops the run"; break;

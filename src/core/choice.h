@@ -29,8 +29,10 @@ struct ChoiceRow {
 };
 
 /// `ChoiceCard::letters` of a card whose words are heads: a card word is taken by the row
-/// whose word it begins with.
+/// whose word it begins with. A `?` in a head stands for any one character, so that a head
+/// can test a later character alone ("?????_": a word whose sixth character is "_").
 inline constexpr std::size_t kChoiceHead = static_cast<std::size_t>(-1);
+inline constexpr char kChoiceAnyChar = '?';
 
 /// What a word card does with a word no row holds.
 enum class ChoiceOther {
@@ -62,12 +64,20 @@ constexpr ChoiceCard<Row> choice_card(const std::array<Row, N>& table, std::size
   return {table.data(), N, words, letters, other, other_value};
 }
 
+/// True when `word` begins with `head`, a `?` of `head` matching any one character.
+constexpr bool choice_head_is(std::string_view word, std::string_view head) {
+  if (word.size() < head.size()) return false;
+  for (std::size_t i = 0; i < head.size(); ++i)
+    if (head[i] != kChoiceAnyChar && head[i] != word[i]) return false;
+  return true;
+}
+
 /// True when card word `word` is the row word `row_word` compared on `letters` letters (0:
-/// whole words; kChoiceHead: `word` begins with `row_word`).
+/// whole words; kChoiceHead: `word` begins with `row_word`, see choice_head_is).
 constexpr bool choice_word_is(std::string_view word, std::string_view row_word, std::size_t letters) {
   if (row_word.empty()) return false;
   if (letters == 0) return word == row_word;
-  if (letters == kChoiceHead) return word.substr(0, row_word.size()) == row_word;
+  if (letters == kChoiceHead) return choice_head_is(word, row_word);
   return word.substr(0, letters) == row_word.substr(0, letters);
 }
 
@@ -78,6 +88,14 @@ constexpr const Row* choice_find(const ChoiceCard<Row>& card, std::string_view w
     for (std::string_view w : card.rows[i].*card.words)
       if (choice_word_is(word, w, card.letters)) return &card.rows[i];
   return nullptr;
+}
+
+/// The value `word` chooses on a card whose other words take its other value
+/// (ChoiceOther::take).
+template <class Row>
+constexpr typename Row::Value choice_value(const ChoiceCard<Row>& card, std::string_view word) {
+  const Row* r = choice_find(card, word);
+  return r != nullptr ? r->value : card.other_value;
 }
 
 /// The row of `value` in `table`, or nullptr.

@@ -57,7 +57,7 @@ void hydro_temporal_coef(Model& m) {
   // met file or of the stations.
   const MetRecord& met = m.met;
   const MetSettings& ms = met.set;
-  if (ms.wind_ref_frame == 0) {
+  if (ms.wind_ref_frame == WindRefFrame::eulerian) {
     if (ms.wind_curve_on) {
       const real tx = ms.wind_stress_const[0], ty = ms.wind_stress_const[1];
       for (int i = 1; i <= n; ++i) {
@@ -140,7 +140,7 @@ void hydro_momentum_coef(Model& m, AdvectFace face) {
   // current, wind_drag_cell x (W - u + us).
   const MetRecord& met = m.met;
   const MetSettings& ms = met.set;
-  if (ms.wind_ref_frame == 1 && (ms.wind_curve_on || met_cell_wind_on(m))) {
+  if (ms.wind_ref_frame == WindRefFrame::lagrangian && (ms.wind_curve_on || met_cell_wind_on(m))) {
     const bool curve = ms.wind_curve_on;
     for (int i = 1; i <= n; ++i) {
       const real K = met.wind_drag_cell[i];

@@ -196,7 +196,7 @@ Attempt step_attempt(Model& m) {
   while (h.iter.hydro_iter <= max_iter) {
     const int it = h.iter.hydro_iter;
     bnd_flux_distribute(m);
-    if (m.met.set.wind_ref_frame == 1) met_wind_stress(m);
+    if (m.met.set.wind_ref_frame == WindRefFrame::lagrangian) met_wind_stress(m);
     hydro_momentum_coef(m);
     momentum_correction(m);
     bnd_momentum(m);

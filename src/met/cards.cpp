@@ -11,6 +11,7 @@
 #include "core/ftext.h"
 #include "core/strutil.h"
 #include "grid/proj.h"
+#include "met/choices.h"
 #include "met/met.h"
 #include "records/model.h"
 
@@ -76,10 +77,11 @@ constexpr CardKind kNumber = CardKind::number, kFile = CardKind::file;
 const std::array met_common_table = std::to_array<CardEntry>({
     {{"WIND_REFERENCE_FRAME", "WIND_RELATIVE_VELOCITY"},
      [](Model& m, const std::string& c) {
-       m.met.set.wind_ref_frame = card_read_word(m.diag, cards(m), c).rfind("LAG", 0) == 0 ? 1 : 0;
+       m.met.set.wind_ref_frame = choice_value(wind_ref_frame_card, card_read_word(m.diag, cards(m), c));
      },
      {CardKind::word, "", nullptr, "met.set.wind_ref_frame",
-      "LAGRANGIAN (a word beginning LAG), or EULERIAN (any other word)"}},
+      "Frame of the wind stress: LAGRANGIAN (the wind relative to the current) or EULERIAN (the wind alone)", {},
+      choice_card_words<wind_ref_frame_card>}},
     {{"WIND_DRAG_COEFFICIENT"}, [](Model& m, const std::string& c) { m.met.set.wind_drag_param = read_number(m, c); },
      {kNumber, "", nullptr, "met.set.wind_drag_param", "Constant of the Hsu wind drag law"}},
     {{"WIND_DRAG_SCALE_FACTOR"},
@@ -144,7 +146,7 @@ void wind_curve_block(Model& m) {
 
 void oceanweather_block(Model& m) {
   MetSettings& s = m.met.set;
-  s.met_file_type = kMetOceanweather;
+  s.met_file_type = MetFileType::oceanweather;
   bool had_proj = false;
   read_block(m, 4, [&](const std::string& w) {
     if (w == "OCEANWEATHER_END" || w == "END") return false;
@@ -173,7 +175,7 @@ void oceanweather_block(Model& m) {
 
 void single_file_block(Model& m) {
   MetSettings& s = m.met.set;
-  s.met_file_type = kMetSingleWind;
+  s.met_file_type = MetFileType::single_wind;
   s.wind_field_on = true;
   s.pres_field_on = true;
   read_block(m, 4, [&](const std::string& w) {
@@ -378,21 +380,21 @@ const std::array met_card_table = std::to_array<CardEntry>({
      [](Model& m, const std::string& c) {
        m.met.set.wind_file = read_text(m, c);
        m.met.set.wind_field_on = true;
-       m.met.set.met_file_type = kMetOceanweather;
+       m.met.set.met_file_type = MetFileType::oceanweather;
      },
      {kFile, "", nullptr, "met.set.wind_file", "Oceanweather wind field file"}},
     {{"OCEANWEATHER_PRES_FILE", "OCEANWEATHER_PRESSURE_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.pres_file = read_text(m, c);
        m.met.set.pres_field_on = true;
-       m.met.set.met_file_type = kMetOceanweather;
+       m.met.set.met_file_type = MetFileType::oceanweather;
      },
      {kFile, "", nullptr, "met.set.pres_file", "Oceanweather pressure field file"}},
     {{"OCEANWEATHER_XY_FILE"},
      [](Model& m, const std::string& c) {
        m.met.set.wind_xy_file = read_text(m, c);
        m.met.set.wind_xy_file_on = true;
-       m.met.set.met_file_type = kMetOceanweather;
+       m.met.set.met_file_type = MetFileType::oceanweather;
      },
      {kFile, "", nullptr, "met.set.wind_xy_file", "Coordinates of the Oceanweather fields"}},
     {{"OCEANWEATHER_BEGIN"}, [](Model& m, const std::string&) { oceanweather_block(m); },
@@ -404,7 +406,7 @@ const std::array met_card_table = std::to_array<CardEntry>({
        m.met.set.wind_file = read_text(m, c);
        m.met.set.wind_field_on = true;
        m.met.set.pres_field_on = false;
-       m.met.set.met_file_type = kMetFleet;
+       m.met.set.met_file_type = MetFileType::fleet;
      },
      {kFile, "", nullptr, "met.set.wind_file", "Fleet wind field file (wind only)"}},
     {{"WIND_PRESSURE_SINGLE_FILE", "WIND_PRESSURE_FLEET_FILE", "WIND_AND_PRESSURE_FILE"},
@@ -412,7 +414,7 @@ const std::array met_card_table = std::to_array<CardEntry>({
        m.met.set.wind_file = read_text(m, c);
        m.met.set.wind_field_on = true;
        m.met.set.pres_field_on = true;
-       m.met.set.met_file_type = kMetSingleWind;
+       m.met.set.met_file_type = MetFileType::single_wind;
      },
      {kFile, "", nullptr, "met.set.wind_file", "One file of wind and pressure fields"}},
     {{"STRESS_PRESSURE_SINGLE_FILE"},
@@ -420,7 +422,7 @@ const std::array met_card_table = std::to_array<CardEntry>({
        m.met.set.wind_file = read_text(m, c);
        m.met.set.wind_field_on = true;
        m.met.set.pres_field_on = true;
-       m.met.set.met_file_type = kMetSingleStress;
+       m.met.set.met_file_type = MetFileType::single_stress;
      },
      {kFile, "", nullptr, "met.set.wind_file", "One file of wind stress and pressure fields"}},
     {{"WIND_PRESSURE_XY_FILE", "WIND_PRES_XY_FILE", "WIND_PRESSURE_COORDINATES_FILE"},

@@ -10,6 +10,7 @@
 #include "core/diag.h"
 #include "core/numutil.h"
 #include "core/strutil.h"
+#include "met/choices.h"
 #include "met/drag.h"
 #include "met/readers.h"
 #include "met/windgrid.h"
@@ -90,8 +91,10 @@ void apply_pressure(Model& m) {
 
 bool due(real time_hrs, real t_next) { return time_hrs + 1e-5f > t_next; }
 
+}  // namespace
+
 // Oceanweather wind and pressure, each file in its own loop.
-void read_oceanweather(Model& m, real f) {
+void met_read_oceanweather(Model& m, real f) {
   MetRecord& r = m.met;
   MetSettings& s = r.set;
   const real t = m.hydro.time.time_hrs;
@@ -126,14 +129,13 @@ void read_oceanweather(Model& m, real f) {
   }
 }
 
-// Single files (kinds 6, 7) and fleet files (kind 3): snapshots met_time_increment apart,
-// the first at time 0.
-void read_sequential(Model& m, real f) {
+// Single files and fleet files: snapshots met_time_increment apart, the first at time 0.
+void met_read_sequential(Model& m, real f) {
   MetRecord& r = m.met;
   MetSettings& s = r.set;
   const real t = m.hydro.time.time_hrs;
   const int nrow = s.wind_grid_nrow, ncol = s.wind_grid_ncol;
-  const bool single = s.met_file_type != kMetFleet;
+  const bool single = met_file_row(s).single;
   if (single && s.wind_time_prev < 0.0f) s.wind_time_next = -s.met_time_increment;
   while (!r.wind_reader_done && due(t, s.wind_time_next)) {
     s.wind_time_prev = s.wind_time_next;
@@ -169,8 +171,6 @@ void read_sequential(Model& m, real f) {
   }
 }
 
-}  // namespace
-
 bool met_cell_wind_on(const Model& m) { return m.met.set.wind_field_on || m.met.set.met_stations_on; }
 
 void met_time_interp_sca(real time, real t_prev, real t_next, real ramp, int n, CellField<real>& out,
@@ -199,7 +199,7 @@ void met_wind_curve_interp(Model& m) {
                         s.wind_curve_guess);
   s.wind_vel_const[0] = eval(r.wind_curve_x, r.wind_curve_w, order, s.wind_curve_guess);
   s.wind_vel_const[1] = eval(r.wind_curve_y, r.wind_curve_w, order, s.wind_curve_guess);
-  if (s.wind_ref_frame == 0) {
+  if (s.wind_ref_frame == WindRefFrame::eulerian) {
     const real wx = s.wind_vel_const[0], wy = s.wind_vel_const[1];
     const real W = std::sqrt(wx * wx + wy * wy);
     const real c = m.hydro.time.ramp_factor * s.air_water_ratio * W * wind_drag_hsu(W, s.wind_drag_param);
@@ -230,24 +230,19 @@ void met_field_update(Model& m) {
   const GridRecord& g = m.grid;
   const HydroTime& ht = m.hydro.time;
   const real f = s.wind_factor * wind_profile_power(s.anemometer_height);
-  switch (s.met_file_type) {
-    case kMetOceanweather: read_oceanweather(m, f); break;
-    case kMetFleet:
-    case kMetSingleWind:
-    case kMetSingleStress: read_sequential(m, f); break;
-    default: break;  // the blended kind has no reader here and no card selects it
-  }
+  const MetFileRow& kind = met_file_row(s);
+  if (kind.read != nullptr) kind.read(m, f);
   const int nt = g.ncells_total;
   if (s.wind_field_on) {
     met_time_interp_vec(ht.time_hrs, s.wind_time_prev, s.wind_time_next, ht.ramp_factor, nt, r.wind_vel_x,
                         r.wind_prev_x, r.wind_next_x, r.wind_vel_y, r.wind_prev_y, r.wind_next_y);
     steer_smooth_vector(g, m.hydro.flow.iwet, r.wind_vel_x, r.wind_vel_y, s.wind_smooth_iter, r.smooth_scratch);
-    if (s.met_file_type == kMetSingleStress) {
+    if (kind.stress) {
       for (int i = 1; i <= g.ncells; ++i) {
         r.tauwindx[i] = r.wind_vel_x[i];
         r.tauwindy[i] = r.wind_vel_y[i];
       }
-    } else if (s.wind_ref_frame == 0) {
+    } else if (s.wind_ref_frame == WindRefFrame::eulerian) {
       cell_stress(m);
     }
   }
@@ -287,7 +282,7 @@ void met_station_interp(Model& m) {
     r.wind_vel_x[i] = wx;
     r.wind_vel_y[i] = wy;
   }
-  if (s.wind_ref_frame == 0) cell_stress(m);
+  if (s.wind_ref_frame == WindRefFrame::eulerian) cell_stress(m);
 }
 
 void met_step_forcing(Model& m) {
@@ -329,19 +324,17 @@ void met_field_init(Model& m) {
   met_wind_grid_setup(m);
   met_wind_coefficients(m);
   // Missing files stop the run before any grid work is done.
-  const bool file_kind = s.met_file_type == kMetOceanweather || s.met_file_type == kMetFleet ||
-                         s.met_file_type == kMetSingleWind || s.met_file_type == kMetSingleStress;
-  if (file_kind) {
+  const MetFileRow& kind = met_file_row(s);
+  if (kind.read != nullptr) {
     s.wind_file = beside_cards(m, s.wind_file);
     if (!exists(s.wind_file)) diag_print_error(m.diag, {"Could not find wind/pressure file: ", s.wind_file});
     // Snapshots of a single file are spaced by the increment: without one, every snapshot
     // would be taken in the first step and only the last would ever force the flow.
-    const bool single = s.met_file_type == kMetSingleWind || s.met_file_type == kMetSingleStress;
-    if (single && !(s.met_time_increment > 0.0f)) {
+    if (kind.single && !(s.met_time_increment > 0.0f)) {
       diag_print_error(m.diag, {"Time increment of the single met file must be positive", "  File: " + s.wind_file,
                                 "  Increment: " + std::to_string(s.met_time_increment) + " hrs"});
     }
-    if (s.met_file_type == kMetOceanweather && s.pres_field_on) {
+    if (kind.pres_file && s.pres_field_on) {
       s.pres_file = beside_cards(m, s.pres_file);
       if (!exists(s.pres_file)) diag_print_error(m.diag, {"Could not find pressure file: ", s.pres_file});
     }
@@ -357,18 +350,10 @@ void met_field_init(Model& m) {
   }
   r.smooth_scratch.assign(nt, 0.0f);
 
-  switch (s.met_file_type) {
-    case kMetOceanweather:
-      r.wind_unit.open(s.wind_file, 1);
-      if (s.pres_field_on) {
-        r.pres_unit.open(s.pres_file, 1);
-        met_pressure_grid_check(m);
-      }
-      break;
-    case kMetFleet:
-    case kMetSingleWind:
-    case kMetSingleStress: r.wind_unit.open(s.wind_file); break;
-    default: break;
+  if (kind.read != nullptr) r.wind_unit.open(s.wind_file, kind.header_lines);
+  if (kind.pres_file && s.pres_field_on) {
+    r.pres_unit.open(s.pres_file, kind.header_lines);
+    met_pressure_grid_check(m);
   }
   r.wind_reader_done = r.pres_reader_done = false;
   met_field_update(m);

@@ -38,6 +38,12 @@ void met_time_interp_vec(real time, real t_prev, real t_next, real ramp, int n, 
                          const CellField<real>& prev_x, const CellField<real>& next_x, CellField<real>& out_y,
                          const CellField<real>& prev_y, const CellField<real>& next_y);
 
+/// The snapshots of the Oceanweather wind file and pressure file that fall due by time_hrs,
+/// their winds scaled by `factor`, on the flow cells as the next states.
+void met_read_oceanweather(Model& m, real factor);
+/// The same for a fleet file or a single file of wind (or stress) and pressure.
+void met_read_sequential(Model& m, real factor);
+
 /// Whether a per-cell wind (met file or stations) drives the flow.
 bool met_cell_wind_on(const Model& m);
 

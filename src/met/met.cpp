@@ -14,6 +14,7 @@
 #include "fileio/curves.h"
 #include "fileio/datasets.h"
 #include "grid/proj.h"
+#include "met/choices.h"
 #include "met/drag.h"
 #include "met/forcing.h"
 #include "records/model.h"
@@ -153,16 +154,17 @@ void met_init(Model& m) {
   MetSettings& s = m.met.set;
   MetRecord& r = m.met;
   const int nt = m.grid.ncells_total;
-  if (s.met_file_type == kMetSingleStress) s.wind_ref_frame = 0;  // a stress file gives the stress itself
+  const MetFileRow& kind = met_file_row(s);
+  if (kind.stress) s.wind_ref_frame = WindRefFrame::eulerian;  // a stress file gives the stress itself
   if (met_cell_wind_on(m)) {
     r.wind_vel_x.assign(nt, 0.0f);
     r.wind_vel_y.assign(nt, 0.0f);
-    if (s.wind_ref_frame == 0) {
+    if (s.wind_ref_frame == WindRefFrame::eulerian) {
       r.tauwindx.assign(nt, 0.0f);
       r.tauwindy.assign(nt, 0.0f);
     }
   }
-  if (s.wind_ref_frame == 1) r.wind_drag_cell.assign(nt, 0.001f);
+  if (s.wind_ref_frame == WindRefFrame::lagrangian) r.wind_drag_cell.assign(nt, 0.001f);
   if (s.met_stations_on) met_station_files(m);
   if (s.wind_curve_on) wind_curve_read(m);
   if (s.pres_curve_on) pres_curve_read(m);
@@ -176,7 +178,7 @@ void met_init(Model& m) {
   if (s.pres_curve_on) met_pres_curve_interp(m);
   if (field) met_field_update(m);
   if (s.met_stations_on) met_station_interp(m);
-  if (s.met_file_type == kMetSingleStress && s.wind_field_on) {
+  if (kind.stress && s.wind_field_on) {
     m.out.wind_velocity_output = false;  // a stress file carries no wind velocity
     m.out.wind_mag_output = false;
   }
@@ -189,7 +191,7 @@ void met_print(Model& m) {
   const bool wind = s.wind_curve_on || s.wind_field_on || s.met_stations_on;
   b.push_back(std::string("Wind Forcing:                   ") + (wind ? "ON" : "OFF"));
   const std::string frame =
-      std::string("  Reference frame:              ") + (s.wind_ref_frame == 1 ? "LAGRANGIAN" : "EULERIAN");
+      "  Reference frame:              " + std::string(choice_label(wind_ref_frames, s.wind_ref_frame));
   if (s.wind_curve_on) {
     const std::string ext = path_extension(s.wind_file);
     if (trim_trailing(ext).empty()) {
@@ -227,7 +229,7 @@ void met_print(Model& m) {
       }
     }
   }
-  if (s.pres_field_on && s.met_file_type == kMetOceanweather) {
+  if (s.pres_field_on && met_file_row(s).pres_file) {
     if (!exists(s.pres_file)) diag_print_error(m.diag, {"Could not find pressure file: ", s.pres_file});
     b.push_back("");
     b.push_back("Atm Pressure Forcing:           ON");

@@ -12,6 +12,7 @@
 #include "core/ftext.h"
 #include "fileio/coeffile.h"
 #include "core/strutil.h"
+#include "met/choices.h"
 #include "met/readers.h"
 #include "records/model.h"
 #include "spatial/proj_convert.h"
@@ -119,9 +120,9 @@ bool same_projection(const ProjRecord& a, const ProjRecord& b) {
 void met_wind_grid_setup(Model& m) {
   MetSettings& s = m.met.set;
   MetRecord& r = m.met;
-  if (s.met_file_type == kMetOceanweather) {
+  if (s.met_file_type == MetFileType::oceanweather) {
     oceanweather_grid(m);
-  } else if (s.met_file_type == kMetBlended) {
+  } else if (s.met_file_type == MetFileType::blended) {
     s.wind_grid_nrow = 1440;
     s.wind_grid_ncol = 719;
     s.wind_grid_ytop = 89.75f;
@@ -132,15 +133,16 @@ void met_wind_grid_setup(Model& m) {
     s.met_proj.hsystem = 0;
     s.met_proj.hunits = HorizUnits::degrees;
   }
-  if (s.met_file_type != kMetBlended && (s.wind_grid_nrow <= 0 || s.wind_grid_ncol <= 0))
+  if (s.met_file_type != MetFileType::blended && (s.wind_grid_nrow <= 0 || s.wind_grid_ncol <= 0))
     diag_print_error(m.diag, {"Must specify wind grid size"});
   const int nrow = s.wind_grid_nrow, ncol = s.wind_grid_ncol;
   // A snapshot of the file holds a value for every node: a grid size beyond the file's
   // bytes is a slip on the card, which would only take the machine's memory.
-  const bool ow = s.met_file_type == kMetOceanweather;
-  if (ow || s.met_file_type == kMetFleet || s.met_file_type == kMetSingleWind || s.met_file_type == kMetSingleStress) {
+  const MetFileRow& kind = met_file_row(s);
+  const bool ow = s.met_file_type == MetFileType::oceanweather;  // its grid is in the snapshot header
+  if (kind.read != nullptr) {
     std::vector<std::string> files = {beside_cards(m, s.wind_file)};
-    if (ow && s.pres_field_on) files.push_back(beside_cards(m, s.pres_file));
+    if (kind.pres_file && s.pres_field_on) files.push_back(beside_cards(m, s.pres_file));
     for (const std::string& data : files) {
       std::error_code ec;
       const std::uintmax_t bytes = std::filesystem::file_size(data, ec);

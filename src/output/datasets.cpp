@@ -15,6 +15,7 @@
 #include "hydro/checks.h"
 #include "hydro/friction.h"
 #include "hydro/water.h"
+#include "met/choices.h"
 #include "records/model.h"
 #include "numerics/gradient.h"
 #include "output/output.h"
@@ -340,12 +341,12 @@ bool roller_diss_held(const Model& m, OutTarget) { return m.waves.roller_diss.si
 // A stress-and-pressure file gives no wind velocity; a constant wind curve goes to the
 // model-data files alone.
 bool wind_velocity_given(const Model& m, OutTarget t) {
-  if (wind_field(m)) return m.met.set.met_file_type != kMetSingleStress;
+  if (wind_field(m)) return !met_file_row(m.met.set).stress;
   return m.met.set.wind_curve_on && t == OutTarget::model_data;
 }
 bool wind_magnitude_given(const Model& m, OutTarget t) {
   if (t != OutTarget::model_data) return false;
-  if (wind_field(m)) return m.met.set.met_file_type != kMetSingleStress && m.out.wind_mag_output;
+  if (wind_field(m)) return !met_file_row(m.met.set).stress && m.out.wind_mag_output;
   return m.met.set.wind_curve_on;
 }
 bool wind_field_any(const Model& m, OutTarget) { return wind_field(m); }

@@ -25,18 +25,24 @@ struct MetFile {
   bool next(std::string& line);
 };
 
-/// Kinds of spatially variable met files (met_file_type).
-enum MetFileType : int {
-  kMetOceanweather = 0,
-  kMetBlended = 1,  ///< known to the readers; no card selects it
-  kMetFleet = 3,
-  kMetSingleWind = 6,
-  kMetSingleStress = 7,
+/// Kinds of spatially variable met files, numbered as the file kinds are known.
+enum class MetFileType : int {
+  oceanweather = 0,   ///< a wind file and a pressure file, snapshots dated in their headers
+  blended = 1,        ///< blended sea winds on a fixed global grid; no card selects it
+  fleet = 3,          ///< wind alone, snapshots dated in their headers
+  single_wind = 6,    ///< one file of wind and pressure, snapshots met_time_increment apart
+  single_stress = 7,  ///< one file of wind stress and pressure, snapshots met_time_increment apart
+};
+
+/// Frame of the wind stress.
+enum class WindRefFrame : int {
+  eulerian = 0,    ///< the stress from the wind alone, worked out with the forcing
+  lagrangian = 1,  ///< a drag on the wind relative to the current, in the momentum equations
 };
 
 /// The settings of the meteorological cards.
 struct MetSettings {
-  int wind_ref_frame = 0;          ///< 0 Eulerian, 1 Lagrangian
+  WindRefFrame wind_ref_frame = WindRefFrame::eulerian;
   real air_water_ratio = 0.0012f;  ///< air density / water density
   real anemometer_height = 10.0f;  ///< m, height of curve and met-file winds
   real wind_factor = 1.0f;
@@ -48,7 +54,7 @@ struct MetSettings {
   bool pres_field_on = false;
   bool met_stations_on = false;
   bool rain_evap_on = false;
-  int met_file_type = kMetOceanweather;
+  MetFileType met_file_type = MetFileType::oceanweather;  ///< the kind of the met file, if any
   std::string wind_file, wind_file2;  ///< see the cards: curve files, station name/folder, met file
   std::string pres_file, pres_file2;
   std::string wind_xy_file;

@@ -20,6 +20,30 @@ struct SteerSmoothIters {
   int period = 4;
 };
 
+/// Water level sent to the wave grid. A transfer-method number given as a program argument
+/// is stored as given; a number outside the ones below transfers as flow_tide and has no
+/// summary line.
+enum class SteerWseMethod : int {
+  zero = 0,       ///< 0 m
+  flow = 1,       ///< the flow's water level
+  tide = 2,       ///< the tide level at the wave time
+  flow_tide = 3,  ///< the flow's level moved on by the tide from the flow time to the wave time
+};
+
+/// Current sent to the wave grid; a number outside these (an argument) sends the flow's.
+enum class SteerVelMethod : int {
+  zero = 0,  ///< none
+  flow = 1,  ///< the flow's current
+};
+
+/// Bed sent to the wave grid; a number outside these (an argument) keeps the wave grid's
+/// own depths.
+enum class SteerBedMethod : int {
+  wave = 0,    ///< the wave model keeps its own depths
+  flow = 1,    ///< the depth below still water from the flow bed
+  change = 2,  ///< the wave grid's start depth moved by the flow's bed change since the start
+};
+
 /// Entries of steer_wave_datasets (the order of the wave dataset cards).
 enum class WaveDataset : int { rstress = 0, height = 1, period = 2, direction = 3, dissipation = 4 };
 
@@ -28,14 +52,14 @@ struct Model;
 struct SteerRecord {
   bool steer_on = false;    ///< wave-flow steering active
   int steer_count = 0;      ///< steering cycles so far
-  int steer_wse_method = 3; ///< water level sent to the wave grid, 0..3 (arguments are not clamped)
-  int steer_vel_method = 1; ///< current sent to the wave grid, 0..1
-  int steer_bed_method = 1; ///< bed sent to the wave grid, 0..2
+  SteerWseMethod steer_wse_method = SteerWseMethod::flow_tide;
+  SteerVelMethod steer_vel_method = SteerVelMethod::flow;
+  SteerBedMethod steer_bed_method = SteerBedMethod::flow;
   SteerSmoothIters steer_smooth_iters;
-  real flow_extrap_dist = 0.0f;  ///< flow-to-wave extrapolation distance, m
-  int flow_extrap_flag = 2;      ///< 2 no distance given (computed later), 1 given on a card
-  real wave_extrap_dist = 0.0f;  ///< wave-to-flow extrapolation distance, m
-  int wave_extrap_flag = 2;      ///< 2 no distance given, 1 given on a card
+  real flow_extrap_dist = 0.0f;    ///< flow-to-wave extrapolation distance, m
+  bool flow_extrap_given = false;  ///< given on a card; else worked out with the coefficients
+  real wave_extrap_dist = 0.0f;    ///< wave-to-flow extrapolation distance, m
+  bool wave_extrap_given = false;  ///< given on a card; else worked out with the coefficients
   real steer_interval = -1.0f;   ///< s; -1 unset
   bool steer_time_interp = true; ///< linear interpolation of the wave fields in time
   real steer_diss_threshold = 0.001f;  ///< breaking threshold of the dissipation

@@ -13,6 +13,7 @@
 #include "records/model.h"
 #include "core/strutil.h"
 #include "core/timeutil.h"
+#include "steering/choices.h"
 #include "steering/coupling.h"
 #include "steering/steering.h"
 
@@ -203,6 +204,12 @@ void take_run_file(Model& m, const std::string& name) {
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// The console's answer to a menu of methods numbered lo to hi, clamped to the menu.
+template <class E>
+E console_method(Model& m, const std::string& what, E lo, E hi) {
+  return static_cast<E>(clamp(console_int(m, what), static_cast<int>(lo), static_cast<int>(hi)));
+}
+
 void ask_methods(Model& m) {
   SteerRecord& st = m.steer;
   say(m, "Select the method for estimating the wave ");
@@ -212,17 +219,18 @@ void ask_methods(Model& m) {
   say(m, "  2 - wse(wave_time,wave_grid)=tide(wave_time,flow_grid)");
   say(m, "  3 - wse(wave_time,wave_grid)=wse(flow_time,flow_grid) ");
   say(m, "        +tide(wave_time)-tide(flow_time)");
-  st.steer_wse_method = clamp(console_int(m, "water level method"), 0, 3);
+  st.steer_wse_method = console_method(m, "water level method", SteerWseMethod::zero, SteerWseMethod::flow_tide);
   say(m, "Select the method for estimating the wave ");
   say(m, "current velocities from below and Press <RETURN>");
   say(m, "  0 - vel(wave_time,wave_grid)=0.0");
   say(m, "  1 - vel(wave_time,wave_grid)=vel(flow_time,flow_grid)");
-  st.steer_vel_method = clamp(console_int(m, "current velocity method"), 0, 1);
+  st.steer_vel_method = console_method(m, "current velocity method", SteerVelMethod::zero, SteerVelMethod::flow);
   say(m, "Select the method for estimating the wave ");
   say(m, "bed elevations from below and Press <RETURN>");
   say(m, "  0 - zb(wave_grid)=zb(wave_grid)");
   say(m, "  1 - zb(wave_time,wave_grid)=zb(flow_time,flow_grid)");
-  st.steer_bed_method = clamp(console_int(m, "bed elevation method"), 0, 1);
+  // The menu offers no bed change method.
+  st.steer_bed_method = console_method(m, "bed elevation method", SteerBedMethod::wave, SteerBedMethod::flow);
 }
 
 std::string stars(int n) { return std::string(static_cast<std::size_t>(n), '*'); }
@@ -365,9 +373,9 @@ void get_run_files(Model& m, const std::vector<std::string>& args) {
       }
     }
     // 7. Transfer methods from the command line, stored as given.
-    if (n >= 4) st.steer_wse_method = argument_int(m, args, 4, "water level method");
-    if (n >= 5) st.steer_vel_method = argument_int(m, args, 5, "current velocity method");
-    if (n >= 6) st.steer_bed_method = argument_int(m, args, 6, "bed elevation method");
+    if (n >= 4) st.steer_wse_method = SteerWseMethod{argument_int(m, args, 4, "water level method")};
+    if (n >= 5) st.steer_vel_method = SteerVelMethod{argument_int(m, args, 5, "current velocity method")};
+    if (n >= 6) st.steer_bed_method = SteerBedMethod{argument_int(m, args, 6, "bed elevation method")};
     // 8. Asked on the console, clamped.
     if (r.run_mode == RunMode::wave_inline && n == 0) ask_methods(m);
   }
@@ -473,32 +481,11 @@ void steer_print(Model& m) {
     l.push_back("  Temporal Extrapolation: ");
     // A method outside its table (arguments are stored unchecked) prints its heading alone.
     l.push_back("    Water Level: ");
-    switch (st.steer_wse_method) {
-      case 0: l.push_back("      wse(wave_time,wave_grid) = 0.0"); break;
-      case 1: l.push_back("      wse(wave_time,wave_grid) = wse(flow_time,flow_grid)"); break;
-      case 2: l.push_back("      wse(wave_time,wave_grid) = tide(wave_time,flow_grid)"); break;
-      case 3:
-        l.push_back("      wse(wave_time,wave_grid) = wse(flow_time,flow_grid) ");
-        l.push_back("             + tide(wave_time) - tide(flow_time)");
-        break;
-      default: break;
-    }
+    steer_method_lines(l, "      ", steer_wse_methods, st.steer_wse_method);
     l.push_back("    Current Velocities:");
-    switch (st.steer_vel_method) {
-      case 0: l.push_back("      vel(wave_time,wave_grid) = 0.0"); break;
-      case 1: l.push_back("      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)"); break;
-      default: break;
-    }
+    steer_method_lines(l, "      ", steer_vel_methods, st.steer_vel_method);
     l.push_back("    Bed Elevation: ");
-    switch (st.steer_bed_method) {
-      case 0: l.push_back("      zb(wave_grid) = zb(wave_grid)"); break;
-      case 1: l.push_back("      zb(wave_time,wave_grid) = zb(flow_time,flow_grid)"); break;
-      case 2:
-        l.push_back("      zb(wave_time,wave_grid) = zb(start_time,wave_grid) ");
-        l.push_back("           + zb(flow_time,flow_grid) - zb(start_time,flow_grid)");
-        break;
-      default: break;
-    }
+    steer_method_lines(l, "      ", steer_bed_methods, st.steer_bed_method);
   } else if (r.run_mode == RunMode::wave_datasets) {
     const auto& ds = st.steer_wave_datasets;
     auto path = [&](WaveDataset k) { return ds[static_cast<std::size_t>(k)]; };

@@ -147,7 +147,7 @@ void steer_init_interp(Model& m) {
 void steer_coef_flow2wave(Model& m) {
   SteerRecord& st = m.steer;
   const GridRecord& g = m.grid;
-  if (st.flow_extrap_flag == 2) st.flow_extrap_dist = 2.0f * std::sqrt(g.areap_avg);
+  if (!st.flow_extrap_given) st.flow_extrap_dist = 2.0f * std::sqrt(g.areap_avg);
   check_distance(m, "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE", st.flow_extrap_dist);
   const std::string& path = st.steer_f2w_file;
   CoefFileHeader h = header_of(m, 7, st.flow_extrap_dist, 0.001f);
@@ -179,7 +179,7 @@ void steer_coef_wave2flow(Model& m) {
   SteerRecord& st = m.steer;
   WaveRecord& w = m.waves;
   const GridRecord& g = m.grid;
-  if (st.wave_extrap_flag == 2) {
+  if (!st.wave_extrap_given) {
     real widest = 0.0f;
     for (int i = 1; i <= st.wg.wave_ni; ++i) widest = std::max(widest, st.wg.wg_dx[i]);
     for (int j = 1; j <= st.wg.wave_nj; ++j) widest = std::max(widest, st.wg.wg_dy[j]);

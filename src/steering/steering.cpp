@@ -13,6 +13,7 @@
 #include "core/run_record.h"
 #include "core/strutil.h"
 #include "records/steering.h"
+#include "steering/choices.h"
 
 namespace qel {
 
@@ -89,40 +90,27 @@ void take_time_interp(SteerCardCtx& ctx, const std::string&) {
   card_read_boolean(ctx.diag, ctx.run.card_unit, ctx.steer.steer_time_interp);
 }
 
-// Method words: only the first character counts (for the water level also the sixth).
+// Method words: only their first characters count (the rows' heads).
 void take_wse_method(SteerCardCtx& ctx, const std::string&) {
-  const std::string w = value_word(ctx, 1, 100);
-  const char c = w.empty() ? ' ' : w[0];
-  int method = 2;
-  if (c == '1' || c == 'N' || c == 'n') method = 0;
-  else if (c == 'L') method = 1;
-  else if (c == '3' || (w.size() >= 6 && w[5] == '_')) method = 3;
-  ctx.steer.steer_wse_method = method;
+  ctx.steer.steer_wse_method = choice_value(steer_wse_card, value_word(ctx, 1, 100));
 }
 
 void take_vel_method(SteerCardCtx& ctx, const std::string&) {
-  const std::string w = value_word(ctx, 1, 100);
-  const char c = w.empty() ? ' ' : w[0];
-  ctx.steer.steer_vel_method = (c == '1' || c == 'N' || c == 'n') ? 0 : 1;
+  ctx.steer.steer_vel_method = choice_value(steer_vel_card, value_word(ctx, 1, 100));
 }
 
 void take_bed_method(SteerCardCtx& ctx, const std::string&) {
-  const std::string w = value_word(ctx, 1, 100);
-  const char c = w.empty() ? ' ' : w[0];
-  int method = 2;
-  if (c == '1' || c == 'N' || c == 'n') method = 0;
-  else if (c == 'L' || c == 'l') method = 1;
-  ctx.steer.steer_bed_method = method;
+  ctx.steer.steer_bed_method = choice_value(steer_bed_card, value_word(ctx, 1, 100));
 }
 
 void take_flow_extrap(SteerCardCtx& ctx, const std::string&) {
   card_read_scalar(ctx.diag, ctx.run.card_unit, "m", "m", ctx.steer.flow_extrap_dist);
-  ctx.steer.flow_extrap_flag = 1;
+  ctx.steer.flow_extrap_given = true;
 }
 
 void take_wave_extrap(SteerCardCtx& ctx, const std::string&) {
   card_read_scalar(ctx.diag, ctx.run.card_unit, "m", "m", ctx.steer.wave_extrap_dist);
-  ctx.steer.wave_extrap_flag = 1;
+  ctx.steer.wave_extrap_given = true;
 }
 
 // Wave dataset cards "NAME file path": the file is read and dropped (mode 4 reads every
@@ -175,18 +163,21 @@ const std::array steer_card_table = std::to_array<CardEntry>({
      take_wse_method,
      {CardKind::word, "", nullptr, "steer.steer_wse_method",
       "Water level given to the waves: NONE (0 m), LAST (the flow's), TIDAL (the tide's), or "
-      "TIDAL_LAST (the flow's, moved on by the tide to the wave time)"}},
+      "TIDAL_LAST (the flow's, moved on by the tide to the wave time)",
+      {}, choice_card_words<steer_wse_card>}},
     {{"WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY", "FLOW_TO_WAVE_CURRENT_VELOCITY"},
      take_vel_method,
      {CardKind::word, "", nullptr, "steer.steer_vel_method",
-      "Currents given to the waves: NONE, or the last flow velocities (any other word)"}},
+      "Currents given to the waves: NONE, or the last flow velocities (any other word)", {},
+      choice_card_words<steer_vel_card>}},
     {{"WAVE_BED_ELEVATION", "FLOW-TO-WAVE_BED_ELEVATION", "FLOW_TO_WAVE_BED_ELEVATION",
       "WAVE_WATER_DEPTH", "FLOW-TO-WAVE_WATER_DEPTH", "FLOW_TO_WAVE_WATER_DEPTH",
       "FLOW_TO_WAVE_DEPTH"},
      take_bed_method,
      {CardKind::word, "", nullptr, "steer.steer_bed_method",
       "Wave depths: NONE (the wave grid's own), LAST (the flow bed), or the wave depths moved by the "
-      "flow's bed change (any other word)"}},
+      "flow's bed change (any other word)",
+      {}, choice_card_words<steer_bed_card>}},
     {{"FLOW_EXTRAPOLATION_DISTANCE", "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE",
       "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE"},
      take_flow_extrap,

@@ -49,7 +49,7 @@ void steer_flow2wave(Model& m) {
   steer_flow2wave_scalar(m, w.steer_wet_max, cover, 0);
 
   switch (st.steer_bed_method) {
-    case 1:
+    case SteerBedMethod::flow:
       st.wg_dep = st.wg_dep0;
       for (int ic = 1; ic <= nt; ++ic) scratch[ic] = -g.zb[ic];
       steer_flow2wave_scalar(m, scratch, st.wg_dep, 2);
@@ -60,7 +60,7 @@ void steer_flow2wave(Model& m) {
             st.wg_dep(i, j) = st.wg_dep0(i, j);
           }
       break;
-    case 2: {
+    case SteerBedMethod::change: {
       const CellField<real>& zb0 = m.sed.zb0;
       for (int ic = 1; ic <= nt; ++ic) scratch[ic] = ic <= zb0.size() ? g.zb[ic] - zb0[ic] : 0.0f;
       st.wg_dep.fill(0.0f);
@@ -76,20 +76,21 @@ void steer_flow2wave(Model& m) {
         }
       break;
     }
-    default: break;  // the wave model keeps its own depths
+    default: break;  // the wave model keeps its own depths (also for a number of no method)
   }
 
-  const int wse_method = st.steer_wse_method;
-  if (wse_method == 0) {
+  // A number of no method (an argument is stored as given) moves the level on by the tide.
+  const SteerWseMethod wse_method = st.steer_wse_method;
+  if (wse_method == SteerWseMethod::zero) {
     diag_print_message(m.diag, {"   wse(wave_time,wave_grid) = 0.0 m"});
     st.wg_wse.fill(0.0f);
-  } else if (wse_method == 2) {
+  } else if (wse_method == SteerWseMethod::tide) {
     diag_print_message(m.diag, {"   wse(wave_time,wave_grid) = tide(wave_time) = " +
                                 ftext::G(st.steer_tide_wave) + " m"});
     st.wg_wse.fill(st.steer_tide_wave);
   } else {
     real shift = 0.0f;
-    if (wse_method == 1) {
+    if (wse_method == SteerWseMethod::flow) {
       diag_print_message(m.diag, {"   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)"});
     } else {
       diag_print_message(m.diag, {"   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
@@ -111,7 +112,7 @@ void steer_flow2wave(Model& m) {
       }
   }
 
-  if (st.steer_vel_method == 0) {
+  if (st.steer_vel_method == SteerVelMethod::zero) {
     diag_print_message(m.diag, {"   vel(wave_time,wave_grid)=0.0"});
     st.wg_ucur.fill(0.0f);
     st.wg_vcur.fill(0.0f);
@@ -135,7 +136,8 @@ void steer_flow2wave(Model& m) {
   }
 
   const real hdry = m.hydro.set.hdry;
-  const bool set_depth = st.steer_bed_method == 1 || st.steer_bed_method == 2;
+  const bool set_depth =
+      st.steer_bed_method == SteerBedMethod::flow || st.steer_bed_method == SteerBedMethod::change;
   for (int j = 1; j <= nj; ++j)
     for (int i = 1; i <= ni; ++i) {
       const real d = st.wg_dep(i, j), s = st.wg_wse(i, j);

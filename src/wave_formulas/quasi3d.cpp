@@ -29,7 +29,7 @@ Q3dSurface q3d_effective_velocity(const WaveRecord& wv, const HydroRecord& hydro
   // Wind: station winds count as per-cell winds, as they do in the momentum equations.
   const MetSettings& ms = mr.set;
   const bool cell_wind = ms.wind_field_on || ms.met_stations_on;
-  if (ms.wind_ref_frame == 0) {
+  if (ms.wind_ref_frame == WindRefFrame::eulerian) {
     if (ms.wind_curve_on) {
       r.sx += ms.wind_stress_const[0];
       r.sy += ms.wind_stress_const[1];
@@ -37,7 +37,7 @@ Q3dSurface q3d_effective_velocity(const WaveRecord& wv, const HydroRecord& hydro
       r.sx += mr.tauwindx[i];
       r.sy += mr.tauwindy[i];
     }
-  } else if (ms.wind_ref_frame == 1 && (ms.wind_curve_on || cell_wind)) {
+  } else if (ms.wind_ref_frame == WindRefFrame::lagrangian && (ms.wind_curve_on || cell_wind)) {
     const real wx = ms.wind_curve_on ? ms.wind_vel_const[0] : mr.wind_vel_x[i];
     const real wy = ms.wind_curve_on ? ms.wind_vel_const[1] : mr.wind_vel_y[i];
     const real k = mr.wind_drag_cell[i] / g.areap[i];

@@ -12,6 +12,7 @@ namespace qel {
 
 struct DiagRecord;
 struct WaveModelRecord;
+enum class SteerBedMethod : int;  // records/steering.h
 
 /// References into the model it was taken from (they follow its values): the wave
 /// model writes its own record and the diagnostics and only reads the rest.
@@ -23,7 +24,7 @@ struct WaveContext {
   const real& steer_interval;         ///< s between wave runs; 0: every flow step
   const std::string& steer_sim_path;  ///< folder of the simulation file, with its final separator
   const std::string& steer_sim_file;  ///< simulation file name without folder
-  const int& steer_bed_method;        ///< bed sent to the wave grid, 0..2 (0: none)
+  const SteerBedMethod& steer_bed_method;  ///< bed sent to the wave grid
   const dreal& output_reftime;        ///< reference time of the model-data files
   const bool& coldstart;              ///< the flow run starts from rest
   const real& flow_time;              ///< s since the start of the flow clock

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "xmdf/xf.h"
+#include "records/steering.h"
 #include "records/wave_coefficients.h"
 #include "wavemodel/internal.h"
 
@@ -150,7 +151,8 @@ void write_xmdf(const WaveContext& m) {
   sets.push_back({"Direction", false, &direction});
   if (o.ibk > WaveBreakingOutput::none) sets.push_back({"Breaking_Dissipation", false, &brk});
   if (coupled) {
-    if (m.steer_bed_method > 0) sets.push_back({"Depth", false, &depth});
+    // The depths the flow sends; a number beyond the methods, given as an argument, too.
+    if (m.steer_bed_method > SteerBedMethod::wave) sets.push_back({"Depth", false, &depth});
     sets.push_back({"Water_Level", false, &level});
     sets.push_back({"Currents", true, &currents, 4});
   }

@@ -82,5 +82,38 @@ TEST(CardTable, RangeText) {
   EXPECT_EQ(card_range_text({1e-6, 86400.0}), "[1e-06, 86400]");
 }
 
+// A card that reads heads: the first row whose head the word begins with, "?" of a head
+// matching any one character; another word takes the card's other value.
+enum class Level : int { zero = 0, flow = 1, tide = 2, flow_tide = 3 };
+constexpr std::array<ChoiceRow<Level>, 4> levels = {{
+    {Level::zero, {"N", "1"}, "zero"},
+    {Level::flow, {"L"}, "flow"},
+    {Level::flow_tide, {"3", "?????_"}, "flow and tide"},
+    {Level::tide, {"TIDAL"}, "tide"},
+}};
+constexpr ChoiceCard level_card = choice_card(levels, kChoiceHead, ChoiceOther::take, Level::tide);
+
+TEST(CardTable, HeadsWithAnyCharacter) {
+  struct Case {
+    const char* word;
+    const ChoiceRow<Level>* row;
+  };
+  const Case cases[] = {{"NONE", &levels[0]},       {"10", &levels[0]},          {"NONE_X", &levels[0]},
+                        {"LAST_TIDAL", &levels[1]}, {"TIDAL_LAST", &levels[2]},  {"ABCDE_", &levels[2]},
+                        {"?????_", &levels[2]},     {"TIDAL", &levels[3]},       {"TIDAL-LAST", &levels[3]},
+                        {"ABCD_", nullptr},         {"", nullptr},               {"n", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(choice_find(level_card, c.word), c.row);
+  }
+  // Whole words and first letters compare "?" as itself.
+  EXPECT_FALSE(choice_word_is("ABCDE_", "?????_", 0));
+  EXPECT_FALSE(choice_word_is("AB", "??", 2));
+  EXPECT_TRUE(choice_word_is("??", "??", 2));
+  EXPECT_EQ(card_words_text(choice_card_words<level_card>()),
+            "`N`/`1`, `L`, `3`/`?????_`, `TIDAL`; a word beginning with one of these counts, `?` standing for any "
+            "character; another word takes `TIDAL`");
+}
+
 }  // namespace
 }  // namespace qel

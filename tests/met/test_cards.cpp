@@ -59,7 +59,7 @@ TEST(MetCards, SwitchesAndFiles) {
   const MetSettings& s = q.m.met.set;
   EXPECT_TRUE(s.wind_field_on);
   EXPECT_FALSE(s.pres_field_on);  // the fleet file switched the pressure field off again
-  EXPECT_EQ(s.met_file_type, kMetFleet);
+  EXPECT_EQ(s.met_file_type, MetFileType::fleet);
   EXPECT_TRUE(s.rain_evap_on);
   EXPECT_EQ(s.rain_rate, 0.0f);
   EXPECT_EQ(s.rain_file, "rain.xys");
@@ -86,7 +86,7 @@ TEST(MetCards, Blocks) {
   EXPECT_EQ(r.set.wind_file, "data/ow.win");
   EXPECT_EQ(r.set.wind_file2, "data/");
   EXPECT_EQ(r.set.pres_file2, "data/");
-  EXPECT_EQ(r.set.met_file_type, kMetOceanweather);
+  EXPECT_EQ(r.set.met_file_type, MetFileType::oceanweather);
   EXPECT_EQ(r.set.wind_grid_ncol, 3);
   EXPECT_NEAR(r.set.met_time_increment, 0.5f, 1e-6f);
   EXPECT_TRUE(r.set.wind_xy_file_on);  // the fourth line of the block

@@ -119,7 +119,7 @@ TEST(MetInit, ArraysEachForcingCreates) {
     ASSERT_EQ(q.init(), "");
     const MetRecord& r = q.m.met;
     const int nt = q.m.grid.ncells_total;
-    EXPECT_EQ(r.set.wind_ref_frame, c.frame);
+    EXPECT_EQ(r.set.wind_ref_frame, WindRefFrame{c.frame});
     EXPECT_EQ(r.wind_vel_x.size(), c.wind_cells ? nt : 0);
     EXPECT_EQ(r.tauwindx.size(), c.stress ? nt : 0);
     EXPECT_EQ(r.wind_drag_cell.size(), c.drag ? nt : 0);

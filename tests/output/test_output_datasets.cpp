@@ -196,7 +196,7 @@ TEST(OutputDatasets, InventoryPerSwitchSet) {
       {"MET stress file: no wind velocity", "WIND_MAG_OUTPUT ON\nWIND_STRESS_OUTPUT ON",
        [](Model& m) {
          m.met.set.wind_field_on = true;
-         m.met.set.met_file_type = kMetSingleStress;
+         m.met.set.met_file_type = MetFileType::single_stress;
        },
        "_met.h5", {"Wind_Stress"}},
       {"VEL without the wave flux", "VEL_OUT_TIMES_LIST 1\nTOTAL_VEL_OUTPUT ON", [](Model&) {}, "_vel.h5",

@@ -106,6 +106,10 @@ using Probe = long (*)(const Model&);
 const std::map<std::string_view, Probe>& word_probes() {
   static const std::map<std::string_view, Probe> p = {
       {"hydro.set.turbulence_model", [](const Model& m) { return long(m.hydro.set.turbulence_model); }},
+      {"steer.steer_wse_method", [](const Model& m) { return long(m.steer.steer_wse_method); }},
+      {"steer.steer_vel_method", [](const Model& m) { return long(m.steer.steer_vel_method); }},
+      {"steer.steer_bed_method", [](const Model& m) { return long(m.steer.steer_bed_method); }},
+      {"met.set.wind_ref_frame", [](const Model& m) { return long(m.met.set.wind_ref_frame); }},
       {"fric.set.fric_method", [](const Model& m) { return long(m.fric.set.fric_method); }},
       {"solver.solver_type", [](const Model& m) { return long(m.solver.solver_type); }},
       {"der.deriv_scheme", [](const Model& m) { return long(m.der.deriv_scheme); }},

@@ -178,9 +178,9 @@ TEST_F(Dialogue, CardFileNamingASimulationFileIsCoupledWithoutQuestions) {
   EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_inline);
   EXPECT_TRUE(st.steer_on);
   EXPECT_FLOAT_EQ(st.steer_interval, 10800.0f);
-  EXPECT_EQ(st.steer_wse_method, 3);
-  EXPECT_EQ(st.steer_vel_method, 1);
-  EXPECT_EQ(st.steer_bed_method, 1);
+  EXPECT_EQ(st.steer_wse_method, SteerWseMethod::flow_tide);
+  EXPECT_EQ(st.steer_vel_method, SteerVelMethod::flow);
+  EXPECT_EQ(st.steer_bed_method, SteerBedMethod::flow);
   EXPECT_EQ(st.steer_sim_file, "bay.sim");
   EXPECT_EQ(st.steer_sim_path, "c/");  // a blank folder takes the card file's
   EXPECT_EQ(cm.m.diag.diag_file, "c/QEL_DIAG.txt");
@@ -193,9 +193,9 @@ TEST_F(Dialogue, SixArguments) {
   const SteerRecord& st = cm.m.steer;
   EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_inline);
   EXPECT_FLOAT_EQ(st.steer_interval, 7200.0f);
-  EXPECT_EQ(st.steer_wse_method, 1);
-  EXPECT_EQ(st.steer_vel_method, 0);
-  EXPECT_EQ(st.steer_bed_method, 0);
+  EXPECT_EQ(st.steer_wse_method, SteerWseMethod::flow);
+  EXPECT_EQ(st.steer_vel_method, SteerVelMethod::zero);
+  EXPECT_EQ(st.steer_bed_method, SteerBedMethod::wave);
   EXPECT_EQ(st.steer_sim_path, "waves/");
   EXPECT_EQ(cm.m.diag.diag_file, "run/QEL_DIAG.txt");
 }
@@ -203,7 +203,7 @@ TEST_F(Dialogue, SixArguments) {
 TEST_F(Dialogue, ArgumentMethodsAreStoredUnclampedAndPrintTheirHeadingAlone) {
   ConsoleModel cm;
   dialogue(cm, {"run/case.qlcards", "waves/bay.sim", "2", "7"});
-  EXPECT_EQ(cm.m.steer.steer_wse_method, 7);
+  EXPECT_EQ(cm.m.steer.steer_wse_method, SteerWseMethod{7});
   cm.m.run.input_version = 4.1f;
   cm.out.str("");
   steer_print(cm.m);
@@ -232,6 +232,55 @@ TEST_F(Dialogue, ArgumentMethodsAreStoredUnclampedAndPrintTheirHeadingAlone) {
   EXPECT_EQ(read_file("run/QEL_DIAG.txt"), kBanner + summary);
 }
 
+// The method cards of a coupled card file, read by the dialogue's scan, choose the formulas
+// the coupling summary prints: only the first character of each word counts (and for the
+// water level the sixth).
+TEST_F(Dialogue, MethodCardWordsChooseTheSummaryFormulas) {
+  struct Case {
+    const char* wse;
+    const char* vel;
+    const char* bed;
+    std::string lines;
+  };
+  const std::string tide_shift =
+      "      wse(wave_time,wave_grid) = wse(flow_time,flow_grid)\n"
+      "             + tide(wave_time) - tide(flow_time)\n";
+  const std::string bed_change =
+      "      zb(wave_time,wave_grid) = zb(start_time,wave_grid)\n"
+      "           + zb(flow_time,flow_grid) - zb(start_time,flow_grid)\n";
+  const Case cases[] = {
+      {"TIDAL_LAST", "LAST", "DIFFERENCE",
+       tide_shift + "    Current Velocities:\n      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)\n"
+                    "    Bed Elevation:\n" + bed_change},
+      {"CLEAR_WATER", "none", "last",
+       tide_shift + "    Current Velocities:\n      vel(wave_time,wave_grid) = 0.0\n"
+                    "    Bed Elevation:\n      zb(wave_time,wave_grid) = zb(flow_time,flow_grid)\n"},
+      {"last", "0", "1",
+       "      wse(wave_time,wave_grid) = tide(wave_time,flow_grid)\n    Current Velocities:\n"
+       "      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)\n    Bed Elevation:\n"
+       "      zb(wave_grid) = zb(wave_grid)\n"},
+      {"LAST", "1", "2",
+       "      wse(wave_time,wave_grid) = wse(flow_time,flow_grid)\n    Current Velocities:\n"
+       "      vel(wave_time,wave_grid) = 0.0\n    Bed Elevation:\n" + bed_change},
+      {"NONE", "X", "n", "      wse(wave_time,wave_grid) = 0.0\n    Current Velocities:\n"
+       "      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)\n    Bed Elevation:\n"
+       "      zb(wave_grid) = zb(wave_grid)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.wse) + " " + c.vel + " " + c.bed);
+    write_file("c/coupled.qlcards", std::string("HYDRO_TIMESTEP 60\nWAVE_SIM_FILE bay.sim\nWAVE_WATER_LEVEL ") + c.wse +
+                                        "\nWAVE_CURRENT_VELOCITY " + c.vel + "\nWAVE_BED_ELEVATION " + c.bed +
+                                        "\nEND_PARAMETERS\n");
+    ConsoleModel cm;
+    dialogue(cm, {"c/coupled.qlcards"});
+    cm.out.str("");
+    steer_print(cm.m);
+    const std::string text = cm.out.str();
+    EXPECT_NE(text.find("    Water Level:\n" + c.lines), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(c.lines)) << text;
+  }
+}
+
 TEST_F(Dialogue, ConsoleAnswersAreClamped) {
   ConsoleModel cm("run/case.qlcards\nwaves/bay.sim\n1.5\n7\n-2\n5\n");
   dialogue(cm, {});
@@ -239,9 +288,9 @@ TEST_F(Dialogue, ConsoleAnswersAreClamped) {
   const SteerRecord& st = cm.m.steer;
   EXPECT_EQ(cm.m.run.run_mode, RunMode::wave_inline);
   EXPECT_FLOAT_EQ(st.steer_interval, 5400.0f);
-  EXPECT_EQ(st.steer_wse_method, 3);
-  EXPECT_EQ(st.steer_vel_method, 0);
-  EXPECT_EQ(st.steer_bed_method, 1);
+  EXPECT_EQ(st.steer_wse_method, SteerWseMethod::flow_tide);
+  EXPECT_EQ(st.steer_vel_method, SteerVelMethod::zero);
+  EXPECT_EQ(st.steer_bed_method, SteerBedMethod::flow);
 }
 
 TEST_F(Dialogue, BlankAnswerLinesAreSkippedAndQuotesHoldBlanks) {
@@ -431,9 +480,9 @@ TEST(RunSummaries, MethodLinesOfTheCouplingSummary) {
   ConsoleModel cm;
   cm.m.run.run_mode = RunMode::wave_inline;
   cm.m.steer.steer_interval = 10800.0f;
-  cm.m.steer.steer_wse_method = 3;
-  cm.m.steer.steer_vel_method = 0;
-  cm.m.steer.steer_bed_method = 2;
+  cm.m.steer.steer_wse_method = SteerWseMethod::flow_tide;
+  cm.m.steer.steer_vel_method = SteerVelMethod::zero;
+  cm.m.steer.steer_bed_method = SteerBedMethod::change;
   steer_print(cm.m);
   const std::string text = cm.out.str();
   EXPECT_NE(text.find("Steering Interval:              3.000 hrs\n"), std::string::npos);

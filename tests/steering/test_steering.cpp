@@ -36,15 +36,15 @@ TEST(SteerDefault, EveryField) {
   EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
   EXPECT_FALSE(st.steer_on);
   EXPECT_EQ(st.steer_count, 0);
-  EXPECT_EQ(st.steer_wse_method, 3);
-  EXPECT_EQ(st.steer_vel_method, 1);
-  EXPECT_EQ(st.steer_bed_method, 1);
+  EXPECT_EQ(st.steer_wse_method, SteerWseMethod::flow_tide);
+  EXPECT_EQ(st.steer_vel_method, SteerVelMethod::flow);
+  EXPECT_EQ(st.steer_bed_method, SteerBedMethod::flow);
   EXPECT_EQ(st.steer_smooth_iters.stresses, 1);
   EXPECT_EQ(st.steer_smooth_iters.breaking, 3);
   EXPECT_EQ(st.steer_smooth_iters.dissipation, 3);
   EXPECT_EQ(st.steer_smooth_iters.period, 4);
-  EXPECT_EQ(st.flow_extrap_flag, 2);
-  EXPECT_EQ(st.wave_extrap_flag, 2);
+  EXPECT_FALSE(st.flow_extrap_given);
+  EXPECT_FALSE(st.wave_extrap_given);
   EXPECT_EQ(st.steer_interval, -1.0f);
   EXPECT_TRUE(st.steer_time_interp);
   EXPECT_FLOAT_EQ(st.steer_diss_threshold, 0.001f);
@@ -55,40 +55,62 @@ TEST(SteerDefault, EveryField) {
   EXPECT_FALSE(s.m.run.flow_given);
 }
 
+// The method numbers are the ones the program arguments give.
+int wse(const SteerRecord& st) { return static_cast<int>(st.steer_wse_method); }
+int vel(const SteerRecord& st) { return static_cast<int>(st.steer_vel_method); }
+int bed(const SteerRecord& st) { return static_cast<int>(st.steer_bed_method); }
+
+// Only the first character of the word counts, and for the water level the sixth.
 TEST(SteerCards, MethodWords) {
   struct Case {
     std::string card;
     std::string word;
-    int SteerRecord::*field;
+    int (*field)(const SteerRecord&);
     int expected;
   };
   const std::vector<Case> cases = {
-      {"WAVE_WATER_LEVEL", "TIDAL_LAST", &SteerRecord::steer_wse_method, 3},
-      {"FLOW-TO-WAVE_WATER_LEVEL", "TIDAL", &SteerRecord::steer_wse_method, 2},
-      {"FLOW_TO_WAVE_WATER_LEVEL", "LAST", &SteerRecord::steer_wse_method, 1},
-      {"FLOW-TO-WAVE_WATER_ELEVATION", "last", &SteerRecord::steer_wse_method, 2},
-      {"FLOW_TO_WAVE_WATER_ELEVATION", "NONE", &SteerRecord::steer_wse_method, 0},
-      {"WAVE_WATER_LEVEL", "none", &SteerRecord::steer_wse_method, 0},
-      {"WAVE_WATER_LEVEL", "0", &SteerRecord::steer_wse_method, 2},
-      {"WAVE_WATER_LEVEL", "1", &SteerRecord::steer_wse_method, 0},
-      {"WAVE_WATER_LEVEL", "3", &SteerRecord::steer_wse_method, 3},
-      {"WAVE_CURRENT_VELOCITY", "NONE", &SteerRecord::steer_vel_method, 0},
-      {"FLOW-TO-WAVE_CURRENT_VELOCITY", "1", &SteerRecord::steer_vel_method, 0},
-      {"FLOW_TO_WAVE_CURRENT_VELOCITY", "LAST", &SteerRecord::steer_vel_method, 1},
-      {"WAVE_BED_ELEVATION", "last", &SteerRecord::steer_bed_method, 1},
-      {"FLOW-TO-WAVE_BED_ELEVATION", "NONE", &SteerRecord::steer_bed_method, 0},
-      {"FLOW_TO_WAVE_BED_ELEVATION", "DIFFERENCE", &SteerRecord::steer_bed_method, 2},
-      {"WAVE_WATER_DEPTH", "1", &SteerRecord::steer_bed_method, 0},
-      {"FLOW-TO-WAVE_WATER_DEPTH", "LAST", &SteerRecord::steer_bed_method, 1},
-      {"FLOW_TO_WAVE_WATER_DEPTH", "L", &SteerRecord::steer_bed_method, 1},
-      {"FLOW_TO_WAVE_DEPTH", "n", &SteerRecord::steer_bed_method, 0},
+      {"WAVE_WATER_LEVEL", "TIDAL_LAST", wse, 3},
+      {"FLOW-TO-WAVE_WATER_LEVEL", "TIDAL", wse, 2},
+      {"FLOW_TO_WAVE_WATER_LEVEL", "LAST", wse, 1},
+      {"FLOW-TO-WAVE_WATER_ELEVATION", "last", wse, 2},
+      {"FLOW_TO_WAVE_WATER_ELEVATION", "NONE", wse, 0},
+      {"WAVE_WATER_LEVEL", "none", wse, 0},
+      {"WAVE_WATER_LEVEL", "0", wse, 2},
+      {"WAVE_WATER_LEVEL", "1", wse, 0},
+      {"WAVE_WATER_LEVEL", "2", wse, 2},
+      {"WAVE_WATER_LEVEL", "3", wse, 3},
+      {"WAVE_WATER_LEVEL", "10", wse, 0},
+      {"WAVE_WATER_LEVEL", "LAST_TIDAL", wse, 1},   // L before the sixth character
+      {"WAVE_WATER_LEVEL", "NONE_X", wse, 0},       // N before the sixth character
+      {"WAVE_WATER_LEVEL", "CLEAR_WATER", wse, 3},  // any word with "_" sixth
+      {"WAVE_WATER_LEVEL", "TIDAL-LAST", wse, 2},
+      {"WAVE_WATER_LEVEL", "TIDAL_", wse, 3},
+      {"WAVE_WATER_LEVEL", "TIDA_", wse, 2},
+      {"WAVE_CURRENT_VELOCITY", "NONE", vel, 0},
+      {"WAVE_CURRENT_VELOCITY", "nothing", vel, 0},
+      {"FLOW-TO-WAVE_CURRENT_VELOCITY", "1", vel, 0},
+      {"FLOW_TO_WAVE_CURRENT_VELOCITY", "LAST", vel, 1},
+      {"FLOW_TO_WAVE_CURRENT_VELOCITY", "0", vel, 1},
+      {"FLOW_TO_WAVE_CURRENT_VELOCITY", "ZERO", vel, 1},
+      {"WAVE_BED_ELEVATION", "last", bed, 1},
+      {"FLOW-TO-WAVE_BED_ELEVATION", "NONE", bed, 0},
+      {"FLOW_TO_WAVE_BED_ELEVATION", "DIFFERENCE", bed, 2},
+      {"WAVE_WATER_DEPTH", "1", bed, 0},
+      {"WAVE_WATER_DEPTH", "2", bed, 2},
+      {"WAVE_WATER_DEPTH", "0", bed, 2},
+      {"FLOW-TO-WAVE_WATER_DEPTH", "LAST", bed, 1},
+      {"FLOW_TO_WAVE_WATER_DEPTH", "L", bed, 1},
+      {"FLOW_TO_WAVE_DEPTH", "n", bed, 0},
+      {"FLOW_TO_WAVE_DEPTH", "CHANGE", bed, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card + " " + c.word);
     SteerModel s;
-    s.m.steer.*c.field = -7;
+    s.m.steer.steer_wse_method = SteerWseMethod{-7};
+    s.m.steer.steer_vel_method = SteerVelMethod{-7};
+    s.m.steer.steer_bed_method = SteerBedMethod{-7};
     EXPECT_EQ(s.scan(c.card + "   " + c.word + "\n"), std::vector<bool>{true});
-    EXPECT_EQ(s.m.steer.*c.field, c.expected);
+    EXPECT_EQ(c.field(s.m.steer), c.expected);
     EXPECT_FALSE(s.m.steer.steer_on);
     EXPECT_EQ(s.m.run.run_mode, RunMode::wave_inline);
   }
@@ -198,9 +220,9 @@ TEST(SteerCards, ExtrapolationDistancesAndTemporalInterpolation) {
   s.scan("FLOW_EXTRAPOLATION_DISTANCE 100 ft\nWAVE-TO-FLOW_EXTRAPOLATION_DISTANCE 0.5 km\n"
          "TEMPORAL_WAVE_INTERPOLATION OFF\n");
   EXPECT_NEAR(s.m.steer.flow_extrap_dist, 30.48f, 1e-4f);
-  EXPECT_EQ(s.m.steer.flow_extrap_flag, 1);
+  EXPECT_TRUE(s.m.steer.flow_extrap_given);
   EXPECT_FLOAT_EQ(s.m.steer.wave_extrap_dist, 500.0f);
-  EXPECT_EQ(s.m.steer.wave_extrap_flag, 1);
+  EXPECT_TRUE(s.m.steer.wave_extrap_given);
   EXPECT_FALSE(s.m.steer.steer_time_interp);
   s.scan("TEMPORAL_WAVE_INTERPOLATION MAYBE\n");
   EXPECT_FALSE(s.m.steer.steer_time_interp);

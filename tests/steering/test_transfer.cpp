@@ -66,7 +66,8 @@ struct TransferModel {
   }
 
   void methods(int bed, int wse, int vel) {
-    m.steer.steer_bed_method = bed, m.steer.steer_wse_method = wse, m.steer.steer_vel_method = vel;
+    m.steer.steer_bed_method = SteerBedMethod{bed}, m.steer.steer_wse_method = SteerWseMethod{wse},
+    m.steer.steer_vel_method = SteerVelMethod{vel};
   }
 };
 

@@ -98,7 +98,7 @@ TEST(WaveCoupled, TheWaveContextFollowsTheModelItWasTakenFrom) {
   m->steer.steer_interval = 600.0f;
   m->steer.steer_sim_path = "waves/";
   m->steer.steer_sim_file = "beach.sim";
-  m->steer.steer_bed_method = 2;
+  m->steer.steer_bed_method = SteerBedMethod::change;
   m->out.output_reftime = 2459000.5;
   m->out.coldstart = false;
   m->hydro.time.time = 1800.0f;
@@ -106,7 +106,7 @@ TEST(WaveCoupled, TheWaveContextFollowsTheModelItWasTakenFrom) {
   EXPECT_EQ(c.steer_count, 7);
   EXPECT_EQ(c.steer_interval, 600.0f);
   EXPECT_EQ(c.steer_sim_path + c.steer_sim_file, "waves/beach.sim");
-  EXPECT_EQ(c.steer_bed_method, 2);
+  EXPECT_EQ(c.steer_bed_method, SteerBedMethod::change);
   EXPECT_EQ(c.output_reftime, 2459000.5);
   EXPECT_FALSE(c.coldstart);
   EXPECT_EQ(c.flow_time, 1800.0f);
@@ -120,7 +120,7 @@ TEST(WaveCoupled, OneSpectrumPerCycleIntoTheFlowRunsModelDataFile) {
     SCOPED_TRACE(testing::Message() << "bed method " << bed);
     Coupled c;
     c.start();
-    c.m->steer.steer_bed_method = bed;
+    c.m->steer.steer_bed_method = SteerBedMethod{bed};
     const WaveModelRecord& w = c.m->wavemodel;
     const std::string first = c.cycle();
     EXPECT_EQ(first.find("Reset Input Spectrum"), std::string::npos);

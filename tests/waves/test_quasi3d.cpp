@@ -84,7 +84,7 @@ TEST(Quasi3d, WindStressOfEachFrameAndSource) {
     SCOPED_TRACE(c.name);
     auto m = small_model(2);
     MetSettings& s = m->met.set;
-    s.wind_ref_frame = c.frame;
+    s.wind_ref_frame = WindRefFrame{c.frame};
     s.wind_curve_on = c.curve;
     s.wind_field_on = c.field;
     s.met_stations_on = c.stations;
