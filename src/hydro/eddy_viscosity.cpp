@@ -188,7 +188,7 @@ void eddy_viscosity_update(Model& m) {
   }
 
   // 5. Face values: linear between two wet cells, 0 where either side is dry.
-  interp_cell_to_face(g, m.interp, iwet, s.skewness_correction, vis, kFaceWetOnly, f.visk);
+  interp_cell_to_face(g, m.interp, iwet, s.skewness_correction, vis, FaceMethod::wet_only, f.visk);
 
   // 6. Rubble mounds block turbulent diffusion.
   struct_block_faces(m.structs, m.grid, m.hydro);

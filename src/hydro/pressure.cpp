@@ -696,7 +696,7 @@ void hydro_refresh_gradients(Model& m, bool limit_pressure, bool velocity) {
   const SlopeLimiter lim = m.der.slope_limiter;
   if (velocity) hydro_velocity_gradients(m);
   if (limit_pressure && static_cast<int>(lim) > 0) der_limit_scalar(g, m.der, f.p, lim, f.dpx, f.dpy);
-  interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, f.p, kFaceWetSide,
+  interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, f.p, FaceMethod::wet_side,
                       f.hk, &f.dpx, &f.dpy);
   with_active_face_geometry(g, [&](auto geo) { face_depths_and_gradient(m, geo); });
 }

@@ -58,8 +58,8 @@ void initial_bed_slopes(Model& m) {
   g.dzby.assign(g.ncells_total, 0.0f);
   g.zbk.assign(g.ncells_total, g.nmaxfaces, 0.0f);
   der_grad_limited(m.der, g, m.der.grad_op_full, SlopeLimiter::none, g.zb, g.dzbx, g.dzby);
-  interp_cell_to_face(g, m.interp, m.hydro.flow.iwet, m.hydro.set.skewness_correction, g.zb, 0, g.zbk,
-                      &g.dzbx, &g.dzby);
+  interp_cell_to_face(g, m.interp, m.hydro.flow.iwet, m.hydro.set.skewness_correction, g.zb, FaceMethod::linear,
+                      g.zbk, &g.dzbx, &g.dzby);
   // Later gradients over all cells come from bed change and the atmospheric pressure field
   // alone; without them the operator has served its purpose.
   if (!m.sed.sedtrans && !m.met.set.pres_field_on) der_release_full(m.der);

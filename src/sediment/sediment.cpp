@@ -88,8 +88,8 @@ void apply_bed_change(Model& m) {
   for (int i = 1; i <= n; ++i) bed_from_change(s, g.zb, i);
   if (s.avalanching) bed_avalanche(s, g, m.diag);
   der_grad_limited(m.der, g, m.der.grad_op_full, SlopeLimiter::none, g.zb, g.dzbx, g.dzby);
-  interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, g.zb, kFaceLinear, g.zbk, &g.dzbx,
-                      &g.dzby);
+  interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, g.zb, FaceMethod::linear, g.zbk,
+                      &g.dzbx, &g.dzby);
   const real hdry = m.hydro.set.hdry, gravinv = m.hydro.set.gravinv;
   for (int i = 1; i <= n; ++i) {
     const real h_old = f.h[i];

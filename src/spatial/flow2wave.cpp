@@ -283,27 +283,9 @@ void interp_coefs_flow_to_wave_poly(DiagRecord& d, const GridRecord& g, const Wa
     }
 }
 
-namespace {
-
-// The value of an extrapolation record from source value v (usable or not) into target t.
-inline void extrapolate(real& t, real v, bool usable, real w, real null_value, int mode) {
-  if (!usable) {
-    t = null_value;
-    return;
-  }
-  switch (mode) {
-    case 1: t = w * v; break;
-    case 2: t = (1.0f - w) * t + w * v; break;
-    case 3: t = v; break;
-    default: break;
-  }
-}
-
-}  // namespace
-
 void interp_apply_flow2wave_scalar(const CellField<real>& v, const CellField<int>& mask,
                                    const FlowToWaveCoefs& c, Array2<real>& out, real null_value,
-                                   int mode) {
+                                   Extrapolation mode) {
   for (int i = 1; i <= c.ni; ++i)
     for (int j = 1; j <= c.nj; ++j) {
       const int k = c.count(i, j);
@@ -316,7 +298,7 @@ void interp_apply_flow2wave_scalar(const CellField<real>& v, const CellField<int
           s += w * v[cell], sw += w;
         }
         out(i, j) = sw > 1e-6f ? s / sw : null_value;
-      } else if (k == 0 && mode > 0) {
+      } else if (k == 0 && mode != Extrapolation::none) {
         const int cell = c.cell(i, j, 1);
         const bool usable = cell >= 1 && mask[cell] == 1;
         extrapolate(out(i, j), usable ? v[cell] : 0.0f, usable, c.weight(i, j, 1), null_value, mode);
@@ -327,7 +309,7 @@ void interp_apply_flow2wave_scalar(const CellField<real>& v, const CellField<int
 void interp_apply_flow2wave_vector(const CellField<real>& vx, const CellField<real>& vy,
                                    const CellField<int>& mask, const FlowToWaveCoefs& c,
                                    Array2<real>& outx, Array2<real>& outy, real null_value,
-                                   int mode) {
+                                   Extrapolation mode) {
   for (int i = 1; i <= c.ni; ++i)
     for (int j = 1; j <= c.nj; ++j) {
       const int k = c.count(i, j);
@@ -341,7 +323,7 @@ void interp_apply_flow2wave_vector(const CellField<real>& vx, const CellField<re
         }
         outx(i, j) = sw > 1e-6f ? sx / sw : null_value;
         outy(i, j) = sw > 1e-6f ? sy / sw : null_value;
-      } else if (k == 0 && mode > 0) {
+      } else if (k == 0 && mode != Extrapolation::none) {
         const int cell = c.cell(i, j, 1);
         const bool usable = cell >= 1 && mask[cell] == 1;
         const real w = c.weight(i, j, 1);

@@ -68,16 +68,25 @@ void interp_coefs_flow_to_wave_rect(DiagRecord& d, const GridRecord& g, const Wa
 void interp_coefs_flow_to_wave_poly(DiagRecord& d, const GridRecord& g, const WaveGridGeom& wg,
                                     real dist, FlowToWaveCoefs& c);
 
-/// Extrapolation modes of the appliers: 0 none, 1 scale, 2 blend, 3 copy, above 3 unchanged.
+/// What an applier does with a target that has an extrapolation record (count 0, or a
+/// negative wave cell) and a usable source value v with taper w; an unusable source gives
+/// the null value whatever the mode but none. Rows in spatial/choices.h.
+enum class Extrapolation : int {
+  none = 0,   ///< the record is skipped: the target keeps its value
+  scale = 1,  ///< w v
+  blend = 2,  ///< (1 - w) t + w v with the target's own value t
+  copy = 3,   ///< v
+};
+
 /// Flow field v(1..ncells_total) and mask(1..ncells_total) (1: usable) to the wave field
 /// out(i, j) (read and written); null value for targets without a usable source.
 void interp_apply_flow2wave_scalar(const CellField<real>& v, const CellField<int>& mask,
                                    const FlowToWaveCoefs& c, Array2<real>& out, real null_value,
-                                   int mode);
+                                   Extrapolation mode);
 void interp_apply_flow2wave_vector(const CellField<real>& vx, const CellField<real>& vy,
                                    const CellField<int>& mask, const FlowToWaveCoefs& c,
                                    Array2<real>& outx, Array2<real>& outy, real null_value,
-                                   int mode);
+                                   Extrapolation mode);
 
 // --- Wave to flow ----------------------------------------------------------------------
 
@@ -93,19 +102,19 @@ void interp_coefs_wave_to_flow_poly(DiagRecord& d, const GridRecord& g, const Wa
 /// Wave field v(i, j) with mask(i, j) to the flow field out(1..n), n = index rows.
 void interp_apply_wave2flow_scalar(const Array2<real>& v, const Array2<int>& mask,
                                    const WaveToFlowCoefs& c, CellField<real>& out,
-                                   real null_value, int mode);
+                                   real null_value, Extrapolation mode);
 void interp_apply_wave2flow_vector(const Array2<real>& vx, const Array2<real>& vy,
                                    const Array2<int>& mask, const WaveToFlowCoefs& c,
                                    CellField<real>& outx, CellField<real>& outy, real null_value,
-                                   int mode);
+                                   Extrapolation mode);
 /// The same with the index (c, 1..2) and weight (c, 1..4) arrays held apart.
 void interp_apply_wave2flow_scalar(const Array2<real>& v, const Array2<int>& mask,
                                    const Array2<int>& index, const Array2<real>& weight,
-                                   CellField<real>& out, real null_value, int mode);
+                                   CellField<real>& out, real null_value, Extrapolation mode);
 void interp_apply_wave2flow_vector(const Array2<real>& vx, const Array2<real>& vy,
                                    const Array2<int>& mask, const Array2<int>& index,
                                    const Array2<real>& weight, CellField<real>& outx,
-                                   CellField<real>& outy, real null_value, int mode);
+                                   CellField<real>& outy, real null_value, Extrapolation mode);
 
 // --- Scattered points in parent grids and meshes ---------------------------------------
 

@@ -29,6 +29,21 @@ struct Frame {
   }
 };
 
+/// The value of an extrapolation record from source value v (usable or not) with taper w
+/// into target t, by the appliers' mode (not none).
+inline void extrapolate(real& t, real v, bool usable, real w, real null_value, Extrapolation mode) {
+  if (!usable) {
+    t = null_value;
+    return;
+  }
+  switch (mode) {
+    case Extrapolation::scale: t = w * v; break;
+    case Extrapolation::blend: t = (1.0f - w) * t + w * v; break;
+    case Extrapolation::copy: t = v; break;
+    default: break;
+  }
+}
+
 /// Distance of an offset as the searches measure it.
 inline real distance(real dx, real dy) { return std::sqrt(dx * dx + dy * dy + 1e-15f); }
 

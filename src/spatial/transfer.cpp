@@ -27,7 +27,7 @@ inline void for_owned_faces(const GridRecord& g, int i, Fn&& fn) {
 
 // First pass of the cell-to-face transfer for one method; the method is a template
 // parameter so that the per-face choice costs no branch on the method.
-template <int Method>
+template <FaceMethod Method>
 void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<int>& iwet,
                  const CellField<real>& phi, FaceField<real>& phif, const CellField<real>* gx,
                  const CellField<real>* gy) {
@@ -43,13 +43,13 @@ void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<i
       const real lin = (1.0f - f) * pi + f * pn;
       const bool wi = iwet[i] == 1, wn = iwet[nb] == 1;
       real val = lin;
-      if constexpr (Method == kFaceWetSide) {
+      if constexpr (Method == FaceMethod::wet_side) {
         if (!(wi && wn)) val = wi ? pi : (wn ? pn : 0.5f * (pi + pn));
-      } else if constexpr (Method == kFaceInnerGhost) {
+      } else if constexpr (Method == FaceMethod::inner_ghost) {
         if (!wn && nb > nactive) val = pi;
-      } else if constexpr (Method == kFaceWetOnly) {
+      } else if constexpr (Method == FaceMethod::wet_only) {
         if (!(wi && wn)) val = 0.0f;
-      } else if constexpr (Method == kFaceGradient) {
+      } else if constexpr (Method == FaceMethod::gradient) {
         // Without gradients the extrapolation falls back to the cell values; a neighbour
         // without a back face has no centre-to-face vector and takes its cell value.
         const int pa = fl.pos[j], pb = fl.posb[j];
@@ -78,7 +78,7 @@ void face_values(const GridRecord& g, const OwnedFaceList& fl, const CellField<i
 
 void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const CellField<int>& iwet,
                    const CellField<real>& phi, FaceField<real>& phif, const CellField<real>& gx,
-                   const CellField<real>& gy, int method) {
+                   const CellField<real>& gy, FaceMethod method) {
   // Joint cells of telescoping grids: the offset of the face centre from the line of
   // centres runs along the face, so only the tangential gradient enters.
   const int nj = std::min(g.ncells_joint, g.id_joint.size());
@@ -102,7 +102,7 @@ void skewness_pass(const GridRecord& g, const FaceField<real>& fintp, const Cell
   // feed the cell's own gradient back into itself through the Green-Gauss sum, with no
   // flux through the face to correct it, and a round-off disturbance of still water at a
   // wall or a shoreline would grow into a current.
-  const bool along_only = method == kFaceWetSide;
+  const bool along_only = method == FaceMethod::wet_side;
   auto extrapolate = [&](int c, int kc) {
     real rx = g.rx(c, kc), ry = g.ry(c, kc);
     if (along_only) {
@@ -242,18 +242,20 @@ void interp_node_weights(const GridRecord& g, Array2<real>& node_wgt) {
 }
 
 void interp_cell_to_face(const GridRecord& g, const InterpRecord& in, const CellField<int>& iwet,
-                         bool skewness_correction, const CellField<real>& phi, int method,
+                         bool skewness_correction, const CellField<real>& phi, FaceMethod method,
                          FaceField<real>& phif, const CellField<real>* dphidx,
                          const CellField<real>* dphidy) {
   const bool grads = dphidx != nullptr && dphidy != nullptr;
   const CellField<real>* gx = grads ? dphidx : nullptr;
   const CellField<real>* gy = grads ? dphidy : nullptr;
   switch (method) {
-    case kFaceGradient: face_values<kFaceGradient>(g, in.faces, iwet, phi, phif, gx, gy); break;
-    case kFaceLinear: face_values<kFaceLinear>(g, in.faces, iwet, phi, phif, gx, gy); break;
-    case kFaceWetSide: face_values<kFaceWetSide>(g, in.faces, iwet, phi, phif, gx, gy); break;
-    case kFaceInnerGhost: face_values<kFaceInnerGhost>(g, in.faces, iwet, phi, phif, gx, gy); break;
-    case kFaceWetOnly: face_values<kFaceWetOnly>(g, in.faces, iwet, phi, phif, gx, gy); break;
+    case FaceMethod::gradient: face_values<FaceMethod::gradient>(g, in.faces, iwet, phi, phif, gx, gy); break;
+    case FaceMethod::linear: face_values<FaceMethod::linear>(g, in.faces, iwet, phi, phif, gx, gy); break;
+    case FaceMethod::wet_side: face_values<FaceMethod::wet_side>(g, in.faces, iwet, phi, phif, gx, gy); break;
+    case FaceMethod::inner_ghost:
+      face_values<FaceMethod::inner_ghost>(g, in.faces, iwet, phi, phif, gx, gy);
+      break;
+    case FaceMethod::wet_only: face_values<FaceMethod::wet_only>(g, in.faces, iwet, phi, phif, gx, gy); break;
     default: break;
   }
   if (skewness_correction && grads) skewness_pass(g, in.fintp, iwet, phi, phif, *gx, *gy, method);

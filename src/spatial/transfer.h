@@ -8,13 +8,14 @@
 
 namespace qel {
 
-/// Methods of interp_cell_to_face: how a face between wet and dry cells is valued.
-enum : int {
-  kFaceGradient = -1,  ///< gradient extrapolation from both sides, clipped; one-sided where one is wet
-  kFaceLinear = 0,     ///< linear with the face weights whatever the wet state
-  kFaceWetSide = 1,    ///< the wet side's value; the mean between two dry cells
-  kFaceInnerGhost = 2, ///< linear, but the inner value toward a dry ghost cell
-  kFaceWetOnly = 3,    ///< linear between two wet cells, 0 where either side is dry
+/// Methods of interp_cell_to_face: how a face between wet and dry cells is valued. Rows in
+/// spatial/choices.h.
+enum class FaceMethod : int {
+  gradient = -1,    ///< gradient extrapolation from both sides, clipped; one-sided where one is wet
+  linear = 0,       ///< linear with the face weights whatever the wet state
+  wet_side = 1,     ///< the wet side's value; the mean between two dry cells
+  inner_ghost = 2,  ///< linear, but the inner value toward a dry ghost cell
+  wet_only = 3,     ///< linear between two wet cells, 0 where either side is dry
 };
 
 /// Builds the face weights fintp and, on grids with polygon cells, the node weights.
@@ -33,13 +34,13 @@ void owned_face_list_init(const GridRecord& g, const FaceField<real>& fintp, Own
 void interp_node_weights(const GridRecord& g, Array2<real>& node_wgt);
 
 /// Cell values phi (1..ncells_total) to face values phif(i, k) on both sides of every
-/// face of every active cell. `method` is -1..3 (other codes leave phif untouched in the
-/// first pass); iwet (1..ncells_total) is 1 for a wet cell. The gradients (dphidx,
-/// dphidy, per cell, 1/m units of phi) are optional as a pair: method -1 needs them, and
+/// face of every active cell by `method` (a value outside FaceMethod leaves phif untouched
+/// in the first pass); iwet (1..ncells_total) is 1 for a wet cell. The gradients (dphidx,
+/// dphidy, per cell, 1/m units of phi) are optional as a pair: the gradient method needs them, and
 /// the skewness/joint correction pass runs only when they are given and
 /// `skewness_correction` is on. Faces not visited keep their previous contents.
 void interp_cell_to_face(const GridRecord& g, const InterpRecord& in, const CellField<int>& iwet,
-                         bool skewness_correction, const CellField<real>& phi, int method,
+                         bool skewness_correction, const CellField<real>& phi, FaceMethod method,
                          FaceField<real>& phif, const CellField<real>* dphidx = nullptr,
                          const CellField<real>* dphidy = nullptr);
 

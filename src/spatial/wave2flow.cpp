@@ -110,7 +110,7 @@ void wave_to_flow(DiagRecord& d, const GridRecord& g, const WaveGridGeom& wg, re
 
 template <int N>
 void apply_w2f(const Array2<real>* const (&v)[N], const Array2<int>& mask, const Array2<int>& index,
-               const Array2<real>& weight, CellField<real>* const (&out)[N], real null_value, int mode) {
+               const Array2<real>& weight, CellField<real>* const (&out)[N], real null_value, Extrapolation mode) {
   const int ni = mask.size1(), nj = mask.size2();
   for (int cell = 1; cell <= index.size1(); ++cell) {
     const int i = index(cell, 1), j = index(cell, 2);
@@ -125,20 +125,11 @@ void apply_w2f(const Array2<real>* const (&v)[N], const Array2<int>& mask, const
         sw += w;
       }
       for (int f = 0; f < N; ++f) (*out[f])[cell] = sw > 1e-6f ? s[f] / sw : null_value;
-    } else if (i <= 0 && j <= 0 && mode > 0 && i < 0 && j < 0) {
+    } else if (i <= 0 && j <= 0 && mode != Extrapolation::none && i < 0 && j < 0) {
       const bool usable = mask(-i, -j) == 1;
       const real w = weight(cell, 1);
-      for (int f = 0; f < N; ++f) {
-        real& t = (*out[f])[cell];
-        if (!usable) {
-          t = null_value;
-          continue;
-        }
-        const real src = (*v[f])(-i, -j);
-        if (mode == 1) t = w * src;
-        else if (mode == 2) t = (1.0f - w) * t + w * src;
-        else if (mode == 3) t = src;
-      }
+      for (int f = 0; f < N; ++f)
+        extrapolate((*out[f])[cell], usable ? (*v[f])(-i, -j) : 0.0f, usable, w, null_value, mode);
     }
   }
 }
@@ -157,27 +148,27 @@ void interp_coefs_wave_to_flow_poly(DiagRecord& d, const GridRecord& g, const Wa
 
 void interp_apply_wave2flow_scalar(const Array2<real>& v, const Array2<int>& mask,
                                    const WaveToFlowCoefs& c, CellField<real>& out,
-                                   real null_value, int mode) {
+                                   real null_value, Extrapolation mode) {
   apply_w2f<1>({&v}, mask, c.index, c.weight, {&out}, null_value, mode);
 }
 
 void interp_apply_wave2flow_scalar(const Array2<real>& v, const Array2<int>& mask,
                                    const Array2<int>& index, const Array2<real>& weight,
-                                   CellField<real>& out, real null_value, int mode) {
+                                   CellField<real>& out, real null_value, Extrapolation mode) {
   apply_w2f<1>({&v}, mask, index, weight, {&out}, null_value, mode);
 }
 
 void interp_apply_wave2flow_vector(const Array2<real>& vx, const Array2<real>& vy,
                                    const Array2<int>& mask, const WaveToFlowCoefs& c,
                                    CellField<real>& outx, CellField<real>& outy, real null_value,
-                                   int mode) {
+                                   Extrapolation mode) {
   apply_w2f<2>({&vx, &vy}, mask, c.index, c.weight, {&outx, &outy}, null_value, mode);
 }
 
 void interp_apply_wave2flow_vector(const Array2<real>& vx, const Array2<real>& vy,
                                    const Array2<int>& mask, const Array2<int>& index,
                                    const Array2<real>& weight, CellField<real>& outx,
-                                   CellField<real>& outy, real null_value, int mode) {
+                                   CellField<real>& outy, real null_value, Extrapolation mode) {
   apply_w2f<2>({&vx, &vy}, mask, index, weight, {&outx, &outy}, null_value, mode);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "spatial/gridinterp.h"
 
 namespace qel {
 
@@ -54,10 +55,10 @@ real steer_tide_level(DiagRecord& d, const BndRecord& b, real ramp, real time);
 /// and writes wm_depth, wm_eta, wm_ucur, wm_vcur of the wave model; decides dry wave cells.
 void steer_flow2wave(Model& m);
 /// One flow field (1..ncells_total) to one wave-grid field with the stored coefficients,
-/// iwet as the mask, null value -999 and extrapolation mode 0..3.
-void steer_flow2wave_scalar(Model& m, const Array1<real>& v, Array2<real>& out, int mode);
+/// iwet as the mask, null value -999 and the given extrapolation.
+void steer_flow2wave_scalar(Model& m, const Array1<real>& v, Array2<real>& out, Extrapolation mode);
 /// The same for a two-component field.
 void steer_flow2wave_vector(Model& m, const Array1<real>& vx, const Array1<real>& vy,
-                            Array2<real>& outx, Array2<real>& outy, int mode);
+                            Array2<real>& outx, Array2<real>& outy, Extrapolation mode);
 
 }  // namespace qel

@@ -20,12 +20,12 @@ bool is_null(real v) { return std::fabs(v + 999.0f) < 1e-3f; }
 
 }  // namespace
 
-void steer_flow2wave_scalar(Model& m, const Array1<real>& v, Array2<real>& out, int mode) {
+void steer_flow2wave_scalar(Model& m, const Array1<real>& v, Array2<real>& out, Extrapolation mode) {
   interp_apply_flow2wave_scalar(v, m.hydro.flow.iwet, m.steer.f2w, out, kNull, mode);
 }
 
 void steer_flow2wave_vector(Model& m, const Array1<real>& vx, const Array1<real>& vy,
-                            Array2<real>& outx, Array2<real>& outy, int mode) {
+                            Array2<real>& outx, Array2<real>& outy, Extrapolation mode) {
   interp_apply_flow2wave_vector(vx, vy, m.hydro.flow.iwet, m.steer.f2w, outx, outy, kNull, mode);
 }
 
@@ -46,13 +46,13 @@ void steer_flow2wave(Model& m) {
   *m.diag.con.out << "\n Starting flow-to-wave interpolation\n";
 
   cover.fill(1.0f);
-  steer_flow2wave_scalar(m, w.steer_wet_max, cover, 0);
+  steer_flow2wave_scalar(m, w.steer_wet_max, cover, Extrapolation::none);
 
   switch (st.steer_bed_method) {
     case SteerBedMethod::flow:
       st.wg_dep = st.wg_dep0;
       for (int ic = 1; ic <= nt; ++ic) scratch[ic] = -g.zb[ic];
-      steer_flow2wave_scalar(m, scratch, st.wg_dep, 2);
+      steer_flow2wave_scalar(m, scratch, st.wg_dep, Extrapolation::blend);
       for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i)
           if (is_null(st.wg_dep(i, j))) {
@@ -64,7 +64,7 @@ void steer_flow2wave(Model& m) {
       const CellField<real>& zb0 = m.sed.zb0;
       for (int ic = 1; ic <= nt; ++ic) scratch[ic] = ic <= zb0.size() ? g.zb[ic] - zb0[ic] : 0.0f;
       st.wg_dep.fill(0.0f);
-      steer_flow2wave_scalar(m, scratch, st.wg_dep, 1);
+      steer_flow2wave_scalar(m, scratch, st.wg_dep, Extrapolation::scale);
       for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
           if (is_null(st.wg_dep(i, j))) {
@@ -99,7 +99,7 @@ void steer_flow2wave(Model& m) {
                                       "tide(wave_time) = " + ftext::list_field(st.steer_tide_wave) + " m"});
       shift = st.steer_tide_wave - st.steer_tide_flow;
     }
-    steer_flow2wave_scalar(m, f.p, st.wg_wse, 3);
+    steer_flow2wave_scalar(m, f.p, st.wg_wse, Extrapolation::copy);
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) {
         real& s = st.wg_wse(i, j);
@@ -123,7 +123,7 @@ void steer_flow2wave(Model& m) {
       w.steer_ucur[ic] = f.u[ic] - (flux ? f.us[ic] : 0.0f);
       w.steer_vcur[ic] = f.v[ic] - (flux ? f.vs[ic] : 0.0f);
     }
-    steer_flow2wave_vector(m, w.steer_ucur, w.steer_vcur, st.wg_ucur, st.wg_vcur, 1);
+    steer_flow2wave_vector(m, w.steer_ucur, w.steer_vcur, st.wg_ucur, st.wg_vcur, Extrapolation::scale);
     const real a = (g.grid_angle - st.wg.wave_angle) * kDegToRad;
     const real ca = std::cos(a), sa = std::sin(a);
     for (int j = 1; j <= nj; ++j)

@@ -127,12 +127,13 @@ void wave_diss_flux_wavegrid(SteerRecord& st, real rhow, real grav) {
 }
 
 void steer_wave2flow_scalar(SteerRecord& st, const WaveRecord& w, const Array2<real>& v, CellField<real>& out) {
-  interp_apply_wave2flow_scalar(v, ones_of(st, v), w.w2f_index, w.w2f_weight, out, kNull, 1);
+  interp_apply_wave2flow_scalar(v, ones_of(st, v), w.w2f_index, w.w2f_weight, out, kNull, Extrapolation::scale);
 }
 
 void steer_wave2flow_vector(SteerRecord& st, const WaveRecord& w, const Array2<real>& vx, const Array2<real>& vy,
                             CellField<real>& outx, CellField<real>& outy) {
-  interp_apply_wave2flow_vector(vx, vy, ones_of(st, vx), w.w2f_index, w.w2f_weight, outx, outy, kNull, 1);
+  interp_apply_wave2flow_vector(vx, vy, ones_of(st, vx), w.w2f_index, w.w2f_weight, outx, outy, kNull,
+                                Extrapolation::scale);
 }
 
 void steer_check_nan(DiagRecord& d, int n1, int n2, Array2<real>& f, const std::string& label, int& status) {

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/diag.h"
+#include "spatial/choices.h"
 #include "spatial/gridinterp.h"
 #include "grid/polygon.h"
 #include "spatial_test_util.h"
@@ -142,7 +144,7 @@ TEST(SpatialFlowToWave, RectangleRecordsOnACartesianGrid) {
   CellField<int> wet(g.ncells_total, 1);
   for (int k = 1; k <= g.ncells_total; ++k) v[k] = 3.0f * g.x[k] - 2.0f * g.y[k], vy[k] = 1.0f;
   Array2<real> out(30, 24, -5.0f), outy(30, 24, -5.0f);
-  interp_apply_flow2wave_scalar(v, wet, c, out, -999.0f, 1);
+  interp_apply_flow2wave_scalar(v, wet, c, out, -999.0f, Extrapolation::scale);
   for (int i = 1; i <= 19; ++i)
     for (int j = 1; j <= 15; ++j) {
       const real x = 2.5f + wg.wg_xc[i], y = 2.5f + wg.wg_yc[j];
@@ -171,20 +173,21 @@ TEST(SpatialFlowToWave, AppliersFollowModesMaskAndNullValue) {
   v[1] = 4, v[2] = 8, v[3] = 100;
   vy[1] = -4, vy[2] = -8, vy[3] = -100;
   struct Case {
-    int mode;
+    Extrapolation mode;
     bool dry2;
     real interp, extrap;
   } cases[] = {
-      {0, false, 7.0f, 2.0f},        // none: the extrapolated target keeps its value
-      {1, false, 7.0f, 4.0f},        // scale
-      {2, false, 7.0f, 5.0f},        // blend of 2 and 8
-      {3, false, 7.0f, 8.0f},        // copy
-      {4, false, 7.0f, 2.0f},        // above 3: unchanged
-      {1, true, 4.0f, -999.0f},      // a dry source gives the null value
-      {0, true, 4.0f, 2.0f},
+      {Extrapolation::none, false, 7.0f, 2.0f},   // the extrapolated target keeps its value
+      {Extrapolation::scale, false, 7.0f, 4.0f},  // 0.5 x 8
+      {Extrapolation::blend, false, 7.0f, 5.0f},  // of 2 and 8
+      {Extrapolation::copy, false, 7.0f, 8.0f},
+      {static_cast<Extrapolation>(4), false, 7.0f, 2.0f},  // a value without a row: unchanged
+      {Extrapolation::scale, true, 4.0f, -999.0f},         // a dry source gives the null value
+      {Extrapolation::none, true, 4.0f, 2.0f},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << "mode " << k.mode << " dry " << k.dry2);
+    SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(k.mode) << " "
+                                      << choice_label(extrapolations, k.mode) << " dry " << k.dry2);
     CellField<int> mask(3, 1);
     if (k.dry2) mask[2] = 0;
     Array2<real> out(3, 1, 2.0f), ox(3, 1, 2.0f), oy(3, 1, 2.0f);
@@ -200,7 +203,7 @@ TEST(SpatialFlowToWave, AppliersFollowModesMaskAndNullValue) {
   // Every listed cell dry: null for both components together.
   CellField<int> dry(3, 0);
   Array2<real> ox(3, 1, 2.0f), oy(3, 1, 2.0f);
-  interp_apply_flow2wave_vector(v, vy, dry, c, ox, oy, -999.0f, 1);
+  interp_apply_flow2wave_vector(v, vy, dry, c, ox, oy, -999.0f, Extrapolation::scale);
   EXPECT_FLOAT_EQ(ox(1, 1), -999.0f);
   EXPECT_FLOAT_EQ(oy(1, 1), -999.0f);
 }
@@ -264,17 +267,19 @@ TEST(SpatialWaveToFlow, EdgeBandMatchingAndExtrapolation) {
   Array2<real> wv(2, 1, 0.0f);
   wv(1, 1) = 2.0f, wv(2, 1) = 6.0f;
   Array2<int> mask(2, 1, 1);
-  const real expect[] = {7.0f, 0.0f, 7.0f, 6.0f};  // modes 0..3 on the far cell
-  for (int mode = 0; mode <= 3; ++mode) {
-    SCOPED_TRACE(mode);
+  const std::pair<Extrapolation, real> far_cases[] = {
+      {Extrapolation::none, 7.0f}, {Extrapolation::scale, 0.0f}, {Extrapolation::blend, 7.0f},
+      {Extrapolation::copy, 6.0f}};
+  for (auto [mode, far_value] : far_cases) {
+    SCOPED_TRACE(choice_label(extrapolations, mode));
     CellField<real> out(2, 7.0f);
     interp_apply_wave2flow_scalar(wv, mask, far, out, -999.0f, mode);
-    EXPECT_FLOAT_EQ(out[1], expect[mode]);
+    EXPECT_FLOAT_EQ(out[1], far_value);
     EXPECT_FLOAT_EQ(out[2], 4.0f);  // corners clipped at the last column: (2,1) twice
   }
   mask(2, 1) = 0;
   CellField<real> out(2, 7.0f), oy(2, 7.0f);
-  interp_apply_wave2flow_vector(wv, wv, mask, far, out, oy, -999.0f, 3);
+  interp_apply_wave2flow_vector(wv, wv, mask, far, out, oy, -999.0f, Extrapolation::copy);
   EXPECT_FLOAT_EQ(out[1], -999.0f);
   EXPECT_FLOAT_EQ(oy[1], -999.0f);
   EXPECT_FLOAT_EQ(out[2], 2.0f);

@@ -3,11 +3,13 @@
 // joint-cell corrections, and the node/cell transfers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "spatial/choices.h"
 #include "spatial/transfer.h"
 #include "spatial_test_util.h"
 
@@ -314,18 +316,27 @@ TEST(CellToFace, MethodsOnAFaceBetweenWetAndDryCells) {
   gx[1] = -18.0f;  // extrapolates cell 1 to 4 at the shared face
   gx[2] = 18.0f;   // and cell 2 to 6
   struct Case {
-    int method;
+    FaceMethod method;
     int wet1, wet2;
     real face;
   } cases[] = {
-      {0, 1, 1, 2}, {0, 1, 0, 2}, {0, 0, 1, 2}, {0, 0, 0, 2},
-      {1, 1, 1, 2}, {1, 1, 0, 1}, {1, 0, 1, 3}, {1, 0, 0, 2},
-      {2, 1, 1, 2}, {2, 1, 0, 2}, {2, 0, 1, 2}, {2, 0, 0, 2},
-      {3, 1, 1, 2}, {3, 1, 0, 0}, {3, 0, 1, 0}, {3, 0, 0, 0},
-      {-1, 1, 1, 3}, {-1, 1, 0, 4}, {-1, 0, 1, 6}, {-1, 0, 0, 2},
+      {FaceMethod::linear, 1, 1, 2},      {FaceMethod::linear, 1, 0, 2},
+      {FaceMethod::linear, 0, 1, 2},      {FaceMethod::linear, 0, 0, 2},
+      {FaceMethod::wet_side, 1, 1, 2},    {FaceMethod::wet_side, 1, 0, 1},
+      {FaceMethod::wet_side, 0, 1, 3},    {FaceMethod::wet_side, 0, 0, 2},
+      {FaceMethod::inner_ghost, 1, 1, 2}, {FaceMethod::inner_ghost, 1, 0, 2},
+      {FaceMethod::inner_ghost, 0, 1, 2}, {FaceMethod::inner_ghost, 0, 0, 2},
+      {FaceMethod::wet_only, 1, 1, 2},    {FaceMethod::wet_only, 1, 0, 0},
+      {FaceMethod::wet_only, 0, 1, 0},    {FaceMethod::wet_only, 0, 0, 0},
+      {FaceMethod::gradient, 1, 1, 3},    {FaceMethod::gradient, 1, 0, 4},
+      {FaceMethod::gradient, 0, 1, 6},    {FaceMethod::gradient, 0, 0, 2},
   };
+  // Every method has a row and a case.
+  for (const auto& r : face_methods)
+    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& k) { return k.method == r.value; }))
+        << r.label;
   for (const Case& k : cases) {
-    SCOPED_TRACE("method " + std::to_string(k.method) + " wet " + std::to_string(k.wet1) +
+    SCOPED_TRACE("method " + std::string(choice_label(face_methods, k.method)) + " wet " + std::to_string(k.wet1) +
                  std::to_string(k.wet2));
     CellField<int> iwet(g.ncells_total, 1);
     iwet[1] = k.wet1;
@@ -354,7 +365,7 @@ TEST(CellToFace, InnerValueTowardADryGhost) {
     iwet[1] = k.wet_cell;
     iwet[gh] = k.wet_ghost;
     FaceField<real> phif(g.ncells_total, g.nmaxfaces, -77.0f);
-    interp_cell_to_face(g, c.m.interp, iwet, true, phi, 2, phif);
+    interp_cell_to_face(g, c.m.interp, iwet, true, phi, FaceMethod::inner_ghost, phif);
     EXPECT_NEAR(phif(1, 1), k.face, kTol);
     EXPECT_EQ(phif(gh, 1), phif(1, 1));
   }
@@ -390,7 +401,7 @@ TEST(CellToFace, SkewnessCorrectionOnAMeshFace) {
     iwet[1] = k.wet_cell;
     iwet[gh] = k.wet_ghost;
     FaceField<real> phif(g.ncells_total, g.nmaxfaces, -77.0f);
-    interp_cell_to_face(g, c.m.interp, iwet, true, phi, 0, phif, &gx, &gy);
+    interp_cell_to_face(g, c.m.interp, iwet, true, phi, FaceMethod::linear, phif, &gx, &gy);
     EXPECT_NEAR(phif(1, 1), k.face, kTol);
     EXPECT_EQ(phif(gh, 1), phif(1, 1));
   }
@@ -412,10 +423,10 @@ TEST(CellToFace, JointCellCorrectionAlongTheFace) {
     CellField<real> gx(g.ncells_total, 0.0f), gy(g.ncells_total, 0.0f);
     gy[1] = gy1;
     FaceField<real> phif(g.ncells_total, g.nmaxfaces, -77.0f);
-    interp_cell_to_face(g, c.m.interp, iwet, true, phi, 0, phif, &gx, &gy);
+    interp_cell_to_face(g, c.m.interp, iwet, true, phi, FaceMethod::linear, phif, &gx, &gy);
     EXPECT_NEAR(phif(1, k), face, kTol);
     EXPECT_EQ(phif(2, kb), phif(1, k));
-    interp_cell_to_face(g, c.m.interp, iwet, false, phi, 0, phif, &gx, &gy);
+    interp_cell_to_face(g, c.m.interp, iwet, false, phi, FaceMethod::linear, phif, &gx, &gy);
     EXPECT_NEAR(phif(1, k), 2.0, kTol);
   }
 }
@@ -435,8 +446,8 @@ TEST(CellToFace, LinearValuesOnEveryFaceWithoutCorrection) {
     for (bool with_grads : {false, true}) {
       FaceField<real> phif(g.ncells_total, g.nmaxfaces, -77.0f);
       // Off switch with gradients, or on switch without them: no correction either way.
-      interp_cell_to_face(g, c->m.interp, iwet, !with_grads, phi, 0, phif, with_grads ? &gx : nullptr,
-                          with_grads ? &gy : nullptr);
+      interp_cell_to_face(g, c->m.interp, iwet, !with_grads, phi, FaceMethod::linear, phif,
+                          with_grads ? &gx : nullptr, with_grads ? &gy : nullptr);
       for (int i = 1; i <= g.ncells; ++i)
         for (int k = 1; k <= g.ncface[i]; ++k) {
           const int nb = g.cell2cell(i, k);
@@ -454,9 +465,10 @@ TEST(CellToFace, UnknownMethodLeavesTheFacesUntouched) {
   const GridRecord& g = c.m.grid;
   CellField<real> phi(g.ncells_total, 1.0f);
   CellField<int> iwet(g.ncells_total, 1);
+  // A value outside the enumeration (only a cast makes one).
   for (int method : {-2, 4, 7}) {
     FaceField<real> phif(g.ncells_total, g.nmaxfaces, -77.0f);
-    interp_cell_to_face(g, c.m.interp, iwet, true, phi, method, phif);
+    interp_cell_to_face(g, c.m.interp, iwet, true, phi, static_cast<FaceMethod>(method), phif);
     for (int i = 1; i <= g.ncells_total; ++i)
       for (int k = 1; k <= g.nmaxfaces; ++k) ASSERT_EQ(phif(i, k), -77.0f) << method;
   }

@@ -216,9 +216,9 @@ TEST(FlowToWave, SingleFieldForms) {
   v[1] = 1, v[2] = 3, v[3] = 5, v[4] = 7;
   Array2<real> out(kNi, kNj, -1.0f), outy(kNi, kNj, -1.0f);
   t.m.hydro.flow.iwet[3] = 0;
-  steer_flow2wave_scalar(t.m, v, out, 1);
+  steer_flow2wave_scalar(t.m, v, out, Extrapolation::scale);
   expect_row(out, {1, 2, 1.5f, -999, -1}, "scalar");
-  steer_flow2wave_vector(t.m, v, v, out, outy, 3);
+  steer_flow2wave_vector(t.m, v, v, out, outy, Extrapolation::copy);
   expect_row(out, {1, 2, 3, -999, -1}, "vector x");
   expect_row(outy, {1, 2, 3, -999, -1}, "vector y");
 }

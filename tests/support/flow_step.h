@@ -98,8 +98,8 @@ inline void flow_start(Model& m) {
   g.dzby.assign(g.ncells_total, 0.0f);
   g.zbk.assign(g.ncells_total, g.nmaxfaces, 0.0f);
   der_grad_limited(m.der, g, m.der.grad_op_full, SlopeLimiter::none, g.zb, g.dzbx, g.dzby);
-  interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, g.zb, 0, g.zbk, &g.dzbx,
-                      &g.dzby);
+  interp_cell_to_face(g, m.interp, f.iwet, m.hydro.set.skewness_correction, g.zb, FaceMethod::linear, g.zbk,
+                      &g.dzbx, &g.dzby);
   hydro_init_gradients(m);
   flux_init(m);
   fric_coefficients(m);
