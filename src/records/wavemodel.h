@@ -194,19 +194,52 @@ struct WaveFileNames {
   std::vector<std::string> unknown_lines;
 };
 
+/// The kind of a cell of the local grid for the march (wm_celltype). The order carries
+/// meaning, which the questions in wavemodel/choices.h ask: from `open` up the cells are
+/// wet, from `land_below` up they have land beside or behind them, and from
+/// `behind_land_below` up land behind them, so that nothing enters from the column before.
+enum class WaveCellType : int {
+  block = -1,               ///< a cell of block.dat
+  dry = 0,                  ///< no water (depth 0 or less)
+  open = 1,                 ///< wet interior cell
+  lateral = 2,              ///< a lateral-row cell (or one beside a block cell): its side takes its value
+  lateral_closed = 3,       ///< a lateral-row cell of the backward pass: nothing crosses its side
+  land_below = 4,           ///< wet, the cell at j - 1 dry: its segment begins with a reflecting end
+  land_above = 5,           ///< wet, the cell at j + 1 dry: its segment ends with a reflecting end
+  behind_land_below = 6,    ///< wet, the cells at i - 1 and j - 1 dry
+  behind_land_above = 7,    ///< wet, the cells at i - 1 and j + 1 dry
+  behind_land = 8,          ///< wet, the cell at i - 1 dry
+  lateral_behind_land = 9,  ///< a wet cell of a lateral row whose cell at i - 1 is dry
+};
+
 /// A cell pair (i, j) of the wave grid, 1-based.
 struct WaveCell {
   int i = 0;
   int j = 0;
 };
 
+/// The kind of a line of the structures file, named with the file's numbers. A line keeps
+/// the number it gives; a number beyond the named ones acts as the questions in
+/// wavemodel/choices.h say (below 2 land; above 7 a breakwater as 6 and 7, without their
+/// damping of a high sea).
+enum class WaveStructType : int {
+  land = 1,       ///< land, reef or trench feature, the value its depth (0 and below too)
+  runup = 2,      ///< run-up cell, the value the highest beach or structure level
+  floating = 3,   ///< floating breakwater, the value its draft
+  mound_a = 4,    ///< bottom-mound breakwater, the value its crest level
+  mound_b = 5,    ///< bottom-mound breakwater with smaller depths over and behind its crest
+  porous = 6,     ///< flexible porous breakwater, the value the depth without it
+  permeable = 7,  ///< normal permeable breakwater, the value the depth without it
+};
+
 /// A cell of the structures file: grid cell, type and value, its cell in the local frame
 /// of the pass in force, and what each kind keeps: the depth before a porous or
 /// permeable breakwater, the depth over a mound's crest and its overflow flag.
 struct WaveStructCell {
-  int i = 0, j = 0, type = 0;
+  int i = 0, j = 0;
+  WaveStructType type{};
   real value = 0;      ///< land depth, draft, crest elevation or the depth without the breakwater
-  real depth0 = 0;     ///< breakwaters of types 6 and above: the depth before the structure
+  real depth0 = 0;     ///< porous breakwaters: the depth before the structure
   real crest_depth = 0;  ///< bottom mounds: the depth over the crest in this spectrum
   int overflow = 0;    ///< bottom mounds: 1 when the level falls towards the next cell
   int li = 0, lj = 0;  ///< local cell of the pass
@@ -375,7 +408,8 @@ struct WaveModelRecord {
   // ---- fields on the wave grid (i, j), 1..nalloc each (nodes 1..nalloc+1)
   Array2<real> wm_depth, wm_eta, wm_ucur, wm_vcur, wm_dep, wm_etaw, wm_hloc;
   Array2<real> wm_height, wm_period, wm_dir, wm_dissip, wm_forcex, wm_forcey, wm_hpass;
-  Array2<int> wm_ibr, wm_celltype;
+  Array2<int> wm_ibr;
+  Array2<WaveCellType> wm_celltype;
   Array2<real> wm_hcomp, wm_tcomp, wm_dcomp;
   Array2<real> wm_hswell, wm_tswell, wm_dswell, wm_hsea, wm_tsea, wm_dsea;
   Array2<real> wm_sxx, wm_syy, wm_sxy, wm_fric, wm_uloc, wm_vloc, wm_wxloc, wm_wyloc, wm_mud;
@@ -400,7 +434,8 @@ struct WaveModelRecord {
   std::vector<WaveReflCell> wm_fref, wm_bref;
   int wm_nfref = 0, wm_nbref = 0;
   Array2<int> wm_fref_at, wm_bref_at;
-  Array2<int> type_march, type_back;  ///< cell types at the start of the march and of the backward pass
+  /// Cell types at the start of the march and of the backward pass.
+  Array2<WaveCellType> type_march, type_back;
   // Run-up work of the march: slope factor P(j) (1.0: not yet computed), two column work
   // arrays, and the run-up entries of every local cell (first entry, then the next of each,
   // 1-based list positions, 0 ending the chain).

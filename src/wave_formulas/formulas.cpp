@@ -100,7 +100,7 @@ void wave_breaking_dissipation_b(real h, real Hm, real H, real f, real& Qb, real
   breaking_outputs(0.05f, -2.601269f * f * H * H * H / std::max(h, 1e-4f), H, Qb, D, flag, r);
 }
 
-void wave_break_diss1(real h, real k, real Hrms, real fr, int /*celltype*/, bool /*no_breaking*/, real& beta,
+void wave_break_diss1(real h, real k, real Hrms, real fr, bool /*behind_land*/, bool /*no_breaking*/, real& beta,
                       real& D, int& flag) {
   no_breaking(D, flag, beta);
   if (k < 1e-6f) return;
@@ -109,10 +109,10 @@ void wave_break_diss1(real h, real k, real Hrms, real fr, int /*celltype*/, bool
   wave_breaking_dissipation_a(hmax, Hrms, fr, qb, D, flag, beta);
 }
 
-void wave_break_diss2(real h, real k, real Hrms, real fr, int celltype, bool reflection_pass, real& beta, real& D,
-                      int& flag) {
+void wave_break_diss2(real h, real k, real Hrms, real fr, bool behind_land, bool reflection_pass, real& beta,
+                      real& D, int& flag) {
   no_breaking(D, flag, beta);
-  if (reflection_pass || celltype >= 6) return;
+  if (reflection_pass || behind_land) return;
   if (k < 1e-6f) return;
   const real hmax = wave_height_max(h, 0.0f, k);
   real qb = 0.0f;

@@ -40,12 +40,12 @@ void wave_breaking_dissipation_b(real h, real Hm, real H, real f, real& Qb, real
 /// Breaking of one wave cell for the wave model's source terms, from the cell's depth h
 /// (m), wave number k (rad/m), rms height Hrms (m) and mean frequency fr (Hz): beta the
 /// breaking coefficient (1/s), D the dissipation and flag the breaking flag, all cleared
-/// first. diss1 uses the exponential fit and ignores the cell type and the pass.
-void wave_break_diss1(real h, real k, real Hrms, real fr, int celltype, bool reflection_pass,
+/// first. diss1 uses the exponential fit and ignores where the cell lies and the pass.
+void wave_break_diss1(real h, real k, real Hrms, real fr, bool behind_land, bool reflection_pass,
                       real& beta, real& D, int& flag);
 /// As wave_break_diss1 with the error-function form; nothing breaks while reflection_pass is
-/// set (the backward reflection pass) or on cells of type 6 and above.
-void wave_break_diss2(real h, real k, real Hrms, real fr, int celltype, bool reflection_pass,
+/// set (the backward reflection pass) or on a cell with land behind it.
+void wave_break_diss2(real h, real k, real Hrms, real fr, bool behind_land, bool reflection_pass,
                       real& beta, real& D, int& flag);
 
 /// Fraction of breaking waves exp(-(Hm / H)^2) for sediment transport: h depth, H rms

@@ -222,7 +222,7 @@ void transform_frame(const WaveContext& m) {
         default: break;
       }
       w.wm_hloc(a, b) = w.wm_dep(I, J) + w.wm_tide;
-      w.wm_celltype(a, b) = 1;
+      w.wm_celltype(a, b) = WaveCellType::open;
     }
   const int nl_i = (w.imod % 2 == 1) ? NJ : NI, nl_j = (w.imod % 2 == 1) ? NI : NJ;
   for (int i = 1; i <= nl_i; ++i) {
@@ -327,7 +327,7 @@ void cell_types(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni, nj = w.wm_nj;
   Array2<real>& d = w.wm_hloc;
-  Array2<int>& t = w.wm_celltype;
+  Array2<WaveCellType>& t = w.wm_celltype;
   // Block cells of block.dat in the working folder (local cells, no mapping).
   std::vector<WaveCell> blocks;
   const std::string block_name = work_path(w, "block.dat");
@@ -358,31 +358,31 @@ void cell_types(const WaveContext& m) {
     }
   }
   for (int i = 1; i <= ni; ++i) {
-    t(i, 1) = 2;
-    t(i, nj) = 2;
+    t(i, 1) = WaveCellType::lateral;
+    t(i, nj) = WaveCellType::lateral;
   }
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j)
-      if (d(i, j) <= 0.0f) t(i, j) = 0;
+      if (d(i, j) <= 0.0f) t(i, j) = WaveCellType::dry;
   for (int j = 2; j <= nj - 1; ++j)
     for (int i = 2; i <= ni; ++i)
       if (d(i, j) > 0.0f) {
-        if (d(i, j - 1) <= 0.0f) t(i, j) = 4;
-        if (d(i, j + 1) <= 0.0f) t(i, j) = 5;
+        if (d(i, j - 1) <= 0.0f) t(i, j) = WaveCellType::land_below;
+        if (d(i, j + 1) <= 0.0f) t(i, j) = WaveCellType::land_above;
         if (d(i - 1, j) <= 0.0f) {
-          t(i, j) = 8;
-          if (d(i, j - 1) <= 0.0f) t(i, j) = 6;
-          if (d(i, j + 1) <= 0.0f) t(i, j) = 7;
+          t(i, j) = WaveCellType::behind_land;
+          if (d(i, j - 1) <= 0.0f) t(i, j) = WaveCellType::behind_land_below;
+          if (d(i, j + 1) <= 0.0f) t(i, j) = WaveCellType::behind_land_above;
         }
       }
   for (int i = 2; i <= ni; ++i) {
-    if (d(i, 1) > 0.0f && d(i - 1, 1) <= 0.0f) t(i, 1) = 9;
-    if (d(i, nj) > 0.0f && d(i - 1, nj) <= 0.0f) t(i, nj) = 9;
+    if (d(i, 1) > 0.0f && d(i - 1, 1) <= 0.0f) t(i, 1) = WaveCellType::lateral_behind_land;
+    if (d(i, nj) > 0.0f && d(i - 1, nj) <= 0.0f) t(i, nj) = WaveCellType::lateral_behind_land;
   }
   for (const WaveCell& c : blocks) {
-    t(c.i, c.j) = -1;
-    if (c.j + 1 <= nj && t(c.i, c.j + 1) == 4) t(c.i, c.j + 1) = 2;
-    if (c.j - 1 >= 1 && t(c.i, c.j - 1) == 5) t(c.i, c.j - 1) = 2;
+    t(c.i, c.j) = WaveCellType::block;
+    if (c.j + 1 <= nj && t(c.i, c.j + 1) == WaveCellType::land_below) t(c.i, c.j + 1) = WaveCellType::lateral;
+    if (c.j - 1 >= 1 && t(c.i, c.j - 1) == WaveCellType::land_above) t(c.i, c.j - 1) = WaveCellType::lateral;
   }
   // Leading open-water columns.
   // The grid's own smallest still-water depth: in a coupled run `wm_depth` holds the
@@ -393,7 +393,7 @@ void cell_types(const WaveContext& m) {
     for (int i = 2; i <= ni; ++i) {
       bool pass = true;
       for (int j = 2; j <= nj - 1; ++j)
-        if (!(std::abs(t(i, j)) == 1 || d(i, j) >= 5.0f)) {
+        if (!(t(i, j) == WaveCellType::open || t(i, j) == WaveCellType::block || d(i, j) >= 5.0f)) {
           pass = false;
           break;
         }
@@ -411,7 +411,7 @@ void reflection_lists(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const WaveOptions& o = w.opt;
   const int ni = w.wm_ni, nj = w.wm_nj;
-  const Array2<int>& t = w.wm_celltype;
+  const Array2<WaveCellType>& t = w.wm_celltype;
   for (const WaveReflCell& c : w.wm_fref) w.wm_fref_at(c.i, c.j) = 0;
   for (const WaveReflCell& c : w.wm_bref) w.wm_bref_at(c.i, c.j) = 0;
   w.wm_fref.clear();
@@ -421,20 +421,20 @@ void reflection_lists(const WaveContext& m) {
   bool full = false;
   for (int j = 2; j <= nj - 1 && !full; ++j)
     for (int i = 2; i <= ni - 1; ++i) {
-      if (t(i, j) != 4 && t(i, j) != 5) continue;
+      if (!cell_land_across(t(i, j))) continue;
       if (++w.wm_nfref > 10000) {
         full = true;
         break;
       }
       real a = 0.0f;
-      if (t(i - 1, j - 1) >= 4 && t(i + 1, j - 1) < 4) a = 45.0f;
-      if (t(i - 1, j + 1) >= 4 && t(i + 1, j + 1) < 4) a = -45.0f;
-      if (t(i + 1, j - 1) >= 4 && t(i - 1, j - 1) < 4) a = -45.0f;
-      if (t(i + 1, j + 1) >= 4 && t(i - 1, j + 1) < 4) a = 45.0f;
-      if (t(i - 1, j) >= 4 && t(i + 1, j + 1) >= 4) a = 30.0f;
-      if (t(i - 1, j) >= 4 && t(i + 1, j - 1) >= 4) a = -30.0f;
-      if (t(i + 1, j) >= 4 && t(i - 1, j + 1) >= 4) a = -30.0f;
-      if (t(i + 1, j) >= 4 && t(i - 1, j - 1) >= 4) a = 30.0f;
+      if (cell_beside_land(t(i - 1, j - 1)) && !cell_beside_land(t(i + 1, j - 1))) a = 45.0f;
+      if (cell_beside_land(t(i - 1, j + 1)) && !cell_beside_land(t(i + 1, j + 1))) a = -45.0f;
+      if (cell_beside_land(t(i + 1, j - 1)) && !cell_beside_land(t(i - 1, j - 1))) a = -45.0f;
+      if (cell_beside_land(t(i + 1, j + 1)) && !cell_beside_land(t(i - 1, j + 1))) a = 45.0f;
+      if (cell_beside_land(t(i - 1, j)) && cell_beside_land(t(i + 1, j + 1))) a = 30.0f;
+      if (cell_beside_land(t(i - 1, j)) && cell_beside_land(t(i + 1, j - 1))) a = -30.0f;
+      if (cell_beside_land(t(i + 1, j)) && cell_beside_land(t(i - 1, j + 1))) a = -30.0f;
+      if (cell_beside_land(t(i + 1, j)) && cell_beside_land(t(i - 1, j - 1))) a = 30.0f;
       const real field = w.wm_refl_fwd(i, j);
       const real r = (!reflection_field(o.iark) || field > 1.0f) ? o.ark : field;
       w.wm_fref.push_back({i, j, r, a});
@@ -450,28 +450,30 @@ void reflection_lists(const WaveContext& m) {
   full = false;
   for (int j = 1; j <= nj && !full; ++j)
     for (int i = 2; i <= ni - 1; ++i) {
-      if (t(i, j) == 0 || t(i + 1, j) != 0) continue;
+      if (t(i, j) == WaveCellType::dry || t(i + 1, j) != WaveCellType::dry) continue;
       if (++w.wm_nbref > 5000) {
         full = true;
         break;
       }
       const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
       real a = 0.0f;
-      if (t(i + 1, jp) == 0 && t(i + 1, jm) != 0) a = 30.0f;
-      if (t(i + 1, jm) == 0 && t(i + 1, jp) != 0) a = -30.0f;
-      if (t(i, jp) == 0 && t(i, jm) != 0) a = t(i + 1, jm) == 0 ? 30.0f : 45.0f;
-      if (t(i, jm) == 0 && t(i, jp) != 0) a = t(i + 1, jp) == 0 ? -30.0f : -45.0f;
+      if (t(i + 1, jp) == WaveCellType::dry && t(i + 1, jm) != WaveCellType::dry) a = 30.0f;
+      if (t(i + 1, jm) == WaveCellType::dry && t(i + 1, jp) != WaveCellType::dry) a = -30.0f;
+      if (t(i, jp) == WaveCellType::dry && t(i, jm) != WaveCellType::dry)
+        a = t(i + 1, jm) == WaveCellType::dry ? 30.0f : 45.0f;
+      if (t(i, jm) == WaveCellType::dry && t(i, jp) != WaveCellType::dry)
+        a = t(i + 1, jp) == WaveCellType::dry ? -30.0f : -45.0f;
       const real field = w.wm_refl_bwd(i, j);
       const real r = (!reflection_field(o.iarkr) || field > 1.0f) ? o.arkr : field;
       if (j == 1) {
         a = 0.0f;
-        if (t(i, jp) == 0) a = -30.0f;
-        if (t(i - 1, jp) == 0) a = -45.0f;
+        if (t(i, jp) == WaveCellType::dry) a = -30.0f;
+        if (t(i - 1, jp) == WaveCellType::dry) a = -45.0f;
       }
       if (j == nj) {
         a = 0.0f;
-        if (t(i, jm) == 0) a = 30.0f;
-        if (t(i - 1, jm) == 0) a = 45.0f;
+        if (t(i, jm) == WaveCellType::dry) a = 30.0f;
+        if (t(i - 1, jm) == WaveCellType::dry) a = 45.0f;
       }
       w.wm_bref.push_back({i, j, r, a});
       w.wm_bref_at(i, j) = static_cast<int>(w.wm_bref.size());

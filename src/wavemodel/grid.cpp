@@ -93,11 +93,11 @@ void allocate_fields(const WaveContext& m) {
     f->assign(n, n, 0.0f);
   for (Array2<real>* f : {&w.wm_depth_node, &w.wm_unode, &w.wm_vnode}) f->assign(n + 1, n + 1, 0.0f);
   w.wm_ibr.assign(n, n, 0);
-  w.wm_celltype.assign(n, n, 1);
+  w.wm_celltype.assign(n, n, WaveCellType::open);
   w.wm_fref_at.assign(n + 1, n + 1, 0);
   w.wm_bref_at.assign(n + 1, n + 1, 0);
-  w.type_march.assign(n, n, 0);
-  w.type_back.assign(n, n, 0);
+  w.type_march.assign(n, n, WaveCellType::dry);
+  w.type_back.assign(n, n, WaveCellType::dry);
   w.runup_first.assign(n + 1, n + 1, 0);
   for (Array1<real>* a : {&w.runup_p, &w.work_w, &w.work_v}) a->assign(n + 2, 0.0f);
   w.wm_fref.reserve(10000);

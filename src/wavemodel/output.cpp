@@ -134,7 +134,7 @@ void level_field(const WaveContext& m) {
         bool rule = true;
         if (b == 1 || b == njl) {
           const int side = b == 1 ? std::min(b + 1, njl) : std::max(b - 1, 1);
-          if (w.wm_celltype(a + 1, b) == 2)
+          if (w.wm_celltype(a + 1, b) == WaveCellType::lateral)
             rule = false;
           else if (et(a + 1, b) >= kRunupSetup && et(a - 1, b) >= kRunupSetup && et(a, side) >= kRunupSetup)
             rule = false;

@@ -184,7 +184,7 @@ void clear_pass(const WaveContext& m) {
 // that the record keeps the last spectrum's results after the end of the file.
 void clear_pass_results(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  w.wm_celltype.fill(1);
+  w.wm_celltype.fill(WaveCellType::open);
   w.wm_colmin.fill(kNoColumnDepth);
   w.wm_col_struct = 9999;
   for (Array2<real>* f : {&w.wm_dissip, &w.wm_sxx, &w.wm_syy, &w.wm_sxy, &w.wm_celer, &w.wm_mud, &w.wm_dsxx_dx,

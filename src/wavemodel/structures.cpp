@@ -28,7 +28,8 @@ constexpr real kRunupHighest = -3.0f;
 constexpr real kRunupDeepest = 0.05f;
 
 struct Line {
-  int i = 0, j = 0, type = 0;
+  int i = 0, j = 0;
+  WaveStructType type{};  ///< the file's number, 0 when the line gives none
   real value = kNotGiven;
 };
 
@@ -57,7 +58,12 @@ LineRead read_line(ftext::TextInFile& f, Line& l, std::string& text) {
   l = Line{};
   for (auto read : {+[](ftext::FreeReader& q, Line& x) { return q.read(x.i); },
                     +[](ftext::FreeReader& q, Line& x) { return q.read(x.j); },
-                    +[](ftext::FreeReader& q, Line& x) { return q.read(x.type); },
+                    +[](ftext::FreeReader& q, Line& x) {
+                      int n = static_cast<int>(x.type);
+                      const int st = q.read(n);
+                      x.type = WaveStructType{n};
+                      return st;
+                    },
                     +[](ftext::FreeReader& q, Line& x) { return q.read(x.value); }}) {
     const int st = read(r, l);
     if (st > 0) return LineRead::bad;
@@ -124,13 +130,13 @@ void read_structures(const WaveContext& m) {
     read_line_checked(m, f, l, k, n);
     if (l.j == 0) continue;
     check_cell(m, f, l);
-    const bool bw3 = l.type == 3 && l.value >= kBreakwaterMinValue;
-    const bool bw6 = l.type >= 6 && l.value >= kBreakwaterMinValue;
+    const bool bw3 = l.type == WaveStructType::floating && l.value >= kBreakwaterMinValue;
+    const bool bw6 = struct_porous(l.type) && l.value >= kBreakwaterMinValue;
     WaveStructCell c;
     c.i = l.i;
     c.j = l.j;
     c.type = l.type;
-    if (l.type < 2) {
+    if (struct_land(l.type)) {
       c.value = l.value < kGivenFrom ? kLandDepth : l.value;
       dep(l.i, l.j) = c.value;
       push_limited(m, f, l, w.wm_land, c, "land/reef");
@@ -142,7 +148,7 @@ void read_structures(const WaveContext& m) {
       }
       if (l.value <= dep(l.i, l.j)) push_limited(m, f, l, w.wm_breakwater, c, "breakwater");
       if (bw6) dep(l.i, l.j) += eta(l.i, l.j);
-    } else if (l.type == 4 || l.type == 5) {
+    } else if (struct_mound(l.type)) {
       c.value = l.value < kGivenFrom ? eta(l.i, l.j) - dep(l.i, l.j) : l.value;
       push_limited(m, f, l, w.wm_mound, c, "bottom-mound");
       dep(l.i, l.j) = eta(l.i, l.j) - c.value;
@@ -175,7 +181,7 @@ void read_structures(const WaveContext& m) {
       Line l;
       std::string text;
       if (read_line(f, l, text) != LineRead::ok) break;
-      if (l.j == 0 || l.type != 2) continue;
+      if (l.j == 0 || l.type != WaveStructType::runup) continue;
       if (w.wm_runup_cells.size() >= kMaxRunup)
         stop(m, {" ", " ***************************************************",
                  " This version of QEL-Wave is statically dimensioned.",
@@ -210,21 +216,12 @@ void read_structures(const WaveContext& m) {
     echo_only(m, " Total Struc 2 Cell(s)= " + n);
     w.opt.irs = WaveStresses::setup;
   }
-  struct Kind {
-    int type;
-    std::vector<std::string> head;
-  };
-  const Kind kinds[] = {
-      {3, {" ", " *** Floating Breakwater ***", "     (need average draft", "      < depth & > 0.05 m)"}},
-      {6, {" ", " *** Flexible Porous Breakwater ***", "     (need without-breakwater", "      depth & > 0.05 m)"}},
-      {7, {" ", " *** Normal Permeable Breakwater ***", "     (need without-breakwater", "      depth & > 0.05 m)"}},
-  };
-  for (const Kind& kd : kinds) {
+  for (const WaveBreakwaterRow& kd : wave_breakwaters) {
     const int c = static_cast<int>(std::count_if(w.wm_breakwater.begin(), w.wm_breakwater.end(),
-                                                 [&](const WaveStructCell& s) { return s.type == kd.type; }));
+                                                 [&](const WaveStructCell& s) { return s.type == kd.value; }));
     if (c == 0) continue;
-    summary(m, kd.head);
-    summary(m, {free_record({"Total Struc " + std::to_string(kd.type) + " Cell(s)=", c})});
+    summary(m, {kd.head.begin(), kd.head.end()});
+    summary(m, {free_record({"Total Struc " + std::to_string(static_cast<int>(kd.value)) + " Cell(s)=", c})});
   }
   if (!w.wm_mound.empty())
     summary(m, {" ", " *** Bottom-mound Breakwater ***", "     (input crest elevation,",
@@ -238,7 +235,7 @@ void reapply_structures(const WaveContext& m) {
   // In the order of the file's first pass, then the run-up cells of the second.
   for (const WaveStructCell& c : w.wm_land) dep(c.i, c.j) = c.value;
   for (const WaveStructCell& c : w.wm_breakwater)
-    if (c.type >= 6) dep(c.i, c.j) = std::max(c.value, dep(c.i, c.j)) + eta(c.i, c.j);
+    if (struct_porous(c.type)) dep(c.i, c.j) = std::max(c.value, dep(c.i, c.j)) + eta(c.i, c.j);
   for (const WaveStructCell& c : w.wm_mound) dep(c.i, c.j) = eta(c.i, c.j) - c.value;
   for (const WaveRunupCell& c : w.wm_runup_cells)
     if (c.set_depth) dep(c.i, c.j) = -c.h;

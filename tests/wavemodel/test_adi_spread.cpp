@@ -149,7 +149,7 @@ struct Tip {
     w.wm_dir_first = jd1;
     w.wm_dir_last = jd2;
     w.wm_nj_loc = 5;
-    w.wm_celltype.assign(4, 6, 1);
+    w.wm_celltype.assign(4, 6, WaveCellType::open);
     w.row_act.assign(6, 13, 0.0f);
   }
   void spread(int i = 2) { wm::wave_spread_at_tips(wave_context(*r.m), i, 1, 5); }
@@ -158,7 +158,7 @@ struct Tip {
 TEST(WaveSpreading, RampsAwayFromThePeakBesideStructureTips) {
   // Lower-side tip at cell 2 for cell 3; peak bin 5 of the window 3..9, Emax 1.8.
   Tip t(3, 9);
-  t.w.wm_celltype(2, 2) = 6;
+  t.w.wm_celltype(2, 2) = WaveCellType::behind_land_below;
   for (int m = 3; m <= 9; ++m) t.w.row_act(3, m) = 0.01f;
   t.w.row_act(3, 5) = 1.8f;
   t.spread();
@@ -175,7 +175,7 @@ TEST(WaveSpreading, RampsAwayFromThePeakBesideStructureTips) {
   // peak in the first bin: nothing.
   for (int side : {2, 4}) {
     Tip u(1, 12);
-    u.w.wm_celltype(2, side) = side == 2 ? 9 : 7;
+    u.w.wm_celltype(2, side) = side == 2 ? WaveCellType::lateral_behind_land : WaveCellType::behind_land_above;
     const int pk = side == 2 ? 1 : 12;
     u.w.row_act(3, pk) = 2.0f;
     u.spread();
@@ -184,8 +184,8 @@ TEST(WaveSpreading, RampsAwayFromThePeakBesideStructureTips) {
 
   // Both sides on an empty cell: the upper side lifts negative action to 0.
   Tip v(1, 12);
-  v.w.wm_celltype(2, 2) = 6;
-  v.w.wm_celltype(2, 4) = 6;
+  v.w.wm_celltype(2, 2) = WaveCellType::behind_land_below;
+  v.w.wm_celltype(2, 4) = WaveCellType::behind_land_below;
   for (int m = 1; m <= 12; ++m) v.w.row_act(3, m) = -1.0f;
   v.spread();
   for (int m = 1; m <= 12; ++m) EXPECT_FLOAT_EQ(v.w.row_act(3, m), 0.0f) << m;
@@ -193,7 +193,7 @@ TEST(WaveSpreading, RampsAwayFromThePeakBesideStructureTips) {
   // Never in column 1, with akap 0 or in the backward pass.
   for (int variant = 0; variant < 3; ++variant) {
     Tip q(1, 12);
-    q.w.wm_celltype(1, 2) = q.w.wm_celltype(2, 2) = 6;
+    q.w.wm_celltype(1, 2) = q.w.wm_celltype(2, 2) = WaveCellType::behind_land_below;
     q.w.row_act(3, 6) = 1.0f;
     if (variant == 0) q.spread(1);
     if (variant == 1) {

@@ -203,9 +203,9 @@ TEST(WavePropagation, BlockCellsAndTheirErrors) {
   ASSERT_EQ(r.run(), 0) << r.console().substr(0, 2000);
   const WaveModelRecord& w = r.m->wavemodel;
   EXPECT_NE(r.console().find(" *** block.dat FILE FOUND ***\n     Read block cell file\n"), std::string::npos);
-  EXPECT_EQ(w.wm_celltype(20, 4), -1);
+  EXPECT_EQ(w.wm_celltype(20, 4), WaveCellType::block);
   EXPECT_EQ(w.wm_hloc(20, 4), 0.0f);
-  EXPECT_EQ(w.wm_celltype(1, 5), -1);
+  EXPECT_EQ(w.wm_celltype(1, 5), WaveCellType::block);
   EXPECT_EQ(w.wm_height(1, 5), 0.0f);  // a block cell of the first column carries no height
   EXPECT_GT(w.wm_height(1, 4), 0.29f);
   WaveRun bad;

@@ -165,7 +165,8 @@ TEST(WaveReflection, ListsTakeTheirAnglesFromTheNeighbouringTypes) {
             std::string::npos);
   int n45 = 0;
   for (const WaveReflCell& f : w.wm_fref) {
-    EXPECT_TRUE(w.wm_celltype(f.i, f.j) == 4 || w.wm_celltype(f.i, f.j) == 5);
+    EXPECT_TRUE(w.wm_celltype(f.i, f.j) == WaveCellType::land_below ||
+                w.wm_celltype(f.i, f.j) == WaveCellType::land_above);
     EXPECT_FLOAT_EQ(f.coef, 0.5f);
     if (f.i == 4 && f.j == 2) {
       EXPECT_FLOAT_EQ(f.angle, 30.0f);  // the corner before the step (rule 5)
@@ -331,7 +332,8 @@ struct StepRecord {
 TEST(WaveBackwardPass, CellTypesOfTheMirroredGridFollowTheRemapTable) {
   // The cell (2, j) of a 4-column grid lands at column 3 of the mirrored grid; what it
   // becomes depends on its forward type t, on whether it reflects (F) and on the forward
-  // type t2 of the cell ahead of it. Lateral rows turn a resulting 3 into 2.
+  // type t2 of the cell ahead of it. Lateral rows turn a resulting 3 into 2. Types by
+  // their numbers (10 is none: it stays as it is).
   struct Case {
     int t, f, t2, interior, lateral;
   };
@@ -347,12 +349,12 @@ TEST(WaveBackwardPass, CellTypesOfTheMirroredGridFollowTheRemapTable) {
       SCOPED_TRACE(testing::Message() << "t " << c.t << " F " << c.f << " t2 " << c.t2 << " row " << j);
       StepRecord r(4, 5);
       WaveModelRecord& w = r.w;
-      w.type_march.fill(1);
-      w.type_march(2, j) = c.t;
-      w.type_march(3, j) = c.t2;
+      w.type_march.fill(WaveCellType::open);
+      w.type_march(2, j) = WaveCellType{c.t};
+      w.type_march(3, j) = WaveCellType{c.t2};
       if (c.f == 1) w.wm_bref_at(2, j) = 1;
       wm::wave_backward_types(wave_context(r.m));
-      EXPECT_EQ(w.wm_celltype(3, j), j == 3 ? c.interior : c.lateral);
+      EXPECT_EQ(static_cast<int>(w.wm_celltype(3, j)), j == 3 ? c.interior : c.lateral);
     }
 }
 
@@ -479,7 +481,7 @@ void shore(StepRecord& r, F land) {
   for (int i = 1; i <= w.wm_ni_loc; ++i)
     for (int j = 1; j <= w.wm_nj_loc; ++j) {
       w.wm_hloc(i, j) = i <= 10 ? static_cast<real>(1.6 - 0.1 * i) : land(i, j);
-      w.wm_celltype(i, j) = w.wm_hloc(i, j) > 0.0f ? 1 : 0;
+      w.wm_celltype(i, j) = w.wm_hloc(i, j) > 0.0f ? WaveCellType::open : WaveCellType::dry;
       w.wm_hpass(i, j) = i <= 10 ? 0.4f : 0.0f;
     }
   w.wm_tp = 8.0f;
@@ -504,25 +506,25 @@ TEST(WaveRunup, TheRunupWetsTheShelfOfEqualDepthAheadAtMostThirtyCells) {
   for (int i = 11; i <= 41; ++i) {
     SCOPED_TRACE(testing::Message() << "column " << i);
     EXPECT_EQ(w.wm_hloc(i, 2), dn);
-    EXPECT_EQ(w.wm_celltype(i, 2), 1);
+    EXPECT_EQ(w.wm_celltype(i, 2), WaveCellType::open);
     if (i >= 12) {
       EXPECT_EQ(w.wm_depth_node(i, 2), dn);
       EXPECT_EQ(w.wm_depth_node(i, 3), dn);
     }
   }
   EXPECT_EQ(w.wm_hloc(42, 2), shelf);
-  EXPECT_EQ(w.wm_celltype(42, 2), 0);
+  EXPECT_EQ(w.wm_celltype(42, 2), WaveCellType::dry);
   // Row 3: land held as the land value is wetted alone.
   EXPECT_GT(w.wm_hloc(11, 3), 0.1f);
-  EXPECT_EQ(w.wm_celltype(11, 3), 1);
+  EXPECT_EQ(w.wm_celltype(11, 3), WaveCellType::open);
   EXPECT_EQ(w.wm_hloc(12, 3), -2.0002f);
-  EXPECT_EQ(w.wm_celltype(12, 3), 0);
+  EXPECT_EQ(w.wm_celltype(12, 3), WaveCellType::dry);
   // Row 4: only while the depth equals the former depth of the cell ahead exactly.
   EXPECT_GT(w.wm_hloc(13, 4), 0.1f);
   EXPECT_EQ(w.wm_hloc(13, 4), w.wm_hloc(12, 4));
   EXPECT_EQ(w.wm_hloc(14, 4), off);
   EXPECT_EQ(w.wm_hloc(15, 4), shelf);
-  EXPECT_EQ(w.wm_celltype(14, 4), 0);
+  EXPECT_EQ(w.wm_celltype(14, 4), WaveCellType::dry);
 }
 
 TEST(WaveRunup, TheSlopeFactorIsTakenOnceAtTheShoreline) {

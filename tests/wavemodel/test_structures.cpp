@@ -110,6 +110,36 @@ TEST(WaveStructures, EveryKindEditsTheDepthsAndIsSummarised) {
   EXPECT_EQ(c.r.read("diag.txt"), summary(" Total Struc 2 Cell(s)= 2\n"));
 }
 
+// A number beyond the named kinds keeps its number: below 2 it is land, above 7 a porous
+// breakwater (its depth raised and restored with the level) that the summary counts
+// under no kind; 2 stays a run-up line only.
+TEST(WaveStructures, NumbersBeyondTheNamedKindsActAsTheirNeighbours) {
+  StructFile s;
+  s.level(25, 5, 0.5f);
+  ASSERT_EQ(s.read("3\n12 7 -4 -3\n25 5 9 3.0\n26 5 12 8.0\n"), 0) << s.r.out.str();
+  const WaveModelRecord& w = s.w;
+  ASSERT_EQ(w.wm_land.size(), 1u);
+  EXPECT_EQ(w.wm_land[0].type, WaveStructType{-4});
+  EXPECT_EQ(w.wm_dep(12, 7), -3.0f);
+  ASSERT_EQ(w.wm_breakwater.size(), 2u);
+  EXPECT_EQ(w.wm_breakwater[0].type, WaveStructType{9});
+  EXPECT_NEAR(w.wm_breakwater[0].depth0, 5.7f, 1e-5f);
+  EXPECT_NEAR(w.wm_dep(25, 5), 6.2f, 1e-5f);  // max(3.0, 5.7) plus the level 0.5
+  EXPECT_EQ(w.wm_breakwater[1].type, WaveStructType{12});
+  EXPECT_NEAR(w.wm_dep(26, 5), 8.0f, 1e-5f);
+  EXPECT_TRUE(w.wm_mound.empty());
+  EXPECT_TRUE(w.wm_runup_cells.empty());
+  EXPECT_EQ(s.r.out.str(),
+            "\n *** Land/reef/trench feature ***\n    (need feature depth info,\n     can be negative for land)\n"
+            " Total Struc 1 Cell(s)= 1\n");
+  // A depth rebuild puts the same depths back.
+  s.w.wm_dep.fill(4.0f);
+  wm::reapply_structures(wave_context(*s.r.m));
+  EXPECT_EQ(w.wm_dep(12, 7), -3.0f);
+  EXPECT_NEAR(w.wm_dep(25, 5), 4.5f, 1e-5f);  // max(3.0, 4.0) plus the level 0.5
+  EXPECT_NEAR(w.wm_dep(26, 5), 8.0f, 1e-5f);
+}
+
 TEST(WaveStructures, UnreadableLinesGridLimitsAndTheRunupLimits) {
   // A line that cannot be read, or a file that ends before the count, stops naming the
   // file and the line: the list would otherwise end with only part of it built.
@@ -200,7 +230,7 @@ struct Column {
   }
   void breakwater(int i, int j, int type, real value, real depth0 = 0.0f) {
     WaveStructCell c;
-    c.type = type;
+    c.type = WaveStructType{type};
     c.value = value;
     c.depth0 = depth0;
     c.li = i;
@@ -246,7 +276,7 @@ TEST(WaveStructures, BreakwaterTransmission) {
 TEST(WaveStructures, BottomMoundsShapeTheColumnsAhead) {
   auto mound = [](Column& c, int type, real crest_depth, int overflow = 0) {
     WaveStructCell s;
-    s.type = type;
+    s.type = WaveStructType{type};
     s.crest_depth = crest_depth;
     s.overflow = overflow;
     s.li = 4;
@@ -316,8 +346,8 @@ TEST(WaveStructures, StructureCellsOfTheGridPreparation) {
     w.wm_dx_loc.fill(10.0f);
     w.wm_colmin.fill(999.0f);
     w.wm_hloc.fill(5.0f);
-    if (c.breakwater) w.wm_breakwater.push_back(WaveStructCell{7, 2, 3, 1.0f});
-    if (c.mound_depth != 0.0f || c.runup) w.wm_mound.push_back(WaveStructCell{9, 3, 4, 0.5f});
+    if (c.breakwater) w.wm_breakwater.push_back(WaveStructCell{7, 2, WaveStructType::floating, 1.0f});
+    if (c.mound_depth != 0.0f || c.runup) w.wm_mound.push_back(WaveStructCell{9, 3, WaveStructType::mound_a, 0.5f});
     if (c.runup) w.wm_runup_cells.push_back(WaveRunupCell{9, 3, 0.5f});
     wm::grid_preparation(wave_context(*s.r.m));
     EXPECT_EQ(w.wm_col_struct, c.col_struct);

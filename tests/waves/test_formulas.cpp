@@ -150,7 +150,7 @@ TEST(WaveFormulas, BreakingOfOneWaveCell) {
     SCOPED_TRACE(form);
     real beta = -1, D = -1;
     int flag = -1;
-    (form == 1 ? wave_break_diss1 : wave_break_diss2)(h, k, hrms, fr, 0, false, beta, D, flag);
+    (form == 1 ? wave_break_diss1 : wave_break_diss2)(h, k, hrms, fr, false, false, beta, D, flag);
     real qb = 0, D2 = 0, r2 = 0;
     int f2 = 0;
     if (form == 1) wave_breaking_dissipation_a(hmax, hrms, fr, qb, D2, f2, r2);
@@ -160,19 +160,19 @@ TEST(WaveFormulas, BreakingOfOneWaveCell) {
     EXPECT_EQ(D, D2);
     expect_rel(beta, 0.8154944 * -D / (hrms * hrms));
   }
-  // The error-function form breaks nothing in the reflection pass or on cells of type 6+;
+  // The error-function form breaks nothing in the reflection pass or behind land;
   // the exponential fit ignores both; a tiny wave number breaks nothing.
   real beta = -1, D = -1;
   int flag = -1;
-  wave_break_diss2(h, k, hrms, fr, 6, false, beta, D, flag);
+  wave_break_diss2(h, k, hrms, fr, true, false, beta, D, flag);
   EXPECT_EQ(beta, 0.0f);
   EXPECT_EQ(D, 0.0f);
   EXPECT_EQ(flag, 0);
-  wave_break_diss2(h, k, hrms, fr, 0, true, beta, D, flag);
+  wave_break_diss2(h, k, hrms, fr, false, true, beta, D, flag);
   EXPECT_EQ(flag, 0);
-  wave_break_diss1(h, k, hrms, fr, 6, true, beta, D, flag);
+  wave_break_diss1(h, k, hrms, fr, true, true, beta, D, flag);
   EXPECT_EQ(flag, 1);
-  wave_break_diss1(h, 1e-7f, hrms, fr, 0, false, beta, D, flag);
+  wave_break_diss1(h, 1e-7f, hrms, fr, false, false, beta, D, flag);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(beta, 0.0f);
 }

@@ -118,35 +118,20 @@ constexpr real kRunupSlowLimit = 1.5f;
 constexpr real kRunupSharpLimit = 2.3f;
 
 // Coefficients of breakwater transmission.
-// Porous breakwaters (types 6 and above): transmission 0.64 (H / dx)^0.31 + 0.4 d0 / H,
-// kept within 0.01 and 0.99; the height guard (m).
+// Porous breakwaters: transmission 0.64 (H / dx)^0.31 + 0.4 d0 / H, kept within 0.01 and
+// 0.99; the height guard (m). The harder damping of a high sea is in wave_porous_damping.
 constexpr real kPorousCoef = 0.64f;
 constexpr real kPorousExp = 0.31f;
 constexpr real kPorousDepthCoef = 0.4f;
 constexpr real kPorousMin = 0.01f;
 constexpr real kPorousMax = 0.99f;
 constexpr real kPorousHeightGuard = 0.01f;
-// A sea above the structure's limit ratio is damped harder: type 6 from 0.9 by 1.25 q^2,
-// type 7 from 1.01 by 1.5 q^2.
-constexpr real kPorous6Ratio = 0.9f;
-constexpr real kPorous6Damp = 1.25f;
-constexpr real kPorous7Ratio = 1.01f;
-constexpr real kPorous7Damp = 1.5f;
 
-// Coefficients of bottom mounds.
+// Coefficients of bottom mounds (those of each kind in wave_mounds).
 // Depth of a cell that marks no mound depth yet (m).
 constexpr real kMoundUnset = 0.01f;
-// Depth over a submerged crest: 0.89 (type 4) or 0.73 (type 5) of the height above the crest.
-constexpr real kMound4Depth = 0.89f;
-constexpr real kMound5Depth = 0.73f;
-// Over an emerged crest: the height over 5 (type 4) or 20 (type 5) times the relative
-// freeboard, from a freeboard of half the height.
-constexpr real kMound4Emerged = 5.0f;
-constexpr real kMound5Emerged = 20.0f;
+// Over an emerged crest, the depth follows from a relative freeboard above this.
 constexpr real kMoundFreeboard = 0.5f;
-// Depth cap behind the mound: 0.38 (type 4) or 0.27 (type 5) of the height.
-constexpr real kMound4Cap = 0.38f;
-constexpr real kMound5Cap = 0.27f;
 
 // Coefficients of the radiation stresses.
 // Cells of this depth or less (m) carry no stress; a mean depth of kStressMinMean (m) or
@@ -201,7 +186,7 @@ int column_heights(WaveModelRecord& w, int r, real& sum, int& count) {
       // Land near: flagged as breaking.
       for (int rr = r; rr <= std::min(r + 3, w.wm_ni_loc) && w.wm_ibr(r, j) != 1; ++rr)
         for (int jj = std::max(j - 3, 1); jj <= std::min(j + 3, nj); ++jj) {
-          if (!(w.wm_hloc(rr, jj) < kDryDepth && w.wm_celltype(rr, jj) != -1)) continue;
+          if (!(w.wm_hloc(rr, jj) < kDryDepth && w.wm_celltype(rr, jj) != WaveCellType::block)) continue;
           const int di = rr - r, dj = jj - j;
           const real dist = (static_cast<real>(di) * w.wm_dx_loc(r)) * (static_cast<real>(di) * w.wm_dx_loc(r)) +
                             (static_cast<real>(dj) * w.wm_dy_loc(j)) * (static_cast<real>(dj) * w.wm_dy_loc(j));
@@ -741,32 +726,34 @@ void setup_last_column(WaveModelRecord& w) {
 void wave_backward_types(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
-  const Array2<int>& t0 = w.type_march;
+  const Array2<WaveCellType>& t0 = w.type_march;
+  using T = WaveCellType;
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
-      const int t = t0(i, j), t2 = t0(std::min(i + 1, ni), j);
+      const T t = t0(i, j), t2 = t0(std::min(i + 1, ni), j);
       // Going back, the forward cell ahead lies behind: where it is land or a structure
       // the cell takes a type with nothing flowing in, except a reflection cell, through
       // which the reflected energy enters.
-      const bool keep = w.wm_bref_at(i, j) != 0 || (t2 > 0 && t2 < 6);
-      int n = t;
+      const bool keep = w.wm_bref_at(i, j) != 0 || (cell_wet(t2) && !cell_behind_land(t2));
+      T n = t;
       switch (t) {
-        case 1: n = keep ? 1 : 8; break;
-        case 2: n = 3; break;
-        case 3: n = keep ? 3 : 9; break;
-        case 4: n = keep ? 4 : 6; break;
-        case 5: n = keep ? 5 : 7; break;
-        case 6: n = 4; break;
-        case 7: n = 5; break;
-        case 8: n = 1; break;
-        case 9: n = 3; break;
-        default: break;
+        case T::open: n = keep ? T::open : T::behind_land; break;
+        case T::lateral: n = T::lateral_closed; break;
+        case T::lateral_closed: n = keep ? T::lateral_closed : T::lateral_behind_land; break;
+        case T::land_below: n = keep ? T::land_below : T::behind_land_below; break;
+        case T::land_above: n = keep ? T::land_above : T::behind_land_above; break;
+        case T::behind_land_below: n = T::land_below; break;
+        case T::behind_land_above: n = T::land_above; break;
+        case T::behind_land: n = T::open; break;
+        case T::lateral_behind_land: n = T::lateral_closed; break;
+        case T::block:
+        case T::dry: break;
       }
       w.wm_celltype(ni + 1 - i, j) = n;
     }
   for (int i = 1; i <= ni; ++i)
     for (int j : {1, nj})
-      if (w.wm_celltype(i, j) == 3) w.wm_celltype(i, j) = 2;
+      if (w.wm_celltype(i, j) == T::lateral_closed) w.wm_celltype(i, j) = T::lateral;
 }
 
 bool wave_inject_reflected(const WaveContext& m, int fi) {
@@ -797,7 +784,7 @@ void wave_setup_column(const WaveContext& m, int r) {
   Array2<real>& h = w.wm_hloc;
   Array2<real>& hp = w.wm_hpass;
   Array2<real>& dn = w.wm_depth_node;
-  Array2<int>& t = w.wm_celltype;
+  Array2<WaveCellType>& t = w.wm_celltype;
   const real hfl = w.wm_dmax > 1.0f ? kSetupFloorDeep : kSetupFloorShallow;
   const real dx = w.wm_dx_loc(r);
   const real tide = w.wm_tide;
@@ -870,7 +857,7 @@ void wave_setup_column(const WaveContext& m, int r) {
       const real wl = 2.0f * et(r, j) + tide - hk;
       if (wl <= kRunupWetLevel) continue;
       const real d_old = h(r + 1, j);
-      t(r + 1, j) = 1;
+      t(r + 1, j) = WaveCellType::open;
       const bool over = !(et(r, j) <= hk - tide);
       const real dnew = over ? std::max(kMinDepth, tide + et(r, j) - hk) : std::max(kMinDepth, (d + wl) / 2.0f);
       h(r + 1, j) = dnew;
@@ -881,7 +868,7 @@ void wave_setup_column(const WaveContext& m, int r) {
         for (int n = 0; n < 30 && r + 2 + n <= ni; ++n) {
           const int c = r + 2 + n;
           if (h(c, j) != d_old) break;
-          t(c, j) = 1;
+          t(c, j) = WaveCellType::open;
           if (n == 0) et(r, j) *= 0.5f;
           h(c, j) = dnew;
           dn(c, j) = dnew;
@@ -891,7 +878,8 @@ void wave_setup_column(const WaveContext& m, int r) {
   }
   if (!taken) return;
   for (int j = 2; j <= nj - 1; ++j)
-    if (t(r + 1, j) >= 4 && t(r + 1, j - 1) >= 1 && t(r + 1, j + 1) >= 1) t(r + 1, j) = 1;
+    if (cell_beside_land(t(r + 1, j)) && cell_wet(t(r + 1, j - 1)) && cell_wet(t(r + 1, j + 1)))
+      t(r + 1, j) = WaveCellType::open;
   if (nj < 3) return;
   for (int j = 2; j <= nj - 1; ++j) {
     ww(j) = (et(r, j - 1) + et(r, j) + et(r, j + 1)) / 3.0f;
@@ -926,7 +914,7 @@ void wave_breakwater_transmission(const WaveContext& m, int r) {
     if (s.li != r) continue;
     const int j = s.lj;
     real x = 1.0f;
-    if (s.type >= 6) {
+    if (struct_porous(s.type)) {
       // Column 1 has no column behind it: the incident height stands in for it.
       const real hp = r >= 2 ? w.wm_hpass(r - 1, j) : w.wm_hs0;
       const real k = std::clamp(kPorousCoef * std::pow(hp / w.wm_dx_loc(r), kPorousExp) +
@@ -934,8 +922,8 @@ void wave_breakwater_transmission(const WaveContext& m, int r) {
                                 kPorousMin, kPorousMax);
       x = 1.0f / (k * k);
       const real q = kHm0PerRootM0 * std::sqrt(std::max(w.row_m0(j), 0.0f)) / (hp + kPorousHeightGuard);
-      if (s.type == 6 && q > kPorous6Ratio) x = kPorous6Damp * q * q;
-      if (s.type == 7 && q > kPorous7Ratio) x = kPorous7Damp * q * q;
+      const WavePorousRow* p = choice_row(wave_porous_damping, s.type);
+      if (p && q > p->ratio) x = p->damp * q * q;
     } else {
       w.wm_struct_met = 1;
       int mb = static_cast<int>((w.pi2 + w.row_meandir(j) - w.wm_dtheta) / w.wm_dtheta + 1.5f);
@@ -966,6 +954,7 @@ void wave_bottom_mounds(const WaveContext& m, int r) {
     const real h = w.wm_hpass(r, j);
     const real d0 = d(r + 1, j);
     const bool ahead = r + 2 <= ni;
+    const WaveMoundRow* kind = choice_row(wave_mounds, s.type);
     if (d0 != kMoundUnset) {
       // Floored at 0.01: a mound cell that is also a run-up cell may stand at 0 or below.
       const real dn = d0 + 0.5f * h * std::min(1.0f, 0.5f * h / std::max(d0, kMinDepth));
@@ -974,11 +963,11 @@ void wave_bottom_mounds(const WaveContext& m, int r) {
     } else {
       const real q = w.wm_etaw(r, j) + s.crest_depth;
       real dd = kMoundUnset;
-      if (s.type == 4 || s.type == 5) {
-        dd = (s.type == 4 ? kMound4Depth : kMound5Depth) * h + q;
+      if (kind) {
+        dd = kind->depth * h + q;
         if (dd < kMinDepth) {
           const real p = std::fabs(q) / (h + kMinDepth);
-          dd = p > kMoundFreeboard ? h / ((s.type == 4 ? kMound4Emerged : kMound5Emerged) * p) : kMoundUnset;
+          dd = p > kMoundFreeboard ? h / (kind->emerged * p) : kMoundUnset;
         }
       }
       d(r + 1, j) = dd;
@@ -988,7 +977,7 @@ void wave_bottom_mounds(const WaveContext& m, int r) {
     nd(r + 1, j) = nd(r + 1, j + 1) = mean;
     nd(r + 2, j) = std::max(nd(r + 2, j), mean);
     nd(r + 2, j + 1) = std::max(nd(r + 2, j + 1), mean);
-    const real cap = s.type == 4 ? kMound4Cap * h : s.type == 5 ? kMound5Cap * h : kMoundUnset;
+    const real cap = kind ? kind->cap * h : kMoundUnset;
     for (int ip = r + 2; ip <= std::min(r + 31, ni); ++ip) {
       if (d(ip, j) != kMoundUnset) break;
       d(ip, j) = std::min(d(r + 1, j), cap);
@@ -1084,12 +1073,12 @@ void hold_block_borders(WaveModelRecord& w, int i) {
   const int nj = w.wm_nj_loc;
   if (!(w.wm_block_found == 1 && nj >= 9)) return;
   for (int j = 5; j <= nj - 4; ++j) {
-    if (w.wm_celltype(i, j) != 2) continue;
-    if (w.wm_celltype(i, j + 1) == 0) {
+    if (w.wm_celltype(i, j) != WaveCellType::lateral) continue;
+    if (w.wm_celltype(i, j + 1) == WaveCellType::dry) {
       w.row_m0(j) = w.row_m0(j - 1);
       copy_cell(w, j, j - 1, 1.0f);
     }
-    if (w.wm_celltype(i, j - 1) == 0) {
+    if (w.wm_celltype(i, j - 1) == WaveCellType::dry) {
       w.row_m0(j) = w.row_m0(j + 1);
       copy_cell(w, j, j + 1, 1.0f);
     }
@@ -1173,7 +1162,7 @@ int step_columns(WaveModelRecord& w, int i, real ws) {
   int s = 1;
   if (w.wm_step_lock == 1) return s;
   for (int j = 2; j <= nj - 1; ++j)
-    if (w.wm_celltype(i, j) != -1 && (w.wm_hloc(i, j) < kDryDepth || w.wm_ibr(i, j) == 1)) {
+    if (w.wm_celltype(i, j) != WaveCellType::block && (w.wm_hloc(i, j) < kDryDepth || w.wm_ibr(i, j) == 1)) {
       w.wm_step_lock = 1;
       return s;
     }
@@ -1181,7 +1170,7 @@ int step_columns(WaveModelRecord& w, int i, real ws) {
     for (int ip = i + 2; ip <= ni && ip < w.wm_col_struct; ++ip) {
       bool deep = true;
       for (int j = 2; j <= nj - 1; ++j)
-        if (w.wm_celltype(ip, j) == -1 || w.wm_hloc(ip, j) < kDeepColumn) {
+        if (w.wm_celltype(ip, j) == WaveCellType::block || w.wm_hloc(ip, j) < kDeepColumn) {
           deep = false;
           break;
         }

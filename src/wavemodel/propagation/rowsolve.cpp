@@ -409,7 +409,7 @@ void source_call_begin(SourceCall& c, const WaveModelRecord& w, int i, int j1, i
   }
   c.ngr = 0;
   if (o.igrav == WaveInfragravity::shoal)
-    for (int j = j1; j <= j2; ++j) c.ngr += (w.wm_celltype(i, j) == 4 || w.wm_celltype(i, j) == 5) ? 1 : 0;
+    for (int j = j1; j <= j2; ++j) c.ngr += cell_land_across(w.wm_celltype(i, j)) ? 1 : 0;
   c.tp = w.wm_tp;
   c.face_tab = c.nd <= kFaceTab;
   c.nd4 = (c.nd + 3) / 4 * 4;
@@ -432,7 +432,8 @@ struct SourceCell {
   SourceCell(const SourceCall& c, WaveModelRecord& r) : call(c), w(r) {}
   const SourceCall& call;
   WaveModelRecord& w;
-  int c = 0, j = 0, T = 0, nb = 0;
+  int c = 0, j = 0, nb = 0;
+  WaveCellType T = WaveCellType::dry;
   real d = 0, h = 0, ws = 0, thw = 0, qnl = 0, mu = 0, beta_br = 0, dyj = 0, dyj2 = 0;
   bool nl_on = false, still_cell = false, interior = false, zero_rhs = false, share_b = false;
   bool nodes_same = false, by4 = false;
@@ -560,9 +561,9 @@ void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
     real beta_br = 0.0f, dd = 0.0f;
     int flag = 0;
     if (o.iwvbk == WaveBreakingFormula::error_function)
-      wave_break_diss2(w.cell_h(c), kk, hrms, fr, e.T, w.wm_no_breaking == 1, beta_br, dd, flag);
+      wave_break_diss2(w.cell_h(c), kk, hrms, fr, cell_behind_land(e.T), w.wm_no_breaking == 1, beta_br, dd, flag);
     else
-      wave_break_diss1(w.cell_h(c), kk, hrms, fr, e.T, w.wm_no_breaking == 1, beta_br, dd, flag);
+      wave_break_diss1(w.cell_h(c), kk, hrms, fr, cell_behind_land(e.T), w.wm_no_breaking == 1, beta_br, dd, flag);
     e.beta_br = beta_br;
     w.wm_dissip(i, j) = dd;
     w.wm_ibr(i, j) = flag;
@@ -604,7 +605,7 @@ void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
   if (fb > kFrictionKnee && phi > kFrictionRatioKnee)
     fb = kFrictionKnee + (fb - kFrictionKnee) * (tp >= kLongSwell ? kFrictionExcessSwell : kFrictionExcessSea);
   e.dfr_num = phi * call.bfric * fb;
-  e.zero_rhs = e.T >= 6 && e.T <= 9;
+  e.zero_rhs = cell_behind_land(e.T);
   // The bin's row of the transverse speed at the face shared with the previous cell of
   // the segment serves again when both cells are equally wide.
   e.share_b = c > 1 && call.face_tab && bits(w.wm_dy_loc(j - 1)) == bits(dyj);
@@ -727,7 +728,7 @@ real bin_sources(const SourceCall& call, SourceCell& e, int k) {
       nn = std::max(nsat, nn);
     }
   }
-  if (w.iprp_pass == WaveWind::calm_type2 && e.T == 2) {
+  if (w.iprp_pass == WaveWind::calm_type2 && e.T == WaveCellType::lateral) {
     betaw = 0.0f;
     dwc = 0.0f;
   }
@@ -769,7 +770,9 @@ real bin_sources(const SourceCall& call, SourceCell& e, int k) {
 // general form.
 [[gnu::always_inline]] inline void write_equation(WaveRowSystem& s, LevelWriter& lv, const SourceCall& call,
                                                   const SourceCell& e, int k, const BinSpeeds& v, real ssrc) {
-  const int c = e.c, nc = call.nc, nd = call.nd, n = call.n, T = e.T;
+  const int c = e.c, nc = call.nc, nd = call.nd, n = call.n;
+  using enum WaveCellType;
+  const WaveCellType T = e.T;
   const int jd1 = call.jd1, jd2 = call.jd2;
   const int u = (c - 1) * nd + (k - jd1) + 1;
   const real nn = e.act[k - 1];
@@ -801,34 +804,34 @@ real bin_sources(const SourceCall& call, SourceCell& e, int k) {
   // Segment ends; only there can a slot name an unknown outside the segment.
   if (c == 1 || c == nc) {
     if (c == 1) {
-      if (T == 2) {
+      if (T == lateral) {
         a[0] += a[1];
         a[1] = 0.0f;
         cl[1] = 0;
-      } else if (T == 3) {
+      } else if (T == lateral_closed) {
         a[1] = 0.0f;
         cl[1] = 0;
-      } else if (T == 9) {
+      } else if (T == lateral_behind_land) {
         a[1] = 0.0f;
         cl[1] = 0;
         rhs = 0.0f;
-      } else if (T == 4 || T == 6) {
+      } else if (T == land_below || T == behind_land_below) {
         reflect_at_end(e.w, call.i, e.j, k, c, nd, true, a, cl);
       }
     }
     if (c == nc) {
-      if (T == 2) {
+      if (T == lateral) {
         a[0] += a[2];
         a[2] = 0.0f;
         cl[2] = 0;
-      } else if (T == 3) {
+      } else if (T == lateral_closed) {
         a[2] = 0.0f;
         cl[2] = 0;
-      } else if (T == 9) {
+      } else if (T == lateral_behind_land) {
         a[2] = 0.0f;
         cl[2] = 0;
         rhs = 0.0f;
-      } else if (T == 5 || T == 7) {
+      } else if (T == land_above || T == behind_land_above) {
         reflect_at_end(e.w, call.i, e.j, k, c, nd, false, a, cl);
       }
     }
@@ -1230,38 +1233,40 @@ constexpr real kSmoothWeightGuard = 1e-4f;
 // beside land at either end becomes a reflecting end (types 4 and 5).
 void column_cell_types(WaveModelRecord& w, int i) {
   const int nj = w.wm_nj_loc;
-  Array2<int>& t = w.wm_celltype;
+  Array2<WaveCellType>& t = w.wm_celltype;
+  using enum WaveCellType;
   if (i >= 2)
     for (int j = 1; j <= nj; ++j)
-      if (t(i, j) >= 8 && (t(i - 1, j) == 1 || t(i - 1, j) == 2)) t(i, j) = t(i - 1, j);
-  if (t(i, 1) == 1) t(i, 1) = 2;
-  if (t(i, nj) == 1) t(i, nj) = 2;
-  if (t(i, 1) == 0)
+      if (t(i, j) >= behind_land && (t(i - 1, j) == open || t(i - 1, j) == lateral)) t(i, j) = t(i - 1, j);
+  if (t(i, 1) == open) t(i, 1) = lateral;
+  if (t(i, nj) == open) t(i, nj) = lateral;
+  if (t(i, 1) == dry)
     for (int j = 2; j <= nj; ++j)
-      if (t(i, j) != 0) {
-        t(i, j) = 4;
+      if (t(i, j) != dry) {
+        t(i, j) = land_below;
         break;
       }
-  if (t(i, nj) == 0)
+  if (t(i, nj) == dry)
     for (int j = nj - 1; j >= 1; --j)
-      if (t(i, j) != 0) {
-        t(i, j) = 5;
+      if (t(i, j) != dry) {
+        t(i, j) = land_above;
         break;
       }
 }
 
-// Row segments of column i: from a cell of type >= 1 to the next cell of type >= 1 that
-// is neither 1 nor 8. Column 1 keeps its first segment only.
+// Row segments of column i: from a wet cell to the next wet cell that is neither open
+// nor only behind land. Column 1 keeps its first segment only.
 void row_segments(const WaveModelRecord& w, int i, std::vector<std::pair<int, int>>& segs) {
   const int nj = w.wm_nj_loc;
-  const Array2<int>& t = w.wm_celltype;
+  const Array2<WaveCellType>& t = w.wm_celltype;
+  auto ends = [](WaveCellType c) { return cell_wet(c) && c != WaveCellType::open && c != WaveCellType::behind_land; };
   int j = 1;
   while (j <= nj) {
-    while (j <= nj && t(i, j) < 1) ++j;
+    while (j <= nj && !cell_wet(t(i, j))) ++j;
     if (j > nj) break;
     const int start = j;
     int q = start + 1;
-    while (q <= nj && !(t(i, q) >= 1 && t(i, q) != 1 && t(i, q) != 8)) ++q;
+    while (q <= nj && !ends(t(i, q))) ++q;
     if (q > nj) break;
     segs.emplace_back(start, q);
     j = q + 1;
@@ -1429,7 +1434,7 @@ void node_kinematics(WaveModelRecord& w, int i, int f, int j1, int j2, real sigm
 // and the cell's mean direction over the mean node depth): phase speed, intrinsic frequency,
 // wave length and depth per segment cell, and the depth gradient along the mean direction.
 void cell_period_kinematics(WaveModelRecord& w, int i, int j1, int j2) {
-  const Array2<int>& t = w.wm_celltype;
+  const Array2<WaveCellType>& t = w.wm_celltype;
   for (int j = j1; j <= j2; ++j) {
     const int p = j - j1 + 1;
     const real tt = w.wm_period(i - 1, j);
@@ -1437,7 +1442,7 @@ void cell_period_kinematics(WaveModelRecord& w, int i, int j1, int j2) {
     const real ha = std::max(kMinDepth, w.wm_depth_node(i, j)), hb = std::max(kMinDepth, w.wm_depth_node(i, j + 1)),
                hc = std::max(kMinDepth, w.wm_depth_node(i + 1, j)), hd = std::max(kMinDepth, w.wm_depth_node(i + 1, j + 1));
     real hm = 0.25f * (ha + hb + hc + hd);
-    if (w.wm_refl_fwd_on == 1 && t(i, j) > 3) hm = w.wm_hloc(i, j);
+    if (w.wm_refl_fwd_on == 1 && cell_beside_land(t(i, j))) hm = w.wm_hloc(i, j);
     // The column ahead of the last one is the last one itself, as for the cell widths.
     if (w.wm_refl_bwd_on == 1 && w.wm_hloc(i, j) > kDryDepth && w.wm_hloc(std::min(i + 1, w.wm_ni_loc), j) <= 0.0f)
       hm = w.wm_hloc(i, j);
@@ -1448,7 +1453,7 @@ void cell_period_kinematics(WaveModelRecord& w, int i, int j1, int j2) {
     w.cell_sig(p) = k.sigma;
     w.cell_len(p) = w.twopi / k.k;
     w.cell_h(p) = hm;
-    w.cell_refr(p) = t(i, j) > 5 ? 0.0f
+    w.cell_refr(p) = cell_behind_land(t(i, j)) ? 0.0f
                                  : ((ha + hb) - (hc + hd)) / (w.wm_dx_loc(i) + w.wm_dx_loc(i + 1)) * w.cell_cos(j) +
                                        ((ha + hc) - (hb + hd)) / (w.wm_dy_loc(j) + w.wm_dy_loc(j + 1)) * w.cell_sin(j);
   }

@@ -36,10 +36,10 @@ void wave_spread_at_tips(const WaveContext& m, int i, int j1, int j2) {
   const real c0 = w.wm_fast == 2 ? 0.5f * static_cast<real>(jd2) : 0.5f * static_cast<real>(w.wm_nd);
   auto raise = [&](int j, int mm, real v) { w.row_act(j, mm) = std::max(w.row_act(j, mm), v); };
   for (int j = std::max(j1, 2); j <= std::min(j2, nj - 1); ++j) {
-    if (w.wm_celltype(i, j) != 1) continue;
+    if (w.wm_celltype(i, j) != WaveCellType::open) continue;
     real emax = 0.0f;
     int pk = jd1;
-    if (w.wm_celltype(i, j - 1) >= 6) {
+    if (cell_behind_land(w.wm_celltype(i, j - 1))) {
       peak_of(w, j, emax, pk);
       if (pk != jd1) {
         // The ramp counts the peak's bin number, not its place in the window.
@@ -51,7 +51,7 @@ void wave_spread_at_tips(const WaveContext& m, int i, int j1, int j2) {
         for (int mm = pk; mm <= jd2; ++mm) raise(j, mm, 100.0f * emax * static_cast<real>(mm - pk + 1) / q2 / f);
       }
     }
-    if (w.wm_celltype(i, j + 1) >= 6) {
+    if (cell_behind_land(w.wm_celltype(i, j + 1))) {
       peak_of(w, j, emax, pk);
       if (pk != jd2) {
         const int n = jd2 - pk;
