@@ -116,7 +116,7 @@ class Dump {
     o_ << "\n";
   }
   void f(const char* name, const ProjRecord& p) {
-    o_ << "  " << name << " = " << p.hdatum << " " << p.hsystem << " " << p.hzone << " "
+    o_ << "  " << name << " = " << static_cast<int>(p.hdatum) << " " << static_cast<int>(p.hsystem) << " " << p.hzone << " "
        << static_cast<int>(p.hunits) << " "
        << p.vdatum << " " << p.vunits << " " << num(p.voffset) << "\n";
   }

@@ -282,8 +282,8 @@ bool same_horizontal(const ProjRecord& a, const ProjRecord& b) {
 }
 
 std::string proj_text(const ProjRecord& p) {
-  return std::string(proj_name(hdatum_names, p.hdatum)) + " " + std::string(proj_name(hsystem_names, p.hsystem)) +
-         (p.hsystem == 1 || p.hsystem == 2 ? " zone " + std::to_string(p.hzone) : std::string()) + " " +
+  return std::string(choice_label(horiz_datums, p.hdatum)) + " " + std::string(choice_label(horiz_systems, p.hsystem)) +
+         (horiz_system_zoned(p.hsystem) ? " zone " + std::to_string(p.hzone) : std::string()) + " " +
          std::string(choice_label(horiz_units, p.hunits));
 }
 
@@ -345,9 +345,9 @@ void setup_adcirc_parent(Model& m, BndParentSim& p) {
   p.depth.clear();
   // A LOCAL datum or a LOCAL system leaves the mesh without a projection: ADCIRC meshes are
   // taken as NAD83 geographic degrees then.
-  if (p.proj.hdatum == 2 || p.proj.hsystem == kHsystemLocal) {
+  if (proj_is_local(p.proj)) {
     diag_print_warning(m.diag, {"No horizontal projection defined for ADCIRC grid", "   Assuming Geographic, NAD83, Degrees"});
-    p.proj.hdatum = 1, p.proj.hsystem = 0, p.proj.hunits = HorizUnits::degrees;
+    p.proj.hdatum = HorizDatum::nad83, p.proj.hsystem = HorizSystem::geographic, p.proj.hunits = HorizUnits::degrees;
     p.proj.vdatum = 9, p.proj.vunits = 2, p.proj.voffset = 0.0f;
   }
   proj_convert_points(m.diag, m.grid, m.proj_conv, p.proj, m.grid.grid_proj, p.npoints, p.pt_x.data(), p.pt_y.data());

@@ -74,9 +74,9 @@ void projection(Block& b, const ProjRecord& p, int ind, int width) {
     l.resize(static_cast<std::size_t>(width), ' ');
     return l;
   };
-  b.push_back(label("Coordinate System:") + std::string(proj_name(hsystem_names, p.hsystem)));
-  if (p.hsystem != kHsystemLocal) {
-    b.push_back(label("Datum:") + std::string(proj_name(hdatum_names, p.hdatum)));
+  b.push_back(label("Coordinate System:") + std::string(choice_label(horiz_systems, p.hsystem)));
+  if (p.hsystem != HorizSystem::local) {
+    b.push_back(label("Datum:") + std::string(choice_label(horiz_datums, p.hdatum)));
     if (p.hzone != 0) b.push_back(label("Zone:") + I(p.hzone, 4));
   }
   b.push_back(label("Units:") + std::string(choice_label(horiz_units, p.hunits)));

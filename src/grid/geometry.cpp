@@ -31,9 +31,9 @@ std::string cell_label(const GridRecord& g, int ic) {
 
 std::string proj_text_horizontal(const ProjRecord& p) {
   std::string s = "\"";
-  s += ftext::trim_right(proj_name(hdatum_names, p.hdatum));
+  s += ftext::trim_right(choice_label(horiz_datums, p.hdatum));
   s += ", ";
-  s += ftext::trim_right(proj_name(hsystem_names, p.hsystem));
+  s += ftext::trim_right(choice_label(horiz_systems, p.hsystem));
   s += ", ZONE ";
   s += ftext::I(p.hzone, 4);
   s += ", ";

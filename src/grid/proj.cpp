@@ -58,8 +58,8 @@ bool is_comment(const std::string& word) { return word[0] == '!' || word[0] == '
 }  // namespace
 
 void proj_default(ProjRecord& p) {
-  p.hdatum = 2;
-  p.hsystem = kHsystemLocal;
+  p.hdatum = HorizDatum::local;
+  p.hsystem = HorizSystem::local;
   p.hunits = HorizUnits::meters;
   p.vdatum = 9;
   p.vunits = kUnitsMeters;
@@ -72,12 +72,10 @@ void horiz_proj_block(DiagRecord& d, CardStream& cs, ProjRecord& rec) {
     if (!next_word(cs, line, word)) break;
     if (is_comment(word)) continue;
     if (word == "COORDINATE_DATUM" || word == "HORIZONTAL_DATUM" || word == "DATUM") {
-      const int code = find_name(hdatum_names, text_value(line), 0, hdatum_names.size());
-      if (code >= 0) rec.hdatum = code;
+      if (const auto* r = choice_find(horiz_datum_card, text_value(line))) rec.hdatum = r->value;
     } else if (word == "COORDINATE_SYSTEM" || word == "COORD_SYSTEM" || word == "SYSTEM" ||
                word == "HORIZONTAL_COORDINATE_SYSTEM") {
-      const int code = find_name(hsystem_names, text_value(line), 0, hsystem_names.size());
-      if (code >= 0) rec.hsystem = code;
+      if (const auto* r = choice_find(horiz_system_card, text_value(line))) rec.hsystem = r->value;
     } else if (word == "COORDINATE_ZONE" || word == "ZONE") {
       ftext::FreeReader r(line);
       std::string key;
@@ -97,7 +95,7 @@ void horiz_proj_block(DiagRecord& d, CardStream& cs, ProjRecord& rec) {
                            where(cs)});
     }
   }
-  if (rec.hsystem == kHsystemStatePlane && rec.hzone == 0) {
+  if (rec.hsystem == HorizSystem::state_plane && rec.hzone == 0) {
     diag_print_error(d, {"Invalid horizontal projection specified",
                          "  Zone must be specified for State Plane Coordinate System", where(cs)});
   }

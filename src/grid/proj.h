@@ -1,5 +1,5 @@
 // Projection records: defaults, the horizontal and vertical projection blocks of card
-// files, and the names of the projection codes.
+// files, and the names of the vertical codes.
 #pragma once
 
 #include <array>

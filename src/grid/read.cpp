@@ -143,9 +143,9 @@ void grid_summary_print(DiagRecord& d, const GridRecord& g) {
   }
   lines.emplace_back("  Horizontal Projection");
   const ProjRecord& p = g.grid_proj;
-  lines.push_back("    Coordinate System:          " + std::string(ftext::trim_right(proj_name(hsystem_names, p.hsystem))));
-  if (p.hsystem != kHsystemLocal) {
-    lines.push_back("    Datum:                      " + std::string(ftext::trim_right(proj_name(hdatum_names, p.hdatum))));
+  lines.push_back("    Coordinate System:          " + std::string(ftext::trim_right(choice_label(horiz_systems, p.hsystem))));
+  if (p.hsystem != HorizSystem::local) {
+    lines.push_back("    Datum:                      " + std::string(ftext::trim_right(choice_label(horiz_datums, p.hdatum))));
     lines.push_back("    Zone:                       " + ftext::I(p.hzone, 4));
   }
   lines.push_back("    Units:                      " +

@@ -134,7 +134,7 @@ void grid_proj_from_wkt(GridRecord& g, DiagRecord& d) {
         // The zone name ends at its closing quote; what follows is the rest of the WKT.
         zone_text = cut_at(zone_text, 0, "\"");
         if (system_text.rfind("UTM", 0) == 0) {
-          p.hsystem = 1;
+          p.hsystem = HorizSystem::utm;
           zone_text = cut_at(zone_text, 5, "_\"");
           if (!read_i4(zone_text, p.hzone)) {
             diag_print_error(d, {"Problem reading grid projection", "  File: " + g.grid_file,
@@ -142,7 +142,7 @@ void grid_proj_from_wkt(GridRecord& g, DiagRecord& d) {
           }
         } else if (system_text.substr(0, 5) == "NAD83" || system_text.substr(0, 5) == "NAD27") {
           system_text = "State Plane";
-          p.hsystem = 2;
+          p.hsystem = HorizSystem::state_plane;
           // A zone name that no zone has gives zone 0, which the projection set-up refuses.
           std::string code;
           spcs_zone_lookup(zone_text, code);
@@ -160,10 +160,10 @@ void grid_proj_from_wkt(GridRecord& g, DiagRecord& d) {
         if (quote != std::string::npos && quote >= dstart) datum_text = wkt.substr(dstart, quote - dstart);
       }
       if (datum_text == "NAD83" || datum_text == "D_NORTH_AMERICAN_1983") {
-        p.hdatum = 1;
+        p.hdatum = HorizDatum::nad83;
         datum_text = "NAD83";
       } else if (datum_text == "NAD27" || datum_text == "D_NORTH_AMERICAN_1927") {
-        p.hdatum = 0;
+        p.hdatum = HorizDatum::nad27;
         datum_text = "NAD27";
       }
     }

@@ -166,8 +166,8 @@ void oceanweather_block(Model& m) {
   });
   if (!had_proj) {
     // Oceanweather files are on a geographic NAD83 grid in degrees.
-    s.met_proj.hdatum = 1;
-    s.met_proj.hsystem = 0;
+    s.met_proj.hdatum = HorizDatum::nad83;
+    s.met_proj.hsystem = HorizSystem::geographic;
     s.met_proj.hzone = 0;
     s.met_proj.hunits = HorizUnits::degrees;
   }
@@ -219,7 +219,7 @@ void station_block(Model& m) {
   MetStation& st = m.met.stations.back();
   bool negative_lon = false;
   auto geographic = [&] {
-    s.met_proj.hsystem = 0;
+    s.met_proj.hsystem = HorizSystem::geographic;
     s.met_proj.hunits = HorizUnits::degrees;
   };
   std::string line;

@@ -45,9 +45,9 @@ std::string name_and_ext(const std::string& file) {
 
 void proj_lines(std::vector<std::string>& b, const ProjRecord& p) {
   b.push_back("    Horizontal Projection");
-  b.push_back("      Coordinate System:        " + trim_trailing(proj_name(hsystem_names, p.hsystem)));
-  if (p.hsystem != kHsystemLocal) {
-    b.push_back("      Datum:                    " + trim_trailing(proj_name(hdatum_names, p.hdatum)));
+  b.push_back("      Coordinate System:        " + trim_trailing(choice_label(horiz_systems, p.hsystem)));
+  if (p.hsystem != HorizSystem::local) {
+    b.push_back("      Datum:                    " + trim_trailing(choice_label(horiz_datums, p.hdatum)));
     if (p.hzone != 0) b.push_back("      Zone:                     " + I(p.hzone, 4));
   }
   b.push_back("      Units:                    " + trim_trailing(choice_label(horiz_units, p.hunits)));

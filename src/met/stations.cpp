@@ -92,7 +92,7 @@ void met_station_files(Model& m) {
 
   // 1. Positions: geographic stations are converted into the grid's projection, on the
   //    grid's datum.
-  if (set.met_proj.hsystem == 0 && ns > 0) {
+  if (set.met_proj.hsystem == HorizSystem::geographic && ns > 0) {
     set.met_proj.hdatum = g.grid_proj.hdatum;
     std::vector<real> x(static_cast<std::size_t>(ns)), y(static_cast<std::size_t>(ns));
     for (int k = 0; k < ns; ++k) {

@@ -76,8 +76,8 @@ void oceanweather_grid(Model& m) {
   s.wind_grid_xleft = h.swlon;
   s.wind_grid_ytop = h.swlat + static_cast<real>(h.nrow - 1) * h.dy;  // row 1 is the northernmost
   s.met_proj = ProjRecord{};
-  s.met_proj.hdatum = 1;   // NAD83
-  s.met_proj.hsystem = 0;  // GEOGRAPHIC
+  s.met_proj.hdatum = HorizDatum::nad83;
+  s.met_proj.hsystem = HorizSystem::geographic;
   s.met_proj.hzone = 0;
   s.met_proj.hunits = HorizUnits::degrees;
 }
@@ -129,8 +129,8 @@ void met_wind_grid_setup(Model& m) {
     s.wind_grid_xleft = 0.0f;
     s.wind_grid_dy = s.wind_grid_dx = 0.25f;
     s.met_proj = ProjRecord{};
-    s.met_proj.hdatum = 1;
-    s.met_proj.hsystem = 0;
+    s.met_proj.hdatum = HorizDatum::nad83;
+    s.met_proj.hsystem = HorizSystem::geographic;
     s.met_proj.hunits = HorizUnits::degrees;
   }
   if (s.met_file_type != MetFileType::blended && (s.wind_grid_nrow <= 0 || s.wind_grid_ncol <= 0))
@@ -404,7 +404,7 @@ CoefFileHeader met_wind_coef_header(const Model& m) {
   for (int k = 0; k < nn; ++k) crc.add_real(r.wind_grid_x.data()[k]);
   for (int k = 0; k < nn; ++k) crc.add_real(r.wind_grid_y.data()[k]);
   const ProjRecord& p = g.grid_proj;
-  for (int v : {p.hdatum, p.hsystem, p.hzone, static_cast<int>(p.hunits), p.vdatum, p.vunits}) crc.add_int(v);
+  for (int v : {static_cast<int>(p.hdatum), static_cast<int>(p.hsystem), p.hzone, static_cast<int>(p.hunits), p.vdatum, p.vunits}) crc.add_int(v);
   crc.add_real(p.voffset);
   CellField<real> xc, yc;
   search_centres(g, xc, yc);

@@ -38,11 +38,49 @@ enum class HorizUnits : int {
   intl_feet = 6,
 };
 
+/// Horizontal datum of a projection; the value is the datum's code (the rows in
+/// grid/choices.h name them).
+enum class HorizDatum : int {
+  nad27 = 0,
+  nad83 = 1,
+  local = 2,  ///< no datum: coordinates are not converted
+};
+
+/// Horizontal coordinate system of a projection; the value is the system's code, which is
+/// the projection library's own for geographic .. oblique Mercator (0..20); the space
+/// oblique Mercator goes to the library under its own code (spatial/gctp.h). The rows in
+/// grid/choices.h name them.
+enum class HorizSystem : int {
+  geographic = 0,
+  utm = 1,
+  state_plane = 2,
+  albers_conical_equal_area = 3,
+  lambert_conformal_conic = 4,
+  mercator = 5,
+  polar_stereographic = 6,
+  polyconic = 7,
+  equidistant_conic = 8,
+  transverse_mercator = 9,
+  stereographic = 10,
+  lambert_azimuthal_equal_area = 11,
+  azimuthal_equidistant = 12,
+  gnomonic = 13,
+  orthographic = 14,
+  general_vertical_near_side_perspective = 15,
+  sinusoidal = 16,
+  equirectangular = 17,
+  miller_cylindrical = 18,
+  van_der_grinten_i = 19,
+  oblique_mercator = 20,
+  space_oblique_mercator = 21,
+  local = 22,  ///< local coordinates of the grid itself
+};
+
 /// Horizontal and vertical coordinate system of the grid (and of parent simulations,
-/// tidal databases, meteorological inputs); codes index the name tables below.
+/// tidal databases, meteorological inputs).
 struct ProjRecord {
-  int hdatum = 2;        ///< horizontal datum, index into hdatum_names (0..2)
-  int hsystem = 22;      ///< horizontal coordinate system, index into hsystem_names (0..22; 22 local)
+  HorizDatum hdatum = HorizDatum::local;     ///< horizontal datum
+  HorizSystem hsystem = HorizSystem::local;  ///< horizontal coordinate system
   int hzone = 0;         ///< UTM zone or four-digit state plane zone code
   HorizUnits hunits = HorizUnits::meters;  ///< horizontal units
   int vdatum = 9;        ///< vertical datum, index into vdatum_names (0..9)
@@ -50,16 +88,11 @@ struct ProjRecord {
   real voffset = 0.0f;   ///< vertical offset of the datum, in the vertical units
 };
 
-/// Horizontal datum names, codes 0..2.
-inline constexpr std::array<std::string_view, 3> hdatum_names = {"NAD27", "NAD83", "LOCAL"};
-/// Horizontal coordinate system names, codes 0..22 (22 = local coordinates).
-inline constexpr std::array<std::string_view, 23> hsystem_names = {
-    "GEOGRAPHIC", "UTM", "STATE_PLANE", "ALBERS_CONICAL_EQUAL-AREA", "LAMBERT_CONFORMAL_CONIC",
-    "MERCATOR", "POLAR_STEREOGRAPHIC", "POLYCONIC", "EQUIDISTANT_CONIC", "TRANSVERSE_MERCATOR",
-    "STEREOGRAPHIC", "LAMBERT_AZIMUTHAL_EQUAL-AREA", "AZIMUTHAL_EQUIDISTANT", "GNOMONIC",
-    "ORTHOGRAPHIC", "GENERAL_VERTICAL_NEAR-SIDE_PERSPECTIVE", "SINUSOIDAL", "EQUIRECTANGULAR",
-    "MILLER_CYLINDRICAL", "VAN_DER_GRINTEN_I", "OBLIQUE_MERCATOR", "SPACE_OBLIQUE_MERCATOR",
-    "LOCAL"};
+/// True when a projection holds no position on the globe: a LOCAL datum or LOCAL system.
+constexpr bool proj_is_local(const ProjRecord& p) {
+  return p.hdatum == HorizDatum::local || p.hsystem == HorizSystem::local;
+}
+
 /// Vertical datum names, codes 0..9.
 inline constexpr std::array<std::string_view, 10> vdatum_names = {
     "SWL", "MSL", "MTL", "MLLW", "MLW", "MHHW", "MHW", "NAVD88", "NGVD29", "LOCAL"};
@@ -67,8 +100,6 @@ inline constexpr std::array<std::string_view, 10> vdatum_names = {
 inline constexpr std::array<std::string_view, 5> vunit_names = {
     "", "FEET", "METERS", "US_FEET", "INTL_FEET"};
 
-inline constexpr int kHsystemStatePlane = 2;  ///< hsystem code of STATE_PLANE
-inline constexpr int kHsystemLocal = 22;      ///< hsystem code of LOCAL
 inline constexpr int kUnitsMeters = 2;        ///< vunits code of METERS
 
 // ---- grid -----------------------------------------------------------------------------

@@ -113,9 +113,9 @@ std::vector<char> c_text(const std::string& s) {
 
 }  // namespace
 
-int gctp_system_code(int hsystem) {
-  if (hsystem >= 0 && hsystem <= 20) return hsystem;
-  if (hsystem == 21) return SOM;
+int gctp_system_code(HorizSystem hsystem) {
+  if (hsystem >= HorizSystem::geographic && hsystem <= HorizSystem::oblique_mercator) return static_cast<int>(hsystem);
+  if (hsystem == HorizSystem::space_oblique_mercator) return SOM;
   return -1;
 }
 

@@ -9,10 +9,10 @@
 
 namespace qel {
 
-/// GCTP's projection code of a system code: 0..20 are GCTP's own, 21
-/// (SPACE_OBLIQUE_MERCATOR) is GCTP's 22; -1 for LOCAL (22) and any other code, which
-/// GCTP must never see (its 22 is the space oblique Mercator).
-int gctp_system_code(int hsystem);
+/// GCTP's projection code of a system: geographic .. oblique Mercator (0..20) keep their
+/// code, the space oblique Mercator (21) is GCTP's 22; -1 for LOCAL (22) and any other
+/// code, which GCTP must never see (its 22 is the space oblique Mercator).
+int gctp_system_code(HorizSystem hsystem);
 
 /// Status of a system code that GCTP cannot take (see gctp_system_code).
 inline constexpr long kGctpNoSystem = -1;

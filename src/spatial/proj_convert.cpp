@@ -21,11 +21,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kNad27 = 0;
-constexpr int kNad83 = 1;
-constexpr int kGeographic = 0;
-constexpr int kUtm = 1;
-constexpr int kStatePlane = 2;
 // Degrees per radian of the state plane route, the single-precision value.
 constexpr double kDegPerRadF = static_cast<double>(57.29578f);
 
@@ -35,7 +30,7 @@ std::string fixed6(double v) {
   return s.str();
 }
 
-std::string system_name(int code) { return trim_trailing(proj_name(hsystem_names, code)); }
+std::string system_name(HorizSystem s) { return trim_trailing(choice_label(horiz_systems, s)); }
 
 [[noreturn]] void cannot_convert(DiagRecord& d, const ProjRecord& from, const ProjRecord& to) {
   diag_print_error(d, {"Cannot convert from ", system_name(from.hsystem), " to ", system_name(to.hsystem)});
@@ -43,19 +38,19 @@ std::string system_name(int code) { return trim_trailing(proj_name(hsystem_names
 
 // Factor from a record's units to the unit the routines work in: degrees for geographic
 // coordinates, metres for every projected system.
-double unit_factor(int hsystem, HorizUnits hunits) {
+double unit_factor(HorizSystem hsystem, HorizUnits hunits) {
   const HorizUnitsRow* r = choice_row(horiz_units, hunits);
   if (!r) return 1.0;
-  return hsystem == kGeographic ? r->to_degrees : r->to_metres;
+  return hsystem == HorizSystem::geographic ? r->to_degrees : r->to_metres;
 }
 
 // A zone the routines cannot use stops the run before any point is touched.
-void check_zone(DiagRecord& d, int datum, int hsystem, int zone) {
+void check_zone(DiagRecord& d, HorizDatum datum, HorizSystem hsystem, int zone) {
   bool ok = true;
-  if (hsystem == kUtm) {
+  if (hsystem == HorizSystem::utm) {
     ok = zone >= 1 && zone <= 60;
-  } else if (hsystem == kStatePlane) {
-    if (datum == kNad83) {
+  } else if (hsystem == HorizSystem::state_plane) {
+    if (datum == HorizDatum::nad83) {
       const SpcsZoneRow* row = spcs_zone_find(zone);
       ok = row != nullptr && row->type != 'N';
     } else {
@@ -76,8 +71,8 @@ void scale_points(int n, real* x, real* y, double f) {
 
 void convert_nad27(DiagRecord& d, const ProjRecord& from, const ProjRecord& to, int n, real* x, real* y) {
   if (gctp_system_code(from.hsystem) < 0 || gctp_system_code(to.hsystem) < 0) cannot_convert(d, from, to);
-  check_zone(d, kNad27, from.hsystem, from.hzone);
-  check_zone(d, kNad27, to.hsystem, to.hzone);
+  check_zone(d, HorizDatum::nad27, from.hsystem, from.hzone);
+  check_zone(d, HorizDatum::nad27, to.hsystem, to.hzone);
   for (int i = 0; i < n; ++i) {
     const double in[2] = {x[i], y[i]};
     double out[2] = {in[0], in[1]};
@@ -95,20 +90,20 @@ void convert_nad27(DiagRecord& d, const ProjRecord& from, const ProjRecord& to, 
 void convert_nad83(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, const ProjRecord& from,
                    const ProjRecord& to, int n, real* x, real* y) {
   std::ostream& con = *d.con.out;
-  const int fs = from.hsystem, ts = to.hsystem;
-  const bool route = (fs == kGeographic && (ts == kUtm || ts == kStatePlane)) ||
-                     ((fs == kUtm || fs == kStatePlane) && ts == kGeographic);
+  const HorizSystem fs = from.hsystem, ts = to.hsystem;
+  const bool route = (fs == HorizSystem::geographic && horiz_system_zoned(ts)) ||
+                     (horiz_system_zoned(fs) && ts == HorizSystem::geographic);
   if (!route) {
-    if (fs >= kGeographic && fs <= kStatePlane) cannot_convert(d, from, to);
+    if (fs == HorizSystem::geographic || horiz_system_zoned(fs)) cannot_convert(d, from, to);
     return;  // other NAD83 systems are left as they are
   }
-  check_zone(d, kNad83, fs, from.hzone);
-  check_zone(d, kNad83, ts, to.hzone);
+  check_zone(d, HorizDatum::nad83, fs, from.hzone);
+  check_zone(d, HorizDatum::nad83, ts, to.hzone);
   const double fin = unit_factor(fs, from.hunits);
   const double fout = 1.0 / unit_factor(ts, to.hunits);
   const double lat_avg = g.grid_lat_avg;
 
-  if (fs == kGeographic && ts == kUtm) {
+  if (fs == HorizSystem::geographic && ts == HorizSystem::utm) {
     // Each zone on its own meridian; the polar caps of the grid's latitude on meridian 0.
     const double cm = (lat_avg > 84.0 || lat_avg < -80.0)
                           ? 0.0
@@ -120,7 +115,7 @@ void convert_nad83(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, const
       x[i] = static_cast<real>(e * fout);
       y[i] = static_cast<real>(nn * fout);
     }
-  } else if (fs == kGeographic && ts == kStatePlane) {
+  } else if (fs == HorizSystem::geographic && ts == HorizSystem::state_plane) {
     const SpcsZoneList zones{to.hzone, 0, 0};
     for (int i = 0; i < n; ++i) {
       double e = x[i], nn = y[i];
@@ -129,7 +124,7 @@ void convert_nad83(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, const
       x[i] = static_cast<real>(e * fout);
       y[i] = static_cast<real>(nn * fout);
     }
-  } else if (fs == kUtm) {
+  } else if (fs == HorizSystem::utm) {
     // The hemisphere of the inverse is the grid's: the band of its average latitude.
     if (!g.grid_lat_avg_set && !pc.hemisphere_warned) {
       pc.hemisphere_warned = true;
@@ -166,14 +161,14 @@ void proj_convert_points(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc,
                          const ProjRecord& to, int n, real* x, real* y) {
   if (n <= 0) return;
   if (from.hdatum != to.hdatum) diag_print_error(d, {"Cannot convert between different Horizontal Projections"});
-  const int datum = from.hdatum;
-  if (datum != kNad27 && datum != kNad83) return;  // LOCAL (or no datum): nothing to convert
+  const HorizDatum datum = from.hdatum;
+  if (datum == HorizDatum::local) return;  // LOCAL: nothing to convert
   if (from.hsystem == to.hsystem && from.hzone == to.hzone) {
     // Same system and zone: only the units may differ.
     scale_points(n, x, y, unit_factor(from.hsystem, from.hunits) / unit_factor(to.hsystem, to.hunits));
     return;
   }
-  if (datum == kNad27) {
+  if (datum == HorizDatum::nad27) {
     convert_nad27(d, from, to, n, x, y);
   } else {
     convert_nad83(d, g, pc, from, to, n, x, y);

@@ -53,8 +53,6 @@ std::string in_folder(const std::string& folder, const std::string& value) {
   return path_directory(value).empty() ? rtrim(folder) + value : value;
 }
 
-bool proj_is_local(const ProjRecord& p) { return p.hdatum == 2 || p.hsystem == 22; }
-
 // Default solution file: <folder><name><own>, else <folder><name>_sol.h5.
 void default_solution_file(DiagRecord& d, const std::string& base, const char* own, const char* what,
                            std::string& file) {
@@ -136,12 +134,12 @@ void read_parent_cards(DiagRecord& d, const GridRecord& g, BndParentSim& p, drea
 
   const ProjRecord& gp = g.grid_proj;
   if (proj_is_local(gp)) {
-    if (!(p.proj.hdatum == 2 && p.proj.hsystem == 22)) {
+    if (!(p.proj.hdatum == HorizDatum::local && p.proj.hsystem == HorizSystem::local)) {
       diag_print_error(d, {"If the child QEL-Flow simulation has a local projection",
                            "  then the Parent QEL-Flow Simulatation must also have a local projection",
                            "  either in the parent or child QEL-Flow card files."});
     }
-  } else if (p.proj.hdatum == 2 || p.proj.hsystem == 22) {
+  } else if (proj_is_local(p.proj)) {
     diag_print_error(d, {"If the child QEL-Flow simulation does not have a local projection",
                          "  then the parent QEL-Flow simulation must also have a non-local projection."});
   }

@@ -39,10 +39,10 @@ void setup(DiagRecord& d, const GridRecord& g, ProjConvRecord& pc, int year, Bnd
                            "  equilibrium arguments"});
   }
 
-  if (s.proj.hdatum == 2) {
+  if (s.proj.hdatum == HorizDatum::local) {
     diag_print_warning(d, {"Tidal Database Horizontal Projection not specified",
                            " Assuming Projection: Geographic, NAD83, degrees"});
-    s.proj.hdatum = 1, s.proj.hsystem = 0, s.proj.hunits = HorizUnits::degrees;
+    s.proj.hdatum = HorizDatum::nad83, s.proj.hsystem = HorizSystem::geographic, s.proj.hunits = HorizUnits::degrees;
     s.proj.vdatum = 9, s.proj.vunits = 2, s.proj.voffset = 0.0f;
   }
   const int n = s.ncells;

@@ -573,7 +573,7 @@ TEST(BoundaryBlocks, TidalDatabaseValues) {
   EXPECT_EQ(r.space_width, 6);
   EXPECT_EQ(r.space_iter, -999);
   EXPECT_FALSE(r.forcing_corr);
-  EXPECT_EQ(r.proj.hdatum, 2);
+  EXPECT_EQ(r.proj.hdatum, HorizDatum::local);
 }
 
 TEST(BoundaryBlocks, StartDateAfterTheBoundaryInputWarns) {

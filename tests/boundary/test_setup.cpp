@@ -492,7 +492,7 @@ TEST(BoundarySetup, TidalDatabaseStringsReadTheirDatabase) {
   for (bool vel : {false, true}) {
     SCOPED_TRACE(vel);
     SetupModel t(4, 2, 0.1f, 10.0f);
-    t.m.grid.grid_proj.hdatum = 1, t.m.grid.grid_proj.hsystem = 0, t.m.grid.grid_proj.hunits = HorizUnits::degrees;
+    t.m.grid.grid_proj.hdatum = HorizDatum::nad83, t.m.grid.grid_proj.hsystem = HorizSystem::geographic, t.m.grid.grid_proj.hunits = HorizUnits::degrees;
     t.m.hydro.time.start_date = {2000, 1, 1, 0, 0, 0};
     std::filesystem::create_directories(t.dir + "db");
     t.write("db/ec2001.grd", grd);
@@ -633,7 +633,7 @@ TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
     parent_files(t);
     t.m.bnd.nest_ops.parent_cards = [](Model&, BndParentSim& p, dreal& start) {
       start = 0.0;
-      p.proj.hdatum = 1, p.proj.hsystem = 1, p.proj.hzone = 17, p.proj.hunits = HorizUnits::meters;
+      p.proj.hdatum = HorizDatum::nad83, p.proj.hsystem = HorizSystem::utm, p.proj.hzone = 17, p.proj.hunits = HorizUnits::meters;
     };
     t.m.bnd.nest_ops.parent_grid = cart_parent;
     EXPECT_TRUE(t.stops_init(nested(t.dir + "p.qlcards", "", 1)));
@@ -662,7 +662,7 @@ TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
     const char* ctl = c.ctl;
     SetupModel t(4, 2, 0.1f, 10.0f);
     parent_files(t);
-    t.m.grid.grid_proj.hdatum = 1, t.m.grid.grid_proj.hsystem = 0, t.m.grid.grid_proj.hunits = HorizUnits::degrees;
+    t.m.grid.grid_proj.hdatum = HorizDatum::nad83, t.m.grid.grid_proj.hsystem = HorizSystem::geographic, t.m.grid.grid_proj.hunits = HorizUnits::degrees;
     t.m.bnd.nest_ops.adcirc_grid = [](DiagRecord&, const std::string&, AdcircGrid& g) {
       g.ne = 2, g.np = 4;
       g.x.assign(4), g.y.assign(4), g.depth.assign(4, 5.0f);
@@ -679,8 +679,8 @@ TEST(BoundarySetup, ParentsAndNestedStringsWithFakeReaders) {
     EXPECT_EQ(p.par_kind, BndParentKind::adcirc);
     EXPECT_EQ(p.grid_kind, BndParentGrid::adcirc_mesh);
     EXPECT_FLOAT_EQ(p.time_factor, 1.0f / 3600.0f);
-    EXPECT_EQ(p.proj.hdatum, 1);
-    EXPECT_EQ(p.proj.hsystem, 0);
+    EXPECT_EQ(p.proj.hdatum, HorizDatum::nad83);
+    EXPECT_EQ(p.proj.hsystem, HorizSystem::geographic);
     EXPECT_EQ(p.proj.hunits, HorizUnits::degrees);
     EXPECT_EQ(p.elems.size1(), 0);
     EXPECT_EQ(t.m.bnd.bnd_nest_wse_str[1].coef_n, 3);

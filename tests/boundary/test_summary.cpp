@@ -157,8 +157,8 @@ TEST(BoundarySummary, NestedAndTidalDatabaseStrings) {
   p.start_jday = -999.0f;
   BndParentSim& q = bnd_add_parent(t.m.bnd);
   q.start_jday = 40000.25f;
-  q.proj.hdatum = 1;
-  q.proj.hsystem = 1;
+  q.proj.hdatum = HorizDatum::nad83;
+  q.proj.hsystem = HorizSystem::utm;
   q.proj.hzone = 17;
   BndNestWseStr& n = bnd_add_nest_wse(t.m.bnd);
   head(n, 5);

@@ -43,8 +43,8 @@ TEST(GridDefaults, LocalMetresAndFourFaces) {
   q.m.grid.nmaxfaces = 6;
   grid_default(q.m.grid);
   const GridRecord& g = q.m.grid;
-  EXPECT_EQ(g.grid_proj.hdatum, 2);
-  EXPECT_EQ(g.grid_proj.hsystem, 22);
+  EXPECT_EQ(g.grid_proj.hdatum, HorizDatum::local);
+  EXPECT_EQ(g.grid_proj.hsystem, HorizSystem::local);
   EXPECT_EQ(g.grid_proj.hunits, HorizUnits::meters);
   EXPECT_EQ(g.grid_proj.vdatum, 9);
   EXPECT_EQ(g.grid_proj.vunits, 2);
@@ -148,9 +148,9 @@ TEST(ProjBlocks, HorizontalAndVerticalFields) {
   };
   ProjRecord def;
   ProjRecord utm = def;
-  utm.hdatum = 1, utm.hsystem = 1, utm.hzone = 17, utm.hunits = HorizUnits::meters;
+  utm.hdatum = HorizDatum::nad83, utm.hsystem = HorizSystem::utm, utm.hzone = 17, utm.hunits = HorizUnits::meters;
   ProjRecord sp = def;
-  sp.hdatum = 0, sp.hsystem = 2, sp.hzone = 3104, sp.hunits = HorizUnits::feet;
+  sp.hdatum = HorizDatum::nad27, sp.hsystem = HorizSystem::state_plane, sp.hzone = 3104, sp.hunits = HorizUnits::feet;
   ProjRecord vert = def;
   vert.vdatum = 7, vert.vunits = 3, vert.voffset = -1.25f;
   const std::vector<Case> cases = {
@@ -216,6 +216,48 @@ TEST(ProjBlocks, HorizontalUnitWords) {
   }
 }
 
+// The datum and system lines take their names whole and in upper case and set the code
+// files and messages carry (a name's place in the lists below); another word keeps the
+// field. Each code prints back as its name.
+TEST(ProjBlocks, DatumAndSystemWordsKeepTheirCodes) {
+  const std::vector<std::string> datums = {"NAD27", "NAD83", "LOCAL"};
+  const std::vector<std::string> systems = {
+      "GEOGRAPHIC", "UTM", "STATE_PLANE", "ALBERS_CONICAL_EQUAL-AREA", "LAMBERT_CONFORMAL_CONIC", "MERCATOR",
+      "POLAR_STEREOGRAPHIC", "POLYCONIC", "EQUIDISTANT_CONIC", "TRANSVERSE_MERCATOR", "STEREOGRAPHIC",
+      "LAMBERT_AZIMUTHAL_EQUAL-AREA", "AZIMUTHAL_EQUIDISTANT", "GNOMONIC", "ORTHOGRAPHIC",
+      "GENERAL_VERTICAL_NEAR-SIDE_PERSPECTIVE", "SINUSOIDAL", "EQUIRECTANGULAR", "MILLER_CYLINDRICAL",
+      "VAN_DER_GRINTEN_I", "OBLIQUE_MERCATOR", "SPACE_OBLIQUE_MERCATOR", "LOCAL"};
+  struct Case {
+    std::string word;
+    int datum, system;  // codes after the block; -1: kept (the start is NAD27 and MERCATOR)
+  };
+  std::vector<Case> cases;
+  for (std::size_t i = 0; i < datums.size(); ++i) cases.push_back({"DATUM " + datums[i], static_cast<int>(i), -1});
+  for (std::size_t i = 0; i < systems.size(); ++i) cases.push_back({"SYSTEM " + systems[i], -1, static_cast<int>(i)});
+  for (const char* other : {"DATUM nad83", "DATUM NAD8", "DATUM NAD83X", "DATUM WGS84", "SYSTEM utm", "SYSTEM UT",
+                            "SYSTEM UTMS", "SYSTEM STATE PLANE", "SYSTEM"})
+    cases.push_back({other, -1, -1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    QuietModel q;
+    CardStream cs;
+    // A zone, which state plane coordinates need.
+    cs.open_text("HORIZ_PROJ_BEGIN\n" + c.word + "\nZONE 3104\nEND\n", "proj.qlcards");
+    std::string line;
+    cs.next(line);
+    ProjRecord p;
+    p.hdatum = HorizDatum::nad27;
+    p.hsystem = HorizSystem::mercator;
+    horiz_proj_block(q.m.diag, cs, p);
+    EXPECT_EQ(static_cast<int>(p.hdatum), c.datum < 0 ? 0 : c.datum);
+    EXPECT_EQ(static_cast<int>(p.hsystem), c.system < 0 ? 5 : c.system);
+  }
+  for (std::size_t i = 0; i < datums.size(); ++i)
+    EXPECT_EQ(choice_label(horiz_datums, static_cast<HorizDatum>(i)), datums[i]);
+  for (std::size_t i = 0; i < systems.size(); ++i)
+    EXPECT_EQ(choice_label(horiz_systems, static_cast<HorizSystem>(i)), systems[i]);
+}
+
 TEST(ProjBlocks, BlockEndsAfterTenLines) {
   CardsModel q;
   // Ten lines without an end card (comments count); the eleventh goes back to the loop.
@@ -223,7 +265,7 @@ TEST(ProjBlocks, BlockEndsAfterTenLines) {
   for (int i = 0; i < 9; ++i) text += "! line\n";
   text += "GRID_ANGLE 30\nZONE 9\n";
   const auto left = read_cards(q.m, text);
-  EXPECT_EQ(q.m.grid.grid_proj.hsystem, 1);
+  EXPECT_EQ(q.m.grid.grid_proj.hsystem, HorizSystem::utm);
   EXPECT_FLOAT_EQ(q.m.grid.grid_angle, 330.0f);
   EXPECT_EQ(left, (std::vector<std::string>{"ZONE"}));
   EXPECT_EQ(q.m.grid.grid_proj.hzone, 0);
@@ -238,11 +280,11 @@ TEST(ProjBlocks, ServesOtherRecordsAndKeepsTheirOtherFields) {
   ProjRecord p;
   p.vdatum = 3;
   p.voffset = 2.0f;
-  p.hdatum = 1;
+  p.hdatum = HorizDatum::nad83;
   horiz_proj_block(q.m.diag, cs, p);
-  EXPECT_EQ(p.hsystem, 0);
+  EXPECT_EQ(p.hsystem, HorizSystem::geographic);
   EXPECT_EQ(p.hunits, HorizUnits::degrees);
-  EXPECT_EQ(p.hdatum, 1);
+  EXPECT_EQ(p.hdatum, HorizDatum::nad83);
   EXPECT_EQ(p.vdatum, 3);
   EXPECT_EQ(p.voffset, 2.0f);
   ASSERT_TRUE(cs.next(line));

@@ -439,8 +439,8 @@ TEST(CartGeometry, ProjectionTexts) {
   ProjRecord p;
   EXPECT_EQ(proj_text_horizontal(p), "\"LOCAL, LOCAL, ZONE    0, METERS\"");
   EXPECT_EQ(proj_text_vertical(p), "\"LOCAL, METERS\"");
-  p.hdatum = 1;
-  p.hsystem = 1;
+  p.hdatum = HorizDatum::nad83;
+  p.hsystem = HorizSystem::utm;
   p.hzone = 17;
   p.vdatum = 7;
   p.vunits = 1;

@@ -312,7 +312,7 @@ TEST(GridProjFromWkt, NoCoordinateGroupIsLocalMetres) {
   const GridRecord& g = q.m.grid;
   EXPECT_EQ(g.proj_text[1], "\"Local, m\"");
   EXPECT_EQ(g.proj_text[2], "\"Local, m\"");
-  EXPECT_EQ(g.grid_proj.hsystem, kHsystemLocal);
+  EXPECT_EQ(g.grid_proj.hsystem, HorizSystem::local);
   EXPECT_EQ(g.grid_proj.hunits, HorizUnits::meters);
   EXPECT_EQ(g.grid_proj.vunits, kUnitsMeters);
   EXPECT_EQ(g.grid_proj.vdatum, 9);
@@ -329,7 +329,7 @@ TEST(GridProjFromWkt, CodesAndWktText) {
     std::string text1, text2;
   };
   ProjRecord local;  // the defaults
-  auto rec = [](int hdatum, int hsystem, int hzone, int hunits, int vdatum, int vunits) {
+  auto rec = [](HorizDatum hdatum, HorizSystem hsystem, int hzone, int hunits, int vdatum, int vunits) {
     ProjRecord p;
     p.hdatum = hdatum, p.hsystem = hsystem, p.hzone = hzone, p.hunits = static_cast<HorizUnits>(hunits);
     p.vdatum = vdatum, p.vunits = vunits;
@@ -338,19 +338,19 @@ TEST(GridProjFromWkt, CodesAndWktText) {
   const std::vector<Case> cases = {
       {"UTM zone 17 in metres",
        {2, 2, 2, "PROJCS[\"UTM_Zone_17_Northern_Hemisphere\"," + geog_83 + ",PROJECTION[\"Transverse_Mercator\"]]"},
-       rec(1, 1, 17, 2, 7, 2), "\"NAD83, UTM, 17, m\"", "\"NAVD88, m\""},
+       rec(HorizDatum::nad83, HorizSystem::utm, 17, 2, 7, 2), "\"NAD83, UTM, 17, m\"", "\"NAVD88, m\""},
       {"UTM zone name without a further underscore",
-       {2, -1, -1, "PROJCS[\"UTM_Zone_5\"," + geog_83 + "]"}, rec(1, 1, 5, 2, 9, 2), "\"NAD83, UTM, 5, m\"",
+       {2, -1, -1, "PROJCS[\"UTM_Zone_5\"," + geog_83 + "]"}, rec(HorizDatum::nad83, HorizSystem::utm, 5, 2, 9, 2), "\"NAD83, UTM, 5, m\"",
        "\", \""},
       {"state plane Florida East in US feet",
        {0, 0, 1, "PROJCS[\"NAD83_Florida_East_Zone\"," + geog_83 + ",PROJECTION[\"Transverse_Mercator\"]]"},
-       rec(1, 2, 901, 1, 8, 1), "\"NAD83, State Plane, Florida_East_Zone, US ft\"", "\"NGVD29, US ft\""},
+       rec(HorizDatum::nad83, HorizSystem::state_plane, 901, 1, 8, 1), "\"NAD83, State Plane, Florida_East_Zone, US ft\"", "\"NGVD29, US ft\""},
       {"state plane zone not in the table",
        {1, 1, 0, "PROJCS[\"NAD27_Atlantis_Zone\",GEOGCS[\"GCS_North_American_1927\",DATUM[\"NAD27\",SPHEROID[\"Clarke_1866\"]]]]"},
-       rec(0, 2, 0, 1, 9, 1), "\"NAD27, State Plane, Atlantis_Zone, Intl ft\"", "\"Local, Intl ft\""},
+       rec(HorizDatum::nad27, HorizSystem::state_plane, 0, 1, 9, 1), "\"NAD27, State Plane, Atlantis_Zone, Intl ft\"", "\"Local, Intl ft\""},
       {"datum names compared with their case",
        {2, 2, -1, "PROJCS[\"UTM_Zone_10_N\",GEOGCS[\"x\",DATUM[\"D_North_American_1927\",SPHEROID[\"Clarke_1866\"]]]]"},
-       rec(local.hdatum, 1, 10, 2, 9, 2), "\"D_North_American_1927, UTM, 10, m\"", "\", m\""},
+       rec(local.hdatum, HorizSystem::utm, 10, 2, 9, 2), "\"D_North_American_1927, UTM, 10, m\"", "\", m\""},
       {"no WKT text", {7, -1, -1, ""}, rec(local.hdatum, local.hsystem, 0, 2, 9, 2), "\", , , m\"", "\", \""},
   };
   for (const auto& c : cases) {
@@ -393,7 +393,7 @@ TEST(GridProjFromWkt, EveryStatePlaneZoneName) {
     GridModel q(dir);
     read_cards(q.m, kBayCards);
     grid_proj_from_wkt(q.m.grid, q.m.diag);
-    EXPECT_EQ(q.m.grid.grid_proj.hsystem, 2);
+    EXPECT_EQ(q.m.grid.grid_proj.hsystem, HorizSystem::state_plane);
     EXPECT_EQ(q.m.grid.grid_proj.hzone, std::stoi(std::string(z.code)));
   }
 }

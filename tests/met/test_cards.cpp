@@ -104,9 +104,9 @@ TEST(MetCards, Blocks) {
   EXPECT_EQ(r.stations[1].smooth_width, 4);
   // The stations' latitude/longitude made the projection geographic in degrees; the
   // Oceanweather block before had set NAD83.
-  EXPECT_EQ(r.set.met_proj.hsystem, 0);
+  EXPECT_EQ(r.set.met_proj.hsystem, HorizSystem::geographic);
   EXPECT_EQ(r.set.met_proj.hunits, HorizUnits::degrees);
-  EXPECT_EQ(r.set.met_proj.hdatum, 1);
+  EXPECT_EQ(r.set.met_proj.hdatum, HorizDatum::nad83);
   EXPECT_EQ(q.out.str(), "");
 }
 

@@ -277,7 +277,7 @@ TEST(MetForcing, OceanweatherStormPressureAtTheCentreCells) {
   Model& m = q.m;
   m.hydro.time.start_jdate = julian_day_fraction(2005, 8, 29, 0, 0, 0);
   m.hydro.time.ramp_factor = 1.0f;
-  m.grid.grid_proj = ProjRecord{1, 0, 0, HorizUnits::degrees, 9, 2, 0.0f};  // NAD83 geographic degrees
+  m.grid.grid_proj = ProjRecord{HorizDatum::nad83, HorizSystem::geographic, 0, HorizUnits::degrees, 9, 2, 0.0f};
   // The centres 0.0001 deg per metre of the grid around (-79.75, 0.5): the local centres
   // shrunk, about an origin there.
   m.grid.grid_xorigin = -79.75f;
@@ -332,7 +332,7 @@ TEST(MetFieldInit, BadInputsStopWithTheirMessages) {
     MetFlow q(c.cards, c.files);
     // Oceanweather grids are geographic: so is the flow grid here.
     if (c.cards.find("OCEANWEATHER") != std::string::npos)
-      q.m.grid.grid_proj = ProjRecord{1, 0, 0, HorizUnits::degrees, 9, 2, 0.0f};
+      q.m.grid.grid_proj = ProjRecord{HorizDatum::nad83, HorizSystem::geographic, 0, HorizUnits::degrees, 9, 2, 0.0f};
     std::vector<std::string> parts;
     for (const std::string& p : c.message) parts.push_back(q.here(p));
     const std::string out = q.init();
@@ -349,8 +349,8 @@ TEST(MetFieldInit, WindGridTooLargeToAllocateStops) {
 
 TEST(MetFieldInit, WindGridInAnotherDatumStops) {
   MetFlow q(kSingleCards, {{"met.txt", snapshot(1.0f, 0.0f, 101325.0f)}});
-  q.m.grid.grid_proj = ProjRecord{1, 1, 18, HorizUnits::meters, 9, 2, 0.0f};  // NAD83 UTM 18
-  q.m.met.set.met_proj = ProjRecord{0, 1, 18, HorizUnits::meters, 9, 2, 0.0f};  // NAD27 UTM 18
+  q.m.grid.grid_proj = ProjRecord{HorizDatum::nad83, HorizSystem::utm, 18, HorizUnits::meters, 9, 2, 0.0f};
+  q.m.met.set.met_proj = ProjRecord{HorizDatum::nad27, HorizSystem::utm, 18, HorizUnits::meters, 9, 2, 0.0f};
   expect_has(q.init(), {"Cannot convert between different Horizontal Projections"});
 }
 
@@ -421,7 +421,7 @@ TEST(MetCoefficientFile, ReusedOnlyForTheSameGeometry) {
       {"one flow centre moved", grid, [](Model& m) { m.grid.x[3] += 1.0f; }},
       {"zone changed", grid,
        [](Model& m) {
-         m.grid.grid_proj = ProjRecord{1, 1, 18, HorizUnits::meters, 9, 2, 0.0f};
+         m.grid.grid_proj = ProjRecord{HorizDatum::nad83, HorizSystem::utm, 18, HorizUnits::meters, 9, 2, 0.0f};
          m.met.set.met_proj = m.grid.grid_proj;
        }},
   };

@@ -164,8 +164,8 @@ TEST(MetStationFiles, GeographicStations) {
   std::ofstream(folder + "s.xys") << "XYS 1 1\n0 5\n";
   std::ofstream(folder + "d.xys") << "XYS 1 1\n0 90\n";
   StationModel q;
-  q.m.grid.grid_proj.hdatum = 1;
-  q.m.grid.grid_proj.hsystem = 1;
+  q.m.grid.grid_proj.hdatum = HorizDatum::nad83;
+  q.m.grid.grid_proj.hsystem = HorizSystem::utm;
   q.m.grid.grid_proj.hzone = 17;
   q.m.grid.grid_lat_avg = 30.0f;
   q.m.grid.grid_lat_avg_set = true;

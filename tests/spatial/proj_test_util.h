@@ -9,7 +9,7 @@
 
 namespace qel::projtest {
 
-inline ProjRecord rec(int hdatum, int hsystem, int hzone, HorizUnits hunits) {
+inline ProjRecord rec(HorizDatum hdatum, HorizSystem hsystem, int hzone, HorizUnits hunits) {
   ProjRecord p;
   p.hdatum = hdatum;
   p.hsystem = hsystem;
@@ -18,8 +18,9 @@ inline ProjRecord rec(int hdatum, int hsystem, int hzone, HorizUnits hunits) {
   return p;
 }
 
-inline constexpr int kNad27 = 0, kNad83 = 1, kLocal = 2;
-inline constexpr int kGeo = 0, kUtm = 1, kSpcs = 2, kMercator = 5;
+inline constexpr HorizDatum kNad27 = HorizDatum::nad27, kNad83 = HorizDatum::nad83, kLocal = HorizDatum::local;
+inline constexpr HorizSystem kGeo = HorizSystem::geographic, kUtm = HorizSystem::utm, kSpcs = HorizSystem::state_plane,
+                              kMercator = HorizSystem::mercator, kLocalSystem = HorizSystem::local;
 inline constexpr HorizUnits kRadians = HorizUnits::radians, kFeet = HorizUnits::feet, kMeters = HorizUnits::meters,
                              kSeconds = HorizUnits::seconds, kDegrees = HorizUnits::degrees;
 

@@ -30,8 +30,10 @@ struct Group {
 ProjRecord parse_record(const std::string& text) {
   std::istringstream s(text);
   ProjRecord p;
-  int hunits = 0;
-  s >> p.hdatum >> p.hsystem >> p.hzone >> hunits;
+  int hdatum = 0, hsystem = 0, hunits = 0;
+  s >> hdatum >> hsystem >> p.hzone >> hunits;
+  p.hdatum = static_cast<HorizDatum>(hdatum);
+  p.hsystem = static_cast<HorizSystem>(hsystem);
   p.hunits = static_cast<HorizUnits>(hunits);
   return p;
 }
@@ -64,8 +66,9 @@ std::vector<Group> read_fixture() {
 }
 
 std::string group_name(const Group& g) {
-  return std::to_string(g.from.hdatum) + "/" + std::to_string(g.from.hsystem) + "/" + std::to_string(g.from.hzone) +
-         " -> " + std::to_string(g.to.hsystem) + "/" + std::to_string(g.to.hzone);
+  return std::to_string(static_cast<int>(g.from.hdatum)) + "/" + std::to_string(static_cast<int>(g.from.hsystem)) +
+         "/" + std::to_string(g.from.hzone) + " -> " + std::to_string(static_cast<int>(g.to.hsystem)) + "/" +
+         std::to_string(g.to.hzone);
 }
 
 // Float points through the conversion entry: within 0.5 m and 1e-5 degrees of cs2cs.
@@ -85,7 +88,7 @@ TEST(Cs2cs, FixtureTable) {
       y.push_back(static_cast<float>(p.y));
     }
     proj_convert_points(m.diag, m.grid, m.proj_conv, g.from, g.to, static_cast<int>(x.size()), x.data(), y.data());
-    const double tol = g.to.hsystem == 0 ? 1e-5 : 0.5;
+    const double tol = g.to.hsystem == HorizSystem::geographic ? 1e-5 : 0.5;
     for (std::size_t i = 0; i < x.size(); ++i) {
       EXPECT_NEAR(x[i], g.points[i].ex, tol) << "point " << i + 1;
       EXPECT_NEAR(y[i], g.points[i].ey, tol) << "point " << i + 1;

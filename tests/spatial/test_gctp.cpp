@@ -25,7 +25,7 @@ using testsupport::TestTempDir;
 using namespace projtest;
 
 // A NAD27 record.
-ProjRecord rec(int hsystem, int hzone, HorizUnits hunits) { return projtest::rec(kNad27, hsystem, hzone, hunits); }
+ProjRecord rec(HorizSystem hsystem, int hzone, HorizUnits hunits) { return projtest::rec(kNad27, hsystem, hzone, hunits); }
 
 std::vector<unsigned char> read_all(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -33,12 +33,12 @@ std::vector<unsigned char> read_all(const std::filesystem::path& p) {
 }
 
 TEST(Gctp, SystemCodes) {
-  EXPECT_EQ(gctp_system_code(0), 0);
-  EXPECT_EQ(gctp_system_code(2), 2);
-  EXPECT_EQ(gctp_system_code(20), 20);  // oblique Mercator is GCTP's HOM
-  EXPECT_EQ(gctp_system_code(21), 22);  // space oblique Mercator is GCTP's SOM, not Robinson
-  EXPECT_EQ(gctp_system_code(22), -1);  // LOCAL never reaches GCTP
-  EXPECT_EQ(gctp_system_code(-1), -1);
+  EXPECT_EQ(gctp_system_code(HorizSystem::geographic), 0);
+  EXPECT_EQ(gctp_system_code(HorizSystem::state_plane), 2);
+  EXPECT_EQ(gctp_system_code(HorizSystem::oblique_mercator), 20);  // GCTP's HOM
+  EXPECT_EQ(gctp_system_code(HorizSystem::space_oblique_mercator), 22);  // GCTP's SOM, not Robinson
+  EXPECT_EQ(gctp_system_code(HorizSystem::local), -1);  // LOCAL never reaches GCTP
+  EXPECT_EQ(gctp_system_code(static_cast<HorizSystem>(-1)), -1);
 }
 
 // The binary layout GCTP 2.0 reads: 134 records of 432 bytes, a 4-byte id at byte 32 and
@@ -137,7 +137,7 @@ TEST(Gctp, LibraryFailureStops) {
     SCOPED_TRACE(attempt);
     ConvModel q;
     std::vector<float> x{-75.0f}, y{40.0f};
-    EXPECT_THROW(proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kGeo, 0, kDegrees), rec(20, 0, kMeters), 1, x.data(), y.data()),
+    EXPECT_THROW(proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kGeo, 0, kDegrees), rec(HorizSystem::oblique_mercator, 0, kMeters), 1, x.data(), y.data()),
                  RunStop);
     EXPECT_NE(q.out.str().find("ERROR: Cannot convert from\nGEOGRAPHIC\n to\nOBLIQUE_MERCATOR\n"
                                "  Point 1: -75.000000, 40.000000  (GCTP error 202)\n"),

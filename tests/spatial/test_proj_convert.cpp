@@ -84,7 +84,7 @@ TEST(ProjConvert, SameSystemAndZone) {
   EXPECT_FLOAT_EQ(secs[0], -80.5f * 3600.0f);
   EXPECT_FLOAT_EQ(secs[1], 3600.0f);
   // LOCAL records are never scaled.
-  EXPECT_EQ(q.run(rec(kLocal, 22, 0, kFeet), rec(kLocal, 22, 0, kMeters), {10.0f}, {20.0f}),
+  EXPECT_EQ(q.run(rec(kLocal, kLocalSystem, 0, kFeet), rec(kLocal, kLocalSystem, 0, kMeters), {10.0f}, {20.0f}),
             (std::vector<float>{10.0f, 20.0f}));
   EXPECT_EQ(q.out.str(), "");
 }
@@ -95,11 +95,11 @@ TEST(ProjConvert, LeftAlone) {
   EXPECT_EQ(q.run(rec(kNad83, kMercator, 0, kMeters), rec(kNad83, kGeo, 0, kDegrees), {1e5f}, {2e5f}),
             (std::vector<float>{1e5f, 2e5f}));
   // Two LOCAL records of different systems.
-  EXPECT_EQ(q.run(rec(kLocal, 22, 0, kMeters), rec(kLocal, kUtm, 17, kMeters), {1.0f}, {2.0f}),
+  EXPECT_EQ(q.run(rec(kLocal, kLocalSystem, 0, kMeters), rec(kLocal, kUtm, 17, kMeters), {1.0f}, {2.0f}),
             (std::vector<float>{1.0f, 2.0f}));
   // No points: not even a datum mismatch is looked at.
   float x = 7.0f, y = 8.0f;
-  proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kLocal, 22, 0, kMeters), rec(kNad83, kGeo, 0, kDegrees), 0, &x, &y);
+  proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kLocal, kLocalSystem, 0, kMeters), rec(kNad83, kGeo, 0, kDegrees), 0, &x, &y);
   proj_convert_points(q.m.diag, q.m.grid, q.m.proj_conv, rec(kNad83, kGeo, 0, kDegrees), rec(kNad83, kUtm, 17, kMeters), -1, &x, &y);
   EXPECT_EQ(x, 7.0f);
   EXPECT_EQ(y, 8.0f);
@@ -113,7 +113,7 @@ TEST(ProjConvert, Refusals) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"different datums", rec(kLocal, 22, 0, kMeters), rec(kNad83, kGeo, 0, kDegrees),
+      {"different datums", rec(kLocal, kLocalSystem, 0, kMeters), rec(kNad83, kGeo, 0, kDegrees),
        "ERROR: Cannot convert between different Horizontal Projections\n"},
       {"NAD27 against NAD83", rec(kNad27, kGeo, 0, kDegrees), rec(kNad83, kGeo, 0, kDegrees),
        "ERROR: Cannot convert between different Horizontal Projections\n"},
@@ -137,7 +137,7 @@ TEST(ProjConvert, Refusals) {
        "ERROR: Invalid horizontal projection zone: 1600\nSTATE_PLANE\n"},
       {"NAD27 UTM zone 0", rec(kNad27, kUtm, 0, kMeters), rec(kNad27, kGeo, 0, kDegrees),
        "ERROR: Invalid horizontal projection zone: 0\nUTM\n"},
-      {"NAD27 LOCAL system", rec(kNad27, kGeo, 0, kDegrees), rec(kNad27, 22, 0, kMeters),
+      {"NAD27 LOCAL system", rec(kNad27, kGeo, 0, kDegrees), rec(kNad27, kLocalSystem, 0, kMeters),
        "ERROR: Cannot convert from\nGEOGRAPHIC\n to\nLOCAL\n"},
   };
   for (const auto& c : cases) {

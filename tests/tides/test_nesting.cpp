@@ -129,7 +129,7 @@ TEST(NestParentCards, CardsDefaultsAndStops) {
     SCOPED_TRACE(s.cards);
     write_file("p/parent.qlcards", s.cards);
     NestCase t;
-    if (!s.local_grid) t.m.grid.grid_proj.hdatum = 1, t.m.grid.grid_proj.hsystem = 1, t.m.grid.grid_proj.hzone = 17;
+    if (!s.local_grid) t.m.grid.grid_proj.hdatum = HorizDatum::nad83, t.m.grid.grid_proj.hsystem = HorizSystem::utm, t.m.grid.grid_proj.hzone = 17;
     BndParentSim p;
     p.ctl_file = dir + "p/parent.qlcards";
     dreal start = -999.0;

@@ -21,7 +21,7 @@ using testing::write_file;
 
 struct SetupCase : testsupport::ConsoleModel {
   SetupCase() : ConsoleModel("\n\n\n") {
-    m.grid.grid_proj.hdatum = 1, m.grid.grid_proj.hsystem = 0, m.grid.grid_proj.hunits = HorizUnits::degrees;
+    m.grid.grid_proj.hdatum = HorizDatum::nad83, m.grid.grid_proj.hsystem = HorizSystem::geographic, m.grid.grid_proj.hunits = HorizUnits::degrees;
     m.hydro.time.start_date = {2000, 1, 1, 0, 0, 0};
   }
 };
@@ -65,7 +65,7 @@ TEST(TidesDbSetup, AdcircDatabaseGivesRadiansTableFactorsAndDefaultProjection) {
   cells(s, 3, "EC2001x", "db/");
   c.m.grid.grid_angle = 30.0f;
   setup_tidal_db_bc(c.m.diag, c.m.grid, c.m.proj_conv, c.m.hydro.time.start_date[0], s);
-  EXPECT_EQ(s.proj.hdatum, 1);
+  EXPECT_EQ(s.proj.hdatum, HorizDatum::nad83);
   EXPECT_EQ(s.proj.hunits, HorizUnits::degrees);
   const std::string out = c.out.str();
   EXPECT_NE(out.find("WARNING: Tidal Database Horizontal Projection not specified\n"
