@@ -171,6 +171,28 @@ TEST(StructDischarge, CulvertInletHeadBelowTheSeaEndTopGivesNoFlow) {
   }
 }
 
+// The CULVERT card's flap number is kept as given: 1 fits a gate that holds the flow to
+// the bay; 0 and any other number fit none.
+TEST(StructDischarge, CulvertCardFlapNumbers) {
+  for (int flap : {0, 1, 2, -1}) {
+    SCOPED_TRACE(flap);
+    StructModel sm;
+    sm.grid(3, 1, 10.0f, {-5, -5, -5});
+    ASSERT_TRUE(sm.cards("CULVERT 1 1 3 2 " + std::to_string(flap) +
+                         " 2 1 -3 -3 20 0.5 0.5 0.5 0.5 0.04 0.02 0 0\n")
+                    .empty());
+    struct_setup(sm.m.structs, sm.m.grid, sm.m.hydro, sm.m.diag);
+    sm.flow(0.0f);
+    EXPECT_EQ(sm.m.structs.cv_flap[1], FlapGate{flap});
+    const real to_bay = struct_culvert_flow(sm.m.structs, 1, 0.0f, 0.5f, kG, 0.05f).q;
+    if (flap == 1)
+      EXPECT_EQ(to_bay, 0.0f);
+    else
+      EXPECT_LT(to_bay, 0.0f);
+    EXPECT_GT(struct_culvert_flow(sm.m.structs, 1, 0.5f, 0.0f, kG, 0.05f).q, 0.0f);
+  }
+}
+
 TEST(StructDischarge, CulvertCriticalFlapAndCircularBarrels) {
   {
     SCOPED_TRACE("critical box");
