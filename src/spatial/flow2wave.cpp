@@ -162,6 +162,14 @@ void interp_coefs_flow_to_wave_rect(DiagRecord& d, const GridRecord& g, const Wa
   *d.con.out << "  Percent complete: " << ftext::F(100.0, 6, 2) << '\n';
 }
 
+namespace {
+
+// How the record of a wave cell over an unstructured grid was found: counted by its number
+// in the progress table and written as that number to Poly2cart.xyz.
+enum class Found : signed char { none = 0, matching = 1, triangle = 2, polygon = 3, nearest = 4 };
+
+}  // namespace
+
 void interp_coefs_flow_to_wave_poly(DiagRecord& d, const GridRecord& g, const WaveGridGeom& wg,
                                     real dist, FlowToWaveCoefs& c) {
   check_setup(d, wg, dist, "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE");
@@ -210,7 +218,7 @@ void interp_coefs_flow_to_wave_poly(DiagRecord& d, const GridRecord& g, const Wa
       const double pad = search_pad(xg, yg);
       int* idx = &c.index(i, j, 1);
       real* w = &c.weight(i, j, 1);
-      int method = 0;
+      Found method = Found::none;
 
       int match = 0;
       cells.for_each_in_box(xg - t - pad, xg + t + pad, yg - t - pad, yg + t + pad, [&](int k) {
@@ -219,18 +227,18 @@ void interp_coefs_flow_to_wave_poly(DiagRecord& d, const GridRecord& g, const Wa
       });
       if (match > 0) {
         idx[0] = 1, idx[1] = match, w[0] = 1.0f;
-        method = 1;
+        method = Found::matching;
       }
 
-      if (method == 0) {
+      if (method == Found::none) {
         cand.clear();
         const double r = rtri + pad;
         cells.for_each_in_box(xg - r, xg + r, yg - r, yg + r, [&](int k) { cand.push_back(k); });
         std::sort(cand.begin(), cand.end());
-        if (centre_triangle(d, g, cand, xg, yg, idx, w)) method = 2;
+        if (centre_triangle(d, g, cand, xg, yg, idx, w)) method = Found::triangle;
       }
 
-      if (method == 0) {
+      if (method == Found::none) {
         cand.clear();
         const double r = rpoly + pad;
         nodes.for_each_in_box(xg - r, xg + r, yg - r, yg + r, [&](int k) { cand.push_back(k); });
@@ -249,18 +257,18 @@ void interp_coefs_flow_to_wave_poly(DiagRecord& d, const GridRecord& g, const Wa
           polygon_weights(d, xg, yg, sx, sy, std::span<real>(pw.data(), static_cast<std::size_t>(np)));
           idx[0] = np;
           for (int s = 0; s < np; ++s) idx[1 + s] = pcell[static_cast<std::size_t>(s)], w[s] = pw[static_cast<std::size_t>(s)];
-          method = 3;
+          method = Found::polygon;
           break;
         }
       }
 
-      if (method == 0) {
+      if (method == Found::none) {
         real best = 1e20f;
         const int near = cells.nearest(xg, yg, [&](int k) { return distance(g.x[k] - xg, g.y[k] - yg); }, best);
         idx[0] = 1, idx[1] = near, w[0] = interp_taper(best, dist);
-        method = 4;
+        method = Found::nearest;
       }
-      ++counts[method];
+      ++counts[static_cast<int>(method)];
       code[static_cast<std::size_t>(i - 1) * nj + static_cast<std::size_t>(j - 1)] = static_cast<signed char>(method);
       const long long done = static_cast<long long>(i - 1) * nj + j;
       if (done % 5000 == 0) row(100.0f * done / total);

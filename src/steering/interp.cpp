@@ -99,17 +99,17 @@ void wave_to_flow_interp(Model& m) {
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j)
         if (st.wg_depth(i, j) <= s.hdry) st.wg_wbrkind(i, j) = 1.0f;
-    wave_grid_smooth(st.wg_wbrkind, scratch, st.wg_depth, s.hdry, 0);
+    wave_grid_smooth(st.wg_wbrkind, scratch, st.wg_depth, s.hdry, WaveSmoothing::every_cell);
   }
-  wave_grid_smooth2(st.wg_wavediss, it.dissipation, 0, scratch, st.wg_depth, s.hdry);
-  wave_grid_smooth2(st.wg_wavestrx, it.stresses, 0, scratch, st.wg_depth, s.hdry);
-  wave_grid_smooth2(st.wg_wavestry, it.stresses, 0, scratch, st.wg_depth, s.hdry);
+  wave_grid_smooth2(st.wg_wavediss, it.dissipation, WaveSmoothing::every_cell, scratch, st.wg_depth, s.hdry);
+  wave_grid_smooth2(st.wg_wavestrx, it.stresses, WaveSmoothing::every_cell, scratch, st.wg_depth, s.hdry);
+  wave_grid_smooth2(st.wg_wavestry, it.stresses, WaveSmoothing::every_cell, scratch, st.wg_depth, s.hdry);
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
       st.wg_wavestrx(i, j) *= st.wg_wbrkind(i, j);
       st.wg_wavestry(i, j) *= st.wg_wbrkind(i, j);
     }
-  wave_grid_smooth2(st.wg_wper, it.period, 0, scratch, st.wg_depth, s.hdry);
+  wave_grid_smooth2(st.wg_wper, it.period, WaveSmoothing::every_cell, scratch, st.wg_depth, s.hdry);
 
   // 10. Surface roller on the fields as they now stand.
   if (w.roller_on) roller_solve(st, w, s, wave_context(m));

@@ -4,6 +4,7 @@
 
 #include "core/choice.h"
 #include "records/waves.h"
+#include "waves/wavegrid.h"
 
 namespace qel {
 
@@ -17,5 +18,11 @@ inline constexpr std::array<ChoiceRow<RollerScheme>, 3> roller_schemes = {{
 /// the first-order upwind scheme.
 inline constexpr ChoiceCard roller_scheme_card =
     choice_card(roller_schemes, kChoiceHead, ChoiceOther::take, RollerScheme::upwind1);
+
+/// Smoothing of the wave-grid fields handed to the flow (no card chooses it).
+inline constexpr std::array<ChoiceRow<WaveSmoothing>, 2> wave_smoothings = {{
+    {WaveSmoothing::every_cell, {}, "every cell"},
+    {WaveSmoothing::wet_cells, {}, "wet cells only"},
+}};
 
 }  // namespace qel

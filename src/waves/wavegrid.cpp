@@ -37,14 +37,14 @@ const Array2<int>& ones_of(SteerRecord& st, const Array2<real>& v) {
 }  // namespace
 
 void wave_grid_smooth(Array2<real>& f, Array2<real>& scratch, const Array2<real>& depth, real hdry,
-                      int mode) {
+                      WaveSmoothing mode) {
   const int ni = f.size1(), nj = f.size2();
   for (int i = 1; i <= ni; ++i) {
     const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
     for (int j = 1; j <= nj; ++j) {
       const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
       const real fc = f(i, j);
-      if (mode == 1) {
+      if (mode == WaveSmoothing::wet_cells) {
         if (!(depth(i, j) > hdry)) {
           scratch(i, j) = fc;
           continue;
@@ -61,7 +61,7 @@ void wave_grid_smooth(Array2<real>& f, Array2<real>& scratch, const Array2<real>
     for (int j = 1; j <= nj; ++j) f(i, j) = scratch(i, j);
 }
 
-void wave_grid_smooth2(Array2<real>& f, int passes, int mode, Array2<real>& scratch,
+void wave_grid_smooth2(Array2<real>& f, int passes, WaveSmoothing mode, Array2<real>& scratch,
                        const Array2<real>& depth, real hdry) {
   for (int p = 1; p <= passes; ++p) wave_grid_smooth(f, scratch, depth, hdry, mode);
 }

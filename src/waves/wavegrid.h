@@ -13,14 +13,22 @@ struct DiagRecord;
 struct SteerRecord;
 struct WaveRecord;
 
-/// One smoothing pass over the wave-grid field f(i, j) in place. Mode 0: every cell takes
-/// (2 f + four neighbours) / 6, a neighbour beyond the edge replaced by the cell itself.
-/// Mode 1: only cells deeper than hdry, 1/3 on the centre and 1/6 on each neighbour, a
-/// shallow neighbour replaced by the centre. `scratch` has f's extents, `depth` likewise.
+/// The cells a smoothing pass of a wave-grid field changes. Rows in waves/choices.h.
+enum class WaveSmoothing : int {
+  /// every cell takes (2 f + four neighbours) / 6, a neighbour beyond the edge replaced by
+  /// the cell itself
+  every_cell = 0,
+  /// only cells deeper than hdry, 1/3 on the centre and 1/6 on each neighbour, a shallow
+  /// neighbour replaced by the centre
+  wet_cells = 1,
+};
+
+/// One smoothing pass over the wave-grid field f(i, j) in place, by `mode`. `scratch` has
+/// f's extents, `depth` likewise.
 void wave_grid_smooth(Array2<real>& f, Array2<real>& scratch, const Array2<real>& depth, real hdry,
-                      int mode);
+                      WaveSmoothing mode);
 /// `passes` passes of wave_grid_smooth (none when passes <= 0).
-void wave_grid_smooth2(Array2<real>& f, int passes, int mode, Array2<real>& scratch,
+void wave_grid_smooth2(Array2<real>& f, int passes, WaveSmoothing mode, Array2<real>& scratch,
                        const Array2<real>& depth, real hdry);
 
 /// Removes from the wave forcing wg_wavestrx, wg_wavestry (m^2/s^2) the divergence of the

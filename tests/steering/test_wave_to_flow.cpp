@@ -10,6 +10,7 @@
 #include "records/model.h"
 #include "steering/coupling.h"
 #include "wavemodel/propagation/dispersion.h"
+#include "waves/choices.h"
 #include "waves/wavegrid.h"
 #include "waves/waves.h"
 #include "console_model.h"
@@ -173,17 +174,19 @@ TEST(WaveToFlow, BreakingPassesMarkDryCellsBeforeEachPass) {
 TEST(WaveToFlow, SmoothingKernel) {
   struct Case {
     const char* name;
-    int ni, nj, mode;
+    int ni, nj;
+    WaveSmoothing mode;
     real dry_depth;  // depth of cell (1, 1)
     std::vector<real> in, expected;  // column-major (i fastest)
   };
   const Case cases[] = {
-      {"1 x 1 unchanged", 1, 1, 0, 5.0f, {7}, {7}},
-      {"row of three", 3, 1, 0, 5.0f, {6, 0, 0}, {5, 1, 0}},
-      {"mode 1 skips dry cells and their values", 3, 1, 1, 0.0f, {6, 0, 3}, {6, 0.5f, 2.5f}},
+      {"1 x 1 unchanged", 1, 1, WaveSmoothing::every_cell, 5.0f, {7}, {7}},
+      {"row of three", 3, 1, WaveSmoothing::every_cell, 5.0f, {6, 0, 0}, {5, 1, 0}},
+      {"wet cells only: dry cells and their values skipped", 3, 1, WaveSmoothing::wet_cells, 0.0f, {6, 0, 3},
+       {6, 0.5f, 2.5f}},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
+    SCOPED_TRACE(std::string(k.name) + ", " + std::string(choice_label(wave_smoothings, k.mode)));
     Array2<real> f(k.ni, k.nj), scratch(k.ni, k.nj), depth(k.ni, k.nj, 5.0f);
     depth(1, 1) = k.dry_depth;
     for (int j = 1; j <= k.nj; ++j)
@@ -193,8 +196,8 @@ TEST(WaveToFlow, SmoothingKernel) {
       for (int i = 1; i <= k.ni; ++i) EXPECT_NEAR(f(i, j), k.expected[(j - 1) * k.ni + i - 1], 1e-6) << i;
   }
   Array2<real> f(2, 2, 3.0f), scratch(2, 2), depth(2, 2, 1.0f);
-  wave_grid_smooth2(f, 0, 0, scratch, depth, 0.05f);
-  wave_grid_smooth2(f, -2, 0, scratch, depth, 0.05f);
+  wave_grid_smooth2(f, 0, WaveSmoothing::every_cell, scratch, depth, 0.05f);
+  wave_grid_smooth2(f, -2, WaveSmoothing::every_cell, scratch, depth, 0.05f);
   EXPECT_EQ(f(1, 1), 3.0f);
 }
 
