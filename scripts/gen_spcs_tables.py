@@ -376,15 +376,19 @@ const std::array<SpcsZoneRow, kSpcsZoneRows> spcs_zone_table = {{{{
         f.write('\n'.join(lines) + '\n')
         f.write("}};\n\n}  // namespace qel\n")
 
+    # GctpSpcsType of each type id
+    type_names = {0: 'unused', 1: 'transverse_mercator', 2: 'lambert_conformal_conic', 3: 'polyconic',
+                  4: 'oblique_mercator'}
+
     def gctp_table(name, zones, conv_of):
         body = []
         for zone in zones:
             conv = conv_of(zone)
             if conv is None:
-                body.append(f"    {{{zone}, 0, {{}}}},")
+                body.append(f"    {{{zone}, {type_names[0]}, {{}}}},")
                 continue
             tid, t = gctp_record(db, conv)
-            body.append(f"    {{{zone}, {tid}, {{{', '.join(fmt(x) for x in t)}}}}},")
+            body.append(f"    {{{zone}, {type_names[tid]}, {{{', '.join(fmt(x) for x in t)}}}}},")
         return (f"const std::array<GctpSpcsRecord, kGctpSpcsRecords> {name} = {{{{\n" +
                 '\n'.join(body) + "\n}};\n")
 
@@ -417,6 +421,8 @@ const std::array<SpcsZoneName, kSpcsZoneNames> spcs_zone_names = {{{{
 #include "spatial/gctp_files.h"
 
 namespace qel {{
+
+using enum GctpSpcsType;
 
 """)
         f.write(t27 + "\n" + t83 + "\n}  // namespace qel\n")

@@ -147,7 +147,7 @@ const std::vector<UnitDef>& unit_table() {
   return table;
 }
 
-constexpr std::array<int, 13> kUnitCounts = {0, 2, 6, 10, 11, 4, 7, 9, 11, 4, 12, 12, 2};
+constexpr std::array<int, kUnitAcceleration + 1> kUnitCounts = {0, 2, 6, 10, 11, 4, 7, 9, 11, 4, 12, 12, 2};
 
 const UnitDef* find_unit(int kind, int index) {
   for (const UnitDef& u : unit_table())
@@ -193,14 +193,14 @@ UnitId unit_lookup(std::string_view name) {
 }
 
 int unit_count(int kind) {
-  if (kind < 0 || kind > 12) return 0;
+  if (kind < kUnitNone || static_cast<std::size_t>(kind) >= kUnitCounts.size()) return 0;
   return kUnitCounts[static_cast<std::size_t>(kind)];
 }
 
 float unit_factor(int kind, int from_index, int to_index, float* offset) {
   double factor = 1.0;
   double off = 0.0;
-  if (kind != 0 && from_index != 0 && to_index != 0 && from_index != to_index) {
+  if (kind != kUnitNone && from_index != 0 && to_index != 0 && from_index != to_index) {
     if (kind == kUnitTemperature) {
       temperature_factor(from_index, to_index, factor, off);
     } else {

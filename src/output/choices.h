@@ -27,4 +27,17 @@ inline constexpr std::array<IcBedCompositionRow, 3> ic_bed_compositions = {{
      {"Read D50 dataset ", "   Calculating bed composition based on D50 dataset and standard deviation"}},
 }};
 
+/// A kind of observation cells: its name, its variables (a text file each, in this order)
+/// and the label of its increment in the summary.
+struct ObsKindRow : ChoiceRow<ObsKindId> {
+  std::array<std::string_view, 5> vars{};
+  std::string_view increment_label{};
+};
+inline constexpr std::array<ObsKindRow, 4> obs_kind_rows = {{
+    {{ObsKindId::time_series, {}, "Time_Series"}, {"u", "v", "eta", "velpro"}, "  Time series increment:     "},
+    {{ObsKindId::flow_rate, {}, "Flow_Rate"}, {"Qx", "Qy"}, "  Flow rate increment:       "},
+    {{ObsKindId::transport, {}, "Transport"}, {"Csus", "qtx", "qty", "sal", "Csuspro"}, "  Transport increment:       "},
+    {{ObsKindId::bed_composition, {}, "Bed_Composition"}, {"bed"}, "  Bed increment:             "},
+}};
+
 }  // namespace qel

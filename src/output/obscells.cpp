@@ -15,6 +15,7 @@
 #include "core/strutil.h"
 #include "records/model.h"
 #include "output/cadence.h"
+#include "output/choices.h"
 #include "output/output.h"
 #include "output/textseries.h"
 
@@ -22,18 +23,13 @@ namespace qel {
 
 namespace {
 
-void open_kind(ObsKind& k, int kind) {
-  static const std::array<const char*, 5> names = {"", "Time_Series", "Flow_Rate", "Transport", "Bed_Composition"};
-  static const std::array<std::vector<std::string>, 5> vars = {{
-      {},
-      {"u", "v", "eta", "velpro"},
-      {"Qx", "Qy"},
-      {"Csus", "qtx", "qty", "sal", "Csuspro"},
-      {"bed"},
-  }};
-  k.name = names[static_cast<std::size_t>(kind)];
+void open_kind(ObsKind& k, ObsKindId kind) {
+  const ObsKindRow& row = *choice_row(obs_kind_rows, kind);
+  k.name = row.label;
   k.on = true;
-  k.var_names = vars[static_cast<std::size_t>(kind)];
+  k.var_names.clear();
+  for (std::string_view v : row.vars)
+    if (!v.empty()) k.var_names.emplace_back(v);
 }
 
 // The cell list after an opening card: one number a line; a line that is no integer (the
@@ -66,9 +62,10 @@ void open_text(Model& m, std::ofstream& f, const std::string& name, bool append)
   if (!f) diag_print_error(m.diag, {"Could not access output file " + name});
 }
 
-// Whether kind k's variable j has a file in this run.
-bool has_file(const Model& m, int kind, const std::string& var) {
-  if (kind != 3) return true;
+// Whether variable `var` of a kind has a file in this run: those of the transport kind
+// only with their model on.
+bool has_file(const Model& m, ObsKindId kind, const std::string& var) {
+  if (kind != ObsKindId::transport) return true;
   if (var == "Csus" || var == "qtx" || var == "qty") return m.sed.sedtrans;
   if (var == "sal") return m.sal.calc_salinity;
   return true;
@@ -102,19 +99,18 @@ void obs_cells_default(Model& m) {
 
 namespace {
 
-// The list of cell IDs of observation kind K (1 water level, 2 flow rate, 3 transport,
-// 4 bed composition), on the lines after the card. A kind holds one list: a second one
-// would silently replace or merge with it.
-template <int K>
+// The list of cell IDs of observation kind K, on the lines after the card. A kind holds
+// one list: a second one would silently replace or merge with it.
+template <ObsKindId K>
 void obs_list(Model& m, const std::string& card) {
-  ObsKind& k = m.out.obs_kinds[static_cast<std::size_t>(K)];
+  ObsKind& k = m.out.obs_kind(K);
   if (k.on) card_value_error(m.diag, m.run.card_unit, card, "Observation cells of this kind are already given");
   open_kind(k, K);
   read_cell_list(m, k);
 }
 
 // The output increment of kind K: a plain number of seconds, without a unit word.
-template <int K>
+template <ObsKindId K>
 void obs_increment(Model& m, const std::string& card) {
   CardStream& cs = m.run.card_unit;
   ftext::FreeReader r(cs.current());
@@ -124,7 +120,7 @@ void obs_increment(Model& m, const std::string& card) {
   const int st = r.read(v);
   if (st == ftext::kReadMissing) card_missing_value(m.diag, cs, card);
   if (st != ftext::kReadOk) card_value_error(m.diag, cs, card, "The increment must be a number of seconds");
-  m.out.obs_kinds[static_cast<std::size_t>(K)].increment = v;
+  m.out.obs_kind(K).increment = v;
 }
 
 void obs_end(Model&, const std::string&) {}
@@ -134,29 +130,29 @@ using CardEntry = CardTableEntry<Model, 3>;
 constexpr CardKind kBlock = CardKind::block, kNumber = CardKind::number, kNone = CardKind::none;
 
 const std::array obs_card_table = std::to_array<CardEntry>({
-    {{"ELEV_OBS_CELLS_BEGIN", "HYDRO_OBS_CELLS_BEGIN", "TIME_SERIES_OBS_CELLS_BEGIN"}, obs_list<1>,
+    {{"ELEV_OBS_CELLS_BEGIN", "HYDRO_OBS_CELLS_BEGIN", "TIME_SERIES_OBS_CELLS_BEGIN"}, obs_list<ObsKindId::time_series>,
      {kBlock, "", nullptr, "out.obs_kinds",
       "Cells whose water level and velocity are written: a cell ID a line, to 0 or the end card"}},
-    {{"TIME_SERIES_INCREMENT"}, obs_increment<1>,
+    {{"TIME_SERIES_INCREMENT"}, obs_increment<ObsKindId::time_series>,
      {kNumber, "sec", nullptr, "out.obs_kinds",
       "Output increment of the water-level observation cells (no unit word)"}},
     {{"ELEV_OBS_CELLS_END"}, obs_end, {kNone, "", nullptr, "", "End of the water-level observation cells"}},
-    {{"FLOW_OBS_CELLS_BEGIN"}, obs_list<2>,
+    {{"FLOW_OBS_CELLS_BEGIN"}, obs_list<ObsKindId::flow_rate>,
      {kBlock, "", nullptr, "out.obs_kinds",
       "Cells whose flow rates are written: a cell ID a line, to 0 or the end card"}},
-    {{"FLOW_RATE_INCREMENT"}, obs_increment<2>,
+    {{"FLOW_RATE_INCREMENT"}, obs_increment<ObsKindId::flow_rate>,
      {kNumber, "sec", nullptr, "out.obs_kinds", "Output increment of the flow-rate observation cells (no unit word)"}},
     {{"FLOW_OBS_CELLS_END"}, obs_end, {kNone, "", nullptr, "", "End of the flow-rate observation cells"}},
-    {{"Q_TRANS_OBS_CELLS_BEGIN"}, obs_list<3>,
+    {{"Q_TRANS_OBS_CELLS_BEGIN"}, obs_list<ObsKindId::transport>,
      {kBlock, "", nullptr, "out.obs_kinds",
       "Cells whose transport rates are written: a cell ID a line, to 0 or the end card"}},
-    {{"Q_TRANS_RATE_INCREMENT"}, obs_increment<3>,
+    {{"Q_TRANS_RATE_INCREMENT"}, obs_increment<ObsKindId::transport>,
      {kNumber, "sec", nullptr, "out.obs_kinds", "Output increment of the transport observation cells (no unit word)"}},
     {{"Q_TRANS_OBS_CELLS_END"}, obs_end, {kNone, "", nullptr, "", "End of the transport observation cells"}},
-    {{"BED_OBS_CELLS_BEGIN"}, obs_list<4>,
+    {{"BED_OBS_CELLS_BEGIN"}, obs_list<ObsKindId::bed_composition>,
      {kBlock, "", nullptr, "out.obs_kinds",
       "Cells whose bed composition is written: a cell ID a line, to 0 or the end card"}},
-    {{"BED_COMPOSITION_INCREMENT"}, obs_increment<4>,
+    {{"BED_COMPOSITION_INCREMENT"}, obs_increment<ObsKindId::bed_composition>,
      {kNumber, "sec", nullptr, "out.obs_kinds", "Output increment of the bed observation cells (no unit word)"}},
     {{"BED_OBS_CELLS_END"}, obs_end, {kNone, "", nullptr, "", "End of the bed observation cells"}},
     {{"END"}, obs_end, {kNone, "", nullptr, "", "End of a block, taken without effect"}},
@@ -174,8 +170,9 @@ void obs_cells_init(Model& m) {
   const double dt = m.hydro.time.timestep_d;
   const std::string stem = trim_trailing(m.run.flow_path) + trim_trailing(m.run.project_name) + "_";
   const bool mesh = g.igridtype == GridType::unstructured;
-  for (int kind = 1; kind <= 4; ++kind) {
-    ObsKind& k = o.obs_kinds[static_cast<std::size_t>(kind)];
+  for (const ObsKindRow& row : obs_kind_rows) {
+    const ObsKindId kind = row.value;
+    ObsKind& k = o.obs_kind(kind);
     if (!k.on) {
       k.increment = -1.0f;
       continue;
@@ -229,24 +226,24 @@ void obs_cells_write(Model& m) {
     file << obs_row(time, row);
     if (!file.flush()) diag_print_error(m.diag, {"Could not access output file " + k.file_names[j]});
   };
-  for (int kind = 1; kind <= 4; ++kind) {
-    const ObsKind& k = o.obs_kinds[static_cast<std::size_t>(kind)];
+  for (const ObsKindRow& row : obs_kind_rows) {
+    const ObsKind& k = o.obs_kind(row.value);
     // The remainder from the double clock: the 4-byte time resolves only a second or two
     // after a few months, and the half-second test would stop firing.
     if (!k.on || k.cells.empty() || !out_at_multiple(t.time_d, static_cast<double>(k.increment), t.timestep_d))
       continue;
-    switch (kind) {
-      case 1:
+    switch (row.value) {
+      case ObsKindId::time_series:
         write(k, 0, [&](int c) { return f.u[c]; });
         write(k, 1, [&](int c) { return f.v[c]; });
         write(k, 2, [&](int c) { return f.eta[c]; });
         // "velpro" rows need the quasi-3D profiles, not built yet: the file keeps its header.
         break;
-      case 2:
+      case ObsKindId::flow_rate:
         write(k, 0, [&](int c) { return f.h[c] * f.u[c]; });
         write(k, 1, [&](int c) { return f.h[c] * f.v[c]; });
         break;
-      case 3: {
+      case ObsKindId::transport: {
         const SedRecord& s = m.sed;
         if (s.sedtrans) {
           const auto at = [](const CellField<real>& a, int c) { return c <= a.size() ? a[c] : 0.0f; };
@@ -257,14 +254,12 @@ void obs_cells_write(Model& m) {
         if (m.sal.calc_salinity) write(k, 3, [&](int c) { return m.sal.sal[c]; });
         break;
       }
-      case 4: {
+      case ObsKindId::bed_composition: {
         const SedRecord& s = m.sed;
         for (int ks = 1; ks <= s.nsed; ++ks)
           write(k, 0, [&](int c) { return c <= s.pbk.size1() && ks <= s.pbk.size2() ? s.pbk(c, ks, 1) : 0.0f; });
         break;
       }
-      default:
-        break;
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "core/strutil.h"
 #include "records/model.h"
 #include "output/cadence.h"
+#include "output/choices.h"
 #include "output/output.h"
 #include "output/textseries.h"
 
@@ -471,11 +472,9 @@ void obs_savept_summary(const Model& m, std::vector<std::string>& lines) {
   const OutRecord& o = m.out;
   if (o.obs_cells_on) {
     lines.push_back("Observation Cells:              ON");
-    static const std::array<const char*, 5> labels = {"", "  Time series increment:     ", "  Flow rate increment:       ",
-                                                      "  Transport increment:       ", "  Bed increment:             "};
-    for (int k = 1; k <= 4; ++k) {
-      const ObsKind& kind = o.obs_kinds[static_cast<std::size_t>(k)];
-      if (kind.on) lines.push_back(std::string(labels[static_cast<std::size_t>(k)]) + ftext::F(kind.increment, 8, 2) + " sec");
+    for (const ObsKindRow& row : obs_kind_rows) {
+      const ObsKind& kind = o.obs_kind(row.value);
+      if (kind.on) lines.push_back(std::string(row.increment_label) + ftext::F(kind.increment, 8, 2) + " sec");
     }
   }
   if (!o.savept_on) return;

@@ -59,8 +59,16 @@ enum class IcBedComposition {
   d50_sigma,    ///< a D50 dataset and the standard deviation of bed layer 1
 };
 
-/// One kind of observation cells (1 water levels and currents, 2 flow rates, 3 transport
-/// and salinity, 4 bed composition): its cells, increment and variable files.
+/// Kind of observation cells; the value is its place in OutRecord::obs_kinds (the rows in
+/// output/choices.h name them).
+enum class ObsKindId : int {
+  time_series = 1,      ///< water levels and currents
+  flow_rate = 2,        ///< flow rates
+  transport = 3,        ///< transport and salinity
+  bed_composition = 4,  ///< bed composition
+};
+
+/// One kind of observation cells: its cells, increment and variable files.
 struct ObsKind {
   std::string name;
   bool on = false;
@@ -181,7 +189,9 @@ struct OutRecord {
   // Output.
   bool obs_cells_on = false;
   bool savept_on = false;
-  std::array<ObsKind, 5> obs_kinds{};        ///< kinds 1..4 ([0] unused)
+  std::array<ObsKind, 5> obs_kinds{};        ///< kinds 1..4 ([0] unused), by ObsKindId
+  ObsKind& obs_kind(ObsKindId id) { return obs_kinds[static_cast<std::size_t>(id)]; }
+  const ObsKind& obs_kind(ObsKindId id) const { return obs_kinds[static_cast<std::size_t>(id)]; }
   std::array<SaveptGroup, 6> savept_groups{};  ///< groups 1..5 ([0] unused)
   std::string savept_label;                  ///< SAVE_POINT_LABEL
   bool global_super_files = false;

@@ -35,10 +35,10 @@ bool gctp_write_spcs_file(const std::string& path, const std::array<GctpSpcsReco
   std::vector<unsigned char> buf(static_cast<std::size_t>(kGctpFileSize), 0);
   for (int i = 0; i < kGctpSpcsRecords; ++i) {
     const GctpSpcsRecord& r = table[static_cast<std::size_t>(i)];
-    if (r.type <= 0) continue;  // an all-zero record is an unused one
+    if (r.type == GctpSpcsType::unused) continue;  // an unused record stays all zero
     unsigned char* rec = buf.data() + static_cast<std::size_t>(i) * kGctpRecordStride;
     std::memset(rec, ' ', kNameBytes);
-    put_i32(rec + kIdOffset, r.type);
+    put_i32(rec + kIdOffset, static_cast<std::int32_t>(r.type));
     for (int k = 0; k < 9; ++k) put_f64(rec + kParamOffset + 8 * k, r.t[static_cast<std::size_t>(k)]);
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -3,17 +3,26 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace qel {
 
-/// One zone record: GCTP's zone number, the projection type id (1 transverse Mercator,
-/// 2 Lambert conformal conic, 3 polyconic, 4 oblique Mercator; 0 an unused record) and
-/// the nine parameters (semi-major axis, e², then angles packed as DDDMMSS.SSS and
-/// lengths in metres, placed by type).
+/// Projection of a zone record; the value is the type id the file holds.
+enum class GctpSpcsType : std::int32_t {
+  unused = 0,  ///< no zone: the record stays zero in the file
+  transverse_mercator = 1,
+  lambert_conformal_conic = 2,
+  polyconic = 3,
+  oblique_mercator = 4,
+};
+
+/// One zone record: GCTP's zone number, the projection and the nine parameters
+/// (semi-major axis, e², then angles packed as DDDMMSS.SSS and lengths in metres, placed
+/// by type).
 struct GctpSpcsRecord {
   int zone;
-  int type;
+  GctpSpcsType type;
   std::array<double, 9> t;
 };
 

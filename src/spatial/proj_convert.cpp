@@ -55,7 +55,7 @@ void check_zone(DiagRecord& d, HorizDatum datum, HorizSystem hsystem, int zone) 
       ok = row != nullptr && row->type != 'N';
     } else {
       const int index = gctp_spcs_index(gctp_spcs_nad27, zone);
-      ok = index >= 0 && gctp_spcs_nad27[static_cast<std::size_t>(index)].type > 0;
+      ok = index >= 0 && gctp_spcs_nad27[static_cast<std::size_t>(index)].type != GctpSpcsType::unused;
     }
   }
   if (!ok) diag_print_error(d, {"Invalid horizontal projection zone: " + std::to_string(zone), system_name(hsystem)});

@@ -442,15 +442,15 @@ xid xmdf_write_extrude_layers(xid grid, int layers, int count, std::span<const d
   xid st = xmdf_read_extrude_type(grid, type);
   if (st < 0) return st;
   long long required = 0;
-  if (type == 0) {
+  if (type == kExtrudeByLayer) {
     required = layers;
-  } else if (type == 2 || type == 3) {
+  } else if (type == kExtrudeByCorner || type == kExtrudeByCell) {
     int ni = 0, nj = 0;
     st = xmdf_read_grid_num_i(grid, ni);
     if (st < 0) return st;
     st = xmdf_read_grid_num_j(grid, nj);
     if (st < 0) return st;
-    required = type == 2 ? (ni + 1LL) * (nj + 1LL) * layers : 1LL * ni * nj * layers;
+    required = type == kExtrudeByCorner ? (ni + 1LL) * (nj + 1LL) * layers : 1LL * ni * nj * layers;
   } else {
     return XMDF_ERR_EXTRUSION_TYPE;
   }

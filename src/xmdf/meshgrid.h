@@ -110,6 +110,11 @@ xid xmdf_read_grid_type(xid grid, int& type);
 xid xmdf_write_grid_dimension_count(xid grid, int n);
 /// Reads the number of grid dimensions; returns >= 0, or a negative status when absent.
 xid xmdf_read_grid_dimension_count(xid grid, int& n);
+/// Extrusion type codes of a grid that take extrusion values (the file's own codes; 1 takes none).
+inline constexpr int kExtrudeByLayer = 0;   ///< one value a layer, the same over the whole grid
+inline constexpr int kExtrudeByCorner = 2;  ///< a value a grid corner and layer: (ni + 1)(nj + 1) a layer
+inline constexpr int kExtrudeByCell = 3;    ///< a value a cell and layer: ni nj a layer
+
 /// Writes the extrusion type code (0 to 3); returns >= 0, XMDF_ERR_GRID_VALUE out of range, or a
 /// negative status.
 xid xmdf_write_extrude_type(xid grid, int type);
@@ -187,8 +192,9 @@ xid xmdf_read_grid_coords_j(xid grid, int n, std::span<double> v);
 xid xmdf_read_grid_coords_k(xid grid, int n, std::span<double> v);
 /// Reads the grid's `n` extrusion values; returns as xmdf_read_grid_coords_i.
 xid xmdf_read_extrude_values(xid grid, int n, std::span<double> v);
-/// Writes the number of extrusion layers and their `count` values: `layers` values for extrusion
-/// type 0, (ni + 1)(nj + 1) per layer for type 2, ni nj per layer for type 3. Returns >= 0,
+/// Writes the number of extrusion layers and their `count` values: `layers` values for
+/// kExtrudeByLayer, (ni + 1)(nj + 1) per layer for kExtrudeByCorner, ni nj per layer for
+/// kExtrudeByCell. Returns >= 0,
 /// XMDF_ERR_EXTRUSION_TYPE for another type, XMDF_ERR_EXTRUSION_COUNT when `count` differs, or a
 /// negative status.
 xid xmdf_write_extrude_layers(xid grid, int layers, int count, std::span<const double> values);

@@ -61,6 +61,51 @@ TEST(TextSeries, Layouts) {
   EXPECT_EQ(r.size(), 11u + 255u * 12u + 1 + 45 * 12 + 1);
 }
 
+// Each kind on the cards gets its name, its variables and its summary line; a kind left
+// off prints nothing.
+TEST(ObsCells, KindsNameTheirVariablesAndSummaryLines) {
+  Model m;
+  std::ostringstream out;
+  m.diag.con.out = &out;
+  feed(m,
+       "ELEV_OBS_CELLS_BEGIN\n1\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 60\n"
+       "Q_TRANS_OBS_CELLS_BEGIN\n2\nQ_TRANS_OBS_CELLS_END\nQ_TRANS_RATE_INCREMENT 120.5\n"
+       "BED_OBS_CELLS_BEGIN\n3\nBED_OBS_CELLS_END\nBED_COMPOSITION_INCREMENT 7200\n");
+  struct Case {
+    std::size_t kind;
+    std::string name;
+    std::vector<std::string> vars;
+  };
+  const Case cases[] = {
+      {1, "Time_Series", {"u", "v", "eta", "velpro"}},
+      {2, "", {}},
+      {3, "Transport", {"Csus", "qtx", "qty", "sal", "Csuspro"}},
+      {4, "Bed_Composition", {"bed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(m.out.obs_kinds[c.kind].on, !c.name.empty());
+    EXPECT_EQ(m.out.obs_kinds[c.kind].name, c.name);
+    EXPECT_EQ(m.out.obs_kinds[c.kind].var_names, c.vars);
+  }
+  std::vector<std::string> lines;
+  obs_savept_summary(m, lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Observation Cells:              ON",
+                                             "  Time series increment:        60.00 sec",
+                                             "  Transport increment:         120.50 sec",
+                                             "  Bed increment:              7200.00 sec"}));
+  // The flow-rate kind names its variables as the others do.
+  Model q;
+  q.diag.con.out = &out;
+  feed(q, "FLOW_OBS_CELLS_BEGIN\n4\nFLOW_OBS_CELLS_END\nFLOW_RATE_INCREMENT 30\n");
+  EXPECT_EQ(q.out.obs_kinds[2].name, "Flow_Rate");
+  EXPECT_EQ(q.out.obs_kinds[2].var_names, (std::vector<std::string>{"Qx", "Qy"}));
+  lines.clear();
+  obs_savept_summary(q, lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Observation Cells:              ON",
+                                             "  Flow rate increment:          30.00 sec"}));
+}
+
 TEST(ObsCells, CellListCards) {
   struct Case {
     const char* what;

@@ -151,7 +151,7 @@ TEST(Gctp, LibraryFailureStops) {
 TEST(Gctp, BadParameterFilesStop) {
   TestTempDir dir;
   auto zero101 = gctp_spcs_nad27;
-  zero101[0].type = 0;
+  zero101[0].type = GctpSpcsType::unused;
   const auto bad = (dir.path() / "bad27").string();
   ASSERT_TRUE(gctp_write_spcs_file(bad, zero101));
   struct Case {
