@@ -212,6 +212,35 @@ enum class WaveCellType : int {
   lateral_behind_land = 9,  ///< a wet cell of a lateral row whose cell at i - 1 is dry
 };
 
+/// The quarter turns by which the wave model's local frame is turned against the grid for a
+/// pass (the number is the count of quarter turns). The waves march along the local i axis
+/// from local column 1; the local cell (1, 1) is the grid corner the log names as origin.
+enum class WaveFrameTurn : int {
+  none = 0,            ///< the grid's own frame: origin the lower-left corner, the march along +i
+  quarter = 1,         ///< origin the lower-right corner, the march along +j (local i is grid j)
+  half = 2,            ///< origin the upper-right corner, the march along -i
+  three_quarters = 3,  ///< origin the upper-left corner, the march along -j (local i is grid j)
+};
+
+/// The angle of a frame turn in degrees: 90 per quarter turn.
+constexpr int frame_turn_degrees(WaveFrameTurn t) { return 90 * static_cast<int>(t); }
+
+/// Whether a frame turn exchanges the grid's two axes (a quarter turn either way).
+constexpr bool frame_turn_transposes(WaveFrameTurn t) {
+  return t == WaveFrameTurn::quarter || t == WaveFrameTurn::three_quarters;
+}
+
+/// Local cell (a, b) under turn `t` of cell (i, j) of a grid of ni x nj cells in its own frame.
+constexpr void grid_to_local(WaveFrameTurn t, int ni, int nj, int i, int j, int& a, int& b) {
+  switch (t) {
+    case WaveFrameTurn::none:
+    default: a = i; b = j; break;  // (no other value; the default keeps a and b set)
+    case WaveFrameTurn::quarter: a = j; b = ni + 1 - i; break;
+    case WaveFrameTurn::half: a = ni + 1 - i; b = nj + 1 - j; break;
+    case WaveFrameTurn::three_quarters: a = nj + 1 - j; b = i; break;
+  }
+}
+
 /// A cell pair (i, j) of the wave grid, 1-based.
 struct WaveCell {
   int i = 0;
@@ -397,7 +426,7 @@ struct WaveModelRecord {
   Array1<real> wm_dx, wm_dy;    ///< cell widths (1..nalloc)
   real wm_x0 = 0, wm_y0 = 0, wm_azimuth = 0, wm_sin_azimuth = 0, wm_cos_azimuth = 1;
   real grid_len_x = 0, grid_len_y = 0;
-  int imod = 0;
+  WaveFrameTurn imod = WaveFrameTurn::none;  ///< the turn of the pass in force (kept after it)
   int wm_ni_loc = 0, wm_nj_loc = 0;
   Array1<real> wm_dx_loc, wm_dy_loc;
 
@@ -443,7 +472,7 @@ struct WaveModelRecord {
   Array2<int> runup_first;
   std::vector<int> runup_next;
   std::vector<real> wm_bref_spec;
-  int wm_block_found = 0;
+  bool wm_block_found = false;  ///< block.dat lies beside the grid: its cells are blocked
   real fric_max = 0;
 
   // ---- incident spectrum
@@ -480,7 +509,7 @@ struct WaveModelRecord {
   bool spec_ended = false;    ///< the spectrum file ran out
   bool wind_file_open = false, wave2_open = false, nest_input = false;
   bool nst_open = false;  ///< nst.dat takes a copy of the nesting records
-  int wm_struct_met = 0;
+  bool wm_struct_met = false;  ///< the march met a floating breakwater (one that is not porous)
   int wm_refl_fwd_on = 0, wm_refl_bwd_on = 0;
   bool fric_file = false;           ///< a friction file matching the grid is read per pass
   int cur_ni_hdr = 0, cur_nj_hdr = 0;  ///< grid size of the current file's header

@@ -56,23 +56,21 @@ void wave_to_flow_interp(Model& m) {
   const HydroSettings& s = m.hydro.set;
   std::ostream& out = *m.diag.con.out;
   const int ni = st.wg.wave_ni, nj = st.wg.wave_nj;
-  const int imod = wm.imod;
+  const WaveFrameTurn imod = wm.imod;
   const SteerSmoothIters& it = st.steer_smooth_iters;
   const real thr = st.steer_diss_threshold;
 
   // 1. Progress lines, console only.
   out << " Starting wave-to-flow interpolation\n";
-  out << "  imod=" << ftext::I(imod, 3) << '\n';
+  out << "  imod=" << ftext::I(static_cast<int>(imod), 3) << '\n';
   stamp_lines(out, steer_wave_stamp(wm));
 
   // 2. Copy with the wave model's orientation undone; the vectors keep its turn until the
   // rotation at the end.
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {
-      int a = i, b = j;
-      if (imod == 1) a = j, b = ni + 1 - i;
-      else if (imod == 2) a = ni + 1 - i, b = nj + 1 - j;
-      else if (imod != 0) a = nj + 1 - j, b = i;
+      int a, b;
+      grid_to_local(imod, ni, nj, i, j, a, b);
       st.wg_wavestrx(i, j) = wm.wm_forcex(a, b);
       st.wg_wavestry(i, j) = wm.wm_forcey(a, b);
       st.wg_whgt(i, j) = wm.wm_height(a, b);
@@ -134,9 +132,12 @@ void wave_to_flow_interp(Model& m) {
   // angles only (turning them by imod as well reverses them after a full-plane run).
   const real base = g.grid_angle - st.wg.wave_angle;
   real force_angle = base;
-  if (imod == 1) force_angle -= 90.0f;
-  else if (imod == 2) force_angle -= 180.0f;
-  else if (imod == 3) force_angle += 90.0f;
+  switch (imod) {
+    case WaveFrameTurn::none: break;
+    case WaveFrameTurn::quarter: force_angle -= 90.0f; break;
+    case WaveFrameTurn::half: force_angle -= 180.0f; break;
+    case WaveFrameTurn::three_quarters: force_angle += 90.0f; break;
+  }
   const int nt = g.ncells_total;
   rotate_vectors(nt, force_angle, w.wavestrx_next.data(), w.wavestry_next.data());
   rotate_vectors(nt, base, w.wunitx_next.data(), w.wunity_next.data());

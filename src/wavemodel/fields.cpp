@@ -45,17 +45,6 @@ constexpr real kWindDirGuard = 0.0001f;
 // no incident sea enters.
 constexpr real kWindOnlyOffshore = -100.0f;
 
-// Local cell of grid cell (I, J) of a field file under the frame in force; NI, NJ are the
-// grid's own counts.
-inline void grid_to_local(int imod, int NI, int NJ, int I, int J, int& a, int& b) {
-  switch (imod) {
-    case 1: a = J; b = NI + 1 - I; break;
-    case 2: a = NI + 1 - I; b = NJ + 1 - J; break;
-    case 3: a = NJ + 1 - J; b = I; break;
-    default: a = I; b = J;
-  }
-}
-
 // A grid cell (grid frame) of a field file and the value it holds.
 struct FieldCell {
   int I = 0, J = 0;
@@ -71,7 +60,7 @@ struct FieldCell {
 bool read_field(WaveModelRecord& w, ftext::TextInFile& f, Array2<real>& first, Array2<real>* second, int& line,
                 std::string& text, FieldCell* negative = nullptr) {
   const int NI = w.grid_ni, NJ = w.grid_nj;
-  const bool swap = second != nullptr && (w.imod == 1 || w.imod == 3);
+  const bool swap = second != nullptr && frame_turn_transposes(w.imod);
   for (int J = NJ; J >= 1; --J) {
     ftext::FreeRecord r(f);
     for (int I = 1; I <= NI; ++I) {
@@ -123,17 +112,18 @@ void open_field_file(const WaveContext& m, ftext::TextInFile& f, const std::stri
 }
 
 // The sign changes that finish the turn of a vector field into the local frame.
-void turn_components(int imod, Array2<real>& u, Array2<real>& v) {
+void turn_components(WaveFrameTurn turn, Array2<real>& u, Array2<real>& v) {
   auto negate = [](Array2<real>& a) {
     for (real* p = a.data(), *e = a.data() + static_cast<std::size_t>(a.size1()) * a.size2(); p != e; ++p) *p = -*p;
   };
-  if (imod == 2) {
-    negate(u);
-    negate(v);
-  } else if (imod == 1) {
-    negate(v);
-  } else if (imod == 3) {
-    negate(u);
+  switch (turn) {
+    case WaveFrameTurn::none: break;
+    case WaveFrameTurn::quarter: negate(v); break;
+    case WaveFrameTurn::half:
+      negate(u);
+      negate(v);
+      break;
+    case WaveFrameTurn::three_quarters: negate(u); break;
   }
 }
 
@@ -251,8 +241,8 @@ void check_field_files(const WaveContext& m) {
     if (ni != w.grid_ni || nj != w.grid_nj || dx != w.wm_dx0)
       stop(m, {wrong, free_record({"File " + name + ", line 1: \"" + std::string(ftext::trim_right(header)) +
                                        "\"; the grid has", w.grid_ni, w.grid_nj, w.wm_dx0})});
-    const int saved = w.imod;
-    w.imod = 0;  // the field stays on the grid's own cells
+    const WaveFrameTurn saved = w.imod;
+    w.imod = WaveFrameTurn::none;  // the field stays on the grid's own cells
     int line = 0;
     std::string text;
     const bool ok = read_field(w, f, field, nullptr, line, text);
@@ -377,10 +367,10 @@ void mud_and_current(const WaveContext& m) {
         if (uc < -kNoValueMark) uc = 0.0f;
         if (vc < -kNoValueMark) vc = 0.0f;
         switch (w.imod) {
-          case 1: u(a, b) = vc; v(a, b) = -uc; break;
-          case 2: u(a, b) = -uc; v(a, b) = -vc; break;
-          case 3: u(a, b) = -vc; v(a, b) = uc; break;
-          default: u(a, b) = uc; v(a, b) = vc;
+          case WaveFrameTurn::none: u(a, b) = uc; v(a, b) = vc; break;
+          case WaveFrameTurn::quarter: u(a, b) = vc; v(a, b) = -uc; break;
+          case WaveFrameTurn::half: u(a, b) = -uc; v(a, b) = -vc; break;
+          case WaveFrameTurn::three_quarters: u(a, b) = -vc; v(a, b) = uc; break;
         }
       }
     return;
@@ -432,7 +422,7 @@ void mud_and_current(const WaveContext& m) {
         v(i, nj) = v(i, nj - 1);
     }
   // Current rule 1.
-  if (w.wm_hs0 >= kRule1Height && w.imod == 0 && w.fric_max >= kRule1Friction)
+  if (w.wm_hs0 >= kRule1Height && w.imod == WaveFrameTurn::none && w.fric_max >= kRule1Friction)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j)
         if (std::fabs(v(i, j)) > std::fabs(u(i, j))) u(i, j) = -std::fabs(v(i, j));
@@ -440,7 +430,7 @@ void mud_and_current(const WaveContext& m) {
 
 void current_rule2(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (!(w.wm_hs0 >= kRule2Height && w.imod == 0 && w.opt.icur > WaveCurrent::none && w.fric_max < kRule2Friction))
+  if (!(w.wm_hs0 >= kRule2Height && w.imod == WaveFrameTurn::none && w.opt.icur > WaveCurrent::none && w.fric_max < kRule2Friction))
     return;
   const real K = w.fp * w.fp * w.wm_hs0;
   const int ni = w.wm_ni, nj = w.wm_nj;

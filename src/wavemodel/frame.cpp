@@ -62,7 +62,7 @@ bool choose_frame(const WaveContext& m) {
   if (w.ipass == 2) {
     say(m, " ");
     say(m, " *** Set Local Upper-Right Corner as Origin");
-    w.imod = 2;
+    w.imod = WaveFrameTurn::half;
     local_depths(m);
     return true;
   }
@@ -123,10 +123,10 @@ bool choose_frame(const WaveContext& m) {
       };
       if (std::fabs(wd) <= 45.0f) {
         say(m, " *** Set Local Lower-Left Corner as Origin");
-        w.imod = 0;
+        w.imod = WaveFrameTurn::none;
       } else if (std::fabs(wd - 90.0f) < 45.0f) {
         say(m, " *** Set Local Lower-Right Corner as Origin");
-        w.imod = 1;
+        w.imod = WaveFrameTurn::quarter;
         wd -= 90.0f;
         const real r = std::min(1.0f, std::sqrt(dr1 / dc));
         for (int i = 1; i <= w.wm_nfw; ++i) {
@@ -144,7 +144,7 @@ bool choose_frame(const WaveContext& m) {
         report();
       } else if (std::fabs(wd + 90.0f) < 45.0f) {
         say(m, " *** Set Local Upper-Left Corner as Origin");
-        w.imod = 3;
+        w.imod = WaveFrameTurn::three_quarters;
         wd += 90.0f;
         const real r = std::min(1.0f, std::sqrt(drn / dc));
         for (int i = 1; i <= w.wm_nfw; ++i) {
@@ -162,7 +162,7 @@ bool choose_frame(const WaveContext& m) {
         report();
       } else {
         say(m, " *** Set Local Upper-Right Corner as Origin");
-        w.imod = 2;
+        w.imod = WaveFrameTurn::half;
         if (wd < 0.0f) wd += 360.0f;
         wd -= 180.0f;
         e.fill(0.0f);
@@ -214,43 +214,34 @@ void transform_frame(const WaveContext& m) {
   const int NI = w.grid_ni, NJ = w.grid_nj;
   for (int I = 1; I <= NI; ++I)
     for (int J = 1; J <= NJ; ++J) {
-      int a = I, b = J;
-      switch (w.imod) {
-        case 1: a = J; b = NI + 1 - I; break;
-        case 2: a = NI + 1 - I; b = NJ + 1 - J; break;
-        case 3: a = NJ + 1 - J; b = I; break;
-        default: break;
-      }
+      int a, b;
+      grid_to_local(w.imod, NI, NJ, I, J, a, b);
       w.wm_hloc(a, b) = w.wm_dep(I, J) + w.wm_tide;
       w.wm_celltype(a, b) = WaveCellType::open;
     }
-  const int nl_i = (w.imod % 2 == 1) ? NJ : NI, nl_j = (w.imod % 2 == 1) ? NI : NJ;
+  const bool transposed = frame_turn_transposes(w.imod);
+  const int nl_i = transposed ? NJ : NI, nl_j = transposed ? NI : NJ;
   for (int i = 1; i <= nl_i; ++i) {
     switch (w.imod) {
-      case 1: w.wm_dx_loc(i) = w.wm_dy(i); break;
-      case 2: w.wm_dx_loc(i) = w.wm_dx(NI + 1 - i); break;
-      case 3: w.wm_dx_loc(i) = w.wm_dy(NJ + 1 - i); break;
-      default: w.wm_dx_loc(i) = w.wm_dx(i);
+      case WaveFrameTurn::none: w.wm_dx_loc(i) = w.wm_dx(i); break;
+      case WaveFrameTurn::quarter: w.wm_dx_loc(i) = w.wm_dy(i); break;
+      case WaveFrameTurn::half: w.wm_dx_loc(i) = w.wm_dx(NI + 1 - i); break;
+      case WaveFrameTurn::three_quarters: w.wm_dx_loc(i) = w.wm_dy(NJ + 1 - i); break;
     }
   }
   for (int j = 1; j <= nl_j; ++j) {
     switch (w.imod) {
-      case 1: w.wm_dy_loc(j) = w.wm_dx(NI + 1 - j); break;
-      case 2: w.wm_dy_loc(j) = w.wm_dy(NJ + 1 - j); break;
-      case 3: w.wm_dy_loc(j) = w.wm_dx(j); break;
-      default: w.wm_dy_loc(j) = w.wm_dy(j);
+      case WaveFrameTurn::none: w.wm_dy_loc(j) = w.wm_dy(j); break;
+      case WaveFrameTurn::quarter: w.wm_dy_loc(j) = w.wm_dx(NI + 1 - j); break;
+      case WaveFrameTurn::half: w.wm_dy_loc(j) = w.wm_dy(NJ + 1 - j); break;
+      case WaveFrameTurn::three_quarters: w.wm_dy_loc(j) = w.wm_dx(j); break;
     }
   }
   // One beyond the local grid reads the last column or row.
   w.wm_dx_loc(nl_i + 1) = w.wm_dx_loc(nl_i);
   w.wm_dy_loc(nl_j + 1) = w.wm_dy_loc(nl_j);
-  if (w.imod == 1 || w.imod == 3) {
-    w.wm_ni = NJ;
-    w.wm_nj = NI;
-  } else {
-    w.wm_ni = NI;
-    w.wm_nj = NJ;
-  }
+  w.wm_ni = nl_i;
+  w.wm_nj = nl_j;
   w.wm_ni_loc = w.wm_ni;
   w.wm_nj_loc = w.wm_nj;
 }
@@ -331,7 +322,7 @@ void cell_types(const WaveContext& m) {
   // Block cells of block.dat in the working folder (local cells, no mapping).
   std::vector<WaveCell> blocks;
   const std::string block_name = work_path(w, "block.dat");
-  w.wm_block_found = file_exists(block_name) ? 1 : 0;
+  w.wm_block_found = file_exists(block_name);
   if (w.wm_block_found) {
     say(m, " *** block.dat FILE FOUND ***");
     say(m, "     Read block cell file");

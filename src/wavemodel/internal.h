@@ -238,10 +238,11 @@ void swap_back(const WaveContext& m);
 inline void user_to_local(const WaveModelRecord& w, int i, int j, int& a, int& b) {
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
   switch (w.imod) {
-    case 1: a = j; b = njl + 1 - i; break;
-    case 2: a = nil + 1 - i; b = njl + 1 - j; break;
-    case 3: a = nil + 1 - j; b = i; break;
-    default: a = i; b = j;
+    case WaveFrameTurn::none:
+    default: a = i; b = j; break;  // (no other value; the default keeps a and b set)
+    case WaveFrameTurn::quarter: a = j; b = njl + 1 - i; break;
+    case WaveFrameTurn::half: a = nil + 1 - i; b = njl + 1 - j; break;
+    case WaveFrameTurn::three_quarters: a = nil + 1 - j; b = i; break;
   }
 }
 

@@ -224,7 +224,7 @@ void write_observations(const WaveContext& m) {
       std::vector<FormatValue> v;
       const std::string head = stamp_head(w, v);
       v.insert(v.end(), {FormatValue(static_cast<long long>(cell.i)), FormatValue(static_cast<long long>(cell.j)),
-                         FormatValue(static_cast<long long>(90 * w.imod)),
+                         FormatValue(static_cast<long long>(frame_turn_degrees(w.imod))),
                          FormatValue(static_cast<double>(w.wm_height(a, b)))});
       put(*spec, ftext::format_record("(" + head + ",3I5,F8.3)", v));
       if (w.wm_nf > 0) spectrum_block(w, *spec, k);

@@ -115,10 +115,10 @@ void level_field(const WaveContext& m) {
     for (int a = 1; a <= nil; ++a) {
       int I = a, J = b;
       switch (w.imod) {
-        case 1: I = NI + 1 - b; J = a; break;
-        case 2: I = NI + 1 - a; J = NJ + 1 - b; break;
-        case 3: I = b; J = NJ + 1 - a; break;
-        default: break;
+        case WaveFrameTurn::none: break;
+        case WaveFrameTurn::quarter: I = NI + 1 - b; J = a; break;
+        case WaveFrameTurn::half: I = NI + 1 - a; J = NJ + 1 - b; break;
+        case WaveFrameTurn::three_quarters: I = b; J = NJ + 1 - a; break;
       }
       const real s = et(a, b), H = w.wm_height(a, b);
       const real d = std::max(kHighestLand, w.wm_still(I, J));
@@ -248,7 +248,7 @@ void assemble_heights(WaveModelRecord& w) {
 
 // Block cells of the first column (listed in block.dat) carry no height.
 void clear_block_heights(WaveModelRecord& w) {
-  if (w.wm_block_found != 1) return;
+  if (!w.wm_block_found) return;
   ftext::TextInFile f;
   if (!f.open(work_path(w, "block.dat"))) return;
   const int njl = w.wm_nj_loc;
@@ -271,7 +271,7 @@ void clear_block_heights(WaveModelRecord& w) {
 void fill_uniform_rows(WaveModelRecord& w) {
   const WaveOptions& o = w.opt;
   if (!(o.icur <= WaveCurrent::none && w.wm_wind_dir == 0.0f && o.iarkr == WaveReflection::none &&
-        w.wm_block_found == 0 && w.wm_land.empty()))
+        !w.wm_block_found && w.wm_land.empty()))
     return;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
   const int mid = std::max(1, njl / 2);
@@ -318,10 +318,10 @@ void write_dissipation_and_stress(WaveModelRecord& w) {
           const real fx = w.wm_forcex(a, b), fy = w.wm_forcey(a, b);
           real p = fx, q = fy;
           switch (w.imod) {
-            case 1: p = -fy; q = fx; break;
-            case 2: p = -fx; q = -fy; break;
-            case 3: p = fy; q = -fx; break;
-            default: break;
+            case WaveFrameTurn::none: break;
+            case WaveFrameTurn::quarter: p = -fy; q = fx; break;
+            case WaveFrameTurn::half: p = -fx; q = -fy; break;
+            case WaveFrameTurn::three_quarters: p = fy; q = -fx; break;
           }
           s += " " + free_real(p) + " " + free_real(q);
         }
@@ -336,14 +336,14 @@ void write_dissipation_and_stress(WaveModelRecord& w) {
 void turn_directions(WaveModelRecord& w) {
   const WaveOptions& o = w.opt;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
-  const real s = 90.0f * static_cast<real>(w.imod);
+  const real s = static_cast<real>(frame_turn_degrees(w.imod));
   const bool swell_turns = parts_turn_with_pass(o.iwet);
   for (int i = 1; i <= nil; ++i)
     for (int j = 1; j <= njl; ++j) {
       real& d = w.wm_dir(i, j);
       real& ds = w.wm_dswell(i, j);
       real& dw = w.wm_dsea(i, j);
-      if (w.imod == 0) {
+      if (w.imod == WaveFrameTurn::none) {
         if (o.iview == WaveView::half) {
           d = std::max(kLowestDirection, d);
           ds = std::max(kLowestDirection, ds);

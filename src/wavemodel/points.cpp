@@ -45,7 +45,7 @@ int bracket(const std::vector<real>& c, int n, real u) {
 
 void write_point_grid(const WaveContext& m) {
   WaveModelRecord& w = m.wavemodel;
-  if (w.imod != 0) return;
+  if (w.imod != WaveFrameTurn::none) return;
   const int nil = w.wm_ni_loc, njl = w.wm_nj_loc;
   std::vector<real> xc(static_cast<std::size_t>(nil) + 2, 0.0f), yc(static_cast<std::size_t>(njl) + 2, 0.0f);
   xc[1] = 0.5f * w.wm_dx_loc(1);

@@ -158,7 +158,7 @@ bool start_up(const WaveContext& m) {
   w.deg2rad = kDegToRad;
   w.wm_spec_lead = 0;
   w.iidate = 0;
-  w.imod = 0;
+  w.imod = WaveFrameTurn::none;
   w.in_units.clear();
   w.out_units.clear();
   w.spec_ended = false;
@@ -259,7 +259,7 @@ bool start_up(const WaveContext& m) {
   open_nesting_outputs(m);
   // 17.
   w.itms = 0;
-  w.imod = 0;
+  w.imod = WaveFrameTurn::none;
   if ((w.opt.iprp == WaveWind::none && w.wind_file_open) || w.opt.iwnd == WaveWindFile::none) {
     w.in_units.erase(27);
     w.wind_file_open = false;
@@ -328,7 +328,7 @@ bool one_spectrum(const WaveContext& m) {
         w.wm_hs0 = 0.0f;
         calm = !choose_frame(m);
       } else {
-        w.imod = 2;
+        w.imod = WaveFrameTurn::half;
         transform_frame(m);
         w.wm_hpass.fill(0.0f);
         w.wm_period.fill(0.0f);
@@ -399,7 +399,7 @@ void wave_model_run(const WaveContext& m) {
   w.in_units.erase(24);
   w.in_units.erase(11);
   wm::swap_back(m);
-  w.imod = 0;  // a run alone ends in the grid's own frame
+  w.imod = WaveFrameTurn::none;  // a run alone ends in the grid's own frame
   for (auto& [unit, f] : w.out_units) f->flush();
 }
 

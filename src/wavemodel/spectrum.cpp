@@ -193,7 +193,7 @@ void clear_pass_results(const WaveContext& m) {
   w.wm_ibr.fill(0);
   w.wm_s1d.fill(0.0f);
   if (w.ipass < 2) {
-    w.wm_struct_met = 0;
+    w.wm_struct_met = false;
     for (Array2<real>* f : {&w.wm_uloc, &w.wm_vloc, &w.wm_wxloc, &w.wm_wyloc, &w.wm_hswell, &w.wm_tswell,
                             &w.wm_dswell, &w.wm_hsea, &w.wm_tsea, &w.wm_dsea, &w.wm_forcex, &w.wm_forcey})
       f->fill(0.0f);
@@ -273,7 +273,7 @@ bool read_spectrum(const WaveContext& m) {
   }
   say(m, " ");
   swap_back(m);
-  w.imod = 0;
+  w.imod = WaveFrameTurn::none;
 
   return read_energy_block(m, f);
 }

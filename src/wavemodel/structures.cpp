@@ -265,10 +265,10 @@ void structure_cells(const WaveContext& m) {
     const int i = local(s), j = s.lj;
     int I2 = s.i, J2 = s.j;  // the grid cell of local (i + 1, j)
     switch (w.imod) {
-      case 1: J2 = std::min(s.j + 1, NJ); break;
-      case 2: I2 = std::max(s.i - 1, 1); break;
-      case 3: J2 = std::max(s.j - 1, 1); break;
-      default: I2 = std::min(s.i + 1, NI);
+      case WaveFrameTurn::none: I2 = std::min(s.i + 1, NI); break;
+      case WaveFrameTurn::quarter: J2 = std::min(s.j + 1, NJ); break;
+      case WaveFrameTurn::half: I2 = std::max(s.i - 1, 1); break;
+      case WaveFrameTurn::three_quarters: J2 = std::max(s.j - 1, 1); break;
     }
     s.crest_depth = w.wm_tide + w.wm_etaw(s.i, s.j) - s.value;
     s.overflow = (w.wm_etaw(s.i, s.j) - w.wm_etaw(I2, J2)) / w.wm_dx_loc(i) > 0.0f ? 1 : 0;

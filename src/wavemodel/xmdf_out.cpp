@@ -59,7 +59,7 @@ void write_xmdf(const WaveContext& m) {
   const int NI = w.grid_ni, NJ = w.grid_nj;
   const std::size_t n = static_cast<std::size_t>(NI) * NJ;
   const real c = std::cos(w.wm_azimuth * w.pi / 180.0f), s = std::sin(w.wm_azimuth * w.pi / 180.0f);
-  const real alpha = (w.wm_azimuth + 90.0f * static_cast<real>(w.imod)) * w.pi / 180.0f;
+  const real alpha = (w.wm_azimuth + static_cast<real>(frame_turn_degrees(w.imod))) * w.pi / 180.0f;
   const real ca = std::cos(alpha), sa = std::sin(alpha);
   const bool coupled = m.run_mode == RunMode::wave_inline;
   std::vector<float> wave(2 * n), rad(2 * n), height(n), period(n), direction(n), brk(n);
@@ -91,7 +91,7 @@ void write_xmdf(const WaveContext& m) {
       if (coupled) {
         // The steering fields lie on the user's grid already; a transposed frame writes
         // the local total depth.
-        depth[k] = (w.imod == 1 || w.imod == 3) ? w.wm_hloc(a, b) : w.wm_depth(I, J);
+        depth[k] = frame_turn_transposes(w.imod) ? w.wm_hloc(a, b) : w.wm_depth(I, J);
         level[k] = w.wm_eta(I, J);
         const real u = w.wm_ucur(I, J), v = w.wm_vcur(I, J);
         currents[2 * k] = c * u - s * v;

@@ -59,7 +59,7 @@ struct FakeWaveModel {
     vcur.push_back(take(w.wm_vcur));
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) w.wm_height(i, j) = 1.0f, w.wm_period(i, j) = 8.0f;
-    w.imod = 0;
+    w.imod = WaveFrameTurn::none;
     w.wm_spec_index = 2024010100 + calls;
   }
 };

@@ -72,7 +72,7 @@ TEST(WaveToFlow, CopyUndoesTheOrientationAndTheForcesTurnFurther) {
     SCOPED_TRACE("imod " + std::to_string(k.imod));
     W2F t(3, 2);
     WaveModelRecord& wm = t.m.wavemodel;
-    wm.imod = k.imod;
+    wm.imod = static_cast<WaveFrameTurn>(k.imod);
     const int na = (k.imod == 1 || k.imod == 3) ? 2 : 3, nb = (k.imod == 1 || k.imod == 3) ? 3 : 2;
     for (int a = 1; a <= na; ++a)
       for (int b = 1; b <= nb; ++b) {
@@ -287,7 +287,7 @@ TEST(WaveToFlow, ProgressLinesAndStamps) {
     W2F t(2, 2);
     t.m.wavemodel.wm_spec_lead = k.lead;
     t.m.wavemodel.wm_spec_index = k.index;
-    t.m.wavemodel.imod = 2;
+    t.m.wavemodel.imod = WaveFrameTurn::half;
     wave_to_flow_interp(t.m);
     const std::string out = t.out.str();
     EXPECT_EQ(out.rfind(" Starting wave-to-flow interpolation\n  imod=  2\n", 0), 0u) << out;

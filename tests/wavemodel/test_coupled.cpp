@@ -248,7 +248,7 @@ TEST(WaveCoupled, ATransposedFrameIsTurnedBackAfterTheCall) {
   c.start();
   c.cycle();
   WaveModelRecord& w = c.m->wavemodel;
-  EXPECT_EQ(w.imod, 1);
+  EXPECT_EQ(w.imod, WaveFrameTurn::quarter);
   EXPECT_EQ(w.wm_ni, 60);
   EXPECT_EQ(w.wm_nj, 7);
   EXPECT_EQ(c.m->wavemodel.in_units.count(11), 0u);  // the option file is closed after each call

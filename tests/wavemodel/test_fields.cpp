@@ -3,8 +3,10 @@
 // growth over a fetch and mud damping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "steering/wave_context.h"
 #include "wave_fixture.h"
@@ -152,11 +154,60 @@ struct FieldRecord {
     wm::allocate_fields(wave_context(m));
     w.wm_dx.fill(10.0f);
     w.wm_dy.fill(10.0f);
-    w.imod = imod;
+    w.imod = static_cast<WaveFrameTurn>(imod);
     wm::transform_frame(wave_context(m));
   }
   std::string path(const std::string& name) const { return (dir.path() / name).string(); }
 };
+
+// Each turn of the local frame puts the grid corner the log names at local cell (1, 1),
+// marches the way its line says, gives its angle, exchanges the axes on a quarter turn
+// either way, and maps the grid one to one onto the local cells; the frame that
+// transform_frame sets up agrees cell by cell.
+TEST(FrameTurn, EachTurnPutsItsCornerAtTheOriginAndMarchesItsWay) {
+  struct Case {
+    WaveFrameTurn turn;
+    int origin_i, origin_j;  // grid cell at local (1, 1) on a 4 x 3 grid
+    int step_i, step_j;      // grid step of local (1, 1) -> (2, 1)
+    int degrees;
+    bool transposed;
+  };
+  const Case cases[] = {
+      {WaveFrameTurn::none, 1, 1, 1, 0, 0, false},               // lower-left, along +i
+      {WaveFrameTurn::quarter, 4, 1, 0, 1, 90, true},            // lower-right, along +j
+      {WaveFrameTurn::half, 4, 3, -1, 0, 180, false},            // upper-right, along -i
+      {WaveFrameTurn::three_quarters, 1, 3, 0, -1, 270, true},   // upper-left, along -j
+  };
+  const int NI = 4, NJ = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "turn " << static_cast<int>(c.turn));
+    EXPECT_EQ(frame_turn_degrees(c.turn), c.degrees);
+    EXPECT_EQ(frame_turn_transposes(c.turn), c.transposed);
+    const int nil = c.transposed ? NJ : NI, njl = c.transposed ? NI : NJ;
+    int a = 0, b = 0;
+    grid_to_local(c.turn, NI, NJ, c.origin_i, c.origin_j, a, b);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    grid_to_local(c.turn, NI, NJ, c.origin_i + c.step_i, c.origin_j + c.step_j, a, b);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+    FieldRecord f(NI, NJ, static_cast<int>(c.turn));
+    EXPECT_EQ(f.m.wavemodel.wm_ni_loc, nil);
+    EXPECT_EQ(f.m.wavemodel.wm_nj_loc, njl);
+    std::vector<int> hits(static_cast<std::size_t>(nil * njl), 0);
+    for (int I = 1; I <= NI; ++I)
+      for (int J = 1; J <= NJ; ++J) {
+        grid_to_local(c.turn, NI, NJ, I, J, a, b);
+        ASSERT_TRUE(a >= 1 && a <= nil && b >= 1 && b <= njl) << I << " " << J;
+        ++hits[static_cast<std::size_t>((a - 1) + (b - 1) * nil)];
+        int ua = 0, ub = 0;
+        wm::user_to_local(f.m.wavemodel, I, J, ua, ub);
+        EXPECT_EQ(ua, a);
+        EXPECT_EQ(ub, b);
+      }
+    EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; }));
+  }
+}
 
 TEST(WaveFields, FieldFilesAreTurnedIntoTheLocalFrame) {
   struct Case {

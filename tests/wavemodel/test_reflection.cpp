@@ -631,7 +631,7 @@ TEST(WaveReflection, ASpectrumAfterATransposedFrameIsTheSpectrumAlone) {
   EXPECT_NE(both.console().find("*** Set Local Lower-Right Corner as Origin"), std::string::npos);
   const WaveModelRecord& b = both.m->wavemodel;
   const WaveModelRecord& a = alone.m->wavemodel;
-  EXPECT_EQ(b.imod, 0);
+  EXPECT_EQ(b.imod, WaveFrameTurn::none);
   EXPECT_GT(b.wm_bref.size(), 0u);
   for (int i = 1; i <= 10; ++i)
     for (int j = 1; j <= 20; ++j) ASSERT_EQ(b.wm_height(i, j), a.wm_height(i, j)) << "cell " << i << " " << j;

@@ -150,7 +150,7 @@ TEST(WaveRun, FullPlaneWithoutWindKeepsTheFirstPass) {
   r.write("beach.opt", "0 0 1 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 1 0\n");
   ASSERT_EQ(r.run(), 0) << r.console().substr(0, 2000);
   const WaveModelRecord& w = r.m->wavemodel;
-  EXPECT_EQ(w.imod, 0);  // exchanged back at the end
+  EXPECT_EQ(w.imod, WaveFrameTurn::none);  // exchanged back at the end
   EXPECT_EQ(r.console().find("Seaward wave height = "), std::string::npos);
   // Pass 2 was not computed: the heights are those of pass 1 (its companion field).
   EXPECT_NEAR(w.wm_height(60, 4), w.wm_hcomp(1, 4), 1e-6);

@@ -251,7 +251,7 @@ TEST(WaveStructures, BreakwaterTransmission) {
   EXPECT_NEAR(f.w.row_spec(2, 1, 1), 1.0 / (1.0 + x * x), 1e-5);
   EXPECT_NEAR(1.0 + x * x, 4.089, 1e-3);
   EXPECT_NEAR(f.w.row_m0(2), 1.0 / (1.0 + x * x), 1e-5);
-  EXPECT_EQ(f.w.wm_struct_met, 1);
+  EXPECT_TRUE(f.w.wm_struct_met);
   // Permeable with K = 0.5 (no depth, Hp / dx = 0.78125^(1 / 0.31)): energy / 4 while
   // the height ratio stays below 1.01, 1.5 q^2 above; porous uses 1.25 q^2 above 0.9.
   const real hp = 10.0f * std::pow(0.78125f, 1.0f / 0.31f);
@@ -269,7 +269,7 @@ TEST(WaveStructures, BreakwaterTransmission) {
     p.breakwater(3, 3, c.type, 2.0f, 0.0f);
     wm::wave_breakwater_transmission(wave_context(*p.r.m), 3);
     EXPECT_NEAR(p.w.row_spec(3, 1, 1), e / c.divisor, 2e-3f * e);
-    EXPECT_EQ(p.w.wm_struct_met, 0);
+    EXPECT_FALSE(p.w.wm_struct_met);
   }
 }
 
@@ -340,7 +340,7 @@ TEST(WaveStructures, StructureCellsOfTheGridPreparation) {
     SCOPED_TRACE(c.name);
     StructFile s(12, 5);
     WaveModelRecord& w = s.w;
-    w.imod = 0;
+    w.imod = WaveFrameTurn::none;
     w.wm_ni_loc = 12;
     w.wm_nj_loc = 5;
     w.wm_dx_loc.fill(10.0f);

@@ -332,7 +332,7 @@ void runup_heights(WaveModelRecord& w, int r, int j) {
 void period_and_direction(WaveModelRecord& w, int r, int j) {
   const real tp = 1.0f / w.row_fp(j);
   real t = tp;
-  if (w.wm_struct_met == 0 && w.wm_hs0 < kWeakSeaHeight && w.wm_wind_speed > kCalmWind) {
+  if (!w.wm_struct_met && w.wm_hs0 < kWeakSeaHeight && w.wm_wind_speed > kCalmWind) {
     t = std::min(tp, std::max(kMinWindSeaPeriod,
                               0.5f * (std::sqrt(w.wm_hpass(r, j) / kWindSeaSteepness) + 1.0f / w.wm_freq(w.wm_nfw))));
     w.row_fp(j) = 1.0f / t;
@@ -925,7 +925,7 @@ void wave_breakwater_transmission(const WaveContext& m, int r) {
       const WavePorousRow* p = choice_row(wave_porous_damping, s.type);
       if (p && q > p->ratio) x = p->damp * q * q;
     } else {
-      w.wm_struct_met = 1;
+      w.wm_struct_met = true;
       int mb = static_cast<int>((w.pi2 + w.row_meandir(j) - w.wm_dtheta) / w.wm_dtheta + 1.5f);
       mb = std::clamp(mb, jd1, jd2);
       const real f0 = r > 1 ? 1.0f / w.wm_period(r - 1, j) : 1.0f / w.wm_tp;
@@ -1071,7 +1071,7 @@ void limit_column(WaveModelRecord& w, int i, int s, real ws) {
 // neighbour on the block's side (grids of 9 cells across or more).
 void hold_block_borders(WaveModelRecord& w, int i) {
   const int nj = w.wm_nj_loc;
-  if (!(w.wm_block_found == 1 && nj >= 9)) return;
+  if (!(w.wm_block_found && nj >= 9)) return;
   for (int j = 5; j <= nj - 4; ++j) {
     if (w.wm_celltype(i, j) != WaveCellType::lateral) continue;
     if (w.wm_celltype(i, j + 1) == WaveCellType::dry) {

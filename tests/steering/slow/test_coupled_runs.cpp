@@ -435,7 +435,7 @@ struct SurfZoneFake {
         w.wm_forcex(i, j) = -(3.0f / 16.0f) * 9.81f * (h2p - h2m) / (5.0f * (ip - im));
         w.wm_forcey(i, j) = 0.0f;
       }
-    w.imod = 0;
+    w.imod = WaveFrameTurn::none;
     w.wm_spec_index = calls;
   }
 };
@@ -588,7 +588,7 @@ struct RollerSourceFake {
       }
     w.wm_xmdf_output = WaveOutputFiles::model_data;
     w.files.xmdf = xmdf;
-    w.imod = 0;
+    w.imod = WaveFrameTurn::none;
   }
 };
 
