@@ -510,7 +510,8 @@ struct WaveModelRecord {
   bool wind_file_open = false, wave2_open = false, nest_input = false;
   bool nst_open = false;  ///< nst.dat takes a copy of the nesting records
   bool wm_struct_met = false;  ///< the march met a floating breakwater (one that is not porous)
-  int wm_refl_fwd_on = 0, wm_refl_bwd_on = 0;
+  bool wm_refl_fwd_on = false;  ///< the forward reflection field of the options is in force
+  bool wm_refl_bwd_on = false;  ///< backward reflection is in force (off while its pass runs)
   bool fric_file = false;           ///< a friction file matching the grid is read per pass
   int cur_ni_hdr = 0, cur_nj_hdr = 0;  ///< grid size of the current file's header
   int wm_wind_cycle = 0;            ///< wind records passed over before each spectrum's own
@@ -538,7 +539,9 @@ struct WaveModelRecord {
   Array2<real> fspec;               ///< F(j, f) of the wave parameters
   WaveRowSystem sys;
   WaveAdiWork adi;
-  int wm_step_lock = 0, wm_no_breaking = 0, wm_backward_pass = 0;
+  bool wm_step_lock = false;      ///< the march met land or breaking: one column per step from here on
+  bool wm_no_breaking = false;    ///< depth-limited breaking is off (the backward pass)
+  bool wm_backward_pass = false;  ///< the backward (reflected) pass is marching
   long long dispersion_calls = 0;   ///< counted for the benchmark
   long long solver_sweeps = 0, solver_calls = 0;
 

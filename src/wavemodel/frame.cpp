@@ -493,8 +493,8 @@ void propagation_setup(const WaveContext& m) {
     }
   w.wm_ni_loc = w.wm_ni;
   w.wm_nj_loc = w.wm_nj;
-  w.wm_refl_fwd_on = w.opt.iark > WaveReflection::none ? 1 : 0;
-  w.wm_refl_bwd_on = w.opt.iarkr > WaveReflection::none ? 1 : 0;
+  w.wm_refl_fwd_on = w.opt.iark > WaveReflection::none;
+  w.wm_refl_bwd_on = w.opt.iarkr > WaveReflection::none;
   w.wm_dx_step = w.wm_dx_loc(1);
   w.runup_p.fill(1.0f);
   for (int mm = w.wm_dir_first; mm <= w.wm_dir_last; ++mm)

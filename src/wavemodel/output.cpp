@@ -226,7 +226,7 @@ void assemble_heights(WaveModelRecord& w) {
   for (int i = 1; i <= nil; ++i)
     for (int j = 1; j <= njl; ++j) {
       const real h = w.wm_hpass(i, j);
-      if (w.wm_refl_bwd_on == 1) {
+      if (w.wm_refl_bwd_on) {
         const real th = w.wm_dir(i, j) * d2r, ww = w.wm_hcomp(i, j), ph = w.wm_dcomp(i, j) * d2r;
         w.wm_dir(i, j) = std::atan2(h * std::sin(th) + ww * std::sin(ph), h * std::cos(th) + ww * std::cos(ph)) / d2r;
       }

@@ -201,7 +201,7 @@ TEST(WaveSpreading, RampsAwayFromThePeakBesideStructureTips) {
       q.spread();
     }
     if (variant == 2) {
-      q.w.wm_backward_pass = 1;
+      q.w.wm_backward_pass = true;
       q.spread();
     }
     EXPECT_FLOAT_EQ(q.w.row_act(3, 1), 0.0f) << variant;

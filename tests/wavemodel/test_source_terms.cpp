@@ -39,7 +39,7 @@ struct Flat {
   double diagonal(F set) {
     WaveModelRecord& m = w();
     wm::wave_row_solve(wave_context(*r.m), i, m.wm_ncol_open);
-    m.wm_backward_pass = m.wm_no_breaking = 0;
+    m.wm_backward_pass = m.wm_no_breaking = false;
     m.wm_hpass(i - 1, j) = 0.4f;  // Hprev
     m.row_hs(j) = 0.05f;          // no breaking
     m.wm_row_href(j) = 0.5f;

@@ -652,19 +652,19 @@ void backward_pass(const WaveContext& m) {
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nf = w.wm_nfw;
   ColumnSpectrum& e = w.row_spec;
-  w.wm_no_breaking = 1;
-  w.wm_backward_pass = 1;
+  w.wm_no_breaking = true;
+  w.wm_backward_pass = true;
   say(m, " ");
   say(m, " *** Backward Reflection Calculation ***");
   say(m, " ");
   w.type_back = w.wm_celltype;
   mirror_fields(w);
-  const bool fwd_list = w.wm_refl_fwd_on == 1 && !w.wm_fref.empty();
+  const bool fwd_list = w.wm_refl_fwd_on && !w.wm_fref.empty();
   wave_backward_types(m);
   if (fwd_list) mirror_forward_list(w);
 
   e.fill(0.0f);
-  w.wm_refl_bwd_on = 0;
+  w.wm_refl_bwd_on = false;
   bool started = false;
   for (int b = 1; b <= ni; ++b) {
     const int fi = ni + 1 - b;
@@ -702,8 +702,8 @@ void backward_pass(const WaveContext& m) {
     started = true;
   }
   // Everything mirrored is put back: the output of this pass reads it.
-  w.wm_refl_bwd_on = 1;
-  w.wm_backward_pass = 0;
+  w.wm_refl_bwd_on = true;
+  w.wm_backward_pass = false;
   mirror_fields(w);
   w.wm_celltype = w.type_back;
   if (fwd_list) mirror_forward_list(w);
@@ -990,7 +990,7 @@ void wave_radstress_row(const WaveContext& m, int i) {
   const int nj = w.wm_nj_loc;
   // In the backward pass the depths are mirrored: the forward column i lies at column
   // ni + 1 - i of the field, so the stresses use the depths of their own physical column.
-  const int id = w.wm_backward_pass == 0 ? i : w.wm_ni_loc + 1 - i;
+  const int id = w.wm_backward_pass ? w.wm_ni_loc + 1 - i : i;
   for (int j = 2; j <= nj - 1; ++j) {
     real sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
     const real d = w.wm_hloc(id, j);
@@ -1011,7 +1011,7 @@ void wave_radstress_row(const WaveContext& m, int i) {
         }
       }
     }
-    if (w.wm_backward_pass == 0) {
+    if (!w.wm_backward_pass) {
       w.wm_sxx(i, j) = w.g * sxx;
       w.wm_syy(i, j) = w.g * syy;
       w.wm_sxy(i, j) = w.g * sxy;
@@ -1048,9 +1048,9 @@ void march_begin(WaveModelRecord& w) {
   w.hq.fill(w.wm_hs0);
   w.sm_a.fill(w.wm_hs0);
   w.sm_b.fill(w.wm_hs0);
-  w.wm_no_breaking = 0;
-  w.wm_step_lock = 0;
-  w.wm_backward_pass = 0;
+  w.wm_no_breaking = false;
+  w.wm_step_lock = false;
+  w.wm_backward_pass = false;
   w.type_march = w.wm_celltype;
 }
 
@@ -1145,7 +1145,7 @@ int step_results(const WaveContext& m, int i, int s) {
     if (!w.wm_breakwater.empty()) wave_breakwater_transmission(m, r);
     keep_output_spectra(m, r);
     cbig = wave_parameters(m, r);
-    if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) save_reflected(w, r);
+    if (w.wm_refl_bwd_on && !w.wm_bref.empty()) save_reflected(w, r);
     if (o.irs > WaveStresses::none) wave_radstress_row(m, r);
     if (o.irs >= WaveStresses::setup && r > 1 && r < ni) wave_setup_column(m, r);
     if (o.irs >= WaveStresses::setup && r == ni) setup_last_column(w);
@@ -1160,10 +1160,10 @@ int step_results(const WaveContext& m, int i, int s) {
 int step_columns(WaveModelRecord& w, int i, real ws) {
   const int ni = w.wm_ni_loc, nj = w.wm_nj_loc;
   int s = 1;
-  if (w.wm_step_lock == 1) return s;
+  if (w.wm_step_lock) return s;
   for (int j = 2; j <= nj - 1; ++j)
     if (w.wm_celltype(i, j) != WaveCellType::block && (w.wm_hloc(i, j) < kDryDepth || w.wm_ibr(i, j) == 1)) {
-      w.wm_step_lock = 1;
+      w.wm_step_lock = true;
       return s;
     }
   if (i + 2 <= ni) {
@@ -1241,7 +1241,7 @@ void wave_propagate(const WaveContext& m) {
     s = next_step(w, i, ws);
     i += s;
   }
-  if (w.wm_refl_bwd_on == 1 && !w.wm_bref.empty()) backward_pass(m);
+  if (w.wm_refl_bwd_on && !w.wm_bref.empty()) backward_pass(m);
 }
 
 void wave_forces(const WaveContext& m) {

@@ -222,7 +222,7 @@ void reflect_at_end(const WaveModelRecord& w, int i, int j, int k, int c, int nd
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last;
   const real dth = w.wm_dtheta;
   const real alpha = cell_value_a(w, i, j);
-  const real r = w.wm_refl_fwd_on == 1 ? cell_value_b(w, i, j) : 0.0f;
+  const real r = w.wm_refl_fwd_on ? cell_value_b(w, i, j) : 0.0f;
   const int kr = jd2 - jd1 + 2 - k + static_cast<int>(2.0f * alpha * w.pi / 180.0f / dth);
   const int ur = (c - 1) * nd + (kr - jd1) + 1;
   real thk = static_cast<real>(k) * dth - w.pi2;
@@ -561,9 +561,9 @@ void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
     real beta_br = 0.0f, dd = 0.0f;
     int flag = 0;
     if (o.iwvbk == WaveBreakingFormula::error_function)
-      wave_break_diss2(w.cell_h(c), kk, hrms, fr, cell_behind_land(e.T), w.wm_no_breaking == 1, beta_br, dd, flag);
+      wave_break_diss2(w.cell_h(c), kk, hrms, fr, cell_behind_land(e.T), w.wm_no_breaking, beta_br, dd, flag);
     else
-      wave_break_diss1(w.cell_h(c), kk, hrms, fr, cell_behind_land(e.T), w.wm_no_breaking == 1, beta_br, dd, flag);
+      wave_break_diss1(w.cell_h(c), kk, hrms, fr, cell_behind_land(e.T), w.wm_no_breaking, beta_br, dd, flag);
     e.beta_br = beta_br;
     w.wm_dissip(i, j) = dd;
     w.wm_ibr(i, j) = flag;
@@ -696,7 +696,7 @@ real bin_sources(const SourceCall& call, SourceCell& e, int k) {
   real& nn = act[k - 1];
   // Whitecapping; in the forward march it vanishes in calm air (and is not evaluated).
   real dwc = 0.0f;
-  if (w.wm_backward_pass != 0 || ws >= kWhitecapWind) {
+  if (w.wm_backward_pass || ws >= kWhitecapWind) {
     const real delta = thw - w.wm_theta(k);
     const real aa = nn > 0.0f ? 2.0f * std::sqrt(omega * nn) / e.cj : 0.0f;
     dwc = cgj * call.s2 *
@@ -704,10 +704,10 @@ real bin_sources(const SourceCall& call, SourceCell& e, int k) {
                                          std::sqrt(ws * ws + 2.0f * ws * cgj * std::cos(delta) + cgj * cgj +
                                                    kWhitecapSpeedGuard)) /
           std::tanh(e.khbar) * std::pow(aa, kWhitecapSteepExp);
-    if (w.wm_backward_pass == 0) dwc /= (1.0f + kWhitecapHeightDamp * std::tanh(w.wm_row_href(j)));
+    if (!w.wm_backward_pass) dwc /= (1.0f + kWhitecapHeightDamp * std::tanh(w.wm_row_href(j)));
   }
   real betaw = 0.0f;
-  if (w.wm_backward_pass == 0 && ws >= kCalmWind) {
+  if (!w.wm_backward_pass && ws >= kCalmWind) {
     const real delta = thw - w.wm_theta(k);
     real ww = call.wr * std::cos(delta) - cgj;
     if (d < kShallowWind) ww *= (2.0f - std::tanh(d / kShallowWindScale));
@@ -1442,9 +1442,9 @@ void cell_period_kinematics(WaveModelRecord& w, int i, int j1, int j2) {
     const real ha = std::max(kMinDepth, w.wm_depth_node(i, j)), hb = std::max(kMinDepth, w.wm_depth_node(i, j + 1)),
                hc = std::max(kMinDepth, w.wm_depth_node(i + 1, j)), hd = std::max(kMinDepth, w.wm_depth_node(i + 1, j + 1));
     real hm = 0.25f * (ha + hb + hc + hd);
-    if (w.wm_refl_fwd_on == 1 && cell_beside_land(t(i, j))) hm = w.wm_hloc(i, j);
+    if (w.wm_refl_fwd_on && cell_beside_land(t(i, j))) hm = w.wm_hloc(i, j);
     // The column ahead of the last one is the last one itself, as for the cell widths.
-    if (w.wm_refl_bwd_on == 1 && w.wm_hloc(i, j) > kDryDepth && w.wm_hloc(std::min(i + 1, w.wm_ni_loc), j) <= 0.0f)
+    if (w.wm_refl_bwd_on && w.wm_hloc(i, j) > kDryDepth && w.wm_hloc(std::min(i + 1, w.wm_ni_loc), j) <= 0.0f)
       hm = w.wm_hloc(i, j);
     hm = std::max(kMinDepth, hm);
     const real th = w.row_meandir(j);
