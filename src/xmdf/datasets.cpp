@@ -38,18 +38,18 @@ xid xmdf_read_guid(xid group, std::string& guid) {
 
 xid xmdf_setup_multi_datasets_impl(const std::string& file_name, const std::string& group_path,
                                    const std::string& subgroup_path, const std::string& guid,
-                                   int mode, xid& file_id, xid& group_id, bool in_memory) {
+                                   MultiDatasetsMode mode, xid& file_id, xid& group_id, bool in_memory) {
   xid f = -1;
   bool is_new = false;
-  if (mode != 1) {
+  if (mode != MultiDatasetsMode::new_file) {
     const xid opened = xmdf_open_file(file_name, f, false);
     // A file that exists but is not a model-data file (or cannot be opened for writing) is
-    // someone's data: only mode 1 ("new file") may replace it.
+    // someone's data: only a new file may replace it.
     std::error_code ec;
     if (opened < 0 && !in_memory && std::filesystem::exists(file_name, ec)) return opened;
     is_new = opened < 0;
   }
-  if (mode == 1 || is_new) {
+  if (mode == MultiDatasetsMode::new_file || is_new) {
     xid st = xmdf_create_file_impl(file_name, f, true, in_memory);
     if (st < 0) return st;
     is_new = true;
@@ -92,12 +92,12 @@ xid xmdf_setup_multi_datasets_impl(const std::string& file_name, const std::stri
         H5Fclose(f);
         return XMDF_FAILURE;
       }
-    } else if (mode == 2) {
+    } else if (mode == MultiDatasetsMode::clear) {
       xmdf_p_clear_group(sub);
     }
     H5Gclose(multi);
     result = sub;
-  } else if (mode == 2 && !made_multi) {
+  } else if (mode == MultiDatasetsMode::clear && !made_multi) {
     xmdf_p_clear_group(multi);
     xmdf_p_write_string_dataset(multi, "Guid", guid);
   }
@@ -107,8 +107,8 @@ xid xmdf_setup_multi_datasets_impl(const std::string& file_name, const std::stri
 }
 
 xid xmdf_setup_multi_datasets(const std::string& file_name, const std::string& group_path,
-                              const std::string& subgroup_path, const std::string& guid, int mode,
-                              xid& file_id, xid& group_id) {
+                              const std::string& subgroup_path, const std::string& guid,
+                              MultiDatasetsMode mode, xid& file_id, xid& group_id) {
   return xmdf_setup_multi_datasets_impl(file_name, group_path, subgroup_path, guid, mode, file_id,
                                         group_id, false);
 }

@@ -175,7 +175,7 @@ xid xf_create_xsec_group(xid parent_id, std::string_view path, xid& group_id, xi
 // ---- Datasets -------------------------------------------------------------------------
 
 xid xf_setup_multi_datasets(std::string_view file_name, std::string_view group_path,
-                            std::string_view subgroup_path, std::string_view guid, int mode,
+                            std::string_view subgroup_path, std::string_view guid, MultiDatasetsMode mode,
                             xid& file_id, xid& group_id, xid& status) {
   return xf_put(status, xmdf_setup_multi_datasets(xf_name(file_name), xf_name(group_path),
                                                   xf_name(subgroup_path), xf_name(guid), mode,

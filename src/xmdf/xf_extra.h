@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xmdf/xf.h"
+#include "xmdf/xmdf.h"
 
 namespace qel {
 
@@ -174,7 +175,7 @@ xid xf_create_xsec_group(xid parent_id, std::string_view path, xid& group_id, xi
 /// Opens (or creates) a file and its dataset container ready for writing; status as
 /// xmdf_setup_multi_datasets.
 xid xf_setup_multi_datasets(std::string_view file_name, std::string_view group_path,
-                            std::string_view subgroup_path, std::string_view guid, int mode,
+                            std::string_view subgroup_path, std::string_view guid, MultiDatasetsMode mode,
                             xid& file_id, xid& group_id, xid& status);
 /// Creates a dataset container at a path with its "Guid"; status as
 /// xmdf_create_multi_datasets_group.

@@ -280,19 +280,26 @@ xid xmdf_read_property_strings_alloc(xid loc, const std::string& name, int& n, i
 
 // ---- Dataset groups: containers, creation and step writes -----------------------------
 
-/// Opens (or creates) a file and its dataset container ready for writing: mode 1 makes a new file,
-/// 2 empties the container (or subgroup) it finds, other modes keep what is there; an existing
-/// container must carry `guid`. The file and the container (or its subgroup `subgroup_path`, made
-/// when absent) in `file_id` and `group_id`. Returns 1; a file that exists but cannot be opened as
-/// one is left alone and its status returned; XMDF_FAILURE when the container or subgroup cannot be
-/// had.
+/// How xmdf_setup_multi_datasets treats the file and the container it finds (the values are the
+/// library's mode codes).
+enum class MultiDatasetsMode : int {
+  keep = 0,      ///< opens the file (made when absent) and keeps what the container holds
+  new_file = 1,  ///< makes a new file, replacing whatever file stands there
+  clear = 2,     ///< opens the file (made when absent) and empties the container (or subgroup)
+};
+
+/// Opens (or creates) a file and its dataset container ready for writing as `mode` says; an
+/// existing container must carry `guid`. The file and the container (or its subgroup
+/// `subgroup_path`, made when absent) in `file_id` and `group_id`. Returns 1; a file that exists
+/// but cannot be opened as one is left alone (only `new_file` replaces it) and its status returned;
+/// XMDF_FAILURE when the container or subgroup cannot be had.
 xid xmdf_setup_multi_datasets(const std::string& file_name, const std::string& group_path,
-                              const std::string& subgroup_path, const std::string& guid, int mode,
-                              xid& file_id, xid& group_id);
+                              const std::string& subgroup_path, const std::string& guid,
+                              MultiDatasetsMode mode, xid& file_id, xid& group_id);
 /// As xmdf_setup_multi_datasets, with a file held in memory when `in_memory`.
 xid xmdf_setup_multi_datasets_impl(const std::string& file_name, const std::string& group_path,
                                    const std::string& subgroup_path, const std::string& guid,
-                                   int mode, xid& file_id, xid& group_id, bool in_memory);
+                                   MultiDatasetsMode mode, xid& file_id, xid& group_id, bool in_memory);
 /// Creates a dataset container at a path with its "Guid" (at most 36 characters); the identifier in
 /// `id`. Returns >= 0, XMDF_ERR_SIZE for a longer guid, or a negative status.
 xid xmdf_create_multi_datasets_group(xid loc, const std::string& path, const std::string& guid,

@@ -670,7 +670,7 @@ TEST_F(XmdfDatasets, MultiDatasetContainers) {
   const std::string name = path("multi.h5");
   const std::string guid = "0f8fad5b-d9cb-469f-a165-70867728950e";
   xid f = -1, g = -1;
-  ASSERT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "Run1", guid, 1, f, g), 1);
+  ASSERT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "Run1", guid, MultiDatasetsMode::new_file, f, g), 1);
   xid d = -1;
   ASSERT_GT(xmdf_create_scalar_dataset(g, "Depth", "m", "Hours", -1, d), 0);
   xmdf_close_group(d);
@@ -678,7 +678,7 @@ TEST_F(XmdfDatasets, MultiDatasetContainers) {
   xmdf_close_file(f);
 
   // Opening again with the same guid finds the group and its dataset.
-  ASSERT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "Run1", guid, 0, f, g), 1);
+  ASSERT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "Run1", guid, MultiDatasetsMode::keep, f, g), 1);
   xmdf_close_group(g);
   xid multi = -1;
   ASSERT_GT(xmdf_open_group(f, "Datasets", multi), 0);
@@ -697,11 +697,11 @@ TEST_F(XmdfDatasets, MultiDatasetContainers) {
   xmdf_close_file(f);
 
   // Another guid is refused and the file is left closed.
-  EXPECT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "Run1", "other", 0, f, g), XMDF_FAILURE);
+  EXPECT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "Run1", "other", MultiDatasetsMode::keep, f, g), XMDF_FAILURE);
   EXPECT_EQ(H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE), 0);
 
-  // Mode 2 empties the subgroup.
-  ASSERT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "Run1", guid, 2, f, g), 1);
+  // Clearing empties the subgroup.
+  ASSERT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "Run1", guid, MultiDatasetsMode::clear, f, g), 1);
   H5G_info_t info;
   H5Gget_info(g, &info);
   EXPECT_EQ(info.nlinks, 0u);
@@ -712,11 +712,43 @@ TEST_F(XmdfDatasets, MultiDatasetContainers) {
   // "Open or create" never replaces a file of another kind; "new file" does.
   const std::string notes = path("notes.h5");
   testing_xmdf::write_text_file(notes, "keep me\n");
-  EXPECT_EQ(xmdf_setup_multi_datasets(notes, "Datasets", "", guid, 0, f, g), XMDF_ERR_NOT_HDF5);
+  EXPECT_EQ(xmdf_setup_multi_datasets(notes, "Datasets", "", guid, MultiDatasetsMode::keep, f, g), XMDF_ERR_NOT_HDF5);
   EXPECT_EQ(testing_xmdf::fs::file_size(notes), 8u);
-  ASSERT_EQ(xmdf_setup_multi_datasets(notes, "Datasets", "", guid, 1, f, g), 1);
+  ASSERT_EQ(xmdf_setup_multi_datasets(notes, "Datasets", "", guid, MultiDatasetsMode::new_file, f, g), 1);
   xmdf_close_group(g);
   xmdf_close_file(f);
+}
+
+// Without a subgroup, keeping leaves the container's datasets and clearing empties it but for
+// its "Guid"; either makes the file when none stands there.
+TEST_F(XmdfDatasets, MultiDatasetContainerKeptOrCleared) {
+  close_file();
+  const std::string guid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  const struct {
+    MultiDatasetsMode mode;
+    hsize_t links;  // in the container when it is opened again
+  } cases[] = {{MultiDatasetsMode::keep, 2u}, {MultiDatasetsMode::clear, 1u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    const std::string name = path("multi" + std::to_string(static_cast<int>(c.mode)) + ".h5");
+    xid f = -1, g = -1;
+    ASSERT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "", guid, c.mode, f, g), 1);
+    xid d = -1;
+    ASSERT_GT(xmdf_create_scalar_dataset(g, "Depth", "m", "Hours", -1, d), 0);
+    xmdf_close_group(d);
+    xmdf_close_group(g);
+    xmdf_close_file(f);
+
+    ASSERT_EQ(xmdf_setup_multi_datasets(name, "Datasets", "", guid, c.mode, f, g), 1);
+    H5G_info_t info;
+    H5Gget_info(g, &info);
+    EXPECT_EQ(info.nlinks, c.links);
+    std::string stored;
+    ASSERT_GE(xmdf_read_guid(g, stored), 0);
+    EXPECT_EQ(stored, guid);
+    xmdf_close_group(g);
+    xmdf_close_file(f);
+  }
 }
 
 }  // namespace
