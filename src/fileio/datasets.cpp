@@ -618,7 +618,7 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
 
 void write_xmdf_scalar_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& values,
-                            std::string_view units, real time, int mode, DatasetAt at) {
+                            std::string_view units, real time, DryCells dry, DatasetAt at) {
   const GridRecord& g = m.grid;
   Array1<real>& buf = m.out.xmdf_scalar_buf;
   if (at == DatasetAt::cells) {
@@ -626,9 +626,9 @@ void write_xmdf_scalar_step(Model& m, std::string_view file, std::string_view pr
     for (int i = 1; i <= g.ncells_total; ++i) buf[i] = values[i];
   } else if (g.ncells_poly > 0) {
     buf.assign(g.ncells_full, kDatasetNull);
-    interp_cell_to_node_scalar(g, m.interp, m.hydro.flow.iwet, values, buf, mode);
+    interp_cell_to_node_scalar(g, m.interp, m.hydro.flow.iwet, values, buf, dry);
   } else {
-    map_scal_act2full(g, values, buf, mode, m.hydro.flow.iwet);
+    map_scal_act2full(g, values, buf, dry, m.hydro.flow.iwet);
   }
   append_step(m, trim_trailing(file), trim_trailing(prefix) + trim_trailing(name), units, time,
               DatasetKind::scalar, buf.size());
@@ -636,7 +636,7 @@ void write_xmdf_scalar_step(Model& m, std::string_view file, std::string_view pr
 
 void write_xmdf_vector_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& u,
-                            const CellField<real>& v, std::string_view units, real time, int mode,
+                            const CellField<real>& v, std::string_view units, real time, DryCells dry,
                             DatasetAt at) {
   const GridRecord& g = m.grid;
   Array2<real>& buf = m.out.xmdf_vector_buf;
@@ -648,9 +648,9 @@ void write_xmdf_vector_step(Model& m, std::string_view file, std::string_view pr
     }
   } else if (g.ncells_poly > 0) {
     buf.assign(g.ncells_full, 2, kDatasetNull);
-    interp_cell_to_node_vector(g, m.interp, m.hydro.flow.iwet, u, v, buf, mode);
+    interp_cell_to_node_vector(g, m.interp, m.hydro.flow.iwet, u, v, buf, dry);
   } else {
-    map_vec_act2full(g, u, v, buf, mode, m.hydro.flow.iwet);
+    map_vec_act2full(g, u, v, buf, dry, m.hydro.flow.iwet);
   }
   append_step(m, trim_trailing(file), trim_trailing(prefix) + trim_trailing(name), units, time,
               DatasetKind::vector, buf.size1());

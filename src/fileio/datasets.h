@@ -96,16 +96,16 @@ int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_vie
 /// dataset `prefix` + `name` of `file` (prefix and name joined as given, never cut),
 /// creating the file and the dataset (units `units`, times in "Hours", reference time
 /// m.out.output_reftime, "nullvalue" -999, compression m.out.xmdf_compression) when they
-/// do not exist. mode 1 writes every active cell; any other mode writes -999 for dry
-/// cells. Inactive cells are -999. `at` cells writes every cell's own value, ghosts
-/// included, whatever the mode. A dataset that cannot be created or written stops the run.
+/// do not exist. `dry` keep writes every active cell; null writes -999 for dry cells.
+/// Inactive cells are -999. `at` cells writes every cell's own value, ghosts included,
+/// whatever `dry` says. A dataset that cannot be created or written stops the run.
 void write_xmdf_scalar_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& values,
-                            std::string_view units, real time, int mode, DatasetAt at = DatasetAt::grid);
+                            std::string_view units, real time, DryCells dry, DatasetAt at = DatasetAt::grid);
 /// The same for the two components u and v, in the grid's local x and y directions.
 void write_xmdf_vector_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& u,
-                            const CellField<real>& v, std::string_view units, real time, int mode,
+                            const CellField<real>& v, std::string_view units, real time, DryCells dry,
                             DatasetAt at = DatasetAt::grid);
 
 /// Stops the run: "Dataset not found: ", the name, "   File: ", the file, " Path: ", the path.

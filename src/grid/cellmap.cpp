@@ -15,16 +15,17 @@ void require(bool ok, const char* what) {
   if (!ok) throw std::invalid_argument(what);
 }
 
-// Copies active values onto the full grid under the flag rule; `put(c, a)` writes one cell.
+// Copies active values onto the full grid under the dry-cell rule; `put(c, a)` writes one cell.
 template <class Put>
-void spread(const GridRecord& g, int flag, const CellField<int>& iwet, Put put) {
+void spread(const GridRecord& g, DryCells dry, const CellField<int>& iwet, Put put) {
   const int nfull = g.ncells_full;
   require(g.active_id.size() >= nfull, "full/active map: active_id shorter than the full grid");
-  if (flag != 1) require(iwet.size() >= g.ncells, "full/active map: wet flags shorter than the active cells");
+  if (dry != DryCells::keep)
+    require(iwet.size() >= g.ncells, "full/active map: wet flags shorter than the active cells");
   for (int c = 1; c <= nfull; ++c) {
     const int a = g.active_id[c];
     if (a == 0) continue;
-    if (flag == 1 || iwet[a] == 1) put(c, a);
+    if (dry == DryCells::keep || iwet[a] == 1) put(c, a);
   }
 }
 
@@ -54,19 +55,19 @@ void map_cells_full2act(const GridRecord& g, DiagRecord& d, std::span<int> cells
   }
 }
 
-void map_scal_act2full(const GridRecord& g, const CellField<real>& act, Array1<real>& full, int flag,
+void map_scal_act2full(const GridRecord& g, const CellField<real>& act, Array1<real>& full, DryCells dry,
                        const CellField<int>& iwet) {
   require(act.size() >= g.ncells, "full/active map: active field shorter than the active cells");
   full.assign(g.ncells_full, kFullGridNull);
-  spread(g, flag, iwet, [&](int c, int a) { full[c] = act[a]; });
+  spread(g, dry, iwet, [&](int c, int a) { full[c] = act[a]; });
 }
 
 void map_vec_act2full(const GridRecord& g, const CellField<real>& actx, const CellField<real>& acty,
-                      Array2<real>& full, int flag, const CellField<int>& iwet) {
+                      Array2<real>& full, DryCells dry, const CellField<int>& iwet) {
   require(actx.size() >= g.ncells && acty.size() >= g.ncells,
           "full/active map: active field shorter than the active cells");
   full.assign(g.ncells_full, 2, kFullGridNull);
-  spread(g, flag, iwet, [&](int c, int a) {
+  spread(g, dry, iwet, [&](int c, int a) {
     full(c, 1) = actx[a];
     full(c, 2) = acty[a];
   });

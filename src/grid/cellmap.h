@@ -23,14 +23,14 @@ void map_cells_full2act(const GridRecord& g, DiagRecord& d, std::span<int> cells
                         const std::vector<std::string>& where = {});
 
 /// Spreads an active scalar field (1..ncells) onto the full grid: `full` becomes
-/// 1..ncells_full, -999 for inactive cells. flag 1 copies every active value; any other
-/// flag copies only wet cells (iwet 1, 1..ncells) and leaves -999 on dry ones.
-void map_scal_act2full(const GridRecord& g, const CellField<real>& act, Array1<real>& full, int flag,
+/// 1..ncells_full, -999 for inactive cells. `dry` keep copies every active value; null
+/// copies only wet cells (iwet 1, 1..ncells) and leaves -999 on dry ones.
+void map_scal_act2full(const GridRecord& g, const CellField<real>& act, Array1<real>& full, DryCells dry,
                        const CellField<int>& iwet);
 
 /// The same for a vector: `full` becomes (c, 1..2) pairs, c = 1..ncells_full, x then y.
 void map_vec_act2full(const GridRecord& g, const CellField<real>& actx, const CellField<real>& acty,
-                      Array2<real>& full, int flag, const CellField<int>& iwet);
+                      Array2<real>& full, DryCells dry, const CellField<int>& iwet);
 
 /// Gathers a full-grid scalar (1..ncells_full) onto the active cells; entries of `act` that
 /// no full-grid cell maps to (ghost cells) are left as they were. `act` needs ncells entries.

@@ -354,8 +354,8 @@ bool wind_field_model_data(const Model& m, OutTarget t) { return wind_field(m) &
 bool d90_used(const Model& m, OutTarget t) { return t == OutTarget::model_data && percentile_used(m, 90); }
 
 using O = OutRecord;
-constexpr bool kNull = false;   // dry cells written as -999
-constexpr bool kValue = true;   // dry cells keep their values
+constexpr DryCells kNull = DryCells::null;   // dry cells written as -999
+constexpr DryCells kValue = DryCells::keep;  // dry cells keep their values
 constexpr auto each_class = OutRepeat::each_class;
 constexpr auto each_layer = OutRepeat::each_layer;
 constexpr auto each_layer_class = OutRepeat::each_layer_class;
@@ -607,11 +607,10 @@ class GroupWriter {
       const std::string& file = m_.out.groups[static_cast<std::size_t>(row.group)].file;
       const std::string name = out_dataset_name(row, ix);
       const real t = m_.hydro.time.time_hrs;
-      const int mode = row.dry_values ? 1 : 0;
       if (v.y)
-        write_xmdf_vector_step(m_, file, prefix_, name, x, held(m_, *v.y), row.units, t, mode);
+        write_xmdf_vector_step(m_, file, prefix_, name, x, held(m_, *v.y), row.units, t, row.dry);
       else
-        write_xmdf_scalar_step(m_, file, prefix_, name, x, row.units, t, mode);
+        write_xmdf_scalar_step(m_, file, prefix_, name, x, row.units, t, row.dry);
     } else {
       const std::string name = super_dataset_name(m_, stem_, row.short_name, row.super_name);
       if (v.y)

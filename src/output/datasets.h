@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/types.h"
+#include "records/grid.h"
 
 namespace qel {
 
@@ -47,7 +48,7 @@ struct OutDatasetRow {
   std::string_view super_name;  ///< in the super files; empty: not written there
   std::string_view short_name;  ///< of its super file: stem + "_" + short_name + ".dat"
   std::string_view units;       ///< as the model-data files store them
-  bool dry_values;              ///< dry cells keep their values (else the null value -999)
+  DryCells dry;                 ///< whether dry cells keep their values or get the null value -999
   bool OutRecord::*flag;        ///< output switch that asks for it; nullptr: always
   /// Further condition on the run (nullptr: none).
   bool (*also)(const Model&, OutTarget);

@@ -16,9 +16,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kNull = 0;   // dry cells written as -999
-constexpr int kValue = 1;  // dry cells keep their values
-
 class DebugDump {
  public:
   explicit DebugDump(Model& m)
@@ -37,29 +34,29 @@ class DebugDump {
     const int n = ntotal();
     const CellField<real>& zb = held(m_.grid.zb);
     for (int i = 1; i <= n; ++i) s1_[i] = -zb[i];
-    scalar("Depth_Debug", s1_, "m", kValue);
+    scalar("Depth_Debug", s1_, "m", DryCells::keep);
     const CellField<int>& wet = f_.iwet;
     for (int i = 1; i <= n; ++i) s1_[i] = wet.size() >= i && wet[i] == 1 ? 1.0f : 0.0f;
-    scalar("Wet_Debug", s1_, "m", kValue);
-    scalar("Total_Depth_Debug", f_.h, "m", kValue);
+    scalar("Wet_Debug", s1_, "m", DryCells::keep);
+    scalar("Total_Depth_Debug", f_.h, "m", DryCells::keep);
     level(s1_);
-    scalar("Water_Elevation_Debug", s1_, "m", kNull);
-    vector("Current_Velocity_Debug", f_.u, f_.v, "m/s", kNull);
-    scalar("dux_Debug", f_.dux, "none", kNull);
-    scalar("duy_Debug", f_.duy, "none", kNull);
-    scalar("dvx_Debug", f_.dvx, "none", kNull);
-    scalar("dvy_Debug", f_.dvy, "none", kNull);
-    scalar("Current_Magnitude_Debug", f_.uv, "m/s", kNull);
-    scalar("Eddy_Viscosity_Debug", f_.vis, "m^2/s", kNull);
-    scalar("Pressure_Debug", f_.p, "m^2/s^2", kValue);
-    scalar("dpx_Debug", f_.dpx, "m/s^2", kValue);
-    scalar("dpy_Debug", f_.dpy, "m/s^2", kValue);
-    scalar("Pressure_Correction_Debug", f_.pp, "m^2/s^2", kValue);
-    scalar("dppx_Debug", f_.dppx, "m/s^2", kValue);
-    scalar("dppy_Debug", f_.dppy, "m/s^2", kValue);
-    scalar("Vx_Norm_Res", f_.rsu, "none", kValue);
-    scalar("Vy_Norm_Res", f_.rsv, "none", kValue);
-    scalar("Pres_Norm_Res", f_.rsp, "none", kValue);
+    scalar("Water_Elevation_Debug", s1_, "m", DryCells::null);
+    vector("Current_Velocity_Debug", f_.u, f_.v, "m/s", DryCells::null);
+    scalar("dux_Debug", f_.dux, "none", DryCells::null);
+    scalar("duy_Debug", f_.duy, "none", DryCells::null);
+    scalar("dvx_Debug", f_.dvx, "none", DryCells::null);
+    scalar("dvy_Debug", f_.dvy, "none", DryCells::null);
+    scalar("Current_Magnitude_Debug", f_.uv, "m/s", DryCells::null);
+    scalar("Eddy_Viscosity_Debug", f_.vis, "m^2/s", DryCells::null);
+    scalar("Pressure_Debug", f_.p, "m^2/s^2", DryCells::keep);
+    scalar("dpx_Debug", f_.dpx, "m/s^2", DryCells::keep);
+    scalar("dpy_Debug", f_.dpy, "m/s^2", DryCells::keep);
+    scalar("Pressure_Correction_Debug", f_.pp, "m^2/s^2", DryCells::keep);
+    scalar("dppx_Debug", f_.dppx, "m/s^2", DryCells::keep);
+    scalar("dppy_Debug", f_.dppy, "m/s^2", DryCells::keep);
+    scalar("Vx_Norm_Res", f_.rsu, "none", DryCells::keep);
+    scalar("Vy_Norm_Res", f_.rsv, "none", DryCells::keep);
+    scalar("Pres_Norm_Res", f_.rsp, "none", DryCells::keep);
     if (s.sedtrans) sediment();
     if (m_.steer.steer_on) waves();
     wind();
@@ -95,11 +92,12 @@ class DebugDump {
   int nactive() const { return m_.grid.ncells; }
   const CellField<real>& held(const CellField<real>& v) const { return v.size() >= ntotal() ? v : zeros_; }
   real time() const { return m_.hydro.time.time_hrs; }
-  void scalar(std::string_view name, const CellField<real>& v, const char* units, int mode) {
-    write_xmdf_scalar_step(m_, o_.diag_xmdf_file, prefix_, name, held(v), units, time(), mode);
+  void scalar(std::string_view name, const CellField<real>& v, const char* units, DryCells dry) {
+    write_xmdf_scalar_step(m_, o_.diag_xmdf_file, prefix_, name, held(v), units, time(), dry);
   }
-  void vector(std::string_view name, const CellField<real>& u, const CellField<real>& v, const char* units, int mode) {
-    write_xmdf_vector_step(m_, o_.diag_xmdf_file, prefix_, name, held(u), held(v), units, time(), mode);
+  void vector(std::string_view name, const CellField<real>& u, const CellField<real>& v, const char* units,
+              DryCells dry) {
+    write_xmdf_vector_step(m_, o_.diag_xmdf_file, prefix_, name, held(u), held(v), units, time(), dry);
   }
   // Column 1 of a (cell, class) array, or zeros.
   void column1(const Array2<real>& a, CellField<real>& out) const {
@@ -119,18 +117,18 @@ class DebugDump {
 
   void sediment() {
     const SedRecord& s = m_.sed;
-    scalar("Concentration_Debug", s.Ct, "kg/m^3", kNull);
-    if (s.sed_formulation != SedFormulation::exner) scalar("Capacity_Debug", s.Ctstar, "kg/m^3", kNull);
-    vector("Total_Sediment_Transport_Debug", s.qtx, s.qty, "kg/m/s", kNull);
-    scalar("alphat_Debug", s.alphat, "", kNull);
+    scalar("Concentration_Debug", s.Ct, "kg/m^3", DryCells::null);
+    if (s.sed_formulation != SedFormulation::exner) scalar("Capacity_Debug", s.Ctstar, "kg/m^3", DryCells::null);
+    vector("Total_Sediment_Transport_Debug", s.qtx, s.qty, "kg/m/s", DryCells::null);
+    scalar("alphat_Debug", s.alphat, "", DryCells::null);
     if (adapt_combined(s)) {
-      scalar("vLsus_Debug", s.vLsus, "", kNull);
-      scalar("vLtot_Debug", s.vLtot, "", kNull);
+      scalar("vLsus_Debug", s.vLsus, "", DryCells::null);
+      scalar("vLtot_Debug", s.vLtot, "", DryCells::null);
     }
     column1(s.btk, s1_);
-    scalar("Beta_t_Debug", s1_, "", kNull);
+    scalar("Beta_t_Debug", s1_, "", DryCells::null);
     column1(s.bsk, s1_);
-    scalar("Beta_s_Debug", s1_, "", kNull);
+    scalar("Beta_s_Debug", s1_, "", DryCells::null);
     if (s.singlesize) return;
     const int n = ntotal();
     auto mm = [&](const CellField<real>& d) {
@@ -138,7 +136,7 @@ class DebugDump {
       for (int i = 1; i <= n; ++i) s1_[i] = 1000.0f * v[i];
     };
     mm(s.d50);
-    scalar("D50", s1_, "mm", kValue);
+    scalar("D50", s1_, "mm", DryCells::keep);
     // The pair that goes with the first layer's composition input.
     const bool d16 = s.bed_layer.size() >= 1 && s.bed_layer[1].comp_mode == LayerComposition::d16_d50_d84;
     const int pa = d16 ? 16 : 35, pb = d16 ? 84 : 90;
@@ -149,16 +147,16 @@ class DebugDump {
       diameter_percentile(s, nactive(), pb, s3_);
     }
     mm(s2_);
-    scalar(d16 ? "D16" : "D35", s1_, "mm", kValue);
+    scalar(d16 ? "D16" : "D35", s1_, "mm", DryCells::keep);
     mm(s3_);
-    scalar(d16 ? "D84" : "D90", s1_, "mm", kValue);
+    scalar(d16 ? "D84" : "D90", s1_, "mm", DryCells::keep);
   }
 
   void waves() {
     const WaveRecord& w = m_.waves;
     const int n = ntotal();
-    scalar("Wave_Height_Debug", w.Whgt, "m", kNull);
-    scalar("Wave_Period_Debug", w.Wper, "s", kNull);
+    scalar("Wave_Height_Debug", w.Whgt, "m", DryCells::null);
+    scalar("Wave_Period_Debug", w.Wper, "s", DryCells::null);
     const CellField<real>& hs = held(w.Whgt);
     const CellField<real>& ux = held(w.wunitx);
     const CellField<real>& uy = held(w.wunity);
@@ -166,12 +164,12 @@ class DebugDump {
       s1_[i] = ux[i] * hs[i];
       s2_[i] = uy[i] * hs[i];
     }
-    vector("Wave_Height_Vec", s1_, s2_, "m", kNull);
-    vector("Wave_Rad_Stress_Debug", w.wavestrx, w.wavestry, "none", kNull);
+    vector("Wave_Height_Vec", s1_, s2_, "m", DryCells::null);
+    vector("Wave_Rad_Stress_Debug", w.wavestrx, w.wavestry, "none", DryCells::null);
     const CellField<real>& sx = held(w.wavestrx);
     const CellField<real>& sy = held(w.wavestry);
     for (int i = 1; i <= n; ++i) s3_[i] = std::sqrt(sx[i] * sx[i] + sy[i] * sy[i]);
-    scalar("Wave_Rad_Str_Mag_Debug", s3_, "none", kNull);
+    scalar("Wave_Rad_Str_Mag_Debug", s3_, "none", DryCells::null);
   }
 
   void wind() {
@@ -181,9 +179,9 @@ class DebugDump {
         s1_[i] = s.wind_stress_const[0];
         s2_[i] = s.wind_stress_const[1];
       }
-      vector("Wind_Stress_Debug", s1_, s2_, "none", kNull);
+      vector("Wind_Stress_Debug", s1_, s2_, "none", DryCells::null);
     } else if (s.wind_field_on) {
-      vector("Wind_Stress_Debug", m_.met.tauwindx, m_.met.tauwindy, "none", kNull);
+      vector("Wind_Stress_Debug", m_.met.tauwindx, m_.met.tauwindy, "none", DryCells::null);
     }
   }
 

@@ -368,31 +368,29 @@ HotStartWriter::HotStartWriter(Model& m, std::string file, real time)
       cells_(folder_ + "Cells/"),
       time_(time) {}
 
-namespace {
-constexpr int kKeepDry = 1;  // dry cells keep their values: the state is complete
-}  // namespace
+// Every write keeps the dry cells' values (DryCells::keep): the state is complete.
 
 void HotStartWriter::state(const std::string& name, const CellField<real>& v, const char* units) {
-  write_xmdf_scalar_step(m_, file_, folder_, name, v, units, time_, kKeepDry);
-  write_xmdf_scalar_step(m_, file_, cells_, name, v, units, time_, kKeepDry, DatasetAt::cells);
+  write_xmdf_scalar_step(m_, file_, folder_, name, v, units, time_, DryCells::keep);
+  write_xmdf_scalar_step(m_, file_, cells_, name, v, units, time_, DryCells::keep, DatasetAt::cells);
   done(name);
 }
 
 void HotStartWriter::state(const std::string& name, const CellField<real>& u, const CellField<real>& v,
                            const char* units) {
-  write_xmdf_vector_step(m_, file_, folder_, name, u, v, units, time_, kKeepDry);
-  write_xmdf_vector_step(m_, file_, cells_, name, u, v, units, time_, kKeepDry, DatasetAt::cells);
+  write_xmdf_vector_step(m_, file_, folder_, name, u, v, units, time_, DryCells::keep);
+  write_xmdf_vector_step(m_, file_, cells_, name, u, v, units, time_, DryCells::keep, DatasetAt::cells);
   done(name);
 }
 
 void HotStartWriter::scalar(const std::string& name, const CellField<real>& v, const char* units) {
-  write_xmdf_scalar_step(m_, file_, cells_, name, v, units, time_, kKeepDry, DatasetAt::cells);
+  write_xmdf_scalar_step(m_, file_, cells_, name, v, units, time_, DryCells::keep, DatasetAt::cells);
   done(name);
 }
 
 void HotStartWriter::vector(const std::string& name, const CellField<real>& u, const CellField<real>& v,
                             const char* units) {
-  write_xmdf_vector_step(m_, file_, cells_, name, u, v, units, time_, kKeepDry, DatasetAt::cells);
+  write_xmdf_vector_step(m_, file_, cells_, name, u, v, units, time_, DryCells::keep, DatasetAt::cells);
   done(name);
 }
 

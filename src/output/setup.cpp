@@ -275,7 +275,7 @@ void out_init(Model& m) {
   if (o.cell_area_output) {
     if (o.global_super_files) write_ascii_scalar_dataset(m, stem, "area", "area", m.grid.areap);
     write_xmdf_scalar_step(m, o.sol_file, trim_trailing(o.simulation_label) + "/", "Cell_Area", m.grid.areap, "m^2",
-                           t.time_hrs, 1);
+                           t.time_hrs, DryCells::keep);
   }
 }
 

@@ -28,7 +28,6 @@ namespace {
 constexpr real kNegInf = -std::numeric_limits<real>::infinity();
 constexpr real kMinStart = 1e20f;
 constexpr double kTimeTol = 1e-4;  // s: a step this close after a period end closes it
-constexpr int kKeepDry = 1;  // dataset writers: dry cells keep their values
 
 std::string hours(real seconds) {
   std::string t = ftext::F(seconds / 3600.0f, 10, 1);
@@ -114,15 +113,16 @@ void announce(Model& m, const char* label) {
                                       ftext::F(m.hydro.time.time_hrs, 7, 1) + " hrs", ""});
 }
 
-// Writes the datasets of one kind into the statistics file at time_hrs.
+// Writes the datasets of one kind into the statistics file at time_hrs; dry cells keep
+// their values.
 class StatWriter {
  public:
   explicit StatWriter(Model& m) : m_(m), s_(m.out.stat), t_(m.hydro.time.time_hrs) {}
   void scalar(const char* name, const CellField<real>& v, const char* units) {
-    write_xmdf_scalar_step(m_, s_.file, s_.group_path, name, v, units, t_, kKeepDry);
+    write_xmdf_scalar_step(m_, s_.file, s_.group_path, name, v, units, t_, DryCells::keep);
   }
   void vector(const char* name, const CellField<real>& u, const CellField<real>& v, const char* units) {
-    write_xmdf_vector_step(m_, s_.file, s_.group_path, name, u, v, units, t_, kKeepDry);
+    write_xmdf_vector_step(m_, s_.file, s_.group_path, name, u, v, units, t_, DryCells::keep);
   }
   // A time-of-extreme array, kept across periods, written with -999 where the period
   // had no wet step.

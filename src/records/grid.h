@@ -111,6 +111,12 @@ enum class GridType : int {
   unstructured = 2,  ///< triangles and quadrilaterals (2dm mesh)
 };
 
+/// What a field spread onto the full grid or the nodes does with the dry cells (iwet not 1).
+enum class DryCells {
+  null,  ///< dry cells are left out: -999 on a full-grid cell, a mean over the wet cells at a node
+  keep,  ///< dry cells keep their values: every active cell is copied, a node sums all its cells
+};
+
 /// A dataset named by file and path inside it (CELL_LATITUDES, CELL_LONGITUDES).
 struct GridDatasetRef {
   std::string file;  ///< model-data file (with folder)

@@ -263,11 +263,11 @@ void interp_cell_to_face(const GridRecord& g, const InterpRecord& in, const Cell
 
 void interp_cell_to_node_scalar(const GridRecord& g, const InterpRecord& in,
                                 const CellField<int>& iwet, const CellField<real>& src,
-                                Array1<real>& dst, int mode) {
+                                Array1<real>& dst, DryCells dry) {
   const int ncells = g.ncells;
   for (int n = 1; n <= g.nnodes; ++n) {
     const int nc = g.nncell[n];
-    if (mode == 1) {
+    if (dry == DryCells::keep) {
       real s = 0.0f;
       for (int j = 1; j <= nc; ++j) s += in.node_wgt(n, j) * src[g.node2cell(n, j)];
       dst[n] = s;
@@ -287,21 +287,21 @@ void interp_cell_to_node_scalar(const GridRecord& g, const InterpRecord& in,
 
 void interp_cell_to_node_vector(const GridRecord& g, const InterpRecord& in,
                                 const CellField<int>& iwet, const CellField<real>& u,
-                                const CellField<real>& v, Array2<real>& dst, int mode) {
+                                const CellField<real>& v, Array2<real>& dst, DryCells dry) {
   const int ncells = g.ncells;
   for (int n = 1; n <= g.nnodes; ++n) {
     const int nc = g.nncell[n];
     real su = 0.0f, sv = 0.0f, w = 0.0f;
     for (int j = 1; j <= nc; ++j) {
       const int c = g.node2cell(n, j);
-      if (mode == 1 || (c <= ncells && iwet[c] == 1)) {
+      if (dry == DryCells::keep || (c <= ncells && iwet[c] == 1)) {
         const real wj = in.node_wgt(n, j);
         su += wj * u[c];
         sv += wj * v[c];
         w += wj;
       }
     }
-    if (mode == 1) {
+    if (dry == DryCells::keep) {
       dst(n, 1) = su;
       dst(n, 2) = sv;
     } else if (w > 1e-5f) {

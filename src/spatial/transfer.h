@@ -44,15 +44,15 @@ void interp_cell_to_face(const GridRecord& g, const InterpRecord& in, const Cell
                          FaceField<real>& phif, const CellField<real>* dphidx = nullptr,
                          const CellField<real>* dphidy = nullptr);
 
-/// Cell field to nodes (1..nnodes). mode 1: weighted sum over all listed cells; any other
-/// mode: weighted mean over the wet active cells, -999 where none is wet.
+/// Cell field to nodes (1..nnodes). `dry` keep: weighted sum over all listed cells; null:
+/// weighted mean over the wet active cells, -999 where none is wet.
 void interp_cell_to_node_scalar(const GridRecord& g, const InterpRecord& in,
                                 const CellField<int>& iwet, const CellField<real>& src,
-                                Array1<real>& dst, int mode);
+                                Array1<real>& dst, DryCells dry);
 /// Vector form: dst(n, 1..2) holds the x and y components at node n.
 void interp_cell_to_node_vector(const GridRecord& g, const InterpRecord& in,
                                 const CellField<int>& iwet, const CellField<real>& u,
-                                const CellField<real>& v, Array2<real>& dst, int mode);
+                                const CellField<real>& v, Array2<real>& dst, DryCells dry);
 
 /// Node field (1..nnodes) to active cells 1..ncells: the plain mean of a cell's corner
 /// nodes. Ghost cells are not set.

@@ -280,8 +280,9 @@ TEST(DatasetAtTime, NearestStep) {
     const std::string f = c.path("at.h5");
     for (int s = 0; s <= 3; ++s) {
       CellField<real> v(c.m.grid.ncells_total, 10.0f * static_cast<real>(s + 1));
-      write_xmdf_scalar_step(c.m, f, "Simulation/", "Water_Elevation", v, "m", static_cast<real>(s), 1);
-      write_xmdf_vector_step(c.m, f, "Simulation/", "Current_Velocity", v, v, "m/s", static_cast<real>(s), 1);
+      write_xmdf_scalar_step(c.m, f, "Simulation/", "Water_Elevation", v, "m", static_cast<real>(s), DryCells::keep);
+      write_xmdf_vector_step(c.m, f, "Simulation/", "Current_Velocity", v, v, "m/s", static_cast<real>(s),
+                             DryCells::keep);
     }
     CellField<real> got(c.m.grid.ncells_total, kMark), gu(c.m.grid.ncells_total, kMark),
         gv(c.m.grid.ncells_total, kMark);
@@ -310,7 +311,7 @@ TEST(DatasetStepK, ReturnsThatStepsTime) {
   const std::vector<real> times = {0.0f, 0.5f, 1.25f, 2.0f, 3.0f};
   for (std::size_t s = 0; s < times.size(); ++s) {
     CellField<real> v(c.m.grid.ncells_total, static_cast<real>(s + 1));
-    write_xmdf_scalar_step(c.m, f, "Datasets/", "Wave_Height", v, "m", times[s], 1);
+    write_xmdf_scalar_step(c.m, f, "Datasets/", "Wave_Height", v, "m", times[s], DryCells::keep);
   }
   CellField<real> got(c.m.grid.ncells_total, kMark);
   real time = 0.0f;

@@ -120,8 +120,9 @@ void read_vector_with(FileCase& c, const ReaderCase& r, const std::string& f, co
 // ---- round trips
 
 TEST(DatasetRoundTrip, CartGridBothModes) {
-  for (int mode : {0, 1}) {
-    SCOPED_TRACE("mode " + std::to_string(mode));
+  for (DryCells dry : {DryCells::null, DryCells::keep}) {
+    SCOPED_TRACE(dry == DryCells::keep ? "dry cells keep their values" : "dry cells null");
+    const bool null_dry = dry == DryCells::null;
     FileCase c;
     c.cart_grid();
     const GridRecord& g = c.m.grid;
@@ -132,23 +133,23 @@ TEST(DatasetRoundTrip, CartGridBothModes) {
     const std::string f = c.path("lake_sol.h5");
     const CellField<real> s1 = field(g, 10.0f), s2 = field(g, 20.0f);
     const CellField<real> u1 = field(g, 0.5f), u2 = field(g, 1.5f), v1 = field(g, -3.0f), v2 = field(g, -4.0f);
-    write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s1, "m", 0.0f, mode);
-    write_xmdf_vector_step(c.m, f, kPrefix, "Current_Velocity", u1, v1, "m/s", 0.0f, mode);
-    write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s2, "m", 1.5f, mode);
-    write_xmdf_vector_step(c.m, f, kPrefix, "Current_Velocity", u2, v2, "m/s", 1.5f, mode);
+    write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s1, "m", 0.0f, dry);
+    write_xmdf_vector_step(c.m, f, kPrefix, "Current_Velocity", u1, v1, "m/s", 0.0f, dry);
+    write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s2, "m", 1.5f, dry);
+    write_xmdf_vector_step(c.m, f, kPrefix, "Current_Velocity", u2, v2, "m/s", 1.5f, dry);
 
-    // As stored: full-grid order, -999 on the inactive cell 6 and (mode 0) on the dry cell.
+    // As stored: full-grid order, -999 on the inactive cell 6 and (dry cells null) on the dry cell.
     const std::vector<float> st = stored_step(f, "Simulation/Water_Elevation", 2, 1, g.ncells_full);
     for (int full = 1; full <= g.ncells_full; ++full) {
       const int a = g.active_id[full];
-      const float want = a == 0 || (mode == 0 && a == 1) ? -999.0f : s2[a];
+      const float want = a == 0 || (null_dry && a == 1) ? -999.0f : s2[a];
       EXPECT_EQ(st[static_cast<std::size_t>(full - 1)], want) << "full cell " << full;
     }
     std::vector<float> mins, maxs;
     stored_minmax(f, "Simulation/Water_Elevation", 2, mins, maxs);
     // The null values are left out of the step minima.
-    EXPECT_EQ(mins[0], mode == 0 ? 12.0f : 11.0f);
-    EXPECT_EQ(mins[1], mode == 0 ? 22.0f : 21.0f);
+    EXPECT_EQ(mins[0], null_dry ? 12.0f : 11.0f);
+    EXPECT_EQ(mins[1], null_dry ? 22.0f : 21.0f);
     EXPECT_EQ(maxs[1], 25.0f);
     const std::vector<float> sv = stored_step(f, "Simulation/Current_Velocity", 1, 2, g.ncells_full);
     EXPECT_EQ(sv[10], -999.0f);  // cell 6, x
@@ -164,7 +165,7 @@ TEST(DatasetRoundTrip, CartGridBothModes) {
       read_scalar_with(c, r, f, "Simulation/Water_Elevation", got);
       read_vector_with(c, r, f, "Simulation/Current_Velocity", gu, gv);
       for (int i = 1; i <= g.ncells_total; ++i) {
-        const bool dry_null = mode == 0 && i == 1;
+        const bool dry_null = null_dry && i == 1;
         const real ws = i > g.ncells ? kGhostMark : dry_null ? -999.0f : s[i];
         const real wu = i > g.ncells ? kGhostMark : dry_null ? -999.0f : u[i];
         const real wv = i > g.ncells ? kGhostMark : dry_null ? -999.0f : v[i];
@@ -178,8 +179,9 @@ TEST(DatasetRoundTrip, CartGridBothModes) {
 }
 
 TEST(DatasetRoundTrip, MeshNodesBothModes) {
-  for (int mode : {0, 1}) {
-    SCOPED_TRACE("mode " + std::to_string(mode));
+  for (DryCells dry : {DryCells::null, DryCells::keep}) {
+    SCOPED_TRACE(dry == DryCells::keep ? "dry cells keep their values" : "dry cells null");
+    const bool null_dry = dry == DryCells::null;
     FileCase c;
     c.mesh_grid();
     const GridRecord& g = c.m.grid;
@@ -192,18 +194,18 @@ TEST(DatasetRoundTrip, MeshNodesBothModes) {
     CellField<real> s(g.ncells_total, kGhostMark), u(g.ncells_total, kGhostMark), v(g.ncells_total, kGhostMark);
     for (int i = 1; i <= g.ncells; ++i) s[i] = 2.5f, u[i] = 0.25f, v[i] = -1.0f;
     for (real t : {0.0f, 1.5f}) {
-      write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s, "m", t, mode);
-      write_xmdf_vector_step(c.m, f, kPrefix, "Current_Velocity", u, v, "m/s", t, mode);
+      write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s, "m", t, dry);
+      write_xmdf_vector_step(c.m, f, kPrefix, "Current_Velocity", u, v, "m/s", t, dry);
     }
     const std::vector<float> st = stored_step(f, "Simulation/Water_Elevation", 1, 1, 6);
     const std::vector<float> sv = stored_step(f, "Simulation/Current_Velocity", 1, 2, 6);
     for (int node = 1; node <= 6; ++node) {
-      const bool null = mode == 0 && (node == 3 || node == 6);
+      const bool null = null_dry && (node == 3 || node == 6);
       EXPECT_FLOAT_EQ(st[static_cast<std::size_t>(node - 1)], null ? -999.0f : 2.5f) << "node " << node;
       EXPECT_FLOAT_EQ(sv[static_cast<std::size_t>(2 * node - 2)], null ? -999.0f : 0.25f) << "node " << node;
       EXPECT_FLOAT_EQ(sv[static_cast<std::size_t>(2 * node - 1)], null ? -999.0f : -1.0f) << "node " << node;
     }
-    if (mode == 1) {
+    if (!null_dry) {
       // Every cell gets its value back from its corner nodes; ghost cells keep theirs.
       for (const ReaderCase& r : kReaders) {
         SCOPED_TRACE(r.name);
@@ -264,13 +266,13 @@ TEST(DatasetWrite, LayoutAsH5dumpShowsIt) {
   ASSERT_EQ(c.m.out.output_reftime, 2451545.0);
   const std::string f = c.path("lake_wse.h5");
   const CellField<real> s = field(c.m.grid, 0.0f);
-  write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s, "m", 0.0f, 0);
-  write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s, "m", 0.25f, 0);
-  write_xmdf_vector_step(c.m, f, kPrefix, "Current_Velocity", s, s, "m/s", 0.25f, 0);
+  write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s, "m", 0.0f, DryCells::null);
+  write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s, "m", 0.25f, DryCells::null);
+  write_xmdf_vector_step(c.m, f, kPrefix, "Current_Velocity", s, s, "m/s", 0.25f, DryCells::null);
   // Compression applies to datasets created while it is on.
   c.m.out.xmdf_compression = 1;
-  write_xmdf_scalar_step(c.m, f, kPrefix, "Total_Water_Depth", s, "m", 0.25f, 0);
-  write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s, "m", 0.5f, 0);
+  write_xmdf_scalar_step(c.m, f, kPrefix, "Total_Water_Depth", s, "m", 0.25f, DryCells::null);
+  write_xmdf_scalar_step(c.m, f, kPrefix, "Water_Elevation", s, "m", 0.5f, DryCells::null);
 
   const std::string wse = dump_group(f, "/Simulation/Water_Elevation");
   for (const char* want : {

@@ -46,7 +46,7 @@ TEST(CellMap, ScalarRoundTrips) {
     for (int i = g.ncells + 1; i <= g.ncells_total; ++i) EXPECT_EQ(act[i], -1.0f) << "ghost " << i;
 
     Array1<real> back;
-    map_scal_act2full(g, act, back, 1, CellField<int>());
+    map_scal_act2full(g, act, back, DryCells::keep, CellField<int>());
     ASSERT_EQ(back.size(), nfull);
     for (int c = 1; c <= nfull; ++c)
       EXPECT_EQ(back[c], g.active_id[c] != 0 ? full[c] : -999.0f) << "full cell " << c;
@@ -66,15 +66,15 @@ TEST(CellMap, WetFlagRule) {
   }
   iwet[3] = 0;  // active cell 3 = full cell 3 is dry
   struct Case {
-    int flag;
+    DryCells dry;
     bool dry_written;
   };
-  for (const Case& c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
-    SCOPED_TRACE("flag " + std::to_string(c.flag));
+  for (const Case& c : {Case{DryCells::keep, true}, Case{DryCells::null, false}}) {
+    SCOPED_TRACE(c.dry_written ? "dry cells keep their values" : "dry cells null");
     Array1<real> full(2, 55.0f);  // too short and stale: the map sizes and fills it
     Array2<real> pairs;
-    map_scal_act2full(g, act, full, c.flag, iwet);
-    map_vec_act2full(g, vx, vy, pairs, c.flag, iwet);
+    map_scal_act2full(g, act, full, c.dry, iwet);
+    map_vec_act2full(g, vx, vy, pairs, c.dry, iwet);
     ASSERT_EQ(full.size(), 9);
     ASSERT_EQ(pairs.size1(), 9);
     ASSERT_EQ(pairs.size2(), 2);

@@ -91,7 +91,7 @@ double write_beach_start(bool with_pressure, const std::string& grid = "beach.ca
     m.out.hotstart_file = file;
     hotstart_write_file(m, 0.0f);
   } else {
-    write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", f.eta, "m", 0.0f, 1);
+    write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", f.eta, "m", 0.0f, DryCells::keep);
   }
   return water;
 }

@@ -71,7 +71,7 @@ TEST(OutDatasetTable, NamesOfRepeatedDatasets) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    OutDatasetRow row{kOutSed, c.stem, "", "", "", false, nullptr, nullptr, nullptr, c.repeat};
+    OutDatasetRow row{kOutSed, c.stem, "", "", "", DryCells::null, nullptr, nullptr, nullptr, c.repeat};
     EXPECT_EQ(out_dataset_name(row, c.ix), c.name);
   }
 }

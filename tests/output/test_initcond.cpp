@@ -96,9 +96,9 @@ Stored write_state(Model& m, const std::string& file, real t, bool level, bool p
   // Every cell wet while writing, so that no value is nulled.
   CellField<int> wet = m.hydro.flow.iwet;
   m.hydro.flow.iwet.assign(n, 1);
-  if (level) write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", eta, "m", t, 1);
-  if (pressure) write_xmdf_scalar_step(m, file, "Datasets/", "Water_Pressure", p, "m^2/s^2", t, 1);
-  if (velocity) write_xmdf_vector_step(m, file, "Datasets/", "Current_Velocity", u, v, "m/s", t, 1);
+  if (level) write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", eta, "m", t, DryCells::keep);
+  if (pressure) write_xmdf_scalar_step(m, file, "Datasets/", "Water_Pressure", p, "m^2/s^2", t, DryCells::keep);
+  if (velocity) write_xmdf_vector_step(m, file, "Datasets/", "Current_Velocity", u, v, "m/s", t, DryCells::keep);
   m.hydro.flow.iwet = wet;
   return s;
 }
@@ -410,7 +410,7 @@ void write_scalar(Model& m, const std::string& file, const std::string& name, co
   for (int i = 1; i <= n; ++i) v[i] = f(i);
   CellField<int> wet = m.hydro.flow.iwet;
   m.hydro.flow.iwet.assign(n, 1);
-  write_xmdf_scalar_step(m, file, "Datasets/", name, v, "", 1.0f, 1);
+  write_xmdf_scalar_step(m, file, "Datasets/", name, v, "", 1.0f, DryCells::keep);
   m.hydro.flow.iwet = wet;
 }
 
@@ -584,8 +584,8 @@ void write_seiche_ic(const std::string& dir, real t) {
   for (int i = 1; i <= n; ++i) eta[i] = static_cast<real>(kSeicheA * std::cos(3.14159265358979 * m.grid.x[i] / kSeicheL));
   m.hydro.flow.iwet.assign(n, 1);
   const std::string file = dir + "/seiche_ic.h5";
-  write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", eta, "m", t, 1);
-  write_xmdf_vector_step(m, file, "Datasets/", "Current_Velocity", zero, zero, "m/s", t, 1);
+  write_xmdf_scalar_step(m, file, "Datasets/", "Water_Elevation", eta, "m", t, DryCells::keep);
+  write_xmdf_vector_step(m, file, "Datasets/", "Current_Velocity", zero, zero, "m/s", t, DryCells::keep);
 }
 
 // Runs the seiche card file in `dir` until `end` hours; returns the console text.

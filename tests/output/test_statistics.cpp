@@ -500,14 +500,14 @@ void write_stored(StatCase& k, const std::string& label, bool sediment) {
     for (const char* name : {"Current_Velocity_Max_Mag", "Water_Elevation_Max", "Current_Residual_Mag", "Hydroperiod",
                              "Water_Elevation_Grad_Max_Mag", "Cur_Grad_Max_Mag", "Water_Elevation_Avg",
                              "Flow_Curvature", "Vx_Norm_Res_Avg", "Vy_Norm_Res_Avg", "Pres_Norm_Res_Avg"})
-      write_xmdf_scalar_step(m, k.file(), label + "/", name, a, "none", static_cast<real>(t), 1);
+      write_xmdf_scalar_step(m, k.file(), label + "/", name, a, "none", static_cast<real>(t), DryCells::keep);
     for (const char* name : {"Current_Velocity_Max", "Current_Residual"})
-      write_xmdf_vector_step(m, k.file(), label + "/", name, a, a, "m/s", static_cast<real>(t), 1);
+      write_xmdf_vector_step(m, k.file(), label + "/", name, a, a, "m/s", static_cast<real>(t), DryCells::keep);
     if (!sediment) continue;
     for (const char* name : {"Sed_Transp_Net_Mag", "Sed_Transp_Gross_Mag", "Conc_Norm_Res_Avg"})
-      write_xmdf_scalar_step(m, k.file(), label + "/", name, a, "none", static_cast<real>(t), 1);
+      write_xmdf_scalar_step(m, k.file(), label + "/", name, a, "none", static_cast<real>(t), DryCells::keep);
     for (const char* name : {"Sed_Transp_Net", "Sed_Transp_Max"})
-      write_xmdf_vector_step(m, k.file(), label + "/", name, a, a, "kg/m/s", static_cast<real>(t), 1);
+      write_xmdf_vector_step(m, k.file(), label + "/", name, a, a, "kg/m/s", static_cast<real>(t), DryCells::keep);
   }
   m.hydro.flow.iwet.fill(0);
 }

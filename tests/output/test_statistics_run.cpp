@@ -68,7 +68,7 @@ void write_initial_levels() {
   CellField<real> eta(n, 0.0f);
   for (int i = 1; i <= m.grid.ncells; ++i) eta[i] = kAmp * std::cos(3.14159265f * m.grid.x[i] / kLength);
   m.hydro.flow.iwet.fill(1);
-  write_xmdf_scalar_step(m, "ic.h5", "Datasets/", "Water_Elevation", eta, "m", 0.0f, 1);
+  write_xmdf_scalar_step(m, "ic.h5", "Datasets/", "Water_Elevation", eta, "m", 0.0f, DryCells::keep);
 }
 
 using qel::testsupport::times_of;

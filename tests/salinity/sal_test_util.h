@@ -82,7 +82,7 @@ void write_ic_dataset(int nx, int ny, F value, double dx = 100.0) {
   start_up(g, "", nx, ny, dx);
   CellField<real> v(g.m.grid.ncells_total, 0.0f);
   for (int i = 1; i <= g.m.grid.ncells; ++i) v[i] = value(g.m, i);
-  write_xmdf_scalar_step(g.m, "ic.h5", "Datasets/", "Salinity", v, "ppt", 0.0f, 1);
+  write_xmdf_scalar_step(g.m, "ic.h5", "Datasets/", "Salinity", v, "ppt", 0.0f, DryCells::keep);
 }
 
 /// A model-data file with one group per entry holding real properties ("Sal_Times",

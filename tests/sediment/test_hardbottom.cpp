@@ -22,7 +22,7 @@ void write_cell_dataset(const std::string& name, F value) {
   start_up(g, "");
   CellField<real> v(g.m.grid.ncells_total, 0.0f);
   for (int i = 1; i <= g.m.grid.ncells; ++i) v[i] = value(i);
-  write_xmdf_scalar_step(g.m, "grid.h5", "Datasets/", name, v, "m", 0.0f, 1);
+  write_xmdf_scalar_step(g.m, "grid.h5", "Datasets/", name, v, "m", 0.0f, DryCells::keep);
 }
 
 const char* kSand = "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2 mm\n";

@@ -31,7 +31,7 @@ void write_cell_dataset(const std::string& name, F value, const std::string& fil
     start_up(g, "");
     CellField<real> v(g.m.grid.ncells_total, 0.0f);
     for (int i = 1; i <= g.m.grid.ncells; ++i) v[i] = value(i);
-    write_xmdf_scalar_step(g.m, file, "Datasets/", name, v, "mm", 0.0f, 1);
+    write_xmdf_scalar_step(g.m, file, "Datasets/", name, v, "mm", 0.0f, DryCells::keep);
   } catch (const RunStop&) {
     ADD_FAILURE() << g.out.str();
   }

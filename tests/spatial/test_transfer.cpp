@@ -257,27 +257,27 @@ TEST(NodeTransfers, CellToNodeWeighsWetCellsAndMarksDryNodes) {
   Array1<real> dst(g.nnodes, 0.0f);
   Array2<real> dv(g.nnodes, 2, 0.0f);
 
-  interp_cell_to_node_scalar(g, c.m.interp, iwet, src, dst, 1);
+  interp_cell_to_node_scalar(g, c.m.interp, iwet, src, dst, DryCells::keep);
   EXPECT_NEAR(dst[2], 2.0 / 3.0 * 3 + 1.0 / 3.0 * 6, 1e-5);  // ghosts weigh nothing
   EXPECT_NEAR(dst[1], 3.0, 1e-5);
   EXPECT_EQ(dst[7], 0.0f);
-  interp_cell_to_node_scalar(g, c.m.interp, iwet, src, dst, 0);
+  interp_cell_to_node_scalar(g, c.m.interp, iwet, src, dst, DryCells::null);
   EXPECT_NEAR(dst[2], 4.0, 1e-5);
   EXPECT_EQ(dst[7], -999.0f);
 
   iwet[2] = 0;
-  interp_cell_to_node_scalar(g, c.m.interp, iwet, src, dst, 0);
+  interp_cell_to_node_scalar(g, c.m.interp, iwet, src, dst, DryCells::null);
   EXPECT_NEAR(dst[2], 3.0, 1e-5);  // the wet cell alone
   EXPECT_EQ(dst[3], -999.0f);      // only the dry cell
-  interp_cell_to_node_scalar(g, c.m.interp, iwet, src, dst, 1);
-  EXPECT_NEAR(dst[3], 6.0, 1e-5);  // mode 1 takes dry values too
+  interp_cell_to_node_scalar(g, c.m.interp, iwet, src, dst, DryCells::keep);
+  EXPECT_NEAR(dst[3], 6.0, 1e-5);  // keeping dry cells takes their values too
 
-  interp_cell_to_node_vector(g, c.m.interp, iwet, src, v, dv, 0);
+  interp_cell_to_node_vector(g, c.m.interp, iwet, src, v, dv, DryCells::null);
   EXPECT_NEAR(dv(2, 1), 3.0, 1e-5);
   EXPECT_NEAR(dv(2, 2), 1.0, 1e-5);
   EXPECT_EQ(dv(3, 1), -999.0f);
   EXPECT_EQ(dv(3, 2), -999.0f);
-  interp_cell_to_node_vector(g, c.m.interp, iwet, src, v, dv, 1);
+  interp_cell_to_node_vector(g, c.m.interp, iwet, src, v, dv, DryCells::keep);
   EXPECT_NEAR(dv(2, 1), 4.0, 1e-5);
   EXPECT_NEAR(dv(2, 2), 2.0, 1e-5);
   EXPECT_NEAR(dv(3, 2), 4.0, 1e-5);

@@ -69,7 +69,7 @@ void write_salinity_start(const fs::path& dir) {
   write_salinity_strings(dir);
   CellField<real> sal(m.grid.ncells_total, 0.0f);
   for (int i = 1; i <= m.grid.ncells; ++i) sal[i] = m.grid.x[i] < 1100.0f ? 30.0f : 5.0f;
-  write_xmdf_scalar_step(m, (dir / "sal.h5").string(), "Datasets/", "Salinity", sal, "ppt", 0.0f, 1);
+  write_xmdf_scalar_step(m, (dir / "sal.h5").string(), "Datasets/", "Salinity", sal, "ppt", 0.0f, DryCells::keep);
 }
 
 struct SplitCase {

@@ -279,7 +279,7 @@ TEST(SedimentChannel, ClearWaterOverAHardBottomErodesDownstreamOfIt) {
     CellField<real> hb(g.m.grid.ncells_total, -999.0f);
     for (int i = 1; i <= 10; ++i)
       for (int j = 1; j <= kNy; ++j) hb[cell(i, j)] = static_cast<real>(-bed((i - 0.5) * kDx) + 0.01);
-    write_xmdf_scalar_step(g.m, r.path("hb.h5"), "Datasets/", "HB", hb, "m", 0.0f, 1);
+    write_xmdf_scalar_step(g.m, r.path("hb.h5"), "Datasets/", "HB", hb, "m", 0.0f, DryCells::keep);
   }
   double lowest = 1.0;
   int steps = 0;

@@ -92,11 +92,11 @@ void write_wave_datasets(const fs::path& dir, const WaveLevel& lv, std::vector<r
   }
   const std::string file = (dir / "basin_grid.h5").string();
   for (real t : times) {
-    write_xmdf_scalar_step(gm, file, "Waves/", "Height", h, "m", t, 1);
-    write_xmdf_scalar_step(gm, file, "Waves/", "Period", p, "s", t, 1);
-    write_xmdf_scalar_step(gm, file, "Waves/", "Direction", d, "deg", t, 1);
-    write_xmdf_scalar_step(gm, file, "Waves/", "Dissipation", s, "W/m^2", t, 1);
-    write_xmdf_vector_step(gm, file, "Waves/", "RStress", fx, fy, "m^2/s^2", t, 1);
+    write_xmdf_scalar_step(gm, file, "Waves/", "Height", h, "m", t, DryCells::keep);
+    write_xmdf_scalar_step(gm, file, "Waves/", "Period", p, "s", t, DryCells::keep);
+    write_xmdf_scalar_step(gm, file, "Waves/", "Direction", d, "deg", t, DryCells::keep);
+    write_xmdf_scalar_step(gm, file, "Waves/", "Dissipation", s, "W/m^2", t, DryCells::keep);
+    write_xmdf_vector_step(gm, file, "Waves/", "RStress", fx, fy, "m^2/s^2", t, DryCells::keep);
   }
 }
 
