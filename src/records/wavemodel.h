@@ -400,6 +400,13 @@ struct WaveAdiWork {
   std::vector<int> first_c, first_l, last_c, last_l;  ///< per bin; cell -1: no neighbour
 };
 
+/// How the fast mode reduced the incident spectrum's direction bins.
+enum class WaveFastMode : int {
+  full = 0,     ///< every input bin is marched
+  window = 1,   ///< a narrow sea: a window of bins around the mean direction
+  grouped = 2,  ///< a broad sea: the bins summed into a few groups
+};
+
 struct WaveModelRecord {
   // ---- where the run's files lie
   std::string work_dir;   ///< working folder (with its final separator, or empty: the current one)
@@ -479,7 +486,8 @@ struct WaveModelRecord {
   int wm_nf = 0, wm_nd = 0, nf_alloc = 0;
   Array1<real> wm_freq_in, wm_freq, wm_df, wm_s1d;
   Array2<real> wm_ein;  ///< (f, m): frequency f, direction bin m
-  int wm_nfw = 0, wm_ndw = 0, wm_dir_first = 1, wm_dir_last = 0, wm_fast = 0, am = 0;
+  int wm_nfw = 0, wm_ndw = 0, wm_dir_first = 1, wm_dir_last = 0, am = 0;
+  WaveFastMode wm_fast = WaveFastMode::full;
   real wm_dtheta = 0;
   Array1<real> wm_theta, wm_cosd, wm_sind, wm_wsea_weight;
   real wm_hs0 = 0, hs_orig = 0, wm_wind_speed = 0, wm_wind_dir = 0, wm_fpeak = 0, wm_tide = 0;

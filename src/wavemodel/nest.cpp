@@ -278,7 +278,7 @@ bool nested_boundary(const WaveContext& m) {
       say(m, " end of file encountered reading boundary spectrum");
       return false;
     }
-    if (w.wm_fast == 2) {
+    if (w.wm_fast == WaveFastMode::grouped) {
       // Grouped as fast mode grouped point 1.
       const int np = w.wm_dir_last, gsz = w.wm_nd / np;
       for (int j = 1; j <= w.wm_nd; ++j) {
@@ -353,7 +353,7 @@ bool nested_boundary(const WaveContext& m) {
   w.wm_wind_dir += da;
   if (da > 360.0f) da -= 360.0f;
   if (da < -360.0f) da += 360.0f;
-  const int nb = w.wm_fast == 2 ? w.wm_dir_last : w.wm_nd;
+  const int nb = w.wm_fast == WaveFastMode::grouped ? w.wm_dir_last : w.wm_nd;
   const real r = static_cast<real>(nb + 1) * da / 180.0f;
   if (std::fabs(r) >= kNoRotation) {
     say(m, " ");

@@ -141,7 +141,7 @@ bool regrid_row(const WaveModelRecord& w, int c, int p, std::vector<real>& out) 
   auto mapped = [&](int k, real weight) {
     for (int d = 1; d <= nd; ++d) {
       real v;
-      if (w.wm_fast <= 1) {
+      if (w.wm_fast != WaveFastMode::grouped) {
         v = d <= w.wm_cellspec.size3() ? w.wm_cellspec(c, k, d) : 0.0f;
       } else {
         const real ratio = static_cast<real>(nd - 1) / static_cast<real>(ndw - 1);

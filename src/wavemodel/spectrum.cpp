@@ -168,7 +168,7 @@ void clear_pass(const WaveContext& m) {
   w.wm_ndw = w.wm_nd;
   w.wm_dir_first = 1;
   w.wm_dir_last = w.wm_nd;
-  w.wm_fast = 0;
+  w.wm_fast = WaveFastMode::full;
   w.am = (w.wm_nd + 1) / 2;
   w.iprp_pass = w.opt.iprp;
   w.wm_bnd_factor.fill(1.0f);
@@ -391,7 +391,7 @@ void fast_mode(const WaveContext& m, real hs0) {
     }
     w.wm_dir_first = first;
     w.wm_dir_last = last;
-    w.wm_fast = 1;
+    w.wm_fast = WaveFastMode::window;
     say(m, free_record({"New Bin Indices =", first, last}));
     real sum = 0.0f;
     for (int j = first; j <= last; ++j)
@@ -416,7 +416,7 @@ void fast_mode(const WaveContext& m, real hs0) {
       for (int j = 1; j <= w.wm_ein.size2(); ++j) w.wm_ein(i, j) *= scale;
     w.wm_dir_last = np;
     w.wm_ndw = np;
-    w.wm_fast = 2;
+    w.wm_fast = WaveFastMode::grouped;
     w.wm_dtheta = direction_bin_width(w, np);
     say(m, free_record({"New Total Direction Bins =", np}));
     w.am = (np + 1) / 2;

@@ -19,7 +19,8 @@ using wm::regrid_row;
 
 // A record with output frequencies `fin`, working frequencies `fw` and one output cell
 // whose working row k holds 10 k + m in bin m.
-WaveModelRecord regrid_record(const std::vector<real>& fin, const std::vector<real>& fw, int nd, int ndw, int fast) {
+WaveModelRecord regrid_record(const std::vector<real>& fin, const std::vector<real>& fw, int nd, int ndw,
+                              WaveFastMode fast) {
   WaveModelRecord w;
   w.wm_nf = static_cast<int>(fin.size());
   w.wm_nfw = static_cast<int>(fw.size());
@@ -38,7 +39,7 @@ WaveModelRecord regrid_record(const std::vector<real>& fin, const std::vector<re
 
 TEST(WaveObserve, RegriddingOntoTheInputFrequencies) {
   // Output 0.05 .. 0.35 Hz over working rows at 0.10, 0.20 and 0.25 Hz.
-  const WaveModelRecord w = regrid_record({0.05f, 0.10f, 0.15f, 0.20f, 0.30f, 0.35f}, {0.10f, 0.20f, 0.25f}, 3, 3, 0);
+  const WaveModelRecord w = regrid_record({0.05f, 0.10f, 0.15f, 0.20f, 0.30f, 0.35f}, {0.10f, 0.20f, 0.25f}, 3, 3, WaveFastMode::full);
   struct Case {
     int p;
     const char* what;
@@ -64,7 +65,7 @@ TEST(WaveObserve, RegriddingOntoTheInputFrequencies) {
 TEST(WaveObserve, GroupedBinsSpreadBackOverTheInputBins) {
   // 7 grouped bins holding 1..7 (frequency 1 holds 10 + m) spread linearly over 35 bins,
   // scaled back by 36/8.
-  WaveModelRecord w = regrid_record({0.1f, 0.2f}, {0.1f, 0.2f}, 35, 7, 2);
+  WaveModelRecord w = regrid_record({0.1f, 0.2f}, {0.1f, 0.2f}, 35, 7, WaveFastMode::grouped);
   std::vector<real> row;
   ASSERT_TRUE(regrid_row(w, 1, 1, row));
   ASSERT_EQ(row.size(), 35u);
@@ -74,7 +75,7 @@ TEST(WaveObserve, GroupedBinsSpreadBackOverTheInputBins) {
     EXPECT_NEAR(row[static_cast<std::size_t>(d - 1)], (11.0f + static_cast<real>(d - 1) / ratio) * 4.5f, 1e-3f);
   }
   // The ungrouped mapping takes the bins one to one.
-  w.wm_fast = 1;
+  w.wm_fast = WaveFastMode::window;
   ASSERT_TRUE(regrid_row(w, 1, 2, row));
   EXPECT_EQ(row[0], 21.0f);
   EXPECT_EQ(row[6], 27.0f);

@@ -396,7 +396,7 @@ void source_call_begin(SourceCall& c, const WaveModelRecord& w, int i, int j1, i
   if (i <= ncol && o.akap >= 1.0f) kappa = 1.0f;
   if (w.wm_col_vary2(i) != 1) kappa = std::min(1.0f, kappa);
   c.kp = kDiffractionScale * kappa;
-  c.gfac = w.wm_fast == 2 ? std::pow(static_cast<real>(w.wm_nd + 1) / static_cast<real>(c.jd2 + 1), kFastModeGrowthExp)
+  c.gfac = w.wm_fast == WaveFastMode::grouped ? std::pow(static_cast<real>(w.wm_nd + 1) / static_cast<real>(c.jd2 + 1), kFastModeGrowthExp)
                           : 1.0f;
   c.sqrt_gfac = std::sqrt(c.gfac);
   c.lambda = kNonlinRatioSea;

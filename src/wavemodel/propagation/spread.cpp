@@ -33,7 +33,7 @@ void wave_spread_at_tips(const WaveContext& m, int i, int j1, int j2) {
   WaveModelRecord& w = m.wavemodel;
   if (w.wm_backward_pass || w.opt.akap == 0.0f || i < 2) return;
   const int jd1 = w.wm_dir_first, jd2 = w.wm_dir_last, nj = w.wm_nj_loc;
-  const real c0 = w.wm_fast == 2 ? 0.5f * static_cast<real>(jd2) : 0.5f * static_cast<real>(w.wm_nd);
+  const real c0 = w.wm_fast == WaveFastMode::grouped ? 0.5f * static_cast<real>(jd2) : 0.5f * static_cast<real>(w.wm_nd);
   auto raise = [&](int j, int mm, real v) { w.row_act(j, mm) = std::max(w.row_act(j, mm), v); };
   for (int j = std::max(j1, 2); j <= std::min(j2, nj - 1); ++j) {
     if (w.wm_celltype(i, j) != WaveCellType::open) continue;
