@@ -183,9 +183,17 @@ void bnd_flux_faces(Model& m) {
       set_pair(g, f, i, k, grid_ds(g, i, k) * f.hk(i, k) * (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]));
     }
   }
+  // A cross-shore face that water leaves keeps the flux of the pressure correction (see
+  // bnd_xshore_leaving); the others carry the ghost's velocity, the imposed current.
   for (int r = 1; r <= b.nbnd_xshore; ++r) {
     const BndXshoreStr& s = b.bnd_xshore_str[r];
-    bnd_string_face_flux(g, f, s.ncells, s.cells, s.faces);
+    for (int j = 1; j <= s.ncells; ++j) {
+      if (bnd_xshore_leaving(s, j)) continue;
+      const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
+      set_pair(g, f, i, k,
+               static_cast<real>(f.iwet[i]) * grid_ds(g, i, k) * f.hk(i, k) *
+                   (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]));
+    }
   }
   struct_discharges(m.structs, m.grid, m.hydro);
 }
@@ -528,6 +536,16 @@ void bnd_crossshore(Model& m) {
     Array1<real>& other = ew ? s.xs_vel_ns : s.xs_vel_ew;
     other.fill(0.0f);
     const CellField<real>& size = ew ? g.dycell : g.dxcell;
+    // The water column at the boundary has the inertia of the water inside: its current
+    // starts from the one of the start of the step (a recomputed step starts again from
+    // it). A balance without it would take the steady current at once while the water
+    // inside spins up over hours, and the difference would fill or empty the domain.
+    if (s.xs_start_step != m.hydro.time.ntime || s.xs_vel_start.size() != n) {
+      s.xs_vel_start.assign(n, 0.0f);
+      for (int j = 1; j <= n; ++j) s.xs_vel_start[j] = w[j];
+      s.xs_start_step = m.hydro.time.ntime;
+    }
+    const real rdt = 1.0f / m.hydro.time.dt;
     for (int sweep = 0; sweep < nsweep; ++sweep) {
       for (int j = 1; j <= n; ++j) {
         const int c = s.cells[j];
@@ -555,7 +573,9 @@ void bnd_crossshore(Model& m) {
           R = m.fric.cfrict[c] * std::sqrt(du * du + dv * dv);
         }
         const real F = ew ? bnd_force_x(m, c) : bnd_force_y(m, c);
-        w[j] = 0.5f * static_cast<real>(f.iwet[c]) * ((F + ewsum) / (esum + R + 1e-15f) + w[j]);
+        const real inertia = f.h[c] * rdt;
+        w[j] = 0.5f * static_cast<real>(f.iwet[c]) *
+               ((F + ewsum + inertia * s.xs_vel_start[j]) / (esum + R + inertia + 1e-15f) + w[j]);
       }
     }
   }
@@ -644,6 +664,12 @@ void fix_with_setup(Model& m, S& s) {
   }
 }
 
+// Where water leaves, the face is a level face: its flux is the momentum-interpolated one
+// towards the ghost's level, and the ghost's correction towards the marched level enters
+// the row with the coefficient of the opposite face(s). The same coefficient is left on
+// the ghost's side of the face, where the correction update reads it, so that the flux the
+// update applies is the flux the row balanced; where water enters or stands the face
+// carries the imposed current and no correction at all.
 void xshore_pressure(Model& m) {
   const GridRecord& g = m.grid;
   FlowState& f = m.hydro.flow;
@@ -652,10 +678,9 @@ void xshore_pressure(Model& m) {
     const BndXshoreStr& s = m.bnd.bnd_xshore_str[r];
     for (int j = 1; j <= s.ncells; ++j) {
       const int c = s.cells[j], k = s.faces[j], gh = g.cell2cell(c, k);
-      if (s.flow_dir[j] > 0) {
+      real a = 0.0f;
+      if (s.flow_dir[j] > 0 && f.iwet[c] * f.iwet[gh] != 0) {
         f.pp[gh] = grav * s.wse_bc[j] - f.p[gh];
-        // The ghost enters with the coefficient of the opposite face(s).
-        real a = 0.0f;
         if (g.ncface[c] == 4) {
           a = f.acoef(c, face_opposite(k));
         } else {
@@ -667,6 +692,8 @@ void xshore_pressure(Model& m) {
         f.sp[c] -= a;
       }
       f.acoef(c, k) = 0.0f;
+      const int kb = g.kback(c, k);
+      if (gh > g.ncells && kb >= 1) f.acoef(gh, kb) = a;
     }
   }
 }

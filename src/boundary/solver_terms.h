@@ -34,9 +34,13 @@ bool bnd_flux_dry_string(const GridRecord& g, const FlowState& f, const BndFluxS
 /// Bed (m) at or below which a dry flux string's cells take its discharge.
 real bnd_flux_dry_bed(const GridRecord& g, const HydroSettings& hs, const BndFluxStr& s);
 
-/// Face fluxes of the boundary faces of flux and cross-shore strings from the ghost
-/// velocities, then the structure discharges.
+/// Face fluxes of the boundary faces of flux strings and of the cross-shore faces that
+/// water does not leave from the ghost velocities, then the structure discharges.
 void bnd_flux_faces(Model& m);
+/// True when water leaves through the boundary face of cell j (1-based) of a cross-shore
+/// string in this step: that face is a level face whose flux the pressure correction
+/// carries (momentum interpolation towards the ghost's level, then the correction).
+inline bool bnd_xshore_leaving(const BndXshoreStr& s, int j) { return s.flow_dir.size() >= j && s.flow_dir[j] > 0; }
 /// flux(i, k) = iwet(i) ds hk (normal velocity of the ghost), and its mirror at the ghost.
 void bnd_string_face_flux(const GridRecord& g, FlowState& f, int n, const Array1<int>& cells,
                           const Array1<int>& faces);

@@ -577,7 +577,16 @@ void hydro_pcorr_update(Model& m) {
   }
   auto copy_pp = [&](int i, int, int nb) { f.pp[nb] = f.pp[i]; };
   for_string_ghosts(g, b, BndKind::flux, copy_pp);
-  for_string_ghosts(g, b, BndKind::cross_shore, copy_pp);
+  // A cross-shore face that water leaves keeps the correction towards its marched level,
+  // which its flux takes below.
+  for (int r = 1; r <= b.nbnd_xshore; ++r) {
+    const BndXshoreStr& xs = b.bnd_xshore_str[r];
+    for (int j = 1; j <= xs.ncells; ++j) {
+      const int i = xs.cells[j], nb = g.cell2cell(i, xs.faces[j]);
+      if (nb <= n || (bnd_xshore_leaving(xs, j) && f.iwet[i] * f.iwet[nb] != 0)) continue;
+      f.pp[nb] = f.pp[i];
+    }
+  }
 
   // 2. Gradient of the correction.
   der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, f.pp, f.dppx, f.dppy);
@@ -598,10 +607,11 @@ void hydro_pcorr_update(Model& m) {
       const int nb = fl.nb[j];
       const int pa = fl.pos[j], pb = fl.posb[j];
       // The face's coefficient as assembled: an imposed level moves the coefficient of a
-      // boundary face into the sources of the cell's row, and the ghost keeps its copy.
-      // The flux through that face must still take the correction, or the water the
-      // solve let through the boundary would be lost. (Walls have dry ghosts, and the
-      // ghosts of flux and cross-shore strings carry the cell's own correction.)
+      // boundary face into the sources of the cell's row, and the ghost keeps its copy
+      // (a cross-shore face the one its row took). The flux through that face must still
+      // take the correction, or the water the solve let through the boundary would be
+      // lost. (Walls have dry ghosts, and the ghosts of flux strings carry the cell's own
+      // correction.)
       const real a = nb > n && pb >= 0 ? acoef[pb] : acoef[pa];
       if (a == 0.0f) continue;
       fl.store_pair(flux, j, flux[pa] - (f.pp[nb] - f.pp[i]) * a);
@@ -653,7 +663,7 @@ void hydro_pcorr_update(Model& m) {
   for (int r = 1; r <= b.nbnd_xshore; ++r) {
     const BndXshoreStr& s = b.bnd_xshore_str[r];
     for (int j = 1; j <= s.ncells; ++j) {
-      if (s.flow_dir[j] > 0) continue;
+      if (bnd_xshore_leaving(s, j)) continue;
       const int i = s.cells[j], nb = g.cell2cell(i, s.faces[j]);
       if (nb <= n) continue;
       f.p[nb] = f.p[i];

@@ -108,15 +108,9 @@ bool hydro_keep_water(Model& m) {
 
   // Cells whose levels stay the solve's (moved only by the cuts): polygon cells, whose flux
   // update adds a lagged non-orthogonal part that the levels never follow (fed back, it
-  // turns round-off into currents); cross-shore string cells, whose row lets water out with
-  // the opposite face's coefficient while the face flux follows the ghost velocities; and
-  // the cells of gates, weirs and culverts with their neighbours, whose discharges are set
-  // apart from the pressure correction.
+  // turns round-off into currents); and the cells of gates, weirs and culverts with their
+  // neighbours, whose discharges are set apart from the pressure correction.
   for (int i = 1; i <= g.ncells_poly; ++i) mark[i] |= kExplicit;
-  for (int r = 1; r <= m.bnd.nbnd_xshore; ++r) {
-    const BndXshoreStr& xs = m.bnd.bnd_xshore_str[r];
-    for (int j = 1; j <= xs.ncells; ++j) mark[xs.cells[j]] |= kExplicit;
-  }
   const StructRecord& st = m.structs;
   auto around = [&](int c) {
     if (c < 1 || c > n) return;

@@ -215,6 +215,9 @@ struct BndXshoreStr : BndStrHead {
   /// 1..ncells flow through the boundary face as decided at the start of the step: -1
   /// entering, 0 still, 1 leaving; every outer iteration of the step keeps it.
   Array1<int> flow_dir;
+  /// 1..ncells the computed current at the start of the step, m/s, and the step it is of.
+  Array1<real> xs_vel_start;
+  int xs_start_step = -1;
 };
 
 /// Kind 7: water level of a parent simulation.

@@ -299,6 +299,47 @@ TEST(Examples, CoupledBeach) {
   r.plot("plot_beach.py", "beach.png");
 }
 
+// The coupled beach keeps its water: the cross-shore rows pass the longshore current in and
+// out, and every step the printed cumulative error stays below 1e-4 %; at the end the water
+// in the cells (from the hot-start file's pressures and beds) has changed by the printed
+// cumulative net efflux, to 1e-6 of the water or the last printed digit.
+TEST(Examples, CoupledBeachKeepsItsWater) {
+  ExampleRun r("coupled-beach",
+               {"beach.qlcards", "beach.cart", "beach.bid", "waves.sim", "waves.opt", "waves.dep", "waves.spc"});
+  std::string cards = slurp("beach.qlcards");
+  cards.replace(cards.find("END_PARAMETERS"), 14, "WATER_BALANCE ON\nHOT_START_OUTPUT_FILE hot.h5\nHOT_START_TIME 0.5\nEND_PARAMETERS");
+  std::ofstream("beach.qlcards") << cards;
+  ASSERT_EQ(r.run("beach.qlcards"), 0) << r.console;
+
+  const std::string err = " Cumulative Water Percent Mass Error:";
+  int steps = 0;
+  for (std::size_t p = r.console.find(err); p != std::string::npos; p = r.console.find(err, p + 1), ++steps)
+    EXPECT_LT(std::fabs(std::stod(r.console.substr(p + err.size(), 12))), 1e-4) << "step " << steps + 1;
+  EXPECT_EQ(steps, 180);
+  // The first of the two cumulative rows: storage, then the net efflux through the strings.
+  const std::size_t row = r.console.rfind("\n Cumulative ", r.console.rfind("\n Cumulative ") - 1);
+  ASSERT_NE(row, std::string::npos);
+  std::istringstream in(r.console.substr(row + 13, 60));
+  std::string storage, efflux;
+  in >> storage >> efflux;
+  const double printed = std::stod(efflux);
+
+  const int n = 60 * 7;
+  const std::vector<float> p = float_list("hot.h5", "Datasets/Cells/Water_Pressure/Values");
+  const std::vector<float> zb = float_list("hot.h5", "Datasets/Cells/Bed_Elevation/Values");
+  ASSERT_GE(p.size(), static_cast<std::size_t>(n));
+  ASSERT_GE(zb.size(), static_cast<std::size_t>(n));
+  double v0 = 0.0, v = 0.0;
+  for (int i = 0; i < n; ++i) {
+    v0 += std::max(0.0, -static_cast<double>(zb[i])) * 100.0;
+    v += std::max(0.0, static_cast<double>(p[i]) / 9.81 - zb[i]) * 100.0;
+  }
+  const double digit = std::pow(10.0, std::floor(std::log10(std::fabs(printed))) - 3);
+  EXPECT_NEAR(v - v0, -printed, std::max(1e-6 * v, 0.5 * digit)) << efflux;
+  // Water crossed the strings: the set-up alone draws some 390 m^3 in through the sea.
+  EXPECT_GT(v - v0, 100.0);
+}
+
 // The coupled beach with a steering interval of 0: the wave model runs at every flow step,
 // each run written at the flow time of its step, and the flow carries the newest waves.
 TEST(Examples, CoupledBeachWithTheWaveModelAtEveryFlowStep) {
