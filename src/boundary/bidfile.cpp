@@ -1,6 +1,7 @@
 // Boundary ID files: the cells and boundary faces of a string from a model-data file (a
 // group with a "Cells" property), a text list file (".bid") or a nodestring of the 2dm
 // mesh the grid was read from.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,37 @@ int id_from_path(DiagRecord& d, const BndStrHead& h) {
   return static_cast<int>(v);
 }
 
+// A cell named twice in a string (or a nodestring passing a face twice) would give one
+// boundary face two entries: a discharge shared over the entries would reach the face only
+// once, and the balance would count the face twice. Each face keeps its first entry; the
+// user hears of the repeats once, at set-up.
+void drop_repeated_pairs(const GridRecord& g, DiagRecord& d, const BndStrHead& h, std::vector<int>& cells,
+                         std::vector<int>& faces) {
+  std::vector<int> repeated;
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < cells.size(); ++j) {
+    bool seen = false;
+    for (std::size_t q = 0; q < kept && !seen; ++q) seen = cells[q] == cells[j] && faces[q] == faces[j];
+    if (seen) {
+      if (std::find(repeated.begin(), repeated.end(), cells[j]) == repeated.end()) repeated.push_back(cells[j]);
+      continue;
+    }
+    cells[kept] = cells[j];
+    faces[kept] = faces[j];
+    ++kept;
+  }
+  if (repeated.empty()) return;
+  cells.resize(kept);
+  faces.resize(kept);
+  std::string list;
+  for (int c : repeated) {
+    const int id = c >= 1 && c <= g.full_id.size() ? g.full_id[c] : c;
+    list += (list.empty() ? "" : " ") + std::to_string(id);
+  }
+  diag_print_warning(d, {"Boundary string names a cell more than once; each boundary face is taken once",
+                         "  Boundary ID file: " + h.bid_file + ", string " + h.bid_path, "  Cells named again: " + list});
+}
+
 }  // namespace
 
 void bnd_dataset_not_found_error(DiagRecord& d, std::string_view file, std::string_view path,
@@ -243,6 +275,7 @@ void read_bnd_string(const GridRecord& g, DiagRecord& d, BndStrHead& h) {
   }
   if (cells.empty())
     diag_print_error(d, {"Boundary string has no cells", "  Boundary ID file: " + h.bid_file, "  String: " + h.bid_path});
+  drop_repeated_pairs(g, d, h, cells, faces);
   h.ncells = static_cast<int>(cells.size());
   h.cells.assign(h.ncells);
   h.faces.assign(h.ncells);

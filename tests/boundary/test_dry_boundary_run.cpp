@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "open_run.h"
+#include "shore_grids.h"
 
 namespace qel::test {
 namespace {
@@ -131,6 +132,87 @@ TEST(DryBoundaryRun, DischargeEntersADryFluxStringFromTheFirstStep) {
   EXPECT_EQ(r.out.str().find("Problem distributing flow"), std::string::npos);
   // The water has run down the bed past its middle.
   for (int j = 1; j <= kNy; ++j) EXPECT_EQ(r.m.hydro.flow.iwet[kNx / 2 + (j - 1) * kNx], 1) << j;
+}
+
+// ---- a river at the dry head of an estuary channel
+
+// An estuary of 1000 x 500 m closed to the sea: a channel 150 m wide and 2 m deep between
+// flats at +0.5 m, its last 150 m a dry head at +0.3 m, at rest at level 0; on a Cartesian
+// grid of 50 m cells and on a mesh of triangles cut from 50 m squares. A river of 50 m^3/s
+// from the first step (no ramp) enters the head's east edge, given once per cell (node) or
+// with the middle cell (face) named again; after an hour the estuary holds exactly
+// 180 000 m^3 more, under either time scheme. The repeat is reported once, at set-up, with
+// the file, the string and the cell.
+TEST(DryBoundaryRun, RiverOnTheDryHeadOfAnEstuaryDeliversItsDischarge) {
+  constexpr int nx = 20, ny = 10;
+  constexpr double d = 50.0;
+  auto depth = [](double x, double y) { return y > 140.0 && y < 310.0 ? (x < 860.0 ? 2.0 : -0.3) : -0.5; };
+  testsupport::CartGridText cart;
+  cart.nx = nx;
+  cart.ny = ny;
+  cart.dx = d;
+  cart.depth = [&](int i, int j) { return depth(d * (i - 0.5), d * (j - 0.5)); };
+  auto cell = [](int i, int j) { return std::to_string(i + (j - 1) * nx) + "\n"; };
+  const std::string bid = "2\n3\n" + cell(20, 4) + cell(20, 5) + cell(20, 6) + "4\n" + cell(20, 4) + cell(20, 5) +
+                          cell(20, 5) + cell(20, 6);
+  // East nodes at y = 150, 200, 250, 300; the second string passes the middle face twice more.
+  auto node = [](int j) { return std::to_string(j * (nx + 1) + nx + 1); };
+  const std::string ns = "NS " + node(3) + " " + node(4) + " " + node(5) + " -" + node(6) + "\nNS " + node(3) + " " +
+                         node(4) + " " + node(5) + " " + node(4) + " " + node(5) + " -" + node(6) + "\n";
+  const std::string mesh = testsupport::jittered_triangles_2dm(nx, ny, d, 0.0, 1, depth) + ns;
+  struct Kind {
+    const char* name;
+    std::string grid_card, strings, repeat;
+  };
+  const std::vector<Kind> kinds = {
+      {"Cartesian", "GRID_FILE estuary.cart\n", "CELLSTRING river.bid ",
+       "WARNING: Boundary string names a cell more than once; each boundary face is taken once\n"
+       "  Boundary ID file: river.bid, string 2\n  Cells named again: 100\n"},
+      {"mesh", "GRID_FILE estuary.2dm\n", "NODESTRING estuary.2dm ",
+       "WARNING: Boundary string names a cell more than once; each boundary face is taken once\n"
+       "  Boundary ID file: estuary.2dm, string 2\n  Cells named again: "},
+  };
+  for (const Kind& k : kinds) {
+    for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"}) {
+      for (const int id : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << k.name << ", " << scheme << (id == 1 ? ", once" : ", named again"));
+        OpenRun r;
+        r.write("estuary.cart", cart.text());
+        r.write("river.bid", bid);
+        r.write("estuary.2dm", mesh);
+        WorkingFolder wf(r.dir.path());
+        double v0 = -1.0, added = 0.0;
+        int steps = 0;
+        r.before = [&](Model& m) {
+          if (v0 < 0.0) v0 = water_held(m);
+        };
+        r.probe = [&](Model& m) {
+          ++steps;
+          added += static_cast<double>(m.bnd.bnd_flux_str[1].flux) * m.hydro.time.dt;
+          EXPECT_NEAR(water_held(m) - v0, added, 1e-6 * added + 0.01) << "step " << steps;
+        };
+        r.run(k.grid_card + "HYDRO_TIMESTEP 30 s\nDURATION_RAMP 0 hrs\nDURATION_RUN 1 hrs\n"
+              "MANNINGS_N_CONSTANT 0.025\nTEMPORAL_SCHEME " + scheme + "\nBOUNDARY_BEGIN\n" + k.strings +
+              std::to_string(id) + "\nFLUX_BEGIN\nFLUX_CONSTANT 50 m^3/s\nFLUX_UNITS m^3/s\nFLUX_END\nBOUNDARY_END\n");
+        EXPECT_EQ(steps, 120);
+        EXPECT_NEAR(added, 180000.0, 1e-3);
+        EXPECT_NEAR(water_held(r.m) - v0, 180000.0, 0.18);
+        EXPECT_EQ(r.m.bnd.bnd_flux_str[1].ncells, 3);
+        const std::string out = r.out.str();
+        EXPECT_EQ(out.find("Problem distributing flow"), std::string::npos);
+        const std::size_t at = out.find(k.repeat);
+        if (id == 1) {
+          EXPECT_EQ(out.find("more than once"), std::string::npos);
+        } else {
+          ASSERT_NE(at, std::string::npos) << out.substr(0, 4000);
+          EXPECT_EQ(out.find("more than once", at + k.repeat.size()), std::string::npos);
+        }
+        // The water has wetted the head: every cell of the string is wet.
+        const BndFluxStr& s = r.m.bnd.bnd_flux_str[1];
+        for (int j = 1; j <= s.ncells; ++j) EXPECT_EQ(r.m.hydro.flow.iwet[s.cells[j]], 1) << j;
+      }
+    }
+  }
 }
 
 }  // namespace
