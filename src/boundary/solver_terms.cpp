@@ -545,7 +545,8 @@ void bnd_crossshore(Model& m) {
       for (int j = 1; j <= n; ++j) s.xs_vel_start[j] = w[j];
       s.xs_start_step = m.hydro.time.ntime;
     }
-    const real rdt = 1.0f / m.hydro.time.dt;
+    // (Without a step length, as for a balance asked outside a step, the steady one.)
+    const real rdt = m.hydro.time.dt > 0.0f ? 1.0f / m.hydro.time.dt : 0.0f;
     for (int sweep = 0; sweep < nsweep; ++sweep) {
       for (int j = 1; j <= n; ++j) {
         const int c = s.cells[j];

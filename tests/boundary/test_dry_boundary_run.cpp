@@ -139,8 +139,8 @@ TEST(DryBoundaryRun, DischargeEntersADryFluxStringFromTheFirstStep) {
 // An estuary of 1000 x 500 m closed to the sea: a channel 150 m wide and 2 m deep between
 // flats at +0.5 m, its last 150 m a dry head at +0.3 m, at rest at level 0; on a Cartesian
 // grid of 50 m cells and on a mesh of triangles cut from 50 m squares. A river of 50 m^3/s
-// from the first step (no ramp) enters the head's east edge, given once per cell (node) or
-// with the middle cell (face) named again; after an hour the estuary holds exactly
+// from the first step (no ramp) enters the head's east edge, given once per cell (node) or,
+// on the Cartesian grid, with the middle cell named again; after an hour the estuary holds exactly
 // 180 000 m^3 more, under either time scheme. The repeat is reported once, at set-up, with
 // the file, the string and the cell.
 TEST(DryBoundaryRun, RiverOnTheDryHeadOfAnEstuaryDeliversItsDischarge) {
@@ -155,10 +155,10 @@ TEST(DryBoundaryRun, RiverOnTheDryHeadOfAnEstuaryDeliversItsDischarge) {
   auto cell = [](int i, int j) { return std::to_string(i + (j - 1) * nx) + "\n"; };
   const std::string bid = "2\n3\n" + cell(20, 4) + cell(20, 5) + cell(20, 6) + "4\n" + cell(20, 4) + cell(20, 5) +
                           cell(20, 5) + cell(20, 6);
-  // East nodes at y = 150, 200, 250, 300; the second string passes the middle face twice more.
+  // East nodes at y = 150, 200, 250, 300. (A nodestring that runs back over a face gives
+  // that face a second ghost when the mesh is read, which the grid refuses.)
   auto node = [](int j) { return std::to_string(j * (nx + 1) + nx + 1); };
-  const std::string ns = "NS " + node(3) + " " + node(4) + " " + node(5) + " -" + node(6) + "\nNS " + node(3) + " " +
-                         node(4) + " " + node(5) + " " + node(4) + " " + node(5) + " -" + node(6) + "\n";
+  const std::string ns = "NS " + node(3) + " " + node(4) + " " + node(5) + " -" + node(6) + "\n";
   const std::string mesh = testsupport::jittered_triangles_2dm(nx, ny, d, 0.0, 1, depth) + ns;
   struct Kind {
     const char* name;
@@ -168,13 +168,12 @@ TEST(DryBoundaryRun, RiverOnTheDryHeadOfAnEstuaryDeliversItsDischarge) {
       {"Cartesian", "GRID_FILE estuary.cart\n", "CELLSTRING river.bid ",
        "WARNING: Boundary string names a cell more than once; each boundary face is taken once\n"
        "  Boundary ID file: river.bid, string 2\n  Cells named again: 100\n"},
-      {"mesh", "GRID_FILE estuary.2dm\n", "NODESTRING estuary.2dm ",
-       "WARNING: Boundary string names a cell more than once; each boundary face is taken once\n"
-       "  Boundary ID file: estuary.2dm, string 2\n  Cells named again: "},
+      {"mesh", "GRID_FILE estuary.2dm\n", "NODESTRING estuary.2dm ", ""},
   };
   for (const Kind& k : kinds) {
     for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"}) {
       for (const int id : {1, 2}) {
+        if (k.repeat.empty() && id == 2) continue;
         SCOPED_TRACE(testing::Message() << k.name << ", " << scheme << (id == 1 ? ", once" : ", named again"));
         OpenRun r;
         r.write("estuary.cart", cart.text());

@@ -680,6 +680,51 @@ TEST(BoundaryCrossShore, ForcingBalancedByFrictionInTheFirstIteration) {
   }
 }
 
+TEST(BoundaryCrossShore, CurrentCarriesTheWaterColumnsInertiaFromTheStartOfTheStep) {
+  // The balance of the first iteration with a step of dt: the current W of each cell meets
+  // cfrict |W| W + (h / dt) (W - W0) = F from the current W0 of the start of the step; a
+  // recomputed step (the same step number) starts again from W0, whatever the failed
+  // attempt left. Without a step length the steady balance stands.
+  Rows r(3, 3);
+  Model& m = r.m;
+  const int nt = m.grid.ncells_total;
+  m.run.run_mode = RunMode::wave_inline;
+  m.hydro.set.wave_flux_on = false;
+  m.fric.set.bbl_streaming = false;
+  m.waves.wavestrx.assign(nt, 0.0f);
+  m.waves.wavestry.assign(nt, 0.0f);
+  for (CellField<real>* w : {&m.waves.Worb, &m.waves.Worbrep, &m.waves.Wper, &m.waves.Wang}) w->assign(nt, 0.0f);
+  m.bnd.nbnd_xshore = 1;
+  m.bnd.bnd_xshore_str.assign(1);
+  BndXshoreStr& x = m.bnd.bnd_xshore_str[1];
+  x.ncells = 2;
+  x.cells = ints({r.cell(1, 1), r.cell(2, 1)});
+  x.faces = ints({3, 3});
+  x.xs_vel_ew = reals({0.0f, 0.0f});
+  x.xs_vel_ns = reals({0.5f, 0.5f});
+  for (int j = 1; j <= 2; ++j) m.waves.wavestry[x.cells[j]] = 0.003f * j;
+  const real cf = m.fric.cfrict[x.cells[1]], h = m.hydro.flow.h[x.cells[1]];
+  ASSERT_GT(cf, 0.0f);
+  ASSERT_GT(h, 0.0f);
+  m.hydro.time.dt = 1000.0f;
+  m.hydro.time.ntime = 7;
+  m.hydro.iter.hydro_iter = 1;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    bnd_crossshore(m);
+    for (int j = 1; j <= 2; ++j) {
+      const real w = x.xs_vel_ns[j];
+      EXPECT_NEAR(cf * w * w + h / 1000.0f * (w - 0.5f), 0.003f * j, 1e-6f) << j;
+      EXPECT_LT(w, std::sqrt(static_cast<real>(j)));  // short of the steady current
+    }
+    x.xs_vel_ns = reals({-1.0f, -1.0f});  // what a failed attempt may leave
+  }
+  m.hydro.time.dt = 0.0f;
+  x.xs_vel_ns = reals({0.5f, 0.5f});
+  bnd_crossshore(m);
+  for (int j = 1; j <= 2; ++j) EXPECT_NEAR(x.xs_vel_ns[j], std::sqrt(static_cast<real>(j)), 1e-6f) << j;
+}
+
 TEST(BoundaryCrossShore, FlowDirectionDecidedOnceHoldsAgainstTheIterationsFlux) {
   // The north row of a 3 x 3 grid: water leaving, entering or standing by the cells'
   // normal velocities at the start of the step; a dry cell stands. The face fluxes of the
