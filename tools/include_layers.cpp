@@ -5,6 +5,7 @@
 // must list the same folders in the same order in its table of the library graph.
 //
 // Usage: qel_include_layers <source root> <folder>...
+// Both include forms are read, "folder/..." and <folder/...>.
 // Prints every include line that reaches a folder above its own as "file:line: ..." and
 // exits non-zero when there is one, or when the documented order differs.
 #include <algorithm>
@@ -19,16 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// The folder named by an include line `#include "folder/..."`, or "" for any other line.
+/// The folder named by an include line `#include "folder/..."` or `#include <folder/...>`,
+/// or "" for any other line. The angle form counts too: the include path of every library
+/// holds src/, so `<folder/...>` reaches the same header as the quoted form.
 std::string included_folder(const std::string& line) {
   std::size_t p = line.find_first_not_of(" \t");
   if (p == std::string::npos || line[p] != '#') return {};
   p = line.find_first_not_of(" \t", p + 1);
   if (p == std::string::npos || line.compare(p, 7, "include") != 0) return {};
   p = line.find_first_not_of(" \t", p + 7);
-  if (p == std::string::npos || line[p] != '"') return {};
+  if (p == std::string::npos || (line[p] != '"' && line[p] != '<')) return {};
+  const char closing = line[p] == '"' ? '"' : '>';
   const std::size_t slash = line.find('/', p + 1);
-  const std::size_t close = line.find('"', p + 1);
+  const std::size_t close = line.find(closing, p + 1);
   if (slash == std::string::npos || close == std::string::npos || slash > close) return {};
   return line.substr(p + 1, slash - p - 1);
 }
