@@ -89,7 +89,7 @@ std::string card_reference_markdown(const std::vector<CardRefSection>& sections)
       "\n"
       "Every card of a \".qlcards\" file that the flow model reads, module by module, in the order the\n"
       "card loop offers a card to the modules. This file is generated from the card tables of the code\n"
-      "(`ninja card_reference` in the build folder writes it again); do not edit it by hand.\n"
+      "(`cmake --build build --target card_reference` writes it again); do not edit it by hand.\n"
       "\n"
       "A card is one line: its name, then its values. Any of a card's names may be used. Where a card\n"
       "has a unit, a unit word after the value (\"60 s\", \"2 hrs\") converts it; without one the\n"
