@@ -452,38 +452,6 @@ void flow_store_levels(Model& m) {
   }
 }
 
-void flow_group_average(Model& m) {
-  const GridRecord& g = m.grid;
-  FlowState& f = m.hydro.flow;
-  if (m.hydro.set.make_flow_1d != 1 || g.ncol < 1 || g.nrow < 1) return;
-  for (int i = 1; i <= g.ncol; ++i) {
-    real su = 0.0f, sv = 0.0f, sp = 0.0f;
-    int nact = 0;
-    // Inactive full-grid cells (active id 0) take no part in the column mean.
-    for (int j = 1; j <= g.nrow; ++j) {
-      const int c = g.active_id[i + g.ncol * (j - 1)];
-      if (c < 1) continue;
-      su += f.u[c];
-      sv += f.v[c];
-      sp += f.p[c];
-      ++nact;
-    }
-    if (nact == 0) continue;
-    const real mu = su / static_cast<real>(nact);
-    const real mv = sv / static_cast<real>(nact);
-    const real mp = sp / static_cast<real>(nact);
-    const real speed = std::sqrt(mu * mu + mv * mv);
-    for (int j = 1; j <= g.nrow; ++j) {
-      const int c = g.active_id[i + g.ncol * (j - 1)];
-      if (c < 1) continue;
-      f.u[c] = mu;
-      f.v[c] = mv;
-      f.p[c] = mp;
-      if (f.uv.size() >= c) f.uv[c] = speed;
-    }
-  }
-}
-
 void flow_run(Model& m, const FlowSteps& steps) {
   flow_init(m, steps);
   run_start_summary(m, m.hydro.time.time);

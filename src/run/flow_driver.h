@@ -84,7 +84,5 @@ bool flow_time_left(const HydroTime& t);
 void flow_cards_not_found_print(Model& m);
 /// Copies the newest time levels of the flow fields into the previous ones.
 void flow_store_levels(Model& m);
-/// Makes the flow uniform along the columns of a Cartesian grid (MAKE_FLOW_1D 1).
-void flow_group_average(Model& m);
 
 }  // namespace qel

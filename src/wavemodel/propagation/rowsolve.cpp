@@ -346,7 +346,7 @@ struct SourceCall {
   real g = 0, f = 0, omega = 0, dth = 0, dx = 0;
   real s1 = 0, s1_call = 0, s2 = 0, a_theta = 0, a_f = 0, bfric = 0, wr = 0, kp = 0, gfac = 0, sqrt_gfac = 0;
   real lambda = 0, psat = 0, tp = 0;
-  int ngr = 0;  ///< cells of types 4 and 5 in the segment
+  int ngr = 0;  ///< cells of the segment with land across the row (land_below, land_above)
   bool face_tab = false;
   int nd4 = 0;  ///< bins rounded up to a multiple of four
   // Sines and cosines of the bin faces and centres, the same for every cell of the row,
@@ -1230,7 +1230,7 @@ constexpr real kSmoothWeightGuard = 1e-4f;
 
 // The cell types of column i, the same at every frequency: a cell entered from a lateral
 // boundary keeps that type, the lateral rows are boundaries, and the first water cell
-// beside land at either end becomes a reflecting end (types 4 and 5).
+// beside land at either end becomes a reflecting end (land_below, land_above).
 void column_cell_types(WaveModelRecord& w, int i) {
   const int nj = w.wm_nj_loc;
   Array2<WaveCellType>& t = w.wm_celltype;
