@@ -184,6 +184,36 @@ std::optional<long> listed_value(const CardWordList& l, std::string_view word, l
   return std::nullopt;
 }
 
+// The index of the first row of `l` that takes `word` under the list's own rule, or the
+// number of rows when none does.
+std::size_t first_row(const CardWordList& l, std::string_view word) {
+  for (std::size_t k = 0; k < l.rows.size(); ++k)
+    for (std::string_view w : l.rows[k].words)
+      if (choice_word_is(word, w, l.letters)) return k;
+  return l.rows.size();
+}
+
+// A word that shares the compared letters with a word of an earlier row is taken by that
+// row: listed, it could never be chosen.
+TEST(CardReference, FirstRowFindsAShadowedWord) {
+  CardWordList l;
+  l.rows = {{{"SOULSBY"}, 1, "", false}, {{"SOULSBY_VAN_RIJN"}, 2, "", false}, {{"VAN_RIJN"}, 3, "", false}};
+  struct Case {
+    std::size_t letters;
+    std::string_view word;
+    std::size_t row;
+  };
+  const Case cases[] = {
+      {0, "SOULSBY_VAN_RIJN", 1},           {0, "VAN_RIJN", 2}, {0, "SOULSBY_X", 3},
+      {7, "SOULSBY_VAN_RIJN", 0},           {4, "VAN_RIJN", 2}, {4, "SOULFUL", 0},
+      {kChoiceHead, "SOULSBY_VAN_RIJN", 0}, {kChoiceHead, "VAN", 3},
+  };
+  for (const Case& c : cases) {
+    l.letters = c.letters;
+    EXPECT_EQ(first_row(l, c.word), c.row) << c.letters << " " << c.word;
+  }
+}
+
 // The card lines `text` read by the flow model's readers (or the steering reader) on a model
 // with every module's defaults: the setting after them, or none when they stopped the run.
 std::optional<long> read_cards(const std::string& text, Probe probe) {
@@ -234,6 +264,21 @@ TEST(CardReference, WordCardsReadTheirListedWords) {
       ASSERT_TRUE(before.has_value()) << "the lines around the card stop the run";
       const CardWordList list = r.doc.words();
       ASSERT_FALSE(list.rows.empty());
+      // Every listed word comes back to its own row, by the list's rule and through the reader:
+      // a word that an earlier row takes is listed but can never be chosen.
+      for (std::size_t k = 0; k < list.rows.size(); ++k) {
+        const CardWordRow& own = list.rows[k];
+        const std::optional<long> value = own.refused ? std::nullopt : std::optional<long>(own.value);
+        for (std::string_view word : own.words) {
+          SCOPED_TRACE("listed word " + std::string(word));
+          EXPECT_EQ(first_row(list, word), k) << "an earlier row takes the word";
+          for (std::string_view name : r.names)
+            EXPECT_EQ(read_cards(lines.before + std::string(name) + " " + std::string(word) + "\n" + lines.after,
+                                 probe->second),
+                      value)
+                << name;
+        }
+      }
       for (std::string_view name : r.names) {
         for (const std::string& word : offered) {
           SCOPED_TRACE(std::string(name) + " " + word);
