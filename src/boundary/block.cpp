@@ -264,6 +264,7 @@ void file_flux(const Filing& f) {
     r.flux_value = bv.flux_value;
   r.conveyance = bv.conveyance;
   r.direction = bv.flux_dir;
+  r.given = bv.given;
   r.flux_units = bv.flux_units;
   r.interp_order = bv.flux_order;
   r.smooth_iter = bv.flux_smooth_iter;
@@ -277,6 +278,7 @@ void file_tidal(const Filing& f) {
   f.head(r);
   r.station = bv.station_name;
   r.inc_angle = bv.inc_angle;
+  r.given = bv.given;
   r.wse_offset = bv.wse_offset;
   r.wse_grad_x = bv.grad_x;
   r.wse_grad_y = bv.grad_y;
@@ -312,6 +314,7 @@ void file_wse(const Filing& f) {
   r.wse_offset = bv.wse_offset;
   r.wse_grad_x = bv.grad_x;
   r.wse_grad_y = bv.grad_y;
+  r.given = bv.given;
   r.interp_method = bv.interp_method;
   r.interp_order = bv.interp_order;
   r.smooth_iter = bv.smooth_iter;

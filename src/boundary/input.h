@@ -100,6 +100,7 @@ struct BndBlockValues {
   int ncons = 0;
   BndConstituents cons;
   real inc_angle = -999.0f;
+  BndGiven given;  ///< inflow or incident direction and gradients as given
   std::string station_name;
   bool table_used = false;          ///< the constituent table of start_date was used
   std::array<int, 6> table_start{};
@@ -201,6 +202,10 @@ void bnd_parent_check(BndInput& in, std::string& grid_file, std::string& ctl_fil
 /// Direction d (deg clockwise from north) as deg counter-clockwise from the grid x axis:
 /// 90 - grid_angle - d, brought towards 0..360 by one correction of 360.
 real bnd_grid_direction(real grid_angle, real d);
+/// The same direction in radians (the incident direction of a constituent string).
+real bnd_grid_direction_rad(real grid_angle, real d);
+/// Level slopes (gx, gy) along the world's axes turned into the axes of a grid at grid_angle.
+void bnd_grid_gradients(real grid_angle, real gx, real gy, real& grid_gx, real& grid_gy);
 
 /// Warns "Start date card read after boundary input that used it" when a constituent table
 /// or a parent start was taken with another start than the run's final one.

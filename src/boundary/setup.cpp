@@ -108,6 +108,7 @@ void check_flux_direction(Model& m, const BndFluxStr& s) {
 void setup_flux(Model& m, BndFluxStr& s) {
   const GridRecord& g = m.grid;
   read_bnd_string(g, m.diag, s);
+  if (s.given.has_direction) s.direction = bnd_grid_direction(g.grid_angle, s.given.direction);
   if (s.direction < -900.0f) {
     const int j = bnd_middle(s.ncells);
     const int c = s.cells[j], k = s.faces[j];
@@ -171,6 +172,8 @@ void setup_tide(Model& m, BndTideStr& s) {
   const int n = s.ncells;
   s.wse_add.assign(n, 0.0f);
   s.lag.assign(n, s.ncons, 0.0f);
+  if (s.given.has_direction) s.inc_angle = bnd_grid_direction_rad(g.grid_angle, s.given.direction);
+  if (s.given.has_gradients) bnd_grid_gradients(g.grid_angle, s.given.grad_x, s.given.grad_y, s.wse_grad_x, s.wse_grad_y);
   const bool incident = s.inc_angle > -900.0f;
   real r = 0.0f;
   if (incident) {
@@ -205,6 +208,7 @@ void setup_wse(Model& m, BndWseStr& s) {
   }
   level_arrays(s);
   s.wse_add.assign(s.ncells, 0.0f);
+  if (s.given.has_gradients) bnd_grid_gradients(g.grid_angle, s.given.grad_x, s.given.grad_y, s.wse_grad_x, s.wse_grad_y);
   if (std::fabs(s.wse_grad_x) > 1e-20f || std::fabs(s.wse_grad_y) > 1e-20f)
     for_offsets(g, s, [&](int j, real dx, real dy) { s.wse_add[j] = s.wse_grad_x * dx + s.wse_grad_y * dy; });
 }

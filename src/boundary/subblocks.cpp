@@ -76,7 +76,9 @@ Array1<std::string> name_list(BndInput& in, const std::string& card, int n, BndB
 
 // Incident angle of the constituent sub-blocks, rad from the grid x axis.
 void read_incident_angle(BndInput& in, const std::string& card, BndBlockValues& bv) {
-  bv.inc_angle = bnd_grid_direction(in.grid_angle, number(in, card)) * kDegToRad;
+  bv.given.has_direction = true;
+  bv.given.direction = number(in, card);
+  bv.inc_angle = bnd_grid_direction_rad(in.grid_angle, bv.given.direction);
 }
 
 // A unit word of the constituent sub-blocks: its first 6 characters.
@@ -201,6 +203,14 @@ real bnd_grid_direction(real grid_angle, real d) {
   return r;
 }
 
+real bnd_grid_direction_rad(real grid_angle, real d) { return bnd_grid_direction(grid_angle, d) * kDegToRad; }
+
+void bnd_grid_gradients(real grid_angle, real gx, real gy, real& grid_gx, real& grid_gy) {
+  const real a = grid_angle * kDegToRad;
+  grid_gx = gx * std::cos(a) + gy * std::sin(a);
+  grid_gy = gy * std::cos(a) - gx * std::sin(a);
+}
+
 // ---- discharge
 
 namespace {
@@ -286,7 +296,9 @@ const std::array flux_cards = std::to_array<BndBlockCard<FluxCtx>>({
       {}, choice_card_words<bnd_flux_units_card>}},
     {{"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION", "POSITIVE_FLOW_DIRECTION"},
      [](FluxCtx& c, const std::string& card) {
-       c.bv.flux_dir = bnd_grid_direction(c.in.grid_angle, number(c.in, card));
+       c.bv.given.has_direction = true;
+       c.bv.given.direction = number(c.in, card);
+       c.bv.flux_dir = bnd_grid_direction(c.in.grid_angle, c.bv.given.direction);
      },
      {kNumber, "deg", nullptr, "bnd.bnd_flux_str.direction",
       "Direction of inflow, clockwise from north; without it the flow enters normal to the string"}},
@@ -425,9 +437,10 @@ const std::array wse_cards = std::to_array<BndBlockCard<WseCtx>>({
        float gx = 0.0f, gy = 0.0f;
        if (r.read(gx) != ftext::kReadOk || r.read(gy) != ftext::kReadOk)
          card_value_error(c.in.diag, c.in.cs, card, "Two gradients are needed (x and y, m/m)");
-       const real a = c.in.grid_angle * kDegToRad;
-       c.bv.grad_x = gx * std::cos(a) + gy * std::sin(a);
-       c.bv.grad_y = gy * std::cos(a) - gx * std::sin(a);
+       c.bv.given.has_gradients = true;
+       c.bv.given.grad_x = gx;
+       c.bv.given.grad_y = gy;
+       bnd_grid_gradients(c.in.grid_angle, gx, gy, c.bv.grad_x, c.bv.grad_y);
      },
      {kList, "m/m", nullptr, "bnd.bnd_wse_str.wse_grad_x",
       "Slope of the level in the x and y of the world's axes (not with WSE_DATA)", "x y"}},

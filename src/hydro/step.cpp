@@ -456,7 +456,7 @@ void hydro_reduce_dt(Model& m) {
   t.dt_reduction_level += 1;
   const int n = t.dt_reduction_level;
   t.dt_reduction_count = 1;
-  t.time_levels = TimeLevels::two;
+  // The recomputed step keeps its temporal scheme (see the time levels of the flow driver).
   const dreal step = t.timestep_base / std::ldexp(1.0, n);
   t.time_d = std::max(static_cast<dreal>(t.time_start), t.time_d - t.timestep_d) + step;
   t.timestep_d = step;

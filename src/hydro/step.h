@@ -28,7 +28,8 @@ void hydro_rain_evap(Model& m);
 void hydro_convergence(Model& m);
 
 /// Halves the step (timestep_base / 2^n), moves the clock to the start of the failed step
-/// plus the new step and restores the previous time level; stops the run with "Model is
+/// plus the new step and restores the previous time level (the step keeps its temporal
+/// scheme); stops the run with "Model is
 /// divergent" once the step would be 1/256 of timestep_base.
 void hydro_reduce_dt(Model& m);
 

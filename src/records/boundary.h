@@ -82,6 +82,18 @@ struct BndStrHead {
   Array1<int> faces;     ///< 1..ncells local number of each cell's boundary face
 };
 
+/// A direction and level slopes as the cards give them: clockwise from north and along the
+/// world's x and y. The block readers turn them into the grid's frame with the angle known
+/// at their line; the set-up turns them again once the grid is read, since the grid file
+/// may hold the angle (or a GRID_ANGLE card may follow the block).
+struct BndGiven {
+  bool has_direction = false;
+  real direction = 0.0f;   ///< deg clockwise from north
+  bool has_gradients = false;
+  real grad_x = 0.0f;      ///< m/m along the world's x
+  real grad_y = 0.0f;      ///< m/m along the world's y
+};
+
 /// Kind 1: a prescribed discharge, constant, a curve in time or a rating curve.
 struct BndFluxStr : BndStrHead {
   BndFluxInput flux_input = BndFluxInput::curve;
@@ -89,6 +101,7 @@ struct BndFluxStr : BndStrHead {
   int tindex = 1;            ///< curve position kept between steps [flux_start]
   real conveyance = 0.667f;  ///< exponent of the depth in the distribution weights (0.5..1)
   real direction = -999.0f;  ///< inflow direction, deg from the grid x axis [flux_dir]
+  BndGiven given;            ///< the direction as the card gave it
   real flux = 0.0f;          ///< discharge of the string now, ramp included, m^3/s [flux_total]
   real flux_value = 0.0f;    ///< constant discharge (after set-up m^3/s for the string)
   Array1<real> times;        ///< 1..npts curve times, h [flux_times]
@@ -117,6 +130,7 @@ struct BndTideStr : BndStrHead {
   Array1<real> eq_arg;          ///< 1..ncons equilibrium arguments, rad (tidal constituents)
   Array1<std::string> con_name; ///< 1..ncons names (tidal constituents)
   real inc_angle = -999.0f;     ///< incident direction, rad from the grid x axis
+  BndGiven given;               ///< the incident direction and the gradients as the cards gave them
   Array2<real> lag;             ///< (ncells, ncons) phase lag relative to the middle cell, rad [phase_lag]
   real wse_grad_x = 0.0f;       ///< water-level gradient along grid x, m/m [grad_x]
   real wse_grad_y = 0.0f;       ///< [grad_y]
@@ -138,6 +152,7 @@ struct BndWseStr : BndStrHead {
   real wse_offset = 0.0f;    ///< m
   real wse_grad_x = 0.0f;    ///< [grad_x]
   real wse_grad_y = 0.0f;    ///< [grad_y]
+  BndGiven given;            ///< the gradients as the card gave them
   Array1<real> wse_init;     ///< 1..ncells
   Array1<real> wse_bc;       ///< 1..ncells [wse_bnd]
   Array1<real> wse_add;      ///< 1..ncells [wse_adjust]

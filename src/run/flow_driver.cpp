@@ -396,11 +396,17 @@ void flow_progress_report(Model& m) {
   t.time_hrs = t.time / 3600.0f;
   t.ramp_factor = ramp_cosine(t.time_hrs, t.ramp_duration);
 
+  // Three levels from the second step on, whatever the lengths of the steps. The storage of
+  // a three-level step is the change of a weighted water d + (w/2) (d - d1) over it (d the
+  // depth, d1 that of the previous level), and the storages of consecutive steps add up to
+  // the change of that water whatever their lengths. A step of another length used to
+  // restart with two levels, whose storage is the change of d alone: each restart dropped
+  // the (w/2) (d - d1) of every cell, and an estuary whose steps were shortened in the flood
+  // lost a thousandth of its water. Kept, the weights shift the level once, at the change,
+  // by (w/2) times its rate of rise times the difference of the two lengths, and the water
+  // is kept.
   const bool older_level = t.ntime >= 2 || (t.ntime == 1 && t.older_level_restored);
-  t.time_levels = (older_level && m.hydro.set.implicit_weight > 1e-4f &&
-                   std::fabs(t.dt - t.timestep_prev) < 1e-4f)
-                      ? TimeLevels::three
-                      : TimeLevels::two;
+  t.time_levels = older_level && m.hydro.set.implicit_weight > 1e-4f ? TimeLevels::three : TimeLevels::two;
 }
 
 void flow_store_levels(Model& m) {
