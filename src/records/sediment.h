@@ -279,6 +279,9 @@ struct SedRecord {
   // when sed_budget is on)
   std::vector<SedBudgetTerms> sed_bud_step, sed_bud_cum, sed_bud_net;
   std::vector<double> bnd_efflux;  ///< 1..nsed mass out through the string faces in the last solve, kg/s
+  /// 1..nsed mass the wave-induced transport of the last iteration moved out through the
+  /// faces to ghost cells, kg/s; it leaves the bed, not the water column
+  std::vector<double> wave_efflux;
   Array1<real> bnd_af;             ///< face coefficient of each string face before the closure (scratch)
 
   // ---- wave-induced transport
