@@ -502,6 +502,8 @@ void hydro_reduce_dt(Model& m) {
       for (int i = 1; i <= std::min(nt, sd.pbk1.size1()); ++i)
         for (int k = 1; k <= std::min(sd.pbk.size2(), sd.pbk1.size2()); ++k)
           sd.pbk(i, k, 1) = sd.pbk1(i, k);
+      for (int i = 1; i <= std::min(sd.pbk_rem.size1(), sd.pbk_rem1.size1()); ++i)
+        for (int k = 1; k <= std::min(sd.pbk_rem.size2(), sd.pbk_rem1.size2()); ++k) sd.pbk_rem(i, k) = sd.pbk_rem1(i, k);
       for (int i = 1; i <= std::min(nt, sd.db1.size1()); ++i)
         for (int l = 1; l <= sd.db.size2(); ++l) sd.db(i, l) = sd.db1(i, l);
     }

@@ -279,6 +279,9 @@ struct SedRecord {
   // when sed_budget is on)
   std::vector<SedBudgetTerms> sed_bud_step, sed_bud_cum, sed_bud_net;
   std::vector<double> bnd_efflux;  ///< 1..nsed mass out through the string faces in the last solve, kg/s
+  /// 1..nsed mass the wave-induced transport of the last iteration moved out through the
+  /// faces to ghost cells, kg/s; it leaves the bed, not the water column
+  std::vector<double> wave_efflux;
   Array1<real> bnd_af;             ///< face coefficient of each string face before the closure (scratch)
 
   // ---- wave-induced transport
@@ -327,6 +330,13 @@ struct SedRecord {
   Array2<real> cref_ik, eps_ik, dCtkx, dCtky, bslope_k, Qws, qwpot_ik;
   Array3<real> pbk;      ///< bed fraction (i, ks, layer)
   Array2<real> db, db1;  ///< layer thickness (i, layer), m
+  /// Parts of the layered bed that single precision cannot hold: of the mixing-layer
+  /// fractions (i, ks) now and at the previous time level, and of layer 2's thickness (i, m)
+  /// and fractions (i, ks). A step moves a few parts in 1e7 of a layer between the classes
+  /// and between the layers; rounded away at every step, that would lose each class's
+  /// sediment in proportion to the number of steps.
+  Array2<dreal> pbk_rem, pbk_rem1, pbk2_rem;
+  CellField<dreal> db2_rem;
 
   // ---- correction-factor table (built at start-up when btk_method is 1 or 2)
   BtkMethod sedtable_method = BtkMethod::constant;  ///< the profile of sedtable; constant: none
@@ -349,6 +359,7 @@ struct SedRecord {
   CellField<real> wfall_cell;        ///< fall velocity per cell of the adaptation, m/s
   Array1<real> lay_t, lay_o, lay_q;  ///< per class or layer, scratch of the layered bed
   Array2<real> lay_p, lay_pn;        ///< (layer, class), scratch of the layer bookkeeping
+  Array1<dreal> lay_x;               ///< per class, layer 2's fractions in double (scratch)
   CellField<real> aval_z;            ///< working bed of avalanching, m
   FaceField<real> aval_e;            ///< per-face bed increments of avalanching, m
   CellField<int> aval_simple;        ///< 1 for the simple cells of the grid

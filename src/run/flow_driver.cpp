@@ -228,6 +228,8 @@ void store_sediment_levels(Model& m, bool three_level) {
       if (!sd.singlesize && fits(sd.pbk1, i, ks) && i <= sd.pbk.size1() && ks <= sd.pbk.size2() &&
           sd.pbk.size3() >= 1)
         sd.pbk1(i, ks) = sd.pbk(i, ks, 1);
+      if (i <= sd.pbk_rem1.size1() && i <= sd.pbk_rem.size1() && ks <= sd.pbk_rem.size2())
+        sd.pbk_rem1(i, ks) = sd.pbk_rem(i, ks);
     }
     if (!sd.singlesize)
       for (int l = 1; l <= sd.db.size2() && l <= sd.db1.size2(); ++l)

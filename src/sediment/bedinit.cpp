@@ -338,6 +338,10 @@ void sed_init_multi_size(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
   s.pbk.assign(nt, ns, nl, 0.0f);
   s.pbk1.assign(nt, ns, 0.0f);
   s.pbk_exch.assign(nt, ns, 0.0f);
+  s.pbk_rem.assign(nt, ns, 0.0);
+  s.pbk_rem1.assign(nt, ns, 0.0);
+  s.pbk2_rem.assign(nt, ns, 0.0);
+  s.db2_rem.assign(nt, 0.0);
   for (int j = 1; j <= nl; ++j)
     if (s.bed_layer[j].specified) layer_composition(s, g, diag, j);
   if (s.bed_layer[1].comp_mode == LayerComposition::none)
@@ -362,6 +366,7 @@ void sed_init_multi_size(SedRecord& s, const GridRecord& g, DiagRecord& diag) {
   s.lay_t.assign(nw, 0.0f);
   s.lay_o.assign(nw, 0.0f);
   s.lay_q.assign(nw, 0.0f);
+  s.lay_x.assign(nw, 0.0);
   s.lay_p.assign(nl, ns, 0.0f);
   s.lay_pn.assign(nl, ns, 0.0f);
 }

@@ -56,6 +56,7 @@ void sed_budget_init(SedRecord& s) {
   s.sed_bud_cum.assign(n, SedBudgetTerms{});
   s.sed_bud_net.assign(n, SedBudgetTerms{});
   s.bnd_efflux.assign(n, 0.0);
+  s.wave_efflux.assign(n, 0.0);
 }
 
 std::vector<std::string> sed_balance_lines(const SedRecord& s) {
@@ -120,10 +121,14 @@ void sed_balance_log(SedRecord& s, const GridRecord& g, const HydroRecord& hydro
       add_bed(step[0], v);
     }
 
-  // Boundary strings: the mass the last solve of each class moved through their faces.
+  // Boundary strings: the mass the last solve of each class moved through their faces, and
+  // the bed load the waves carried across them (its bed change is morphological, so it
+  // counts over dt as the rest of the balance does).
+  const bool wave_term = s.wave_sed_trans && s.wave_efflux.size() == s.bnd_efflux.size();
   for (int k = 1; k <= ns; ++k) {
-    const double e = s.bnd_efflux[static_cast<std::size_t>(k)] * t.dt / rhos;
-    step[static_cast<std::size_t>(k)].efflux = e;
+    const std::size_t kk = static_cast<std::size_t>(k);
+    const double e = (s.bnd_efflux[kk] + (wave_term ? s.wave_efflux[kk] : 0.0)) * t.dt / rhos;
+    step[kk].efflux = e;
     step[0].efflux += e;
   }
 

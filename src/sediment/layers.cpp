@@ -82,6 +82,30 @@ void bed_layer_update(SedRecord& s, const GridRecord& g, const HydroRecord& hydr
   }
 }
 
+void mixing_layer_keep_classes(SedRecord& s, const GridRecord& g, const HydroRecord& hydro) {
+  const FlowState& f = hydro.flow;
+  const int n = g.ncells, ns = s.nsed;
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet[i] == 0) continue;
+    const dreal d = s.db(i, 1), d1 = s.db1(i, 1);
+    const dreal rise = static_cast<dreal>(s.dzb[i]) - d + d1;  // of the bottom of the layer
+    // The iterations relax the fractions toward this balance; the relaxed value of the
+    // last one would move a little of one class into the others.
+    auto balance = [&](int k) {
+      const dreal q = static_cast<dreal>(s.pbk1(i, k)) + s.pbk_rem1(i, k);
+      const dreal p = (q * d1 + static_cast<dreal>(s.dzbk(i, k)) - static_cast<dreal>(s.pbk_exch(i, k)) * rise) / d;
+      return std::max(p, 1e-20);
+    };
+    dreal sum = 0.0;
+    for (int k = 1; k <= ns; ++k) sum += balance(k);
+    for (int k = 1; k <= ns; ++k) {
+      const dreal p = balance(k) / sum;
+      s.pbk(i, k, 1) = static_cast<real>(p);
+      s.pbk_rem(i, k) = p - static_cast<dreal>(s.pbk(i, k, 1));
+    }
+  }
+}
+
 void bed_layers_adjust(SedRecord& s, const GridRecord& g, const HydroRecord& hydro) {
   const FlowState& f = hydro.flow;
   const int n = g.ncells, ns = s.nsed, nl = s.nlay;
@@ -92,6 +116,9 @@ void bed_layers_adjust(SedRecord& s, const GridRecord& g, const HydroRecord& hyd
   Array1<real>& tn = s.lay_o;
   Array2<real>& p = s.lay_p;
   Array2<real>& pn = s.lay_pn;
+  // Layer 2's thickness and fractions are formed in double with their remainders, which
+  // keep what a step adds below the single-precision spacing of the layer.
+  Array1<dreal>& x = s.lay_x;
   for (int i = 1; i <= n; ++i) {
     if (f.iwet[i] == 0) {
       for (int l = 1; l <= nl; ++l) s.db(i, l) = s.db1(i, l);
@@ -102,15 +129,18 @@ void bed_layers_adjust(SedRecord& s, const GridRecord& g, const HydroRecord& hyd
       tn[l] = t[l];
       for (int k = 1; k <= ns; ++k) p(l, k) = pn(l, k) = s.pbk(i, k, l);
     }
-    const real F = t[2];
-    const real G = s.dzb[i] - s.db(i, 1) + s.db1(i, 1);
-    real H = F + G;
-    if (H > 0.0f) {
-      for (int k = 1; k <= ns; ++k) pn(2, k) = (G * s.pbk_exch(i, k) + F * p(2, k)) / H;
+    const dreal F = static_cast<dreal>(t[2]) + s.db2_rem[i];
+    const dreal G = static_cast<dreal>(s.dzb[i]) - s.db(i, 1) + s.db1(i, 1);
+    dreal H = F + G;
+    if (H > 0.0) {
+      for (int k = 1; k <= ns; ++k) {
+        x[k] = (G * s.pbk_exch(i, k) + F * (p(2, k) + s.pbk2_rem(i, k))) / H;
+        pn(2, k) = static_cast<real>(x[k]);
+      }
     } else {
       // Erosion deeper than layer 2: the rest comes from layers 3, 4, ... in turn, and the
       // emptied layers leave the stack (the bottom layer is repeated to refill it).
-      real deficit = -H;
+      real deficit = static_cast<real>(-H);
       int first = 3;
       while (first <= nl && deficit > 0.0f) {
         const real take = std::min(deficit, t[first]);
@@ -132,9 +162,10 @@ void bed_layers_adjust(SedRecord& s, const GridRecord& g, const HydroRecord& hyd
           pn(2, k) = p(3, k);
         }
       }
-      H = 0.0f;
+      H = 0.0;
+      for (int k = 1; k <= ns; ++k) x[k] = pn(2, k);
     }
-    tn[2] = H;
+    dreal t2 = H;  // the new layer 2
     if (H >= tmin && H <= tmax) {
       // Layer 2 within its limits: the deeper layers stay.
     } else if (H > tmax) {
@@ -148,16 +179,20 @@ void bed_layers_adjust(SedRecord& s, const GridRecord& g, const HydroRecord& hyd
       }
       for (int k = 1; k <= ns; ++k) pn(3, k) = pn(2, k);
       if (G > tmin) {
-        tn[2] = G;
-        tn[3] = F;
+        t2 = G;
+        tn[3] = static_cast<real>(F);
       } else {
-        tn[2] = tn[3] = 0.5f * H;
+        t2 = 0.5 * H;
+        tn[3] = static_cast<real>(t2);
       }
     } else {
       // Too thin: layer 3 merges into it.
-      const real tm = H + t[3];
-      for (int k = 1; k <= ns; ++k) pn(2, k) = tm > 0.0f ? (t[3] * p(3, k) + H * pn(2, k)) / tm : p(3, k);
-      tn[2] = tm;
+      const dreal tm = H + t[3];
+      for (int k = 1; k <= ns; ++k) {
+        x[k] = tm > 0.0 ? (t[3] * static_cast<dreal>(p(3, k)) + H * x[k]) / tm : p(3, k);
+        pn(2, k) = static_cast<real>(x[k]);
+      }
+      t2 = tm;
       if (t[nl] < tmax) {
         // The bottom layer is repeated: an inexhaustible substrate.
         for (int l = 3; l <= nl - 1; ++l) {
@@ -174,6 +209,9 @@ void bed_layers_adjust(SedRecord& s, const GridRecord& g, const HydroRecord& hyd
         for (int k = 1; k <= ns; ++k) pn(nl - 1, k) = p(nl, k);
       }
     }
+    tn[2] = static_cast<real>(t2);
+    s.db2_rem[i] = t2 - static_cast<dreal>(tn[2]);
+    for (int k = 1; k <= ns; ++k) s.pbk2_rem(i, k) = x[k] - static_cast<dreal>(pn(2, k));
     for (int l = 2; l <= nl; ++l) {
       s.db(i, l) = tn[l];
       for (int k = 1; k <= ns; ++k) s.pbk(i, k, l) = pn(l, k);

@@ -20,6 +20,11 @@ void mixing_layer_thickness(SedRecord& s, int n, const WaveRecord& w, bool run_h
 /// Bed change dzb, dzbk, exchange fractions and new mixing-layer fractions of every active
 /// cell from the current concentrations and capacities; raises pbk_err.
 void bed_layer_update(SedRecord& s, const GridRecord& g, const HydroRecord& hydro);
+/// Mixing-layer fractions of every wet active cell from the balance of each class over the
+/// step (previous content, bed change of the class, exchange through the bottom of the
+/// layer), formed in double after the last iteration; the part single precision cannot
+/// hold stays in pbk_rem.
+void mixing_layer_keep_classes(SedRecord& s, const GridRecord& g, const HydroRecord& hydro);
 /// Layer 2 after the step's bed change, then the merge or split that keeps it between the
 /// minimum and maximum thickness; dry cells keep every thickness.
 void bed_layers_adjust(SedRecord& s, const GridRecord& g, const HydroRecord& hydro);

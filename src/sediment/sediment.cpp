@@ -170,7 +170,12 @@ void sed_step(Model& m) {
       for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= s.nsed; ++k) s.dzbk(i, k) = 0.0f;
   }
-  if (!s.singlesize && s.bed_comp_active) bed_layers_adjust(s, m.grid, m.hydro);
+  if (!s.singlesize && s.bed_comp_active) {
+    // The layers keep each class's sediment: the mixing layer takes the composition that
+    // balances the step's bed change class by class, layer 2 what crossed its top.
+    if (s.morph_active) mixing_layer_keep_classes(s, m.grid, m.hydro);
+    bed_layers_adjust(s, m.grid, m.hydro);
+  }
 
   const std::string last = sed_iter_line(s.sed_iter, s.sed_res_max, two_values, s.pbk_err);
   diag_file_iteration_record(m.diag, header, last);

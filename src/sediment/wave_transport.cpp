@@ -93,19 +93,28 @@ void sed_wave_transport(SedRecord& s, const GridRecord& g, HydroRecord& hydro, c
 
   // Net rate: what leaves (the cell's own rate through outflow faces) less what arrives
   // (the neighbour's rate through inflow faces), per unit area; a loss erodes (Sb < 0).
+  // What crosses a face to a ghost cell leaves the grid (or enters it) and is kept, per
+  // class, for the sediment budget.
+  const bool budget = s.wave_efflux.size() > static_cast<std::size_t>(ns);
   for (int k = 1; k <= ns; ++k) {
+    double out = 0.0;
     for (int i = 1; i <= n; ++i) {
       real P = 0.0f, N = 0.0f;
       for (int fc = 1; fc <= g.ncface[i]; ++fc) {
         const real a = acoef(i, fc);
-        if (a > 0.0f)
+        const int nb = g.cell2cell(i, fc);
+        if (a > 0.0f) {
           P += a;
-        else if (a < 0.0f)
-          N += a * s.Qws(g.cell2cell(i, fc), k);
+          if (nb > n) out += static_cast<double>(a) * s.Qws(i, k);
+        } else if (a < 0.0f) {
+          N += a * s.Qws(nb, k);
+          if (nb > n) out += static_cast<double>(a) * s.Qws(nb, k);
+        }
       }
       s.Sb(i, k) -= (N + P * s.Qws(i, k)) / g.areap[i];
       if (s.Sb(i, k) > 50.0f) large_term_lines(s, g, acoef, diag, i, k);
     }
+    if (budget) s.wave_efflux[static_cast<std::size_t>(k)] = out;
   }
 }
 
