@@ -346,6 +346,16 @@ struct WaveKinMemo {
   real c = 0, cg = 0, sigma = 0, k = 0;
 };
 
+/// The breaking of a cell over the last march step it was worked out for: the inputs'
+/// bits (depth, wave number, rms height, frequency, transport rate, the formula and the
+/// two switches) and the rate, dissipation and flag they gave. Every frequency of a column
+/// asks with the same inputs.
+struct WaveBreakMemo {
+  std::uint32_t key[6] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+  real beta = 0, dissip = 0;
+  int flag = 0;
+};
+
 /// The one row system of a segment and frequency: five slots per unknown (slot 1 the
 /// diagonal), the unknowns numbered with the direction bins fastest.
 struct WaveRowSystem {
@@ -540,6 +550,7 @@ struct WaveModelRecord {
   Array2<WaveStillSpeeds> still_node; ///< (f, node column): kept still-water node speeds
   Array1<std::uint32_t> still_omega;  ///< (f): the angular frequency (bits) the kept solves are for
   Array1<WaveKinMemo> cell_kin;       ///< (j): the last mean-period solve of the row's cell
+  Array1<WaveBreakMemo> cell_break;  ///< (j): the last breaking of the row's cell over a step
   Array1<real> cell_h, cell_c, cell_len, cell_sig, cell_refr;
   Array1<real> cell_cos, cell_sin;  ///< (j): cosine and sine of the row's mean directions
   Array1<real> cell_sig0, cell_sig_up, cell_k0;  ///< (j): still-water kinematics of the row's cells

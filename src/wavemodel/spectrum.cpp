@@ -153,6 +153,7 @@ void read_spectrum_header_start(const WaveContext& m) {
   w.still_node.assign(nfa, n + 2);
   w.still_omega.assign(nfa, ~0u);
   w.cell_kin.assign(n + 2);
+  w.cell_break.assign(n + 2);
   w.fspec.assign(n, nfa, 0.0f);
   const std::size_t unknowns = static_cast<std::size_t>(n) * nd;
   w.sys.sol.assign(unknowns + 1, 0.0f);

@@ -2,6 +2,8 @@
 // system with its source terms and solvers, the radiation stresses and the wave forces.
 #pragma once
 
+#include "core/types.h"
+
 namespace qel {
 
 struct WaveContext;
@@ -18,6 +20,14 @@ void wave_row_solve(const WaveContext& m, int i, int ncol);
 /// Builds the row system of segment j1..j2 of column i for frequency f (Hz), band width
 /// df, frequency index fidx; returns the number of unknowns.
 int wave_source_terms(const WaveContext& m, int i, int j1, int j2, float f, float df, int fidx, int ncol);
+/// Breaking of one cell over a march step: the rate beta (1/s), dissipation D and flag of
+/// the breaking formula (error_function: the error-function form, else the fraction of
+/// breaking) for depth h (m), wave number k (rad/m), incoming rms height hrms (m) and mean
+/// frequency fr (Hz), taken at the incoming height; where that step is not monotone (a
+/// smaller incoming wave would leave the cell more energy, as a fast transport rate a (1/s)
+/// against a steep rate gives), taken at the height the cell keeps after the step instead.
+void wave_breaking_over_step(bool error_function, real h, real k, real hrms, real fr, real a, bool behind_land,
+                             bool no_breaking, real& beta, real& D, int& flag);
 /// Point Gauss-Seidel on the row system: GSR (gsm false) or GSM; 0 solved, 1 misplaced
 /// diagonal, 2 iteration limit.
 int wave_gauss_seidel(const WaveContext& m, int i, int j1, int j2, int n, bool gsm);

@@ -245,6 +245,14 @@ void reflect_at_end(const WaveModelRecord& w, int i, int j, int k, int c, int nd
   }
 }
 
+// Breaking over a step: bisections of the onset and of the kept height, and the incoming
+// heights above the onset at which the lagged step is sampled.
+constexpr int kBreakBisections = 24;
+constexpr int kBreakSamples = 16;
+// The breaking formulas' rate per dissipation and squared rms height, 8 / g (g = 9.81).
+constexpr real kBreakRatePerDissipation = 0.8154944f;
+// The group speed's kh in the sinh is capped here.
+constexpr real kGroupKhCap = 10.0f;
 // Coefficients of the source and sink terms (single precision, as the terms use them).
 // Wind input: growth coefficient of the linear-exponential input, and the saturation
 // range constant that scales both the input and the saturation level.
@@ -558,12 +566,21 @@ void source_cell_begin(SourceCell& e, SourceCall& call, int c) {
     const real kk = w.cell_len(c) > 0.0f ? w.twopi / w.cell_len(c) : 0.0f;
     const real hrms = w.row_hs(j) / kSqrt2;
     const real fr = w.cell_sig(c) / w.twopi;
-    real beta_br = 0.0f, dd = 0.0f;
-    int flag = 0;
-    if (o.iwvbk == WaveBreakingFormula::error_function)
-      wave_break_diss2(w.cell_h(c), kk, hrms, fr, cell_behind_land(e.T), w.wm_no_breaking, beta_br, dd, flag);
-    else
-      wave_break_diss1(w.cell_h(c), kk, hrms, fr, cell_behind_land(e.T), w.wm_no_breaking, beta_br, dd, flag);
+    // The rate at which the mean wave carries energy through the cell along the march.
+    const real hc = w.cell_h(c), khc = kk * hc;
+    const real ngroup = kk > 0.0f ? 0.5f + khc / std::sinh(std::min(2.0f * khc, kGroupKhCap)) : 0.0f;
+    const real a = ngroup * w.cell_c(c) * w.cell_cos(j) / dx;
+    const bool erf_form = o.iwvbk == WaveBreakingFormula::error_function;
+    const bool behind = cell_behind_land(e.T);
+    WaveBreakMemo& bm = w.cell_break[j];
+    const std::uint32_t key[6] = {bits(hc), bits(kk), bits(hrms), bits(fr), bits(a),
+                                  (erf_form ? 1u : 0u) | (behind ? 2u : 0u) | (w.wm_no_breaking ? 4u : 0u)};
+    if (std::memcmp(key, bm.key, sizeof key) != 0) {
+      std::memcpy(bm.key, key, sizeof key);
+      wave_breaking_over_step(erf_form, hc, kk, hrms, fr, a, behind, w.wm_no_breaking, bm.beta, bm.dissip, bm.flag);
+    }
+    const real beta_br = bm.beta, dd = bm.dissip;
+    const int flag = bm.flag;
     e.beta_br = beta_br;
     w.wm_dissip(i, j) = dd;
     w.wm_ibr(i, j) = flag;
@@ -1553,6 +1570,102 @@ void action_to_energy(WaveModelRecord& w, const RowWork& rw, int f, bool col_sti
 }
 
 }  // namespace
+
+// Breaking over a march step. The rate enters the row system as a sink on the action of
+// the column being solved, but the formula can only be given the height the cell came in
+// with. Where the rate grows with the height faster than the transport carries energy
+// through the cell (long cells, or the jump of the rate where breaking sets in), a lagged
+// rate makes the step fold over: a cell coming in just above the onset is left with less
+// than one coming in just below it, the next column comes in below the onset and keeps its
+// energy, and the heights alternate from cell to cell along the march. Such a step takes
+// the rate at the height the cell keeps after it, x^2 (a + beta(x)) = a hrms^2, whose
+// result rises with the incoming height; elsewhere the lagged rate stands, so that a surf
+// zone the lagged step resolves keeps its heights.
+void wave_breaking_over_step(bool error_function, real h, real k, real hrms, real fr, real a, bool behind_land,
+                             bool no_breaking, real& beta, real& D, int& flag) {
+  auto rate = [&](real hr, real& b, real& d, int& fl) {
+    if (error_function)
+      wave_break_diss2(h, k, hr, fr, behind_land, no_breaking, b, d, fl);
+    else
+      wave_break_diss1(h, k, hr, fr, behind_land, no_breaking, b, d, fl);
+  };
+  rate(hrms, beta, D, flag);
+  if (!(beta > 0.0f && a > 0.0f)) return;
+  const real e_in = hrms * hrms;
+  const real e_lagged = a * e_in / (a + beta);
+  // The onset: the lowest rms height that breaks (flag set from hi up, not below lo).
+  real lo = 0.0f, hi = hrms;
+  for (int it = 0; it < kBreakBisections; ++it) {
+    const real mid = 0.5f * (lo + hi);
+    real b = 0.0f, d = 0.0f;
+    int fl = 0;
+    rate(mid, b, d, fl);
+    (fl ? hi : lo) = mid;
+  }
+  // The lagged step of smaller incoming waves: all of it kept just below the onset, the
+  // lagged share above it. The step folds where a smaller wave kept more; x_fold is the
+  // largest such incoming height below hrms.
+  auto lagged = [&](real x) {
+    real b = 0.0f, d = 0.0f;
+    int fl = 0;
+    rate(x, b, d, fl);
+    return a * x * x / (a + b);
+  };
+  real most = lo * lo, x_fold = 0.0f, x_after = hrms, most_fold = 0.0f;
+  for (int q = 0; q < kBreakSamples; ++q) {
+    const real x = hi + (hrms - hi) * static_cast<real>(q) / static_cast<real>(kBreakSamples);
+    const real left = lagged(x);
+    if (left < most) {
+      x_fold = x;
+      most_fold = most;
+      x_after = hrms;
+    } else if (x_fold > 0.0f && x_after == hrms) {
+      x_after = x;
+    }
+    most = std::max(most, left);
+  }
+  // The end of the last fold below hrms, between its last sample and the next.
+  if (x_fold > 0.0f && !(most > e_lagged))
+    for (int it = 0; it < kBreakBisections; ++it) {
+      const real mid = 0.5f * (x_fold + x_after);
+      (lagged(mid) < most_fold ? x_fold : x_after) = mid;
+    }
+  // The height kept after the step by an incoming rms height x: x'^2 (a + beta(x')) = a x^2,
+  // whose left side rises with x'. Where the rate jumps at the onset the kept height sits
+  // on the jump, with the rate that leaves it there (at most the formula's).
+  auto kept = [&](real x, real& beta_x) {
+    real l = 0.0f, u = x, bu = 0.0f, d0 = 0.0f;
+    int f0 = 0;
+    rate(x, bu, d0, f0);
+    for (int it = 0; it < kBreakBisections; ++it) {
+      const real mid = 0.5f * (l + u);
+      real b = 0.0f, d = 0.0f;
+      int fl = 0;
+      rate(mid, b, d, fl);
+      if (mid * mid * (a + b) > a * x * x) {
+        u = mid;
+        bu = b;
+      } else {
+        l = mid;
+      }
+    }
+    beta_x = std::clamp(a * (x * x / (u * u) - 1.0f), 0.0f, bu);
+    return u * u;
+  };
+  real kept_e = 0.0f, b_kept = 0.0f;
+  if (most > e_lagged) {
+    // Folded here: the rate at the height the cell keeps.
+    kept_e = kept(hrms, b_kept);
+    beta = b_kept;
+  } else if (x_fold > 0.0f && (kept_e = kept(x_fold, b_kept)) > e_lagged) {
+    // Past a fold: no less than the largest incoming wave of the fold keeps.
+    beta = a * (e_in / kept_e - 1.0f);
+  } else {
+    return;
+  }
+  D = -beta * e_in / kBreakRatePerDissipation;
+  flag = beta > 0.0f ? 1 : 0;
+}
 
 void wave_row_solve(const WaveContext& m, int i, int ncol) {
   WaveModelRecord& w = m.wavemodel;
