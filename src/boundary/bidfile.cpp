@@ -48,6 +48,7 @@ class BidReader {
   std::vector<int> read(int n) {
     std::vector<int> v;
     v.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n <= 0) return v;  // an empty list has no line
     bool first = true;
     while (first || static_cast<int>(v.size()) < n) {
       first = false;
@@ -55,8 +56,15 @@ class BidReader {
       if (!std::getline(in_, line)) fail("  The file ends inside a list");
       ++lineno_;
       for (const auto& item : ftext::free_split(line)) {
-        if (static_cast<int>(v.size()) >= n) break;
         long long x = 0;
+        if (static_cast<int>(v.size()) >= n) {
+          // Words after a list are a label ("3 east edge"); a number there would be a cell
+          // of a list that no longer lines up with its count (a line lost or one too many).
+          if (!item.null && ftext::parse_int(item.text, x))
+            fail("  Line " + std::to_string(lineno_) + ": " + item.text + " stands beyond the " + std::to_string(n) +
+                 (n == 1 ? " value" : " values") + " the line's list holds");
+          break;
+        }
         if (item.null || !ftext::parse_int(item.text, x) || x < INT32_MIN || x > INT32_MAX)
           fail("  Line " + std::to_string(lineno_) + ": " + item.text + " is not an integer");
         v.push_back(static_cast<int>(x));
@@ -65,6 +73,20 @@ class BidReader {
     return v;
   }
   int read_one() { return read(1)[0]; }
+
+  /// Stops the run when a number follows the last list: a line lost earlier, or lists
+  /// beyond the file's count, would have shifted every list read. Words (a note) pass.
+  void expect_end() {
+    for (std::string line; std::getline(in_, line);) {
+      ++lineno_;
+      for (const auto& item : ftext::free_split(line)) {
+        long long x = 0;
+        if (!item.null && ftext::parse_int(item.text, x))
+          fail("  Line " + std::to_string(lineno_) + ": " + std::string(ftext::trim_right(line)) +
+               " stands after the last of the file's strings");
+      }
+    }
+  }
 
   [[noreturn]] void fail(const std::string& why) {
     diag_print_error(d_, {"Could not read Boundary ID File: ", file_, why});
@@ -204,9 +226,14 @@ Array1<int> read_bid_file(DiagRecord& d, const std::string& file, int id) {
     diag_print_error(d, {"Boundary ID number is larger than the number of ", "  strings in the Boundary ID File: ",
                          file});
   if (nlists <= 0 || id < 1) diag_print_error(d, {"Could not read Boundary ID File: ", file});
-  for (int k = 1; k < id; ++k) r.read(r.read_count("cell count"));
-  const int n = r.read_count("cell count");
-  const std::vector<int> v = r.read(n);
+  // Every string is read, so that the counts and lists are proven to line up to the end.
+  std::vector<int> v;
+  for (int k = 1; k <= nlists; ++k) {
+    std::vector<int> cells = r.read(r.read_count("cell count"));
+    if (k == id) v = std::move(cells);
+  }
+  r.expect_end();
+  const int n = static_cast<int>(v.size());
   Array1<int> list(n);
   for (int i = 1; i <= n; ++i) list[i] = v[static_cast<std::size_t>(i - 1)];
   return list;
@@ -272,6 +299,17 @@ void read_bnd_string(const GridRecord& g, DiagRecord& d, BndStrHead& h) {
   } else {
     map_cells_full2act(g, d, full, {"  Boundary ID file: " + h.bid_file + ", string " + h.bid_path});
     cell_string_pairs(g, full, cells, faces);
+  }
+  if (cells.empty() && !nodestring && !full.empty()) {
+    // The cells are there but none has an open face: the string lies inside the grid.
+    std::string listed;
+    for (std::size_t k = 0; k < full.size() && k < 10; ++k) listed += " " + std::to_string(full[k]);
+    if (full.size() > 10) listed += " ...";
+    diag_print_error(d, {"Boundary string has no open face", "  Boundary ID file: " + h.bid_file,
+                         "  String: " + h.bid_path, "  Cells:" + listed,
+                         "  None of its " + std::to_string(full.size()) +
+                             " cells has a face without an active cell beyond it: a string must lie",
+                         "  on the grid's edge or beside inactive cells, where the flow enters or leaves"});
   }
   if (cells.empty())
     diag_print_error(d, {"Boundary string has no cells", "  Boundary ID file: " + h.bid_file, "  String: " + h.bid_path});

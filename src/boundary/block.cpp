@@ -159,6 +159,14 @@ const std::array boundary_cards = std::to_array<BndBlockCard<BoundaryCtx>>({
        c.seen.tdb = true;
      },
      {kBlock, "", nullptr, "bnd.bnd_tdb_wse_str", "A tidal database, to TIDAL_DATABASE_END"}},
+    {{"BOUNDARY_BEGIN"},
+     [](BoundaryCtx& c, const std::string&) {
+       // Two blocks would merge into one: the second one's string and forcing would
+       // replace the first one's, and the first boundary would be lost without a word.
+       diag_print_error(c.in.diag, {"BOUNDARY_BEGIN inside a boundary block: the block before it has no BOUNDARY_END",
+                                    card_location(c.in.cs)});
+     },
+     {CardKind::none, "", nullptr, "", "Inside a block: stops the run (the block before it lacks its end card)"}},
     {{"BOUNDARY_END", "END"}, nullptr, {CardKind::none, "", nullptr, "", "Ends the block"}},
 });
 

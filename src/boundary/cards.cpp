@@ -11,6 +11,7 @@
 #include "core/cardtable.h"
 #include "core/cardvalues.h"
 #include "core/ftext.h"
+#include "core/strutil.h"
 #include "tides/constituents.h"
 
 namespace qel {
@@ -105,11 +106,24 @@ void tidal_card_block(BndInput& in) {
       bad_constituent_line(in);
     bnd_check_constituent(in.diag, line, card_location(in.cs), a, nullptr);
     const int j = tide_constituent_index(t, name);
-    if (j == 0) continue;
+    if (j == 0) {
+      // Not a constituent of the table, or no name after the card word's first 18
+      // characters: passed over, by name.
+      diag_print_warning(in.diag, {name.empty() ? "Tidal constituent line without a constituent name (passed over)"
+                                                : "Tidal constituent not known: " + name + " (passed over)",
+                                   "  Line: " + trim_trailing(line), card_location(in.cs),
+                                   "  A line reads TIDAL_CONSTITUENT_<name> amplitude phase"});
+      continue;
+    }
     bnd_note_constituent(in.diag, in.cs, pos, j, name);
     amp[j] = a;
     phase[j] = p;
   }
+  // Without a constituent the sea boundary would hold its level still, with no tide.
+  if (pos.size() == 0)
+    diag_print_error(in.diag, {"Tidal constituent block without a known constituent",
+                               "  Give lines TIDAL_CONSTITUENT_<name> amplitude phase, with names of the table",
+                               card_location(in.cs)});
   const bool was_waiting = b.bnd_tide_wait_cons;
   BndTideStr& rec = block_record(b);
   BndConstituents c;

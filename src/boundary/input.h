@@ -132,6 +132,9 @@ class BndBlockLines {
   bool next(std::string& card);
   /// Counts a continuation line read by a card of the block.
   void count_line() { ++nread_; }
+  /// Warns of a line whose card the block does not know: it is passed over, never in
+  /// silence (a misspelt sub-block opener would otherwise swallow its lines unseen).
+  void passed_over(const std::string& card) const;
 
  private:
   BndInput& in_;
@@ -158,7 +161,10 @@ void bnd_read_block(Ctx& c, const std::array<BndBlockCard<Ctx>, M>& table) {
   std::string card;
   while (c.lines.next(card)) {
     const auto* e = card_table_find(table, card);
-    if (e == nullptr) continue;
+    if (e == nullptr) {
+      c.lines.passed_over(card);
+      continue;
+    }
     if (e->handler == nullptr) return;
     e->handler(c, card);
   }

@@ -139,6 +139,11 @@ bool BndBlockLines::next(std::string& card) {
   }
 }
 
+void BndBlockLines::passed_over(const std::string& card) const {
+  diag_print_warning(in_.diag, {"Line passed over in a " + opener_ + " block: " + card + " is not one of its cards",
+                                "  Line: " + trim_trailing(in_.cs.current()), card_location(in_.cs)});
+}
+
 void bnd_check_constituent(DiagRecord& diag, const std::string& line, const std::string& location, real amp,
                            const real* speed) {
   std::string why;
@@ -340,9 +345,10 @@ void bnd_flux_block(BndInput& in, BndBlockValues& bv) {
   } else if (const BndFluxUnitsRow* u = choice_find(bnd_flux_units_card, units)) {
     bv.flux_units = u->value;
   } else {
-    diag_print_error(in.diag, {"Unrecognized Flux Units", " Optional units are:",
-                               "  CUBIC_METERS_PER_SECOND_PER_CELL", "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY",
-                               "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY", "  Units: " + units,
+    // The four units by the words the documents use (each row's label).
+    std::string words;
+    for (const BndFluxUnitsRow& r : bnd_flux_units) words += (words.empty() ? "  " : ", ") + std::string(r.label);
+    diag_print_error(in.diag, {"Unrecognized Flux Units", " Optional units are:", words, "  Units: " + units,
                                card_location(in.cs)});
   }
 }
@@ -562,7 +568,13 @@ const std::array tidal_cards = std::to_array<BndBlockCard<TidalCtx>>({
      [](TidalCtx& c, const std::string& card) {
        const ConstituentLine cl = read_constituent_line(c.in, card, true);
        const int j = tide_constituent_index(c.t, cl.name);
-       if (j == 0) return;  // not a constituent of the table: ignored
+       if (j == 0) {
+         // Not a constituent of the table: passed over, by name.
+         diag_print_warning(c.in.diag, {"Tidal constituent not known: " + cl.name + " (passed over)",
+                                        "  Line: " + cl.line, cl.location,
+                                        "  The constituents known are listed in docs/cards.md"});
+         return;
+       }
        bnd_note_constituent(c.in.diag, c.in.cs, c.pos, j, cl.name);
        c.amp[j] = cl.b;
        c.phase[j] = cl.c;
@@ -582,6 +594,11 @@ void bnd_tidal_block(BndInput& in, BndBlockValues& bv) {
   BndBlockLines lines(in, "TIDAL_CONSTITUENTS_BEGIN", 10);
   TidalCtx c{{in, bv, lines}, t};
   bnd_read_block(c, tidal_cards);
+  // Without a constituent the sea boundary would hold its level still, with no tide.
+  if (c.pos.size() == 0)
+    diag_print_error(in.diag, {"Tidal constituent block without a known constituent",
+                               "  Give lines CONSTITUENT name amplitude phase, with names of the table",
+                               card_location(in.cs)});
   const real fa = unit_convert_entry(in.diag, c.amp_units, "m");
   for (int i = 1; i <= c.pos.size(); ++i) {
     const ConstituentLine& cl = c.lines_of[static_cast<std::size_t>(c.pos[i])];

@@ -129,19 +129,28 @@ bool date_field(const std::string& date, std::size_t first, std::size_t width, i
   return true;
 }
 
+// Days of month mo (1..12) of year yy in the Gregorian calendar.
+int month_days(int yy, int mo) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (yy % 4 == 0 && yy % 100 != 0) || yy % 400 == 0;
+  return kDays[mo - 1] + (mo == 2 && leap ? 1 : 0);
+}
+
+enum class TsdDate { ok, unreadable, not_in_calendar };
+
 // The date text MM/DD/YYYY HH:MM:SS read by fixed columns (the characters in columns 3,
-// 6, 11, 14 and 17 are skipped whatever they are). A date outside the calendar would
-// shift every forcing time, so it is refused.
-bool parse_tsd_date(const std::string& date, dreal& day_value) {
+// 6, 11, 14 and 17 are skipped whatever they are). A date outside the calendar (month 13,
+// 30 February, 31 April) would shift every forcing time, so it is refused.
+TsdDate parse_tsd_date(const std::string& date, dreal& day_value) {
   int mo = 0, dd = 0, yy = 0, hh = 0, mi = 0, ss = 0;
   if (!date_field(date, 0, 2, mo) || !date_field(date, 3, 2, dd) || !date_field(date, 6, 4, yy) ||
       !date_field(date, 11, 2, hh) || !date_field(date, 14, 2, mi) || !date_field(date, 17, 2, ss))
-    return false;
-  if (mo < 1 || mo > 12 || dd < 1 || dd > 31 || yy < 1 || hh < 0 || hh > 23 || mi < 0 || mi > 59 ||
+    return TsdDate::unreadable;
+  if (mo < 1 || mo > 12 || dd < 1 || yy < 1 || dd > month_days(yy, mo) || hh < 0 || hh > 23 || mi < 0 || mi > 59 ||
       ss < 0 || ss > 59)
-    return false;
+    return TsdDate::not_in_calendar;
   day_value = julian_day_fraction(yy, mo, dd, hh, mi, ss);
-  return true;
+  return TsdDate::ok;
 }
 
 // An item of the form hh:mm:ss (digits around two colons).
@@ -188,7 +197,11 @@ class TsdReader {
       diag_print_error(d_, {"Invalid Number of Colums in TSD File: ", name_,
                             "  Must be equal or greater than 2"});
     }
-    if (!parse_tsd_date(date, t.reftime)) header_error();
+    switch (parse_tsd_date(date, t.reftime)) {
+      case TsdDate::ok: break;
+      case TsdDate::unreadable: header_error();
+      case TsdDate::not_in_calendar: header_error("  The date is not one of the calendar (MM/DD/YYYY HH:MM:SS): " + date);
+    }
     t.nvals = ncol - 1;
     read_rows(t, nrows, given);
     t.nrows = nrows;

@@ -496,6 +496,16 @@ std::string damaged_file(const std::string& file) {
   return why;
 }
 
+// Puts back the copy of `file` kept in this round; false when there is none.
+bool restore_kept(Model& m, const std::string& file) {
+  auto it = m.out.xmdf_append_keep.find(file);
+  if (it == m.out.xmdf_append_keep.end()) return false;
+  std::error_code ec;
+  std::filesystem::rename(it->second, file, ec);
+  m.out.xmdf_append_keep.erase(it);
+  return !ec;
+}
+
 // Opens (or creates) the file and the dataset group at `path`, creating the dataset with
 // its reference time, null value and location attributes when it is new, and appends the
 // step the buffer holds. Every failure to create, write or close stops the run naming the
@@ -512,6 +522,10 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
     std::vector<std::string> lines = {"Could not " + verb + " " + what + path, "  File: " + file,
                                       "  Time: " + ftext::G(time) + " hrs"};
     lines.insert(lines.end(), more.begin(), more.end());
+    // The round's earlier datasets of this file took their step: the copy puts it back as
+    // it was, so that no dataset holds a step its neighbours lack.
+    if (restore_kept(m, file)) lines.push_back("  The file is left as it was before this output time");
+    xmdf_append_round_done(m);
     diag_print_error(m.diag, lines);
   };
   const long long need = 2LL * 4LL * n * (scalar ? 1 : 2) + 65536LL;
@@ -557,6 +571,18 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
       }
     }
     if (!why.empty()) fail("append to", {"  " + why, "  Nothing was written to it"});
+  }
+  // A dataset of a continued file takes its first step: the file is copied first (once a
+  // round), so that a later dataset refused in this round leaves the whole file as it was.
+  if (existed && !proven.contains(key) && !m.out.xmdf_append_keep.contains(file)) {
+    const std::string keep = file + ".keep";
+    std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+      std::filesystem::remove(keep, ec);
+      fail("append to", {"  No copy of it could be made to keep it whole (" + keep + ")",
+                         "  Nothing was written to it"});
+    }
+    m.out.xmdf_append_keep[file] = keep;
   }
   proven.insert(key);
 
@@ -615,6 +641,12 @@ void append_step(Model& m, const std::string& file, const std::string& path, std
 }
 
 }  // namespace
+
+void xmdf_append_round_done(Model& m) {
+  std::error_code ec;
+  for (const auto& [file, keep] : m.out.xmdf_append_keep) std::filesystem::remove(keep, ec);
+  m.out.xmdf_append_keep.clear();
+}
 
 void write_xmdf_scalar_step(Model& m, std::string_view file, std::string_view prefix,
                             std::string_view name, const CellField<real>& values,

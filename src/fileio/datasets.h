@@ -92,6 +92,10 @@ int read_xmdf_vector_at_time(const GridRecord& g, DiagRecord& d, std::string_vie
                              CellField<real>& v, dreal& reftime, std::string_view shown = {},
                              DatasetAt at = DatasetAt::grid);
 
+/// Ends a round of output (every dataset due at one time): the copies of the files this
+/// run continues, kept while their datasets took their first steps, are removed.
+void xmdf_append_round_done(Model& m);
+
 /// Appends one step at `time` (hours) of the cell field `values` (1..ncells_total) to the
 /// dataset `prefix` + `name` of `file` (prefix and name joined as given, never cut),
 /// creating the file and the dataset (units `units`, times in "Hours", reference time

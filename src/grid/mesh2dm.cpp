@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/diag.h"
@@ -98,11 +100,23 @@ int read_nodestring(const MeshFile& f, int li, std::vector<int>& ids) {
   }
 }
 
+// Elements that overlap (an element line one node short reads its material as a node) give
+// faces shared by more than two cells.
+constexpr const char* kOverlapHint =
+    "  Elements overlap here: is an element line one node short (its material read as a node)?";
+
 // Where an element card stood, and whether a value (its material) followed its nodes.
 struct ElementLine {
   int line = 0;
   bool more = false;
 };
+
+// The items of a line after the element's nodes: its material, nothing more.
+int items_left(ftext::FreeReader& r) {
+  int n = 0;
+  for (std::string item; r.read(item) == ftext::kReadOk;) ++n;
+  return n;
+}
 
 // Twice the signed area of the triangle (a, b, c) of mesh nodes.
 double twice_area(const GridRecord& g, int a, int b, int c) {
@@ -111,10 +125,11 @@ double twice_area(const GridRecord& g, int a, int b, int c) {
          (g.ynode[b] - ay) * (static_cast<double>(g.xnode[c]) - ax);
 }
 
-// Every element must be a polygon: no node twice and, for a quadrilateral, sides that do
-// not cross (an element without area is named by the geometry). An element one node short
-// takes its material for the last node and makes such a shape; the message says so when
-// the line has no value after its nodes.
+// Every element must be a convex polygon: no node twice, no three corners on a line and,
+// for a quadrilateral, sides that neither cross nor turn inwards (a concave cell overlaps
+// its neighbours' faces and its centre may lie outside it). An element one node short
+// takes its material for the last node and makes such a shape, or one that overlaps its
+// neighbours; the message says so when the line has no value after its nodes.
 void check_elements(const MeshFile& f, const GridRecord& g, const std::vector<ElementLine>& cells) {
   for (int id = 1; id <= g.ncells; ++id) {
     const int nc = g.ncface[id];
@@ -125,17 +140,54 @@ void check_elements(const MeshFile& f, const GridRecord& g, const std::vector<El
     for (int j = 0; j < nc && why.empty(); ++j)
       for (int k = j + 1; k < nc && why.empty(); ++k)
         if (p[j] == p[k]) why = "  The element names node " + num(p[j]) + " twice";
+    // The turn at each corner: none straight, all the same way.
+    double turn[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int j = 0; j < nc && why.empty(); ++j) {
+      turn[j] = twice_area(g, p[(j + nc - 1) % nc], p[j], p[(j + 1) % nc]);
+      if (turn[j] == 0.0) why = "  The element's corner at node " + num(p[j]) + " lies on a line with its neighbours";
+    }
     // A quadrilateral is crossed when neither diagonal splits it into two triangles
     // turning the same way.
     if (why.empty() && nc == 4 && twice_area(g, p[0], p[1], p[2]) * twice_area(g, p[0], p[2], p[3]) < 0.0 &&
         twice_area(g, p[1], p[2], p[3]) * twice_area(g, p[1], p[3], p[0]) < 0.0)
       why = "  The element's sides cross";
+    // Concave: one corner turns against the other three.
+    int left_turns = 0;
+    for (int j = 0; j < nc; ++j) left_turns += turn[j] > 0.0;
+    if (why.empty() && left_turns != 0 && left_turns != nc) {
+      int odd = 0;
+      for (int j = 0; j < nc; ++j)
+        if ((turn[j] > 0.0) == (left_turns == 1)) odd = j;
+      why = "  The element is not convex: its corner at node " + num(p[odd]) + " turns inwards";
+    }
     if (why.empty()) continue;
     const ElementLine& e = cells[static_cast<std::size_t>(id)];
     if (e.more)
       f.fail("Invalid element in 2dm file: ", e.line, {why});
     f.fail("Invalid element in 2dm file: ", e.line,
            {why, "  The line ends with a node: the element may be one node short, its material read as a node"});
+  }
+  // Two elements turning the same way that go along one side in the same direction lie on
+  // the same side of it: they overlap (neighbours go along their side in opposite ways).
+  std::unordered_map<std::uint64_t, int> sides;
+  sides.reserve(static_cast<std::size_t>(g.ncells) * 4);
+  for (int id = 1; id <= g.ncells; ++id) {
+    const int nc = g.ncface[id];
+    if (nc < 3) continue;
+    const bool left = twice_area(g, g.cell2node(id, 1), g.cell2node(id, 2), g.cell2node(id, 3)) > 0.0;
+    for (int j = 1; j <= nc; ++j) {
+      const int a = g.cell2node(id, j), b = g.cell2node(id, j == nc ? 1 : j + 1);
+      const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 33) |
+                                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(b)) << 1) | (left ? 1u : 0u);
+      const auto [at, fresh] = sides.emplace(key, id);
+      if (fresh) continue;
+      const ElementLine& e = cells[static_cast<std::size_t>(id)];
+      const std::string why = "  It overlaps the element of line " + num(cells[static_cast<std::size_t>(at->second)].line) +
+                              " along the side from node " + num(a) + " to node " + num(b);
+      if (e.more) f.fail("Invalid element in 2dm file: ", e.line, {why});
+      f.fail("Invalid element in 2dm file: ", e.line,
+             {why, "  The line ends with a node: the element may be one node short, its material read as a node"});
+    }
   }
 }
 
@@ -305,8 +357,14 @@ void read_2dm_grid(DiagRecord& d, GridRecord& g, const RunRecord& run, const Out
         f.fail("Cell id given twice in 2dm file: ", li + 1, {"  Cell: " + num(id)});
       for (int j = 1; j <= nc; ++j) g.cell2node(id, j) = nodes[j - 1];
       g.ncface[id] = nc;
-      std::string after;
-      cells[static_cast<std::size_t>(id)] = {li + 1, r.read(after) == ftext::kReadOk};
+      const int left = items_left(r);
+      // One value after the nodes is the material; a second means a node too many, or an
+      // element card of another kind, and the nodes would be read one off.
+      if (left > 1)
+        f.fail("Invalid element in 2dm file: ", li + 1,
+               {"  The line holds " + num(left) + " values after its " + num(nc) + " nodes; one (the material) is read",
+                "  Is the element card (" + card + ") the right one?"});
+      cells[static_cast<std::size_t>(id)] = {li + 1, left == 1};
     } else if (card == "ND") {
       int id = 0;
       real x = 0, y = 0, depth = 0;
@@ -371,9 +429,10 @@ void build_node2cell(DiagRecord& d, GridRecord& g, const RunRecord& run, const O
       const int p = g.cell2node(i, k);
       if (++g.nncell[p] > nmax)
         diag_print_error(d, {"Problem calculating node to cell connectivity",
-                                  "  Node:                           " + num(p),
-                                  "  Neighboring cells:              " + num(g.nncell[p]),
-                                  "  Maximum # of neighboring cells: " + num(nmax)});
+                             "  Node:                           " + num(p),
+                             "  Neighboring cells:              " + num(g.nncell[p]),
+                             "  Maximum # of neighboring cells: " + num(nmax), "  Grid file: " + g.grid_file,
+                             kOverlapHint});
       g.node2cell(p, g.nncell[p]) = i;
     }
   }
@@ -442,8 +501,8 @@ void build_back_faces(GridRecord& g, DiagRecord& d) {
         for (int j = 1; j <= g.ncface[nb]; ++j)
           if (g.cell2cell(nb, j) == i) kb = j;
       if (kb == 0)
-        diag_print_error(d, {"Problem calculating backwards cell to cell connectivity",
-                             "  Cell: " + num(i), "  Neighbor: " + num(nb)});
+        diag_print_error(d, {"Problem calculating backwards cell to cell connectivity", "  Cell: " + num(i),
+                             "  Neighbor: " + num(nb), "  Grid file: " + g.grid_file, kOverlapHint});
       g.kback(i, k) = kb;
     }
   }

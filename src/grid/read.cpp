@@ -1,5 +1,7 @@
 // The "Reading Grid" step: choice of the grid reader, the geometry of the grid read,
 // and the "Grid" summary block.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,9 +96,18 @@ void grid_read(DiagRecord& d, GridRecord& g, const RunRecord& run, const OutReco
   }
 
   // Every later step divides by or loops over the active cells.
-  if (g.ncells < 1) {
-    const std::string& file = g.igridtype == GridType::telescoping ? g.tele_file : g.grid_file;
-    diag_print_error(d, {"Grid has no active cells", "  Grid File: " + file});
+  const std::string& file = g.igridtype == GridType::telescoping ? g.tele_file : g.grid_file;
+  if (g.ncells < 1) diag_print_error(d, {"Grid has no active cells", "  Grid File: " + file});
+  // A bed beyond any on earth (a depth of 1e30 m) ends as a divergent run naming no input.
+  const bool nodes = g.igridtype == GridType::unstructured;
+  const int n = nodes ? std::min(g.nnodes, g.znode.size()) : std::min(g.ncells, g.zb.size());
+  for (int i = 1; i <= n; ++i) {
+    const real zb = nodes ? g.znode[i] : g.zb[i];
+    if (!(std::fabs(zb) <= 2e4f))
+      diag_print_error(d, {"Invalid depth in grid file", "  Grid File: " + file,
+                           std::string(nodes ? "  Node " : "  Cell ") + std::to_string(i) + ": a depth of " +
+                               ftext::G(-zb) + " m",
+                           "  Depths of -20000 to 20000 m are taken"});
   }
 
   if (g.igridtype == GridType::unstructured) {

@@ -225,15 +225,22 @@ void spinup_iterations(Model& m, const std::string& card) {
   m.hydro.set.spinup_iterations = n < 1 ? 0 : n;
 }
 
-void use_advection_terms(Model& m, const std::string& card) {
-  if (read_word(m, card).compare(0, 3, "OFF") == 0) {
+// ON keeps the terms; OFF (in any case, as every ON/OFF card) takes them out, and another
+// word is reported as for every ON/OFF card.
+bool terms_switched_off(Model& m) {
+  bool on = true;
+  return card_read_boolean(m.diag, m.run.card_unit, on) == kCardOk && !on;
+}
+
+void use_advection_terms(Model& m, const std::string&) {
+  if (terms_switched_off(m)) {
     m.hydro.set.advection_scheme = AdvectionScheme::none;
     warn_no_advection(m);
   }
 }
 
-void use_mixing_terms(Model& m, const std::string& card) {
-  if (read_word(m, card).compare(0, 3, "OFF") == 0) {
+void use_mixing_terms(Model& m, const std::string&) {
+  if (terms_switched_off(m)) {
     m.hydro.set.turbulence_model = TurbulenceModel::constant;
     m.hydro.set.visc_constant = 0.0f;
     diag_print_warning(

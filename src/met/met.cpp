@@ -31,6 +31,9 @@ bool exists(const std::string& f) {
   return std::filesystem::is_regular_file(f, ec);
 }
 
+// Beyond the strongest wind ever measured (m/s).
+constexpr real kMostWindSpeed = 150.0f;
+
 // A file without a folder part is looked for beside the card file.
 std::string beside_cards(const Model& m, const std::string& file) {
   if (path_directory(file).empty() && !m.run.flow_path.empty()) return m.run.flow_path + file;
@@ -117,6 +120,20 @@ void wind_curve_read(Model& m) {
   if (s.wind_curve_npts < 1) {
     // The interpolation in time needs at least one point.
     diag_print_error(m.diag, {"Wind curve has no points", "  File: " + s.wind_file});
+  }
+  // A speed below 0 or beyond any wind on earth, or a direction of no compass, comes from a
+  // damaged or misread file and would force the run with a wind it never had.
+  for (int k = 1; k <= s.wind_curve_npts; ++k) {
+    std::string why;
+    if (!(speed[k] >= 0.0f && speed[k] <= kMostWindSpeed))
+      why = "Point " + std::to_string(k) + ": a speed of " + ftext::G(speed[k]) + " m/s (0 to 150 m/s are taken)";
+    else if (!(std::fabs(dir[k]) <= 720.0f))
+      why = "Point " + std::to_string(k) + ": a direction of " + ftext::G(dir[k]) + " degrees (-720 to 720 are taken)";
+    if (why.empty()) continue;
+    if (ext.substr(0, 2) == "h5")
+      diag_print_error(m.diag, {"Invalid wind curve", "  File: " + s.wind_file,
+                                "  Path: " + trim_trailing(s.wind_file2), "  " + why});
+    diag_print_error(m.diag, {"Invalid wind curve", "  File: " + s.wind_file, "  " + why});
   }
   const real f = s.wind_factor * wind_profile_power(s.anemometer_height);
   r.wind_curve_x.assign(s.wind_curve_npts);

@@ -80,6 +80,24 @@ real hours_since_start(dreal start_jdate, int year, int month, int day, int hour
   diag_print_error(diag, {what, "  File: " + name, "  Line: " + std::to_string(line)});
 }
 
+// Snapshots follow each other in time: one dated at or before the one before it (a date
+// mistyped, two files joined) would end the forcing there and drop the rest of the file.
+void follows_in_time(DiagRecord& diag, MetFile& f, real time, const std::string& what) {
+  if (f.dated && !(time > f.last_time))
+    invalid(diag, f, what + " is not later than the snapshot before it");
+  f.last_time = time;
+  f.dated = true;
+}
+
+// The next line that holds anything: blank lines are not data (a file ended by an empty
+// line ends there). False at the end of the file.
+bool next_data_line(MetFile& f, std::string& line) {
+  do {
+    if (!f.next(line)) return false;
+  } while (line.find_first_not_of(" \t\r") == std::string::npos);
+  return true;
+}
+
 // The header of the next Oceanweather snapshot: kMetReadEnd at the end of the file (blank
 // lines after the last snapshot included). A header whose date cannot be read, or which
 // gives another grid than the file's first (the values would be read in another order),
@@ -100,6 +118,7 @@ int ow_header(DiagRecord& diag, MetFile& f, dreal start_jdate, int nrow, int nco
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59)
     invalid(diag, f, "Invalid date in Oceanweather " + kind + " snapshot header: " + line.substr(68, 12));
   time = hours_since_start(start_jdate, y, mo, d, h, mi);
+  follows_in_time(diag, f, time, "Oceanweather " + kind + " snapshot dated " + line.substr(68, 12));
   return 0;
 }
 
@@ -116,7 +135,7 @@ void ow_field(DiagRecord& diag, MetFile& f, int nrow, int ncol, Array2<real>& a,
 // the file; stops the run on a value that is not a number.
 bool point_line(DiagRecord& diag, MetFile& f, int nvals, real* v, const std::string& what) {
   std::string line;
-  if (!f.next(line)) return false;
+  if (!next_data_line(f, line)) return false;
   std::size_t pos = 0;
   for (int k = 0; k < nvals; ++k)
     if (next_real(line, pos, v[k]) != Num::ok) invalid(diag, f, what);
@@ -128,6 +147,7 @@ bool point_line(DiagRecord& diag, MetFile& f, int nvals, real* v, const std::str
 bool MetFile::open(const std::string& file, int skip) {
   close();
   name = file;
+  dated = false;
   in.open(file);
   if (!in.is_open()) return false;
   std::string line;
@@ -216,12 +236,13 @@ int met_fleet_read(DiagRecord& diag, dreal start_jdate, MetFile& f, int nrow, in
     return kMetReadEnd;
   };
   std::string line;
-  if (!f.next(line)) return end_reached();
+  if (!next_data_line(f, line)) return end_reached();
   int y = 0, mo = 0, d = 0, h = 0;
   if (!fixed_int(line, 1, 4, y) || !fixed_int(line, 5, 6, mo) || !fixed_int(line, 7, 8, d) ||
       !fixed_int(line, 9, 10, h))
     invalid(diag, f, what);
   time = hours_since_start(start_jdate, y, mo, d, h, 0);
+  follows_in_time(diag, f, time, "Meteorologic Fleet File snapshot dated " + line.substr(0, 10));
   for (int i = 1; i <= nrow; ++i) {
     for (int j = 1; j <= ncol; ++j) {
       real w = 0.0f;

@@ -55,19 +55,35 @@ struct OwGrid {
   bool operator==(const OwGrid&) const = default;
 };
 
-bool ow_grid_header(const std::string& file, OwGrid& h) {
+bool ow_grid_header(const std::string& file, OwGrid& h, std::string& line) {
   std::ifstream in(file);
-  std::string line;
   return in && std::getline(in, line) && std::getline(in, line) && fixed_int(line, 6, 9, h.nrow) &&
          fixed_int(line, 16, 19, h.ncol) && met_fixed_real(line, 23, 28, h.dx) && met_fixed_real(line, 32, 37, h.dy) &&
          met_fixed_real(line, 44, 49, h.swlat) && met_fixed_real(line, 58, 63, h.swlon);
+}
+
+// What makes the grid of a header no grid on the globe (empty when it is one): a spacing
+// of 0 or below, or beyond 90 degrees, rows beyond the poles, a longitude beyond a turn.
+// Such a grid finds no wind cell for any flow cell and the run would go on without wind.
+std::string ow_grid_problem(const OwGrid& h) {
+  auto deg = [](real v) { return ftext::G(v) + " degrees"; };
+  if (h.nrow < 1 || h.ncol < 1)
+    return "A grid of " + std::to_string(h.nrow) + " x " + std::to_string(h.ncol) + " nodes";
+  if (!(h.dx > 0.0f && h.dx <= 90.0f)) return "A longitude spacing (DX) of " + deg(h.dx) + " (above 0 to 90 are taken)";
+  if (!(h.dy > 0.0f && h.dy <= 90.0f)) return "A latitude spacing (DY) of " + deg(h.dy) + " (above 0 to 90 are taken)";
+  const real top = h.swlat + static_cast<real>(h.nrow - 1) * h.dy;
+  if (!(h.swlat >= -90.0f && top <= 90.0f))
+    return "Latitudes from " + deg(h.swlat) + " to " + deg(top) + " (-90 to 90 are taken)";
+  if (!(std::fabs(h.swlon) <= 360.0f)) return "A south-west longitude of " + deg(h.swlon) + " (-360 to 360 are taken)";
+  return {};
 }
 
 void oceanweather_grid(Model& m) {
   MetSettings& s = m.met.set;
   const std::string file = beside_cards(m, s.wind_file);
   OwGrid h;
-  if (!ow_grid_header(file, h))
+  std::string line;
+  if (!ow_grid_header(file, h, line))
     diag_print_error(m.diag, {"Problem reading wind grid from Oceanweather file", "  File: " + file});
   s.wind_grid_nrow = h.nrow;
   s.wind_grid_ncol = h.ncol;
@@ -80,6 +96,19 @@ void oceanweather_grid(Model& m) {
   s.met_proj.hsystem = HorizSystem::geographic;
   s.met_proj.hzone = 0;
   s.met_proj.hunits = HorizUnits::degrees;
+}
+
+// The grid of an Oceanweather file, once its size is known to fit the file: one that is no
+// grid on the globe stops the run naming the header line.
+void oceanweather_grid_check(Model& m) {
+  const std::string file = beside_cards(m, m.met.set.wind_file);
+  OwGrid h;
+  std::string line;
+  if (!ow_grid_header(file, h, line)) return;
+  const std::string why = ow_grid_problem(h);
+  if (!why.empty())
+    diag_print_error(m.diag, {"Invalid wind grid in Oceanweather file", "  File: " + file,
+                              "  Line 2: " + std::string(ftext::trim_right(line)), "  " + why});
 }
 
 void read_xy_file(Model& m, Array2<real>& X, Array2<real>& Y) {
@@ -172,6 +201,7 @@ void met_wind_grid_setup(Model& m) {
     diag_print_error(m.diag, {"Cannot allocate the wind grid", "  File: " + beside_cards(m, s.wind_file),
                               "  Rows: " + std::to_string(nrow) + ", columns: " + std::to_string(ncol)});
   }
+  if (ow) oceanweather_grid_check(m);
 
   if (s.wind_xy_file_on) {
     read_xy_file(m, r.wind_grid_x, r.wind_grid_y);
@@ -204,8 +234,9 @@ void met_wind_grid_setup(Model& m) {
 void met_pressure_grid_check(Model& m) {
   const MetSettings& s = m.met.set;
   OwGrid w, p;
-  const bool ok_w = ow_grid_header(s.wind_file, w);
-  const bool ok_p = ow_grid_header(s.pres_file, p);
+  std::string line;
+  const bool ok_w = ow_grid_header(s.wind_file, w, line);
+  const bool ok_p = ow_grid_header(s.pres_file, p, line);
   // Values laid out on another grid would be read in the wrong order.
   if (!ok_w || !ok_p || !(w == p)) {
     diag_print_error(m.diag, {"Oceanweather pressure file does not give the wind file's grid",

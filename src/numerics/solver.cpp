@@ -229,6 +229,30 @@ void solver_keep_factor(SolverRecord& s, const GridRecord& g, DiagRecord& d, int
   s.ilut_kept[static_cast<std::size_t>(grp)] = std::move(k);
 }
 
+std::string solver_factor_fault(const SolverRecord::KeptFactor& k, int n) {
+  if (k.n != n) return "its order " + std::to_string(k.n) + " is not the grid's " + std::to_string(n) + " cells";
+  if (k.rowptr.size() != n + 1 || k.urow.size() != n) return "its row pointers are not one a row";
+  // Positions 1..n hold the pivots, n + 2 .. end - 1 the entries with their columns.
+  const int base = n + 2;
+  if (k.rowptr[1] != base) return "its first row does not start after the pivots";
+  const int end = k.rowptr[n + 1];
+  if (end < base || end - 1 != k.val.size() || end - base != k.col.size())
+    return "its rows do not bound its " + std::to_string(k.val.size()) + " values and " +
+           std::to_string(k.col.size()) + " columns";
+  for (int i = 1; i <= n; ++i) {
+    const int b = k.rowptr[i], u = k.urow[i], e = k.rowptr[i + 1];
+    if (!(b <= u && u <= e)) return "row " + std::to_string(i) + " is out of order";
+    for (int p = b; p < e; ++p) {
+      const int c = i + k.col[p - base + 1];
+      if (p < u ? !(c >= 1 && c < i) : !(c > i && c <= n))
+        return "row " + std::to_string(i) + " has column " + std::to_string(c);
+      if (!std::isfinite(k.val[p])) return "row " + std::to_string(i) + " has a value that is not finite";
+    }
+    if (!std::isfinite(k.val[i]) || k.val[i] == 0.0f) return "the pivot of row " + std::to_string(i) + " is not usable";
+  }
+  return {};
+}
+
 void solver_default(SolverRecord& s) {
   s.solver_type = SolverType::gmres;
   s.solver_iters.assign(solver_neq, 0);

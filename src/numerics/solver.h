@@ -7,6 +7,8 @@
 // with ghost values of phi (cells above ncells) as boundary values no solver writes.
 #pragma once
 
+#include <string>
+
 #include <string_view>
 
 #include "records/grid.h"
@@ -59,6 +61,13 @@ void solver_new_step(SolverRecord& s);
 /// on with the factors of the run that wrote it, whose solves stop where those factors
 /// take them.
 void solver_keep_factor(SolverRecord& s, const GridRecord& g, DiagRecord& d, int grp, SolverRecord::KeptFactor k);
+
+/// Empty when `k` is a whole factor of order n that the row solve can run on: the row
+/// pointers rise from n + 2 and bound the stored values and columns, each row's upper part
+/// starts within the row, the columns of the lower part lie before the row and those of the
+/// upper part after it (within 1..n), and every value and pivot is finite (a pivot not 0).
+/// Otherwise what is wrong, for the message of a reader that drops it.
+std::string solver_factor_fault(const SolverRecord::KeptFactor& k, int n);
 
 /// True when every active cell has exactly faces 1 N, 2 E, 3 S, 4 W with the neighbours
 /// across faces 3, 4 numbered below it and those across faces 1, 2 above it (or ghosts),

@@ -430,11 +430,10 @@ void output_switch(Model& m, const std::string& card) {
   card_read_boolean(m.diag, m.run.card_unit, m.out.*find_card(switch_cards(), card).flag);
 }
 
+// ON or OFF in any case, as every ON/OFF card; another word is reported and changes nothing.
 void xmdf_compression(Model& m, const std::string&) {
-  const std::vector<ftext::FreeItem> items = ftext::free_split(m.run.card_unit.current());
-  const std::string w = items.size() > 1 ? items[1].text : "";
-  if (w == "ON") m.out.xmdf_compression = 1;
-  if (w.rfind("OFF", 0) == 0) m.out.xmdf_compression = 0;
+  bool on = m.out.xmdf_compression != 0;
+  if (card_read_boolean(m.diag, m.run.card_unit, on) == kCardOk) m.out.xmdf_compression = on ? 1 : 0;
 }
 
 // The output cards in the order they are looked for: the labels and the output time lists,

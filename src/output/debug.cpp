@@ -194,7 +194,10 @@ class DebugDump {
 
 }  // namespace
 
-void debug_dump_xmdf(Model& m) { DebugDump(m).xmdf(); }
+void debug_dump_xmdf(Model& m) {
+  DebugDump(m).xmdf();
+  xmdf_append_round_done(m);
+}
 
 void debug_dump(Model& m) {
   DebugDump d(m);

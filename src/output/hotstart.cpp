@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/diag.h"
@@ -157,6 +158,21 @@ const ResumeFaces kResumeFaces[] = {
     {"Face_Bed_Elevation", [](Model& m) -> FaceField<real>& { return m.grid.zbk; }},
     {"Face_Depth", [](Model& m) -> FaceField<real>& { return m.hydro.flow.hk; }},
 };
+
+// What a continued run takes of each field: a bed or water depth beyond any on earth, or a
+// value beyond any the flow forms, marks a damaged file.
+struct ResumeRange {
+  real lo, hi;
+  const char* allowed;
+};
+const ResumeRange& resume_range(std::string_view name) {
+  static const ResumeRange elevation{-2e4f, 2e4f, "-20000 to 20000 m"};
+  static const ResumeRange depth{0.0f, 2e4f, "0 to 20000 m"};
+  static const ResumeRange any{-1e10f, 1e10f, "finite, of size at most 1e10"};
+  if (name == "Bed_Elevation" || name == "Face_Bed_Elevation" || name == "Face_Depth") return elevation;
+  if (name == "Total_Water_Depth") return depth;
+  return any;
+}
 
 // The along-shore velocity of cross-shore string r on its faces of one direction.
 std::string xshore_name(const char* direction, int r) {
@@ -536,6 +552,56 @@ void hotstart_remove_old(Model& m) {
 }
 
 
+namespace {
+
+// A count stored as a double: whole and within 0..`most`.
+bool whole_count(double v, double most) { return v >= 0.0 && v <= most && v == std::floor(v); }
+
+// One kept factor: taken only when it is whole and of this grid; a factor that is there but
+// damaged is dropped with a warning naming what is wrong, and the first solve makes its own
+// (the run then goes on slightly apart from the one that wrote the file, never off the rows).
+void read_factor(Model& m, HotStartReader& r, SolverRecord::KeptFactor& k, const std::string& base) {
+  k = SolverRecord::KeptFactor{};
+  double n = 0.0, fresh = 0.0, stale = 0.0, fill = 0.0, droptol = 0.0, permtol = 0.0;
+  Array1<int> col;
+  if (!r.number(base + "_Order", n)) return;
+  auto drop = [&](const std::string& what) {
+    diag_print_warning(m.diag, {"Solver factor of the hot-start file not used: " + what,
+                                "  File: " + r.shown(), "  Path: " + hotstart_cell_path(r.folder()) + base,
+                                "  The first solve makes a new one."});
+    k = SolverRecord::KeptFactor{};
+  };
+  if (!r.number(base + "_Fresh_Steps", fresh) || !r.number(base + "_Stale", stale) || !r.number(base + "_Fill", fill) ||
+      !r.number(base + "_Drop_Tolerance", droptol) || !r.number(base + "_Exchange_Tolerance", permtol) ||
+      !r.values(base + "_Values", k.val) || !r.values(base + "_Columns", col) || !r.values(base + "_Rows", k.rowptr) ||
+      !r.values(base + "_Upper", k.urow))
+    return drop("a part of it is missing");
+  constexpr double kMostCount = 1e9;
+  if (!whole_count(n, kMostCount) || !whole_count(fresh, kMostCount) || !whole_count(fill, kMostCount) ||
+      !(stale == 0.0 || stale == 1.0) || !std::isfinite(droptol) || !std::isfinite(permtol))
+    return drop("a setting is out of range");
+  // The columns as wide as they need.
+  const bool wide = std::any_of(col.begin(), col.end(), [](int v) {
+    return v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max();
+  });
+  k.col.is_wide = wide;
+  if (wide)
+    k.col.wide = col;
+  else
+    k.col.narrow.assign(col.size(), 0);
+  for (int e = 1; e <= col.size() && !wide; ++e) k.col.narrow[e] = static_cast<std::int16_t>(col[e]);
+  k.n = static_cast<int>(n);
+  const std::string fault = solver_factor_fault(k, m.grid.ncells);
+  if (!fault.empty()) return drop(fault);
+  k.fresh_steps = static_cast<int>(fresh);
+  k.stale = stale != 0.0;
+  k.fill = static_cast<int>(fill);
+  k.droptol = static_cast<real>(droptol);
+  k.permtol = static_cast<real>(permtol);
+}
+
+}  // namespace
+
 void hotstart_read_resume(Model& m, HotStartReader& r) {
   HotStartCarry& c = m.out.ic_carry;
   const GridRecord& g = m.grid;
@@ -544,11 +610,17 @@ void hotstart_read_resume(Model& m, HotStartReader& r) {
   if (!m.out.ic_flux_read) return;
   c.wet.assign(n, 0.0f);
   if (!r.scalar("Wet", c.wet)) return;
+  r.check("Wet", c.wet, n, 0.0f, 1.0f, "0 (dry) or 1 (wet)");
   // A field the file does not hold stays empty, and the start-up's own stands.
   c.cells.assign(std::size(kResumeCells), CellField<real>{});
   for (std::size_t j = 0; j < std::size(kResumeCells); ++j) {
     c.cells[j].assign(n, 0.0f);
-    if (!r.scalar(kResumeCells[j].name, c.cells[j])) c.cells[j].clear();
+    if (!r.scalar(kResumeCells[j].name, c.cells[j])) {
+      c.cells[j].clear();
+      continue;
+    }
+    const ResumeRange& q = resume_range(kResumeCells[j].name);
+    r.check(kResumeCells[j].name, c.cells[j], n, q.lo, q.hi, q.allowed);
   }
   c.faces.assign(std::size(kResumeFaces), FaceField<real>{});
   CellField<real>& w = r.work();
@@ -560,6 +632,8 @@ void hotstart_read_resume(Model& m, HotStartReader& r) {
         a.clear();
         break;
       }
+      const ResumeRange& q = resume_range(kResumeFaces[j].name);
+      r.check(kResumeFaces[j].name + std::to_string(k), w, n, q.lo, q.hi, q.allowed);
       for (int i = 1; i <= n; ++i) a(i, k) = w[i];
     }
   }
@@ -571,38 +645,7 @@ void hotstart_read_resume(Model& m, HotStartReader& r) {
       if (!r.values(xshore_name(direction, k), c.xshore.back())) c.xshore.back().clear();
     }
   }
-  for (std::size_t grp = 0; grp < c.factors.size(); ++grp) {
-    SolverRecord::KeptFactor& k = c.factors[grp];
-    k = SolverRecord::KeptFactor{};
-    const std::string base = kFactorNames[grp];
-    double n = 0.0, fresh = 0.0, stale = 0.0, fill = 0.0, droptol = 0.0, permtol = 0.0;
-    Array1<int> col;
-    if (!r.number(base + "_Order", n) || !r.number(base + "_Fresh_Steps", fresh) ||
-        !r.number(base + "_Stale", stale) || !r.number(base + "_Fill", fill) ||
-        !r.number(base + "_Drop_Tolerance", droptol) || !r.number(base + "_Exchange_Tolerance", permtol) ||
-        !r.values(base + "_Values", k.val) || !r.values(base + "_Columns", col) ||
-        !r.values(base + "_Rows", k.rowptr) || !r.values(base + "_Upper", k.urow) ||
-        !(n >= 1.0 && n <= g.ncells) || k.rowptr.size() != static_cast<int>(n) + 1) {
-      k = SolverRecord::KeptFactor{};
-      continue;
-    }
-    // The columns as wide as they need.
-    const bool wide = std::any_of(col.begin(), col.end(), [](int v) {
-      return v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max();
-    });
-    k.col.is_wide = wide;
-    if (wide)
-      k.col.wide = col;
-    else
-      k.col.narrow.assign(col.size(), 0);
-    for (int e = 1; e <= col.size() && !wide; ++e) k.col.narrow[e] = static_cast<std::int16_t>(col[e]);
-    k.n = static_cast<int>(n);
-    k.fresh_steps = static_cast<int>(fresh);
-    k.stale = stale != 0.0;
-    k.fill = static_cast<int>(fill);
-    k.droptol = static_cast<real>(droptol);
-    k.permtol = static_cast<real>(permtol);
-  }
+  for (std::size_t grp = 0; grp < c.factors.size(); ++grp) read_factor(m, r, c.factors[grp], kFactorNames[grp]);
   c.flux = m.hydro.flow.flux;
   c.has_resume = true;
 }

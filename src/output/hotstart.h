@@ -73,6 +73,12 @@ class HotStartReader {
   bool values(const std::string& name, Array1<int>& v);
   /// Scratch of ncells_total values.
   CellField<real>& work();
+  /// The file as the user named it, and the dataset folder (ending in "/").
+  const std::string& shown() const { return shown_; }
+  const std::string& folder() const { return folder_; }
+  /// Stops the run when a value of cells 1..n of the dataset `name` lies outside lo..hi
+  /// (or is not finite), naming the file, the dataset, the cell, the value and `allowed`.
+  void check(const std::string& name, const CellField<real>& v, int n, real lo, real hi, const std::string& allowed);
 
  private:
   template <class Read>

@@ -344,12 +344,15 @@ class IcReader {
   DiagRecord& d_;
 };
 
-// A stored time that is not finite would start the clock at 0 h or at infinity, and the
-// run would end before its first step with status 0.
+// A stored time that is not finite, or beyond any run's length (1e7 h, over a thousand
+// years), would start the clock at 0 h or past the end, and the run would end before its
+// first step with status 0.
+constexpr real kMostHours = 1e7f;
 void check_stored_time(Model& m, bool read, const std::string& file, const std::string& path, real t) {
-  if (read && !std::isfinite(t))
+  if (read && !(std::fabs(t) <= kMostHours))
     diag_print_error(m.diag, {"Invalid time in initial condition file", "  File: " + trim_trailing(file),
-                              "  Dataset: " + trim_trailing(path), "  Time: " + ftext::G(t) + " hrs"});
+                              "  Dataset: " + trim_trailing(path), "  Time: " + ftext::G(t) + " hrs",
+                              "  Allowed: -1e7 to 1e7 hrs"});
 }
 
 // A stored state that is not finite (a level or current of NaN or infinity) would carry
@@ -362,6 +365,33 @@ void check_stored_values(Model& m, bool read, const std::string& file, const std
       diag_print_error(m.diag, {"Invalid value in initial condition file", "  File: " + trim_trailing(file),
                                 "  Dataset: " + trim_trailing(path),
                                 "  Cell " + std::to_string(i) + ": " + ftext::G(v[i])});
+}
+
+// Two datasets of one state are at one time: within the at-time readers' tolerance (h).
+constexpr real kSameTimeHours = 0.001f;
+
+// Far beyond the discharge of any river through one face (m^3/s).
+constexpr real kMostFlux = 1e10f;
+
+[[noreturn]] void stop_on_stored_value(Model& m, const std::string& file, const std::string& path, int i, real v,
+                                       const std::string& allowed) {
+  diag_print_error(m.diag, {"Invalid value in initial condition file", "  File: " + trim_trailing(file),
+                            "  Dataset: " + trim_trailing(path), "  Cell " + std::to_string(i) + ": " + ftext::G(v),
+                            "  Allowed: " + allowed});
+}
+
+// A stored value that no model can have (a wet flag of -5, a bed at 1e30 m) would run on
+// to a wrong or divergent run that names no file.
+void check_stored_range(Model& m, const std::string& file, const std::string& path, const CellField<real>& v, int n,
+                        real lo, real hi, const std::string& allowed) {
+  for (int i = 1; i <= n && i <= v.size(); ++i)
+    if (!(v[i] >= lo && v[i] <= hi)) stop_on_stored_value(m, file, path, i, v[i], allowed);
+}
+
+// Wet flags are 0 or 1.
+void check_wet_flags(Model& m, const std::string& file, const std::string& path, const CellField<real>& v, int n) {
+  for (int i = 1; i <= n && i <= v.size(); ++i)
+    if (v[i] != 0.0f && v[i] != 1.0f) stop_on_stored_value(m, file, path, i, v[i], "0 (dry) or 1 (wet)");
 }
 
 void report(Model& m, bool first, const std::string& title, const std::string& file, const std::string& path,
@@ -493,6 +523,14 @@ bool HotStartReader::values(const std::string& name, Array1<int>& v) {
 
 CellField<real>& HotStartReader::work() { return m_.out.scratch1; }
 
+void HotStartReader::check(const std::string& name, const CellField<real>& v, int n, real lo, real hi,
+                           const std::string& allowed) {
+  if (name == "Wet")
+    check_wet_flags(m_, shown_, folder_ + name, v, n);
+  else
+    check_stored_range(m_, shown_, folder_ + name, v, n, lo, hi, allowed);
+}
+
 namespace {
 
 // The continuation state of a hot-start file (what the hot-start writer stores after the
@@ -583,17 +621,26 @@ void read_single_file(Model& m, IcReader& rd) {
   bool last = false;
 
   o.ic_wse_file = o.ic_file;
+  bool wse_stored_time = false;  // the level's time is its step's (not the time asked for)
   for (const char* name : kWseNames) {
     o.ic_wse_path = folder + name;
     if (rd.scalar(copy, o.ic_wse_path, f.eta, t, last) >= 0) {
       o.ic_wse_read = true;
       o.ic_wse_time = t;
+      wse_stored_time = last;
       if (o.ic_time < 0.0f) o.ic_time = t;
       break;
     }
   }
   if (rd.last_scalar(copy, folder + "Water_Pressure", f.p, t) >= 0) {
     o.ic_pres_read = true;
+    // The pressure is the exact state the level shows: at another time the file mixes two
+    // states, and the clock would restart at the level's time with the pressure's state.
+    if (wse_stored_time && !(std::fabs(t - o.ic_wse_time) <= kSameTimeHours))
+      diag_print_error(m.diag, {"Datasets of one state at different times in initial condition file",
+                                "  File: " + trim_trailing(o.ic_file),
+                                "  Dataset: " + o.ic_wse_path + "  Time: " + ftext::G(o.ic_wse_time) + " hrs",
+                                "  Dataset: " + folder + "Water_Pressure  Time: " + ftext::G(t) + " hrs"});
     if (o.ic_time < 0.0f) o.ic_time = t;
   }
   o.ic_vel_file = o.ic_file;
@@ -623,6 +670,7 @@ void read_single_file(Model& m, IcReader& rd) {
   CellField<real>& w = rd.work();
   const int nt = m.grid.ncells_total;
   if (rd.scalar(copy, folder + "Wet", w, t, last) >= 0) {
+    check_wet_flags(m, o.ic_file, folder + "Wet", w, nt);
     o.ic_wet_read = true;
     o.ic_wet_file = o.ic_file;
     o.ic_wet_path = folder + "Wet";
@@ -634,6 +682,8 @@ void read_single_file(Model& m, IcReader& rd) {
       o.ic_flux_read = false;
       break;
     }
+    check_stored_range(m, o.ic_file, folder + "Flux" + std::to_string(k), w, nt, -kMostFlux, kMostFlux,
+                       "finite, of size at most 1e10 m^3/s");
     for (int i = 1; i <= nt; ++i) f.flux(i, k) = w[i];
   }
 
@@ -727,7 +777,7 @@ void read_single_file(Model& m, IcReader& rd) {
   }
   HotStartReader carry(m, copy.read, copy.shown, folder);
   read_carry(m, carry);
-  stat_hotstart_read(m, copy.read);
+  stat_hotstart_read(m, copy.read, copy.shown);
   copy.finish();
 }
 

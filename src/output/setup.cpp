@@ -139,7 +139,18 @@ void out_init(Model& m) {
   double jd = o.output_reftime;
   if (xf_calendar_to_julian(1, d[0], d[1], d[2], d[3], d[4], d[5], jd, st) >= 0) o.output_reftime = jd;
 
-  // 2-4. Names.
+  // 2-4. Names. An existing folder named without its closing "/" is taken as the folder:
+  // glued to the project name it would write "out_folderbasin_sol.h5" beside the card file.
+  {
+    const std::string path = trim_trailing(o.output_path);
+    std::error_code ec;
+    if (!o.output_path_card.empty() && !path.empty() && path.back() != '/' && path.back() != '\\' &&
+        std::filesystem::is_directory(path, ec)) {
+      o.output_path = path + "/";
+      diag_print_message(m.diag, {"", "OUTPUT_PATH " + path + " names a folder: the output files are written in " +
+                                          path + "/", o.output_path_card});
+    }
+  }
   o.output_prefix = trim_trailing(o.output_path) + trim_trailing(m.run.project_name);
   o.tecplot_his_file = o.output_prefix + "_tecplot.his";
   o.tecplot_dat_file = o.output_prefix + "_tecplot.dat";

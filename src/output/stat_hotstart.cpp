@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -136,9 +138,22 @@ bool write_group(const Model& m, xid file, std::vector<float>& buf) {
   return ok;
 }
 
-// One kind from its subgroup: only when the window is this run's and every accumulator
-// this run holds is there with one value per active cell.
-bool read_kind(Model& m, xid top, const StoredKind& k, std::vector<float>& buf) {
+// A file that holds a kind's statistics for this run's window must hold them whole and
+// with values a run can gather: restarting the kind in silence, or carrying NaN, 1e30 or a
+// count that overflows into the statistics file, would report a wrong period.
+[[noreturn]] void refuse(Model& m, const std::string& shown, const std::string& path, const std::string& what) {
+  diag_print_error(m.diag, {"Invalid statistics in hot-start file", "  File: " + shown,
+                            "  Path: " + std::string(kGroup) + (path.empty() ? "" : "/" + path), "  " + what});
+}
+
+// Extremes start at -infinity (a maximum) or 1e20 (a minimum) and sums and times stay far
+// below 1e20; NaN and +infinity never arise.
+bool stored_value_ok(real v) { return v == -std::numeric_limits<real>::infinity() || std::fabs(v) <= 1e20f; }
+
+// One kind from its subgroup: only when the window is this run's; every accumulator this
+// run holds must then be there with one value per active cell.
+bool read_kind(Model& m, xid top, const StoredKind& k, std::vector<float>& buf, const std::string& shown,
+               double hours) {
   StatRecord& s = m.out.stat;
   StatWindow& w = s.*k.window;
   const int n = m.grid.ncells;
@@ -159,21 +174,42 @@ bool read_kind(Model& m, xid top, const StoredKind& k, std::vector<float>& buf) 
                                     ftext::list_field(w.end / 3600.0f) + " hrs"});
     return false;
   }
+  const std::string group = k.group;
+  // No more steps than the run can have taken to the stored time, at the shortest step
+  // the time-step reduction allows.
+  const double dt_min = m.hydro.time.timestep_base / 256.0;
+  const double most = dt_min > 0.0 ? std::min(1e9, std::max(hours, 0.0) * 3600.0 / dt_min + 2.0) : 1e9;
+  if (!(steps >= 0 && steps <= most))
+    refuse(m, shown, group + "/Steps", "Steps: " + std::to_string(steps) + " (at most " +
+                                           std::to_string(static_cast<long long>(most)) + " to the stored time)");
   for (const Stored& a : k.arrays) {
     if (!held(s.*a.field, n)) continue;
     int count = 0;
     bool exists = false;
-    if (xf_property_exists(g.id, a.name, exists, st) < 0 || !exists || xf_property_count(g.id, a.name, count, st) < 0 ||
-        count != n)
-      return false;
+    if (xf_property_exists(g.id, a.name, exists, st) < 0 || !exists)
+      refuse(m, shown, group + "/" + a.name, "The array is missing.");
+    if (xf_property_count(g.id, a.name, count, st) < 0 || count != n)
+      refuse(m, shown, group + "/" + a.name,
+             "The array holds " + std::to_string(count) + " values, one for each of the " + std::to_string(n) +
+                 " active cells is needed.");
   }
   for (const Stored& a : k.arrays) {
     CellField<real>& f = s.*a.field;
     if (!held(f, n)) continue;
     if (xf_read_property_floats(g.id, a.name, n, buf, st) < 0)
-      diag_print_error(m.diag, {"Could not read statistics from hot-start file", "  Path: " + std::string(kGroup) +
-                                                                                   "/" + k.group + "/" + a.name});
-    for (int i = 1; i <= n; ++i) f[i] = buf[static_cast<std::size_t>(i - 1)];
+      refuse(m, shown, group + "/" + a.name, "The array cannot be read.");
+    const bool count_of_steps = std::string_view(a.name) == "Wet_Steps";
+    for (int i = 1; i <= n; ++i) {
+      const real v = buf[static_cast<std::size_t>(i - 1)];
+      const bool ok = count_of_steps ? v >= 0.0f && v <= static_cast<real>(steps) && v == std::floor(v)
+                                     : stored_value_ok(v);
+      if (!ok)
+        refuse(m, shown, group + "/" + a.name,
+               "Cell " + std::to_string(i) + ": " + ftext::G(v) +
+                   (count_of_steps ? " (a whole count of at most " + std::to_string(steps) + " steps)"
+                                   : " (NaN, infinity and sizes beyond 1e20 are never gathered)"));
+      f[i] = v;
+    }
   }
   w.count = steps;
   return true;
@@ -239,7 +275,7 @@ void stat_hotstart_store(Model& m) {
   }
 }
 
-void stat_hotstart_read(Model& m, const std::string& file) {
+void stat_hotstart_read(Model& m, const std::string& file, const std::string& shown) {
   StatRecord& s = m.out.stat;
   if (!(s.flow.on || s.sed.on || s.sal.on || s.wave.on)) return;
   XfFileGuard fg;
@@ -254,11 +290,14 @@ void stat_hotstart_read(Model& m, const std::string& file) {
     return;
   }
   double hours = 0.0;
-  if (xf_read_property_doubles(top.id, "Time", 1, std::span<double>(&hours, 1), st) < 0) return;
+  if (xf_read_property_doubles(top.id, "Time", 1, std::span<double>(&hours, 1), st) < 0)
+    refuse(m, shown, "Time", "The time cannot be read.");
+  // A time that is not a number would match any start.
+  if (!std::isfinite(hours)) refuse(m, shown, "Time", "Time: " + ftext::G(static_cast<real>(hours)) + " hrs");
   // Statistics gathered to another time than the state the run starts from would count
   // steps twice or not at all.
   const double start = m.out.ic_time;
-  if (std::fabs(hours - start) > 0.5 * m.hydro.time.timestep_base / 3600.0) {
+  if (!(std::fabs(hours - start) <= 0.5 * m.hydro.time.timestep_base / 3600.0)) {
     diag_print_warning(m.diag, {"Statistics of the hot-start file not continued:",
                                 "  they were gathered to" + ftext::list_field(static_cast<real>(hours)) + " hrs,",
                                 "  the run starts at" + ftext::list_field(static_cast<real>(start)) + " hrs."});
@@ -274,7 +313,7 @@ void stat_hotstart_read(Model& m, const std::string& file) {
     // Records the run being continued has written are not written again, whether this
     // kind goes on from the file or starts afresh at the restart.
     w.recorded_until = last_record(s, k.record);
-    if (read_kind(m, top.id, k, buf)) w.gathered_until = 3600.0 * hours;
+    if (read_kind(m, top.id, k, buf, shown, hours)) w.gathered_until = 3600.0 * hours;
   }
 }
 

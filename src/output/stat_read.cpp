@@ -127,8 +127,10 @@ void read_flow(Model& m, StatLoader& ld) {
   ld.load("Hydroperiod", Load::sum, dn, s.wet_count);
   ld.load("Water_Elevation_Grad_Max_Mag", Load::max, 1.0, s.wse_grad_max);
   ld.load("Cur_Grad_Max_Mag", Load::max, 1.0, s.cur_grad_max);
-  // Every other mean of the kind goes back to a sum too: the count below divides them all.
-  ld.load("Water_Elevation_Avg", Load::sum, dn, s.wse_sum);
+  // The mean level is over the wet steps: back to a sum by each cell's wet-step count.
+  if (ld.load("Water_Elevation_Avg", Load::value, 1.0, s.wse_sum))
+    for (int i = 1; i <= m.grid.ncells; ++i) s.wse_sum[i] *= s.wet_count[i];
+  // The other means of the kind go back to sums too: the count below divides them.
   ld.load("Flow_Curvature", Load::sum, dn, s.curv_sum);
   ld.load("Vx_Norm_Res_Avg", Load::sum, dn, s.rsu_sum);
   ld.load("Vy_Norm_Res_Avg", Load::sum, dn, s.rsv_sum);

@@ -270,7 +270,10 @@ void flow_write(Model& m) {
   const int n = m.grid.ncells;
   const real fac = 1.0f / static_cast<real>(std::max(s.flow.count, 1));
   for (int i = 1; i <= n; ++i) {
-    s.wse_sum[i] *= fac;
+    // A level is only had while the cell holds water: its mean is over the wet steps (the
+    // hydroperiod says how many), so that it never lies below the bed. The mean current
+    // keeps dry steps as still water.
+    s.wse_sum[i] /= std::max(s.wet_count[i], 1.0f);
     s.curv_sum[i] *= fac;
     s.rsu_sum[i] *= fac;
     s.rsv_sum[i] *= fac;
@@ -633,6 +636,7 @@ void stat_update(Model& m) {
   if (s.sed.on) sed_update(m);
   if (s.sal.on) sal_update(m);
   if (s.wave.on) wave_update(m);
+  xmdf_append_round_done(m);
   stat_hotstart_store(m);
 }
 

@@ -28,8 +28,9 @@ void stat_restart(Model& m);
 void stat_hotstart_store(Model& m);
 /// Restores the statistics stored in the hot-start file `file` (a model-data file) for
 /// every kind on in this run whose window is the stored one; a file without them leaves
-/// the statistics to stat_restart.
-void stat_hotstart_read(Model& m, const std::string& file);
+/// the statistics to stat_restart. `shown` names the file in messages; statistics that are
+/// there for this run's window but damaged stop the run.
+void stat_hotstart_read(Model& m, const std::string& file, const std::string& shown);
 /// Loads the last period of the flow and sediment statistics written at or before the
 /// restored time_hrs from the statistics file, as sums that go on accumulating.
 void stat_read(Model& m);

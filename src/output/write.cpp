@@ -5,6 +5,7 @@
 
 #include "core/strutil.h"
 #include "core/timeutil.h"
+#include "fileio/datasets.h"
 #include "records/model.h"
 #include "output/datasets.h"
 #include "output/output.h"
@@ -73,6 +74,7 @@ void out_write(Model& m) {
   if (o.global_super_files) out_write_super(m, labelled);
   if (o.obs_cells_on) obs_cells_write(m);
   if (o.savept_on) savept_write(m);
+  xmdf_append_round_done(m);
 }
 
 }  // namespace qel

@@ -17,6 +17,9 @@ struct MetFile {
   std::ifstream in;
   std::string name;
   int line_no = 0;
+  /// Time (hours) of the last dated snapshot read; snapshots must follow each other in time.
+  real last_time = 0.0f;
+  bool dated = false;  ///< a dated snapshot has been read
   bool is_open() const { return in.is_open(); }
   /// Opens `file` (true on success), skipping `skip` lines.
   bool open(const std::string& file, int skip = 0);

@@ -212,6 +212,10 @@ struct OutRecord {
   /// Model-data files this run appends to that were proven whole before its first step
   /// went in, or that it created: later steps go in without the proof.
   std::set<std::string> xmdf_files_proven;
+  /// Files this run continues whose copy, taken before the first step of a dataset not yet
+  /// proven went in, is kept until the round of output ends: file name -> copy. A refused
+  /// or failed step puts the copy back, so the file is left as it was.
+  std::map<std::string, std::string> xmdf_append_keep;
   /// ASCII dataset files written in this run: file name -> the dataset written into it.
   std::map<std::string, std::string> ascii_dataset_files;
   std::ofstream tecplot_his;     ///< Tecplot history file, open from its first entry to the run's end

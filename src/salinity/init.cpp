@@ -202,9 +202,15 @@ void sal_init(Model& m) {
   if (s.sal_ic_kind == SalIc::constant) {
     s.sal.fill(s.sal_ic_value);
   } else if (s.sal_ic_kind == SalIc::dataset) {
+    // The reader stops on a path that holds nothing; a group it cannot read as one scalar
+    // value a cell (another group type, another size) is named here, in the diagnostics
+    // file too.
     if (read_xmdf_scalar_dataset(g, m.diag, s.sal_ic_file, s.sal_ic_path, s.sal) != 0)
-      diag_console_stop(m.diag, {"ERROR: Check path for salinity initial concentration dataset",
-                                 "Press any key to continue."});
+      diag_print_error(m.diag, {"Could not read the salinity initial concentration dataset",
+                                "  File: " + s.sal_ic_file, "  Path: " + s.sal_ic_path,
+                                "  Card: SALINITY_IC_DATASET",
+                                "  The path must name a scalar dataset: a group whose attribute Grouptype is",
+                                "  \"DATASET SCALAR\", holding Values of one value per full-grid cell or node"});
     // A cell that is not finite or far out of range would spread into every salinity of
     // the run within a few steps.
     for (int i = 1; i <= g.ncells; ++i)

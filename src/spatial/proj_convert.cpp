@@ -48,7 +48,8 @@ double unit_factor(HorizSystem hsystem, HorizUnits hunits) {
 void check_zone(DiagRecord& d, HorizDatum datum, HorizSystem hsystem, int zone) {
   bool ok = true;
   if (hsystem == HorizSystem::utm) {
-    ok = zone >= 1 && zone <= 60;
+    // The projection library behind NAD27 takes a southern zone as a negative number.
+    ok = (zone >= 1 && zone <= 60) || (datum == HorizDatum::nad27 && zone >= -60 && zone <= -1);
   } else if (hsystem == HorizSystem::state_plane) {
     if (datum == HorizDatum::nad83) {
       const SpcsZoneRow* row = spcs_zone_find(zone);

@@ -84,6 +84,11 @@ real seconds_per_unit(const std::string& file, const std::string& path) {
   return 1.0f;
 }
 
+/// Beyond any wave on earth: height (m), period (s), and a stress or dissipation.
+constexpr real kMostWaveHeight = 50.0f;
+constexpr real kMostWavePeriod = 100.0f;
+constexpr real kMostWaveForce = 1e10f;
+
 /// The wave datasets of one level. Each must be whole: a dataset, a time or a value that
 /// cannot be used stops the run naming it (a level read in part would force the flow with
 /// waves of the wrong direction or none). Only the height's running out of steps ends the
@@ -97,16 +102,45 @@ class LevelReader {
     const std::string& path = path_of(which);
     real t = time;
     const int st = read_xmdf_scalar_step_checked(m_.grid, m_.diag, m_.grid.grid_file, path, k, t, values);
+    if (st == 0) check_range(which, k, path, values);
+    if (st == 0 && which == WaveDataset::height) height_ = &values;
     return finish(which, k, st, path, t, time);
   }
   int vector(WaveDataset which, int k, real& time, CellField<real>& u, CellField<real>& v) {
     const std::string& path = path_of(which);
     real t = time;
     const int st = read_xmdf_vector_step_checked(m_.grid, m_.diag, m_.grid.grid_file, path, k, t, u, v);
+    if (st == 0) {
+      check_range(which, k, path, u);
+      check_range(which, k, path, v);
+    }
     return finish(which, k, st, path, t, time);
   }
 
  private:
+  // Values no wave field has (a height below 0 or beyond any sea's, a period of 0 or below
+  // under waves, a direction off the compass, a stress of 1e30) force the flow with waves
+  // it never had, or end as a divergent run that names no file.
+  void check_range(WaveDataset which, int k, const std::string& path, const CellField<real>& v) {
+    real lo = -kMostWaveForce, hi = kMostWaveForce;
+    std::string allowed = "finite, of size at most 1e10";
+    switch (which) {
+      case WaveDataset::height: lo = 0.0f, hi = kMostWaveHeight, allowed = "0 to 50 m"; break;
+      case WaveDataset::period: lo = 0.0f, hi = kMostWavePeriod, allowed = "above 0 to 100 s (0 only without waves)"; break;
+      case WaveDataset::direction: lo = -720.0f, hi = 720.0f, allowed = "-720 to 720 degrees"; break;
+      default: break;
+    }
+    for (int i = 1; i <= m_.grid.ncells; ++i) {
+      bool ok = v[i] >= lo && v[i] <= hi;
+      // A period of 0 stands only where the height of the level is 0 (no waves).
+      if (ok && which == WaveDataset::period && v[i] == 0.0f) ok = height_ != nullptr && (*height_)[i] == 0.0f;
+      if (ok) continue;
+      diag_print_error(m_.diag, {"Invalid value in wave dataset", "  File: " + std::string(ftext::trim_right(m_.grid.grid_file)),
+                                 "  Path: " + std::string(ftext::trim_right(path)), "  Time step: " + std::to_string(k),
+                                 "  Cell " + std::to_string(i) + ": " + ftext::G(v[i]), "  Allowed: " + allowed});
+    }
+  }
+
   const std::string& path_of(WaveDataset which) const {
     return m_.steer.steer_wave_datasets[static_cast<std::size_t>(which)];
   }
@@ -127,6 +161,7 @@ class LevelReader {
 
   Model& m_;
   bool first_;
+  const CellField<real>* height_ = nullptr;  ///< the heights of the level, once read
 };
 
 /// Density scaling, breaking index from the threshold, direction in degrees (Wang as

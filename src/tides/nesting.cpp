@@ -361,6 +361,9 @@ struct Window {
 
 enum class SolKind { h5, adcirc };
 
+constexpr real kMostParentLevel = 2e4f;   // m
+constexpr real kMostParentValue = 1e10f;  // any level or velocity component
+
 void read_into_level(DiagRecord& d, const BndParentSim& p, Window& w, SolKind kind, int lev) {
   const int n = p.npoints;
   std::vector<real> va(static_cast<std::size_t>(std::max(n, 0))), vb(w.b ? va.size() : 0);
@@ -391,6 +394,17 @@ void read_into_level(DiagRecord& d, const BndParentSim& p, Window& w, SolKind ki
                            "  Step " + std::to_string(w.step) + " at " + ftext::G(t) + " h",
                            std::string(kind == SolKind::h5 ? "  Parent cell " : "  Parent node ") + std::to_string(c) +
                                ": " + ftext::G(bad)});
+    // Nor may it be one no model holds: a level above 20000 m or a value of size beyond
+    // 1e10 (a null of a dry point is a level at or below -90 m and passes).
+    const real va_c = (*w.a)(c, lev), vb_c = w.b ? (*w.b)(c, lev) : 0.0f;
+    const bool level_out = !w.b && va_c > kMostParentLevel;
+    if (level_out || !(std::fabs(va_c) <= kMostParentValue) || !(std::fabs(vb_c) <= kMostParentValue))
+      diag_print_error(d, {"Parent solution value beyond any a model holds", "  File: " + rtrim(w.file),
+                           "  Step " + std::to_string(w.step) + " at " + ftext::G(t) + " h",
+                           std::string(kind == SolKind::h5 ? "  Parent cell " : "  Parent node ") + std::to_string(c) +
+                               ": " + ftext::G(level_out || !(std::fabs(va_c) <= kMostParentValue) ? va_c : vb_c),
+                           w.b ? "  Velocities of size up to 1e10 m/s are taken"
+                               : "  Levels up to 20000 m (and nulls at or below -90 m) are taken"});
   }
 }
 

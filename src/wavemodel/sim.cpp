@@ -1,5 +1,7 @@
 // Simulation file: grid origin and orientation, and the names of every file of a wave run.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/ftext.h"
 #include "wavemodel/internal.h"
@@ -82,6 +84,18 @@ void read_sim(const WaveContext& m, const std::string& sim_name) {
     std::string line;
     for (int line_no = 2; f.read_line(line); ++line_no) {
       if (line.find_first_not_of(" \t") == std::string::npos) continue;  // a blank line names nothing
+      // A keyword stands in columns 1 to 6: shifted right, or running past column 6, its
+      // file name would be read from the middle of a word ("SPECTRUM_FILE" names
+      // "UM_FILE ...").
+      const std::string first = trim_both(line).substr(0, trim_both(line).find_first_of(" \t"));
+      const bool starts_known = std::any_of(std::begin(keys), std::end(keys), [&](const Key& k) {
+        return first.compare(0, std::string(k.word).size(), k.word) == 0;
+      });
+      if (starts_known && (line[0] == ' ' || line[0] == '\t'))
+        damaged(m, sim_name, line_no, trim_both(line), "The keyword " + first + " must start in column 1");
+      if (starts_known && first.size() > 6)
+        damaged(m, sim_name, line_no, trim_both(line),
+                "The keyword " + first + " runs past column 6: keywords take columns 1 to 6, the file name column 7 on");
       const std::string key = line.substr(0, std::min<std::size_t>(6, line.size()));
       const std::string name = trim_both(line.size() > 6 ? line.substr(6, 180) : std::string());
       if (name.empty()) damaged(m, sim_name, line_no, trim_both(line), "The line names no file after its keyword");

@@ -251,7 +251,6 @@ TEST(BoundaryBlocks, TidalOrHarmonicSumsFollowTheBlock) {
   } cases[] = {
       {"named constituents", "TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\n", true, 1},
       {"harmonic components", "HARMONIC_BEGIN\nHARMONIC 30.0 0.05 0.0\nHARMONIC_END\n", false, 1},
-      {"empty constituent sub-block", "TIDAL_BEGIN\nTIDAL_END\n", true, 0},
       {"named constituents summed as harmonics",
        "TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nTIDAL_END\nWSE_BEGIN\nWSE_CONSTITUENTS HARMONIC\nWSE_END\n", false, 1},
   };
@@ -267,6 +266,11 @@ TEST(BoundaryBlocks, TidalOrHarmonicSumsFollowTheBlock) {
     bnd_print(t.m.diag, t.m.bnd, t.m.grid);
     EXPECT_TRUE(has(t.out.str(), c.tidal ? "    Tidal Boundary:" : "    Harmonic Boundary:")) << t.out.str();
   }
+  // An empty constituent sub-block would leave the sea without its tide: it stops, as the
+  // empty harmonic sub-block does.
+  BndCardModel e;
+  EXPECT_TRUE(e.stops(block("TIDAL_BEGIN\nTIDAL_END\n")));
+  EXPECT_TRUE(has(e.out.str(), "ERROR: Tidal constituent block without a known constituent")) << e.out.str();
 }
 
 TEST(BoundaryBlocks, LineLimitWarnsAndLeavesTheRestToTheBlock) {
@@ -338,9 +342,10 @@ TEST(BoundaryBlocks, FluxValues) {
   }
   BndCardModel t;
   EXPECT_TRUE(t.stops(block("FLUX_BEGIN\nFLUX_VALUE 250 cfs\nFLUX_END\n")));
+  // The four units, by the words the documents give.
   EXPECT_TRUE(has(t.out.str(), "ERROR: Unrecognized Flux Units\n Optional units are:\n"
-                                 "  CUBIC_METERS_PER_SECOND_PER_CELL\n  CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
-                                 "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY\n"));
+                                 "  m^3/s/cell, m^3/s/boundary, ft^3/s/boundary, ft^3/s/cell\n  Units: cfs\n"))
+      << t.out.str();
   // A curve named by no file of its own is the boundary ID file.
   BndCardModel q;
   q.read(block("FLUX_BEGIN\nRATING_CURVE Data/Rating\nFLUX_END\n"));

@@ -112,7 +112,12 @@ TEST(BoundaryIdFiles, BidListsAndModelDataStrings) {
       {"wrong path", "strings.h5", "Strings/South", kCells, 1, "ERROR: Incorrect Boundary ID Path", ""},
       {"no Cells", "strings.h5", "Strings/Empty", kCells, 1, "ERROR: Dataset not found:\nCells\n   File:", ""},
       {"too many cells", "strings.h5", "Strings/Big", kCells, 1, "ERROR: Too many cells in boundary string", ""},
-      {"no cells left", "e.bid", "", kCells, 1, "ERROR: Boundary string has no cells", "1\n2\n6 7\n"},
+      {"cells inside the grid", "e.bid", "", kCells, 1,
+       "ERROR: Boundary string has no open face\n", "1\n2\n6 7\n"},
+      {"cells inside the grid, named", "e.bid", "", kCells, 1,
+       "  Cells: 6 7\n  None of its 2 cells has a face without an active cell beyond it: a string must lie\n",
+       "1\n2\n6 7\n"},
+      {"no cells at all", "e.bid", "", kCells, 1, "ERROR: Boundary string has no cells", "1\n0\n"},
   };
   for (const auto& e : errors) {
     SCOPED_TRACE(e.name);

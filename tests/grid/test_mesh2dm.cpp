@@ -98,7 +98,9 @@ TEST(Mesh2dmRead, OtherCardsAreSkippedAndLineEndsMayCarryCarriageReturns) {
 TEST(Mesh2dmRead, NodeCardStoresCoordinatesAndBedElevation) {
   MeshCase c;
   std::string text = "E3T 1 1 2 3\n";
-  for (int i = 1; i <= 6; ++i) text += "ND " + std::to_string(i) + " " + std::to_string(i) + ".0 0.0 1.0\n";
+  // Node 3 off the line of 1 and 2: the element is a triangle.
+  for (int i = 1; i <= 6; ++i)
+    text += "ND " + std::to_string(i) + " " + std::to_string(i) + (i == 3 ? ".0 1.0 1.0\n" : ".0 0.0 1.0\n");
   text += "ND 7 100.0 200.0 5.5\n";
   c.read(text);
   const GridRecord& g = c.m.grid;

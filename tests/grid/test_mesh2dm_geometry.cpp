@@ -293,9 +293,11 @@ TEST(Mesh2dmGeometry, DegenerateCellsStopNamingTheCell) {
     std::vector<std::vector<int>> cells;
     std::vector<std::string> expect;
   } cases[] = {
+      // The reader names a cell of no area first, with its line.
       {"three nodes on a line", {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {0, 1, 1}},
        {{1, 4, 2}, {1, 2, 3}},
-       {"ERROR: Cell of zero area in unstructured grid\n  Cell: 2\n"}},
+       {"ERROR: Invalid element in 2dm file: ",
+        "  Line 3: E3T 2 1 2 3 1\n  The element's corner at node 1 lies on a line with its neighbours\n"}},
       // The reader names it first, with its line: a node given twice.
       {"a quadrilateral with a repeated corner", {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}},
        {{1, 2, 3, 3}},

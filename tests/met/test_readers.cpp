@@ -198,5 +198,59 @@ TEST(MetReaders, FleetFile) {
       << bad.out.str();
 }
 
+// Empty lines are not data: a single or fleet file whose last snapshot is followed by
+// empty lines ends there with the end-of-file warning, as one without them; an empty line
+// inside a snapshot is passed over.
+TEST(MetReaders, EmptyLinesAreNotData) {
+  struct Case {
+    const char* what;
+    bool fleet;
+    std::string text;
+  };
+  for (const Case& c : {Case{"single file ended by empty lines", false, "1 2 101000\n3 4 101100\n\n  \n"},
+                        Case{"single file with an empty line inside", false, "1 2 101000\n\n3 4 101100\n"},
+                        Case{"fleet file ended by an empty line", true, "2005082906\n10\n10\n90\n180\n\n"},
+                        Case{"fleet file with an empty line inside", true, "2005082906\n10\n\n10\n90\n180\n"}}) {
+    SCOPED_TRACE(c.what);
+    ReaderModel q;
+    MetFile f;
+    ASSERT_TRUE(f.open(q.file("met.txt", c.text)));
+    Array2<real> u(1, 2), v(1, 2), p(1, 2);
+    real t = -0.5f;
+    if (c.fleet) {
+      EXPECT_EQ(met_fleet_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v), 0);
+      EXPECT_NEAR(v(1, 2), 10.0f, 1e-5f);
+      EXPECT_EQ(met_fleet_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v), kMetReadEnd);
+      EXPECT_NE(q.out.str().find("WARNING: End of Meteorologic Fleet File Reached"), std::string::npos) << q.out.str();
+    } else {
+      EXPECT_EQ(met_single_read(q.m.diag, f, 1, 2, t, 0.5f, u, v, p), 0);
+      EXPECT_EQ(u(1, 2), 3.0f);
+      EXPECT_EQ(met_single_read(q.m.diag, f, 1, 2, t, 0.5f, u, v, p), kMetReadEnd);
+      EXPECT_NE(q.out.str().find("WARNING: End of Meteorologic Single File Reached"), std::string::npos) << q.out.str();
+    }
+    EXPECT_EQ(q.out.str().find("ERROR"), std::string::npos) << q.out.str();
+  }
+}
+
+// Snapshots follow each other in time: a fleet snapshot dated at or before the one before it
+// stops the run naming its line (before, the rest of the file was dropped in silence).
+TEST(MetReaders, FleetSnapshotsFollowInTime) {
+  for (const char* second : {"2005082906", "2005082900"}) {
+    SCOPED_TRACE(second);
+    ReaderModel q;
+    MetFile f;
+    const std::string name = q.file("fleet.txt", std::string("2005082906\n10\n10\n90\n180\n") + second + "\n5\n5\n0\n0\n");
+    ASSERT_TRUE(f.open(name));
+    Array2<real> u(1, 2), v(1, 2);
+    real t = 0.0f;
+    EXPECT_EQ(met_fleet_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v), 0);
+    EXPECT_THROW(met_fleet_read(q.m.diag, q.m.hydro.time.start_jdate, f, 1, 2, t, u, v), RunStop);
+    EXPECT_NE(q.out.str().find("ERROR: Meteorologic Fleet File snapshot dated " + std::string(second) +
+                               " is not later than the snapshot before it\n  File: " + name + "\n  Line: 6\n"),
+              std::string::npos)
+        << q.out.str();
+  }
+}
+
 }  // namespace
 }  // namespace qel

@@ -141,8 +141,12 @@ TEST(OutputCards, ValuesAndSwitches) {
   EXPECT_TRUE(c.m.out.pred_water_level_output);
   EXPECT_TRUE(c.m.out.cell_area_output);
   EXPECT_EQ(c.m.out.groups[kOutWse].file, "x.h5");
-  // Lower case leaves the compression as it is.
+  // ON and OFF in any case, as every ON/OFF card; another word leaves it as it is.
   c.cards("XMDF_COMPRESSION off");
+  EXPECT_EQ(c.m.out.xmdf_compression, 0);
+  c.cards("XMDF_COMPRESSION on");
+  EXPECT_EQ(c.m.out.xmdf_compression, 1);
+  c.cards("XMDF_COMPRESSION maybe");
   EXPECT_EQ(c.m.out.xmdf_compression, 1);
   c.cards("XMDF_COMPRESSION OFF");
   EXPECT_EQ(c.m.out.xmdf_compression, 0);

@@ -268,7 +268,7 @@ TEST(Statistics, FlowHandValues) {
   EXPECT_EQ(tmx, (std::vector<float>{2.0f, 1.0f, 1.0f, kNull}));
   EXPECT_EQ(tmn, (std::vector<float>{3.0f, 2.0f, 1.0f, kNull}));
   EXPECT_NEAR(avg[0], 0.2f / 3.0f, 1e-6f);
-  EXPECT_NEAR(avg[1], 0.3f, 1e-6f);  // the dry step counts as zero
+  EXPECT_NEAR(avg[1], 0.45f, 1e-6f);  // over the two wet steps: the dry one has no level
   EXPECT_NEAR(avg[2], -0.5f, 1e-6f);
   EXPECT_EQ(avg[3], kNull);
   EXPECT_NEAR(hp[0], 1.0f, 1e-6f);
@@ -541,7 +541,7 @@ TEST(Statistics, RestartLoadsTheLastPeriodAtOrBeforeTheRestoredTime) {
     }
     EXPECT_EQ(s.wse_max[1], c.stored);           // maxima as stored
     EXPECT_EQ(s.cur_max_u[1], c.stored);
-    EXPECT_EQ(s.wse_sum[1], c.stored * c.n);     // means back to sums
+    EXPECT_EQ(s.wse_sum[1], c.stored * s.wet_count[1]);  // the mean level over the wet steps back to a sum
     EXPECT_EQ(s.wet_count[1], c.stored * c.n);
     EXPECT_EQ(s.ures_sum[1], c.stored * c.n);
     EXPECT_EQ(s.rsp_sum[1], c.stored * c.n);

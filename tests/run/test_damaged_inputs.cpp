@@ -47,6 +47,12 @@ std::string ow_header(int nrow, int ncol, const std::string& date) {
   return buf;
 }
 
+// A first header of 3 x 3 nodes with the spacings and south-west latitude fields given (6
+// columns each, four implied decimals without a point).
+std::string ow_grid(const std::string& dx, const std::string& dy, const std::string& swlat) {
+  return "iLat=   3iLong=   3DX=" + dx + "DY=" + dy + "SWLat=" + swlat + "SWLon=  -80.00DT=  201401010000";
+}
+
 // Oceanweather wind over the channel, placed in UTM zone 17 near 79.9 W, 0.5 N inside the
 // 3 x 3 nodes of the file. Each row damages the second snapshot (or the first header).
 TEST(DamagedInputs, OceanweatherFilesStopNamingFileAndLine) {
@@ -80,6 +86,19 @@ TEST(DamagedInputs, OceanweatherFilesStopNamingFileAndLine) {
        {"ERROR: Oceanweather wind snapshot of 2 x 3 nodes; the file's first holds 3 x 3\n  File: ow.win\n  Line: 5\n"}},
       {"a snapshot cut short", first + next + "1 1 1 1\n", 1,
        {"ERROR: Oceanweather wind file ends inside a snapshot\n  File: ow.win\n  Line: 6\n"}},
+      {"a second snapshot dated before the first", first + ow_header(3, 3, "201312312300") + "\n" + calm, 1,
+       {"ERROR: Oceanweather wind snapshot dated 201312312300 is not later than the snapshot before it\n"
+        "  File: ow.win\n  Line: 5\n"}},
+      {"a second snapshot at the first's date", first + ow_header(3, 3, "201401010000") + "\n" + calm, 1,
+       {"ERROR: Oceanweather wind snapshot dated 201401010000 is not later than the snapshot before it\n"
+        "  File: ow.win\n  Line: 5\n"}},
+      {"a grid spacing of 0", "wind\n" + ow_grid("     0", "  2500", "  2500") + "\n" + calm, 1,
+       {"ERROR: Invalid wind grid in Oceanweather file\n", "ow.win\n  Line 2: iLat=   3iLong=   3DX=     0",
+        "  A longitude spacing (DX) of 0.00000000 degrees (above 0 to 90 are taken)"}},
+      {"a grid spacing of -0.25 degrees", "wind\n" + ow_grid("  2500", "-.2500", "  2500") + "\n" + calm, 1,
+       {"ERROR: Invalid wind grid in Oceanweather file\n", "  A latitude spacing (DY) of -0.250000000 degrees"}},
+      {"a latitude of 99.9 degrees", "wind\n" + ow_grid("  2500", "  2500", "999000") + "\n" + calm, 1,
+       {"ERROR: Invalid wind grid in Oceanweather file\n", "  Latitudes from 99.9000015 degrees", "(-90 to 90 are taken)"}},
       {"a header of 9999 x 9999 nodes", "wind\n" + ow_header(9999, 9999, "201401010000") + "\n" + calm, 1,
        {"ERROR: Cannot allocate the wind grid\n  File: ow.win\n  Rows: 9999, columns: 9999\n",
         "A snapshot of 99980001 nodes cannot be in a file of "}},
@@ -187,12 +206,42 @@ TEST(DamagedInputs, CardAndForcingValuesStopNamingTheirPlace) {
       {"a wind curve time of NaN", {}, "WIND_INPUT_CURVE wind.h5 Wind\n",
        {"Invalid wind curve", "The times must be finite: point 2 (NaN)"},
        [] { wind_curve({0, kNaN, 2}, {5, 5, 5}, {90, 90, 90}); }},
+      {"a wind speed of -5 m/s", {}, "WIND_INPUT_CURVE wind.h5 Wind\n",
+       {"Invalid wind curve\n  File: wind.h5\n  Path: Wind\n  Point 2: a speed of -5.00000000 m/s (0 to 150 m/s are taken)"},
+       [] { wind_curve({0, 1, 2}, {5, -5, 5}, {90, 90, 90}); }},
+      {"a wind speed of 1e30 m/s", {}, "WIND_INPUT_CURVE wind.h5 Wind\n",
+       {"Invalid wind curve\n  File: wind.h5\n  Path: Wind\n  Point 3: a speed of 1.00000002E+30 m/s"},
+       [] { wind_curve({0, 1, 2}, {5, 5, 1e30f}, {90, 90, 90}); }},
+      {"a wind direction of 1e30 degrees", {}, "WIND_INPUT_CURVE wind.h5 Wind\n",
+       {"Invalid wind curve\n  File: wind.h5\n  Path: Wind\n  Point 1: a direction of 1.00000002E+30 degrees"},
+       [] { wind_curve({0, 1, 2}, {5, 5, 5}, {1e30f, 90, 90}); }},
+      {"a grid depth of 1e30 m",
+       {{"chan.cart", cart_grid_text(10, 4, 10.0, 10.0, [](int i, int j) { return i == 3 && j == 2 ? 1e30 : 2.0; })}},
+       "", {"Invalid depth in grid file", "chan.cart", "Cell 13: a depth of 1.00000002E+30 m",
+            "Depths of -20000 to 20000 m are taken"}},
       {"a 2dm element one node short", {{"m.2dm", two_quads("E4Q 1 1 2 5 1")}}, "",
        {"Invalid element in 2dm file: m.2dm", "Line 2: E4Q 1 1 2 5 1", "The element names node 1 twice",
         "the element may be one node short, its material read as a node"}, {}, "GRID_FILE m.2dm\nHYDRO_TIMESTEP 60 s\n"},
       {"a 2dm quadrilateral whose sides cross", {{"m.2dm", two_quads("E4Q 1 1 2 4 5 1")}}, "",
        {"Invalid element in 2dm file: m.2dm", "Line 2: E4Q 1 1 2 4 5 1", "The element's sides cross"}, {},
        "GRID_FILE m.2dm\nHYDRO_TIMESTEP 60 s\n"},
+      {"a 2dm quadrilateral one node short with three corners on a line", {{"m.2dm", two_quads("E4Q 1 1 2 5 3")}}, "",
+       {"Invalid element in 2dm file: m.2dm", "Line 2: E4Q 1 1 2 5 3",
+        "The element's corner at node 1 lies on a line with its neighbours",
+        "the element may be one node short, its material read as a node"}, {}, "GRID_FILE m.2dm\nHYDRO_TIMESTEP 60 s\n"},
+      {"a concave 2dm quadrilateral",
+       {{"m.2dm", "MESH2D\nE4Q 1 1 2 3 4 1\nND 1 0 0 -2\nND 2 10 0 -2\nND 3 4 4 -2\nND 4 0 10 -2\n"}}, "",
+       {"Invalid element in 2dm file: m.2dm", "Line 2: E4Q 1 1 2 3 4 1",
+        "The element is not convex: its corner at node 3 turns inwards"}, {}, "GRID_FILE m.2dm\nHYDRO_TIMESTEP 60 s\n"},
+      {"a 2dm element line one value long", {{"m.2dm", two_quads("E4Q 1 1 2 5 4 1 1")}}, "",
+       {"Invalid element in 2dm file: m.2dm", "Line 2: E4Q 1 1 2 5 4 1 1",
+        "The line holds 2 values after its 4 nodes; one (the material) is read", "Is the element card (E4Q) the right one?"},
+       {}, "GRID_FILE m.2dm\nHYDRO_TIMESTEP 60 s\n"},
+      {"a 2dm triangle one node short over its neighbour",
+       {{"m.2dm", "MESH2D\nE3T 1 1 2 3 1\nE3T 2 2 4 1\nND 1 0 0 -2\nND 2 10 0 -2\nND 3 0 10 -2\nND 4 10 10 -2\n"}}, "",
+       {"Invalid element in 2dm file: m.2dm", "Line 3: E3T 2 2 4 1",
+        "It overlaps the element of line 2 along the side from node 1 to node 2",
+        "the element may be one node short, its material read as a node"}, {}, "GRID_FILE m.2dm\nHYDRO_TIMESTEP 60 s\n"},
   };
   expect_stops(cases);
 }

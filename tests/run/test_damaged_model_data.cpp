@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -97,6 +98,105 @@ TEST(DamagedModelData, HotStartDatasetsThatAreThereMustBeRead) {
   }
 }
 
+// What a continued run takes from a hot-start file beyond the state itself (the wet flags,
+// the bed and depths, the face values, the fluxes, the solver's kept factors, the
+// statistics gathered so far, the time) is held to what a run can have written: a value no
+// model can have stops the run naming the file, the dataset and the value; a damaged solver
+// factor is dropped with a warning and the run goes on as from a fresh factor, to the
+// undamaged continuation's levels within the solver's tolerance.
+TEST(DamagedModelData, HotStartContentsNoRunCanHaveWritten) {
+  const std::string cards = "QEL_VERSION 4.10\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60 s\nTIME_LIST_1 1 0 1 0.25\n"
+                            "WSE_OUT_TIMES_LIST 1\nFLOW_STATISTICS 0 1 1 hrs\n";
+  const std::string first = "DURATION_RUN 0.5 hrs\nHOT_START_TIME 0.5\n";
+  const std::string second = "DURATION_RUN 1 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5 Datasets\n";
+  const std::string hs = "Hot_Start.h5", cells = "Datasets/Cells/", props = "Datasets/Cells/PROPERTIES/";
+  // Sets value `at` (0-based, in storage order) of the dataset at `path` of the hot-start file.
+  auto set = [&](const std::string& path, std::size_t at, double value) {
+    return [=] { h5_edit_values(hs, path, [&](std::vector<double>& v) { v.at(at) = value; }); };
+  };
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const std::string pf = props + "Solver_Factor_Pressure";
+  const std::string invalid = "ERROR: Invalid value in initial condition file\n  File: Hot_Start.h5\n  Dataset: ";
+  const std::string stats = "ERROR: Invalid statistics in hot-start file\n  File: Hot_Start.h5\n  Path: Statistics/";
+  const std::vector<Row> rows = {
+      {"a wet flag of -5", set(cells + "Wet/Values", 2, -5.0), 1,
+       {invalid + "Datasets/Wet\n  Cell 3: -5.00000000\n  Allowed: 0 (dry) or 1 (wet)"}},
+      {"a wet flag of NaN", set(cells + "Wet/Values", 2, nan), 1, {invalid + "Datasets/Wet\n  Cell 3: NaN\n"}},
+      {"a bed at 1e30 m", set(cells + "Bed_Elevation/Values", 4, 1e30), 1,
+       {invalid + "Datasets/Bed_Elevation\n  Cell 5: 1.00000002E+30\n  Allowed: -20000 to 20000 m"}},
+      {"a face bed of NaN", set(cells + "Face_Bed_Elevation2/Values", 0, nan), 1,
+       {invalid + "Datasets/Face_Bed_Elevation2\n  Cell 1: NaN\n"}},
+      {"a water depth of -5 m", set(cells + "Total_Water_Depth/Values", 7, -5.0), 1,
+       {invalid + "Datasets/Total_Water_Depth\n  Cell 8: -5.00000000\n  Allowed: 0 to 20000 m"}},
+      {"a face flux of 1e30", set(cells + "Flux3/Values", 9, 1e30), 1,
+       {invalid + "Datasets/Flux3\n  Cell 10: 1.00000002E+30\n  Allowed: finite, of size at most 1e10 m^3/s"}},
+      {"a drag coefficient of infinity", set(cells + "Drag_Coefficient/Values", 1, inf), 1,
+       {invalid + "Datasets/Drag_Coefficient\n  Cell 2: Infinity\n  Allowed: finite, of size at most 1e10"}},
+      {"a gradient of -1e30", set(cells + "Pressure_Gradient_X/Values", 3, -1e30), 1,
+       {invalid + "Datasets/Pressure_Gradient_X\n  Cell 4: -1.00000002E+30\n  Allowed: finite, of size at most 1e10"}},
+      {"a level time of 0 h beside a pressure at 0.5 h", set(cells + "Water_Elevation/Times", 0, 0.0), 1,
+       {"ERROR: Datasets of one state at different times in initial condition file\n  File: Hot_Start.h5\n"
+        "  Dataset: Datasets/Water_Elevation  Time: 0.00000000 hrs\n  Dataset: Datasets/Water_Pressure  Time: 0.500000000 hrs"}},
+      {"a state at 1e30 h",
+       [&] {
+         for (const char* d : {"Water_Elevation", "Water_Pressure", "Current_Velocity"}) set(cells + d + "/Times", 0, 1e30)();
+       },
+       1, {"ERROR: Invalid time in initial condition file\n  File: Hot_Start.h5\n", "Dataset: Datasets/Water_Elevation\n  Time: 1.00000002E+30 hrs\n  Allowed: -1e7 to 1e7 hrs"}},
+      {"a statistics time of NaN", set("Statistics/Time", 0, nan), 1, {stats + "Time\n  Time: NaN hrs"}},
+      {"a statistics step count of INT_MAX", set("Statistics/Flow/Steps", 0, 2147483647.0), 1,
+       {stats + "Flow/Steps\n  Steps: 2147483647 (at most "}},
+      {"a statistics array one value short",
+       [&] { h5_edit_values(hs, "Statistics/Flow/Water_Elevation_Sum", [](std::vector<double>& v) { v.pop_back(); }); },
+       1, {stats + "Flow/Water_Elevation_Sum\n  The array holds 39 values, one for each of the 40 active cells is needed."}},
+      {"a statistics array missing", [&] { h5_remove(hs, "Statistics/Flow/Current_Velocity_Sum_X"); }, 1,
+       {stats + "Flow/Current_Velocity_Sum_X\n  The array is missing."}},
+      {"a statistics sum of 1e30", set("Statistics/Flow/Water_Elevation_Sum", 6, 1e30), 1,
+       {stats + "Flow/Water_Elevation_Sum\n  Cell 7: 1.00000002E+30 (NaN, infinity and sizes beyond 1e20 are never gathered)"}},
+      {"a statistics maximum of NaN", set("Statistics/Flow/Water_Elevation_Max", 0, nan), 1,
+       {stats + "Flow/Water_Elevation_Max\n  Cell 1: NaN"}},
+      {"a wet-step count of 2.5", set("Statistics/Flow/Wet_Steps", 0, 2.5), 1,
+       {stats + "Flow/Wet_Steps\n  Cell 1: 2.50000000 (a whole count of at most 30 steps)"}},
+      {"a factor column moved off its row", set(pf + "_Columns", 0, 30000.0), 0,
+       {"WARNING: Solver factor of the hot-start file not used: row 1 has column 30001\n  File: Hot_Start.h5\n"
+        "  Path: Datasets/Cells/Solver_Factor_Pressure\n  The first solve makes a new one."}},
+      {"a factor column into the lower part", set(pf + "_Columns", 0, -1.0), 0,
+       {"WARNING: Solver factor of the hot-start file not used: row 1 has column 0"}},
+      {"a factor order of 1e30", set(pf + "_Order", 0, 1e30), 0,
+       {"WARNING: Solver factor of the hot-start file not used: a setting is out of range"}},
+      {"fresh steps of -1", set(pf + "_Fresh_Steps", 0, -1.0), 0,
+       {"WARNING: Solver factor of the hot-start file not used: a setting is out of range"}},
+      {"factor rows one short",
+       [&] { h5_edit_values(hs, pf + "_Rows", [](std::vector<double>& v) { v.pop_back(); }); }, 0,
+       {"WARNING: Solver factor of the hot-start file not used: its row pointers are not one a row"}},
+      {"a factor value of NaN", set(pf + "_Values", 50, nan), 0,
+       {"WARNING: Solver factor of the hot-start file not used: "}},
+      {"a pivot of 0", set(pf + "_Values", 0, 0.0), 0,
+       {"WARNING: Solver factor of the hot-start file not used: the pivot of row 1 is not usable"}},
+      {"factor values missing", [&] { h5_remove(hs, pf + "_Values"); }, 0,
+       {"WARNING: Solver factor of the hot-start file not used: a part of it is missing"}},
+  };
+  // The undamaged continuation: its last levels are the known answer of the rows that go on.
+  std::vector<float> whole;
+  {
+    ScopedTempDir tmp;
+    const RunResult r = run_continued(cards, first, [] {}, second);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("WARNING: Solver factor"), std::string::npos) << r.out;
+    whole = testsupport::steps_of("chan_wse.h5", "Simulation/Water_Elevation", 40, false).back();
+  }
+  for (const Row& c : rows) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    const RunResult r = run_continued(cards, first, c.damage, second);
+    expect_row(c, r);
+    if (c.status != 0) continue;
+    EXPECT_NE(r.out.find("END OF SIMULATION"), std::string::npos) << r.out;
+    const std::vector<float> last = testsupport::steps_of("chan_wse.h5", "Simulation/Water_Elevation", 40, false).back();
+    ASSERT_EQ(last.size(), whole.size());
+    for (std::size_t i = 0; i < last.size(); ++i) EXPECT_NEAR(last[i], whole[i], 1e-4f) << "cell " << i + 1;
+  }
+}
+
 // A run continued from its hot start appends to its own level, current and statistics
 // files. A file whose stored steps do not all read, or whose dataset is stored otherwise
 // than the step writers store it, is refused before anything is written: the run stops
@@ -129,6 +229,13 @@ TEST(DamagedModelData, ContinuedRunsProveTheFilesTheyAppendTo) {
        [&] { h5_rechunk("chan_stat.h5", wmax + "/Values", {2, 40}); },
        {"ERROR: Could not append to ", "File: chan_stat.h5",
         "The dataset \"/" + wmax + "/Values\" is not stored as the step writers store it"},
+       true},
+      // The file and the first datasets of the round pass; a later one does not, after the
+      // earlier ones took their step: the file goes back to what it was.
+      {"a later statistics dataset whose times outrun its values", "chan_stat.h5",
+       [&] { h5_set_rows("chan_stat.h5", "Simulation/Water_Elevation_Min/Times", 4); },
+       {"ERROR: Could not append to scalar dataset: Simulation/Water_Elevation_Min", "File: chan_stat.h5",
+        "The file is left as it was before this output time"},
        true},
       {"a statistics step whose stored bytes are spoilt", "chan_stat.h5",
        [&] { h5_spoil_chunk("chan_stat.h5", wmax + "/Values", 0); },
@@ -215,6 +322,7 @@ TEST(DamagedModelData, WaveDatasetsOfRunMode4MustBeWhole) {
     };
   };
   const auto untouched = [](std::vector<double>&, std::vector<std::vector<float>>&) {};
+  const std::string wave_value = "ERROR: Invalid value in wave dataset\n  File: grid.h5\n  Path: Waves/";
   const std::vector<Row> rows = {
       {"whole datasets", [] { write_wave_levels({}); }, 0, {"END OF SIMULATION"}},
       {"direction values deleted",
@@ -251,6 +359,29 @@ TEST(DamagedModelData, WaveDatasetsOfRunMode4MustBeWhole) {
       {"a height of NaN on the second level",
        on("Height", [](auto&, std::vector<std::vector<float>>& v) { v[1][2] = kNaN; }), 1,
        {"ERROR: Invalid value in dataset\n  File: grid.h5\n  Path: Waves/Height\n  Time step: 2\n  Cell 3: NaN"}},
+      // Finite values no wave field has.
+      {"a height of -1 m", on("Height", [](auto&, std::vector<std::vector<float>>& v) { v[0][4] = -1.0f; }), 1,
+       {wave_value + "Height\n  Time step: 1\n  Cell 5: -1.00000000\n  Allowed: 0 to 50 m"}},
+      {"a height of 1e30 m", on("Height", [](auto&, std::vector<std::vector<float>>& v) { v[1][0] = 1e30f; }), 1,
+       {wave_value + "Height\n  Time step: 2\n  Cell 1: 1.00000002E+30\n  Allowed: 0 to 50 m"}},
+      {"a period of 0 s under waves", on("Period", [](auto&, std::vector<std::vector<float>>& v) { v[0][2] = 0.0f; }),
+       1, {wave_value + "Period\n  Time step: 1\n  Cell 3: 0.00000000\n  Allowed: above 0 to 100 s (0 only without waves)"}},
+      {"a period of -8 s", on("Period", [](auto&, std::vector<std::vector<float>>& v) { v[0][2] = -8.0f; }), 1,
+       {wave_value + "Period\n  Time step: 1\n  Cell 3: -8.00000000\n"}},
+      {"a period of 1e30 s", on("Period", [](auto&, std::vector<std::vector<float>>& v) { v[1][7] = 1e30f; }), 1,
+       {wave_value + "Period\n  Time step: 2\n  Cell 8: 1.00000002E+30\n"}},
+      {"a direction of 1e30 degrees",
+       on("Direction", [](auto&, std::vector<std::vector<float>>& v) { v[0][0] = 1e30f; }), 1,
+       {wave_value + "Direction\n  Time step: 1\n  Cell 1: 1.00000002E+30\n  Allowed: -720 to 720 degrees"}},
+      {"a stress of 1e30", on("RStress", [](auto&, std::vector<std::vector<float>>& v) { v[0][1] = 1e30f; }), 1,
+       {wave_value + "RStress\n  Time step: 1\n  Cell 1: 1.00000002E+30\n"}},
+      {"a period of 0 s where there are no waves",
+       [] {
+         write_wave_levels([](const std::string& name, std::vector<double>&, std::vector<std::vector<float>>& v) {
+           if (name == "Height" || name == "Period") v[0][2] = 0.0f;
+         });
+       },
+       0, {"END OF SIMULATION"}},
   };
   for (const Row& c : rows) {
     SCOPED_TRACE(c.name);

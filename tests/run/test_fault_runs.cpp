@@ -331,6 +331,15 @@ TEST(FaultRuns, StringFileCountsAreCheckedAgainstTheFile) {
       {"cell count of 2e9 of the string", "2\n1\n1\n2000000000\n1\n11\n21\n",
        {"Line 4: the cell count 2000000000 is more than the rest of the file can hold"}},
       {"negative cell count", "2\n1\n1\n-3\n1\n11\n21\n", {"Line 4: the cell count -3 is negative"}},
+      // Lists that no longer line up with their counts.
+      {"a cell after the last string", "2\n1\n1\n3\n1\n11\n21\n31\n",
+       {"Line 8: 31 stands after the last of the file's strings"}},
+      {"a cell line lost from the first string", "2\n2\n1\n3\n1\n11\n21\n",
+       {"Line 7: 21 stands after the last of the file's strings"}},
+      {"a count line with a cell on it", "2\n1 1\n3\n1\n11\n21\n",
+       {"Line 2: 1 stands beyond the 1 value the line's list holds"}},
+      {"a cell line with one cell too many", "2\n1\n1\n3\n1 11 21 31\n",
+       {"Line 5: 31 stands beyond the 3 values the line's list holds"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> expect = {"ERROR: Could not read Boundary ID File:\nstrings.bid\n"};

@@ -63,6 +63,29 @@ TEST(ReaderMutations, ForcingSeriesFilesStopNamingFileLineAndValue) {
        {"level.tsd", "at line 2", "The date holds more than 19 characters: 01/02/20140 00:00:00"}},
   };
   expect_stops(cases);
+  // Dates the calendar does not have: never rolled into the next month.
+  std::vector<Mutation> dates;
+  for (const char* date : {"02/30/2014", "04/31/2014", "02/29/2013", "13/01/2014", "00/10/2014", "01/00/2014"}) {
+    const std::string text = std::string(date) + " 00:00:00";
+    dates.push_back({date, {{"level.tsd", "TIME_SERIES\n\"Level\" \"x\" 2 2 \"" + text + "\"\n0 0.0\n3600 0.1\n"}}, "",
+                     {"Problem reading header in TSD file:", "level.tsd", "at line 2",
+                      "The date is not one of the calendar (MM/DD/YYYY HH:MM:SS): " + text}});
+  }
+  expect_stops(dates);
+}
+
+// Leap days of the calendar are dates: 29 February 2016 and 2000 (a fourth century).
+TEST(ReaderMutations, LeapDaysAreDates) {
+  for (const char* date : {"02/29/2016", "02/29/2000"}) {
+    SCOPED_TRACE(date);
+    ScopedTempDir tmp;
+    Files files = channel_files();
+    files["level.tsd"] = std::string("TIME_SERIES\n\"Level\" \"x\" 2 2 \"") + date + " 00:00:00\"\n0 0.0\n3600 0.1\n";
+    const RunResult r = run_case(files, "", std::string(kChannelCards).replace(
+                                                std::string(kChannelCards).find("2014-01-01"), 10,
+                                                std::string(date).substr(6, 4) + "-02-29"));
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
 }
 
 TEST(ReaderMutations, CardValuesAndCountsStopNamingCardAndValue) {
@@ -583,6 +606,9 @@ TEST(ReaderMutations, ParentSolutionsStopNamingTheParentFileAndTime) {
        {"ERROR: Parent solution times do not increase", "parent_wse.h5", "Step 2"}},
       {"a parent level of NaN", {0, 0.5, 1, 1.5}, {0.1f, kNaN, 0.1f, 0.1f}, 1,
        {"ERROR: Parent solution value is not a number", "parent_wse.h5", "Step 2 at 0.500000000 h", "Parent cell 1: NaN"}},
+      {"a parent level of 1e30 m", {0, 0.5, 1, 1.5}, {0.1f, 0.1f, 1e30f, 0.1f}, 1,
+       {"ERROR: Parent solution value beyond any a model holds", "parent_wse.h5", "Step 3 at 1.00000000 h",
+        "Parent cell 1: 1.00000002E+30", "Levels up to 20000 m (and nulls at or below -90 m) are taken"}},
       {"a parent without a level at the string", {0, 0.5, 1, 1.5}, {-999.0f, -999.0f, -999.0f, -999.0f}, 1,
        {"ERROR: Parent solution gives no water level along the nested string", "parent_wse.h5", "chan.bid",
         "Time: "}},

@@ -88,6 +88,7 @@ struct Row {
   std::vector<std::pair<std::string, std::string>> files;
   int status;
   std::vector<std::string> words;  // each must appear in the console text
+  std::vector<std::string> absent = {};  // none may appear
 };
 
 }  // namespace
@@ -141,6 +142,71 @@ TEST(UserMessages, EachMistakeNamesItsPlaceAndItsFix) {
        {"WARNING: Lines of beach.sim with an unknown keyword are passed over:\n  line 3: DPE   beach.dep\n",
         "ERROR: Could not find file: dep.in\n", "  beach.sim has no DEP line naming the depth file, so its default",
         "  Not a keyword of a simulation file, line 3: DPE   beach.dep\n"}},
+      {"observation cells ended by HYDRO_OBS_CELLS_END", {"basin.qlcards"},
+       run_cards + kLevel + "HYDRO_OBS_CELLS_BEGIN\n5\nHYDRO_OBS_CELLS_END\n", {}, 0, {"END OF SIMULATION"},
+       {"not found"}},
+      {"observation cells ended by TIME_SERIES_OBS_CELLS_END", {"basin.qlcards"},
+       run_cards + kLevel + "TIME_SERIES_OBS_CELLS_BEGIN\n5\nTIME_SERIES_OBS_CELLS_END\n", {}, 0,
+       {"END OF SIMULATION"}, {"not found"}},
+      {"USE_ADVECTION_TERMS off in lower case", {"basin.qlcards"}, run_cards + kLevel + "USE_ADVECTION_TERMS off\n",
+       {}, 0, {"WARNING: Turning off advection\n", "END OF SIMULATION"}},
+      {"USE_MIXING_TERMS off in lower case", {"basin.qlcards"}, run_cards + kLevel + "USE_MIXING_TERMS off\n", {}, 0,
+       {"WARNING: Turning off diffusion\n", "END OF SIMULATION"}},
+      {"USE_ADVECTION_TERMS with a word that is neither ON nor OFF", {"basin.qlcards"},
+       run_cards + kLevel + "USE_ADVECTION_TERMS no\n", {}, 0,
+       {"WARNING: Invalid value for card:\nUSE_ADVECTION_TERMS\n  Value must be either ON or OFF\n"},
+       {"Turning off advection"}},
+      {"USE_MIXING_TERMS with a word that is neither ON nor OFF", {"basin.qlcards"},
+       run_cards + kLevel + "USE_MIXING_TERMS none\n", {}, 0,
+       {"WARNING: Invalid value for card:\nUSE_MIXING_TERMS\n  Value must be either ON or OFF\n"},
+       {"Turning off diffusion"}},
+      {"XMDF_COMPRESSION with a word that is neither ON nor OFF", {"basin.qlcards"},
+       run_cards + kLevel + "XMDF_COMPRESSION yes\n", {}, 0,
+       {"WARNING: Invalid value for card:\nXMDF_COMPRESSION\n  Value must be either ON or OFF\n"}},
+      {"an unknown constituent beside a known one", {"basin.qlcards"},
+       run_cards + "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  TIDAL_CONSTITUENTS_BEGIN\n    CONSTITUENT M2 0.1 0\n"
+                   "    CONSTITUENT SS2 0.05 0\n  TIDAL_CONSTITUENTS_END\nBOUNDARY_END\n",
+       {}, 0,
+       {"WARNING: Tidal constituent not known: SS2 (passed over)\n  Line:     CONSTITUENT SS2 0.05 0\n",
+        "basin.qlcards, line 8", "END OF SIMULATION"}},
+      {"a tidal block of unknown constituents only", {"basin.qlcards"},
+       run_cards + "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  TIDAL_CONSTITUENTS_BEGIN\n    CONSTITUENT SS2 0.05 0\n"
+                   "  TIDAL_CONSTITUENTS_END\nBOUNDARY_END\n",
+       {}, 1,
+       {"WARNING: Tidal constituent not known: SS2 (passed over)",
+        "ERROR: Tidal constituent block without a known constituent\n"
+        "  Give lines CONSTITUENT name amplitude phase, with names of the table\n",
+        "basin.qlcards, line 8"},
+       {"START OF SIMULATION"}},
+      {"tidal lines without the CONSTITUENT word", {"basin.qlcards"},
+       run_cards + "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  TIDAL_CONSTITUENTS_BEGIN\n    M2 0.1 0\n"
+                   "  TIDAL_CONSTITUENTS_END\nBOUNDARY_END\n",
+       {}, 1,
+       {"WARNING: Line passed over in a TIDAL_CONSTITUENTS_BEGIN block: M2 is not one of its cards\n  Line:     M2 0.1 0\n",
+        "ERROR: Tidal constituent block without a known constituent"},
+       {"START OF SIMULATION"}},
+      {"a misspelt sub-block opener", {"basin.qlcards"},
+       run_cards + "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  WSE_BEGN\n    WSE_CONSTANT 0.1\n  WSE_END\nBOUNDARY_END\n",
+       {}, 0,
+       {"WARNING: Line passed over in a BOUNDARY_BEGIN block: WSE_BEGN is not one of its cards\n",
+        "WARNING: Line passed over in a BOUNDARY_BEGIN block: WSE_CONSTANT is not one of its cards\n",
+        "basin.qlcards, line 6"}},
+      {"a boundary block without its BOUNDARY_END", {"basin.qlcards"},
+       run_cards + "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.1\n  WSE_END\n"
+                   "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 2\n  FLUX_BEGIN\n    FLUX_VALUE 1\n  FLUX_END\nBOUNDARY_END\n",
+       {}, 1,
+       {"ERROR: BOUNDARY_BEGIN inside a boundary block: the block before it has no BOUNDARY_END\n",
+        "basin.qlcards, line 9"},
+       {"START OF SIMULATION"}},
+      {".sim keyword not in column 1", {"beach.sim"}, "",
+       beach_with("QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\n  SPEC  beach.spc\nXMDF  beach.h5\n"), 1,
+       {"ERROR: Could not read the simulation file ", "  Line 4: \"SPEC  beach.spc\"\n",
+        "  The keyword SPEC must start in column 1\n"}},
+      {".sim keyword running past column 6", {"beach.sim"}, "",
+       beach_with("QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPECTRUM_FILE beach.spc\nXMDF  beach.h5\n"), 1,
+       {"  Line 4: \"SPECTRUM_FILE beach.spc\"\n",
+        "  The keyword SPECTRUM_FILE runs past column 6: keywords take columns 1 to 6, the file name column 7 on\n"},
+       {"Could not find file"}},
       {"file named in the .sim missing", {"beach.sim"}, "",
        beach_with("QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   bay.dep\nSPEC  beach.spc\nXMDF  beach.h5\n"), 1,
        {"ERROR: Could not find file: bay.dep\n",
@@ -152,6 +218,7 @@ TEST(UserMessages, EachMistakeNamesItsPlaceAndItsFix) {
     const Outcome o = run(r.args, r.cards, r.files);
     EXPECT_EQ(o.status, r.status) << o.out;
     for (const std::string& w : r.words) EXPECT_NE(o.out.find(w), std::string::npos) << w << "\n---\n" << o.out;
+    for (const std::string& w : r.absent) EXPECT_EQ(o.out.find(w), std::string::npos) << w << "\n---\n" << o.out;
   }
 }
 
@@ -234,4 +301,21 @@ TEST(UserMessages, HelpPrintsTheReadmesUsageLines) {
     expect += "    " + l + "\n";
   }
   EXPECT_EQ(cm.out.str(), expect);
+}
+
+// OUTPUT_PATH naming an existing folder without its closing "/" writes into that folder
+// (and says so), not beside the card file under a name glued to the folder's.
+TEST(UserMessages, OutputPathNamingAFolderWithoutItsSlash) {
+  ScopedTempDir tmp;
+  fs::create_directory("out_folder");
+  const Outcome o = run({"basin.qlcards"}, std::string(kRun) + kLevel +
+                                               "OUTPUT_PATH out_folder\nTIME_LIST_1 1 0 0.05 0.05\nWSE_OUT_TIMES_LIST 1\n");
+  ASSERT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("OUTPUT_PATH out_folder names a folder: the output files are written in out_folder/\n"
+                       "  Card: OUTPUT_PATH out_folder (basin.qlcards, line 10)\n"),
+            std::string::npos)
+      << o.out;
+  // A run with an output path writes one solution file.
+  EXPECT_TRUE(fs::exists("out_folder/basin_sol.h5"));
+  EXPECT_FALSE(fs::exists("out_folderbasin_sol.h5"));
 }

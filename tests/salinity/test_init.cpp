@@ -63,7 +63,7 @@ TEST(SalInit, FieldFromADataset) {
   EXPECT_TRUE(has(sm.out.str(), "  Initial Condition Dataset:    Datasets/Salinity\n"));
 }
 
-TEST(SalInit, DatasetThatCannotBeReadStopsAfterThePause) {
+TEST(SalInit, DatasetThatCannotBeReadStopsNamingFilePathAndCard) {
   ScopedTempDir tmp;
   write_ic_dataset(5, 4, [](const Model&, int) { return 20.0f; });  // another grid
   SalModel sm;
@@ -74,8 +74,13 @@ TEST(SalInit, DatasetThatCannotBeReadStopsAfterThePause) {
     EXPECT_EQ(e.status, 1);
   }
   const std::string out = sm.out.str();
-  EXPECT_TRUE(has(out, "\nERROR: Check path for salinity initial concentration dataset\nPress any key to continue.\n"))
+  // The file, the path and the card, and what the path must name; then the pause.
+  EXPECT_TRUE(has(out, "\nERROR: Could not read the salinity initial concentration dataset\n  File: ic.h5\n"
+                       "  Path: Datasets/Salinity\n  Card: SALINITY_IC_DATASET\n"
+                       "  The path must name a scalar dataset: a group whose attribute Grouptype is\n"
+                       "  \"DATASET SCALAR\", holding Values of one value per full-grid cell or node\n"))
       << out;
+  EXPECT_TRUE(has(out, "Press any key to continue.")) << out;
 }
 
 TEST(SalInit, OneScatterPointFillsTheGrid) {

@@ -137,6 +137,10 @@ TEST(ProjConvert, Refusals) {
        "ERROR: Invalid horizontal projection zone: 1600\nSTATE_PLANE\n"},
       {"NAD27 UTM zone 0", rec(kNad27, kUtm, 0, kMeters), rec(kNad27, kGeo, 0, kDegrees),
        "ERROR: Invalid horizontal projection zone: 0\nUTM\n"},
+      {"NAD27 UTM zone -61", rec(kNad27, kUtm, -61, kMeters), rec(kNad27, kGeo, 0, kDegrees),
+       "ERROR: Invalid horizontal projection zone: -61\nUTM\n"},
+      {"NAD83 UTM zone -17", rec(kNad83, kUtm, -17, kMeters), rec(kNad83, kGeo, 0, kDegrees),
+       "ERROR: Invalid horizontal projection zone: -17\nUTM\n"},
       {"NAD27 LOCAL system", rec(kNad27, kGeo, 0, kDegrees), rec(kNad27, kLocalSystem, 0, kMeters),
        "ERROR: Cannot convert from\nGEOGRAPHIC\n to\nLOCAL\n"},
   };
@@ -150,6 +154,21 @@ TEST(ProjConvert, Refusals) {
     EXPECT_EQ(x, (std::vector<float>{1.0f, 2.0f}));
     EXPECT_EQ(y, (std::vector<float>{3.0f, 4.0f}));
   }
+}
+
+// A NAD27 UTM zone given negative is that zone south of the equator: the same easting, and
+// the northing of the northern zone moved up by the 10 000 km false northing; and back.
+TEST(ProjConvert, Nad27SouthernUtmZones) {
+  Conv q;
+  const auto north = q.run(rec(kNad27, kGeo, 0, kDegrees), rec(kNad27, kUtm, 17, kMeters), {-80.5f}, {-10.0f});
+  const auto south = q.run(rec(kNad27, kGeo, 0, kDegrees), rec(kNad27, kUtm, -17, kMeters), {-80.5f}, {-10.0f});
+  EXPECT_NEAR(south[0], north[0], 0.01f);
+  EXPECT_NEAR(static_cast<double>(south[1]), static_cast<double>(north[1]) + 1e7, 2.0);
+  EXPECT_GT(south[1], 8e6f);
+  const auto back = q.run(rec(kNad27, kUtm, -17, kMeters), rec(kNad27, kGeo, 0, kDegrees), {south[0]}, {south[1]});
+  EXPECT_NEAR(back[0], -80.5f, 1e-4f);
+  EXPECT_NEAR(back[1], -10.0f, 1e-4f);
+  EXPECT_EQ(q.out.str(), "");
 }
 
 TEST(ProjConvert, StatePlaneLongitudes) {

@@ -160,4 +160,37 @@ inline void h5_rechunk(const std::string& file, const std::string& path, const s
   H5Sclose(s);
 }
 
+/// Hands the values of the dataset at `path` (all its elements, in storage order, as
+/// doubles) to `edit` and stores what it leaves: in place when the count is kept, otherwise
+/// as a one-dimensional dataset of the same type and the new length (a value cut off or
+/// added at the end). HDF5 converts to the stored type.
+template <class Edit>
+void h5_edit_values(const std::string& file, const std::string& path, Edit edit) {
+  H5Edit f(file);
+  const hid_t d = H5Dopen2(f.id(), path.c_str(), H5P_DEFAULT);
+  ASSERT_GE(d, 0) << path;
+  const hid_t s = H5Dget_space(d);
+  const hsize_t n = static_cast<hsize_t>(H5Sget_simple_extent_npoints(s));
+  H5Sclose(s);
+  std::vector<double> v(static_cast<std::size_t>(n));
+  ASSERT_GE(H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0) << path;
+  edit(v);
+  if (v.size() == n) {
+    EXPECT_GE(H5Dwrite(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0) << path;
+    H5Dclose(d);
+    return;
+  }
+  const hid_t type = H5Dget_type(d);
+  H5Dclose(d);
+  H5Ldelete(f.id(), path.c_str(), H5P_DEFAULT);
+  const hsize_t len = v.size();
+  const hid_t ns = H5Screate_simple(1, &len, nullptr);
+  const hid_t nd = H5Dcreate2(f.id(), path.c_str(), type, ns, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  EXPECT_GE(nd, 0) << path;
+  EXPECT_GE(H5Dwrite(nd, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0) << path;
+  H5Dclose(nd);
+  H5Sclose(ns);
+  H5Tclose(type);
+}
+
 }  // namespace qel::testsupport

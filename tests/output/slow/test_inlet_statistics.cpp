@@ -75,7 +75,8 @@ struct Checked {
 // The flow statistics of `stat` against the same quantities formed from every step of
 // `h`: a period of `period` hours ends at each record of the file and takes the steps after
 // the one before (the record at the window's start takes its one step). Only steps with a
-// level count: the mean divides the sum of their levels by every step of the period.
+// level count: the mean level is over them, so it lies between the lowest and highest level
+// the cell held (never below its bed); the mean current divides by every step of the period.
 Checked expect_statistics_of(const std::string& stat, const History& h, double period, int steps_per_period) {
   Checked r;
   const std::vector<double> ends = times_of(stat, "Simulation/Hydroperiod");
@@ -146,7 +147,9 @@ Checked expect_statistics_of(const std::string& stat, const History& h, double p
       EXPECT_EQ(tcmx[p][i], ttop);
       EXPECT_EQ(cvec[p][2 * i], utop);
       EXPECT_EQ(cvec[p][2 * i + 1], vtop);
-      const double dl = std::fabs(avg[p][i] - sum / steps);
+      const double dl = std::fabs(avg[p][i] - sum / wet);
+      EXPECT_GE(avg[p][i], lo - 1e-6f);
+      EXPECT_LE(avg[p][i], hi + 1e-6f);
       const double dc = std::max(std::fabs(res[p][2 * i] - usum / steps), std::fabs(res[p][2 * i + 1] - vsum / steps));
       EXPECT_LE(dl, 1e-6);
       EXPECT_LE(dc, 1e-6);
