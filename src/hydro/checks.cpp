@@ -181,7 +181,7 @@ void hydro_continuity_residual(const Model& m, Array1<real>& res) {
   for (int i = 1; i <= n; ++i) {
     const real dh = three ? t.tcoef_new * f.h[i] - t.tcoef_old * f.h1[i] + t.tcoef_older * f.h2[i]
                           : f.h[i] - f.h1[i];
-    real sf = 0.0f;
+    real sf = static_cast<real>(struct_cell_net(m.structs, i));
     for (int k = 1; k <= g.ncface[i]; ++k) sf += f.flux(i, k);
     res[i] = (dh - rain) * g.areap[i] + t.dt * sf;
   }

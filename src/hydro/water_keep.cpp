@@ -14,6 +14,7 @@
 
 #include "hydro/pressure.h"
 #include "records/model.h"
+#include "structures/structures.h"
 
 namespace qel {
 
@@ -46,10 +47,13 @@ bool hydro_keep_water(Model& m) {
   // su: both are free after the outer iterations.
   CellField<real>& cap = f.sp;
   CellField<real>& net_solved = f.su;
+  // Net outflow of a cell through its faces and the structures beside it: a structure
+  // moves water between cells that share no face, by the discharge the step applies.
+  StructRecord& st = m.structs;
   auto net_of = [&](int i) {
     real net = 0.0f;
     for (int k = 1; k <= g.ncface[i]; ++k) net += f.flux(i, k);
-    return net;
+    return net + static_cast<real>(struct_cell_net(st, i));
   };
   for (int i = 1; i <= n; ++i) {
     net_solved[i] = net_of(i);
@@ -77,6 +81,7 @@ bool hydro_keep_water(Model& m) {
       if (F > 0.0f) out += F;
       else in -= F;
     }
+    struct_cell_out_in(st, i, out, in);
     // Round-off of the sums is no over-draw.
     return out - in > static_cast<double>(cap[i]) + 1e-6 * (out + in);
   };
@@ -104,26 +109,23 @@ bool hydro_keep_water(Model& m) {
         stack.push_back(nb);
       }
     }
+    // The structure discharges the cell gives shrink with its face outflows; the cells
+    // across them take less.
+    st.share_takers.clear();
+    struct_cut_outflow(st, g, i, theta, st.share_takers);
+    for (int nb : st.share_takers)
+      if ((mark[nb] & kQueued) == 0) {
+        mark[nb] = kQueued | kTouched;
+        stack.push_back(nb);
+      }
   }
 
   // Cells whose levels stay the solve's (moved only by the cuts): polygon cells, whose flux
   // update adds a lagged non-orthogonal part that the levels never follow (fed back, it
-  // turns round-off into currents); and the cells of gates, weirs and culverts with their
-  // neighbours, whose discharges are set apart from the pressure correction.
+  // turns round-off into currents). The cells beside gates, weirs and culverts take their
+  // levels from their balance with the structure discharges of the step, the ones the flow
+  // records hold.
   for (int i = 1; i <= g.ncells_poly; ++i) mark[i] |= kExplicit;
-  const StructRecord& st = m.structs;
-  auto around = [&](int c) {
-    if (c < 1 || c > n) return;
-    mark[c] |= kExplicit;
-    for (int k = 1; k <= g.ncface[c]; ++k) {
-      const int nb = g.cell2cell(c, k);
-      if (nb >= 1 && nb <= n) mark[nb] |= kExplicit;
-    }
-  };
-  for (int j = 1; j <= st.tg_cells.size(); ++j) around(st.tg_cells[j]);
-  for (int j = 1; j <= st.wr_cells.size(); ++j) around(st.wr_cells[j]);
-  for (int j = 1; j <= st.nculvert; ++j)
-    for (int e = 1; e <= 2; ++e) around(st.cv_cells(j, e));
 
   // Levels. A cut moves the level of the cells on either side of the face by the water it
   // kept back, so no water is made or lost between cells. Every other cell takes the level
@@ -142,7 +144,7 @@ bool hydro_keep_water(Model& m) {
     const double c = static_cast<double>(g.areap[i]) * ct.rgdt * ct.w_new;
     double p = f.p[i] + (static_cast<double>(net_solved[i]) - net_of(i)) / c;
     if (balance) {
-      double net = 0.0;
+      double net = struct_cell_net(st, i);
       for (int k = 1; k <= g.ncface[i]; ++k) net += f.flux(i, k);
       const double older = ct.three ? static_cast<double>(ct.w_older) * (static_cast<double>(f.p1[i]) - f.p2[i]) : 0.0;
       p = f.p1[i] + older / ct.w_new - net / c;

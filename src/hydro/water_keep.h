@@ -22,7 +22,7 @@ inline real keep_floor(real pb, real p1, real ratio) { return pb + ratio * (p1 >
 /// it below its keep floor are cut back (both sides of each face, boundary faces included,
 /// until no cell is over-drawn), and p and h of the cells beside a cut follow the water it
 /// kept back. Then every active cell takes p from its volume balance with the final fluxes,
-/// polygon cells and the cells beside structures excepted.
+/// polygon cells excepted, with the structure discharges for the cells beside structures.
 /// Returns true when a level moved.
 bool hydro_keep_water(Model& m);
 

@@ -38,6 +38,20 @@ enum class CulvertShape : int { circular = 1, box = 2 };
 /// number of the CULVERT card is kept as given: another number fits no gate.
 enum class FlapGate : int { none = 0, fitted = 1 };
 
+/// What carries a structure discharge from cell to cell: a method-1 tide-gate cell (its
+/// tg_q), a method-1 weir cell (wr_q) or a culvert (cv_q).
+enum class StructCarrier : int { gate = 1, weir = 2, culvert = 3 };
+
+/// A cell's share of one structure discharge: the cell gives `coef` times the discharge of
+/// entry `index` of the carrier's list (m^3/s; coef is a face length in m for gates and
+/// weirs, positive on the backward side and negative on the forward side, and +1 at the
+/// bay end, -1 at the sea end of a culvert).
+struct StructShare {
+  StructCarrier carrier = StructCarrier::gate;
+  int index = 0;
+  real coef = 0;
+};
+
 struct StructRecord {
   int ntidegate = 0;
   int nweir = 0;
@@ -99,6 +113,12 @@ struct StructRecord {
   // method-2 gates, method-1 and method-2 weirs), opened at their first line and kept open.
   std::array<std::ofstream, 4> flow_files;
   std::vector<std::string> culvert_lines;  ///< reused each step
+  // The structure discharges each active cell gives and takes, for its volume balance: the
+  // shares of cell i are share_list[share_first[i] .. share_first[i+1]-1] (empty without
+  // gates, weirs or culverts).
+  std::vector<int> share_first;
+  std::vector<StructShare> share_list;
+  std::vector<int> share_takers;  ///< scratch: cells across the discharges a cut shrank
 };
 
 }  // namespace qel

@@ -200,7 +200,7 @@ void sal_wet_mask(SalRecord& s, const GridRecord& g, HydroRecord& hydro, const S
       f.acoef(i, k) = 0.0f;
     }
   }
-  struct_sal_terms(structs, g, hydro, s.sal, s.sal_source);
+  struct_sal_terms(structs, g, hydro);
 }
 
 void sal_solve(Model& m) {
@@ -229,6 +229,7 @@ void sal_solve(Model& m) {
     f.su.fill(0.0f);
     if (gradient) der_grad_limited(m.der, g, m.der.grad_op_wet, m.der.slope_limiter, s.sal, s.dsalx, s.dsaly);
     hoadv_scalar(in, scheme, skew, s.sal, s.dsalx, s.dsaly, f.su);
+    struct_sal_inflow(m.structs, g, s.sal, s.sal_rem, f.su);
     const SalImbalance b = iterate_residual(s, g, m.hydro);
     s.sal_delta.fill(0.0f);
     solve_matrix(m.solver, g, f.iwet, m.diag, f.acoef, f.su, f.sp, s.sal_res, s.sal_delta, kEqSalinity);

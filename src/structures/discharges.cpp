@@ -17,9 +17,31 @@ namespace qel {
 namespace {
 
 constexpr real kPi = 3.14159265f;
-// Head difference below which the level derivatives are taken at this value: at equal
-// levels the square-root law has an infinite slope.
-constexpr real kMinDerivHead = 1e-3f;
+// Head (m) below which the square-root laws of the gates and culverts turn into a smooth
+// curve through zero. The square root has an infinite slope at zero head: as the levels on
+// the two sides meet, each pressure correction overshoots the meeting level and the next
+// one swings back further, so the step collapses or the run diverges. Below this head the
+// odd cubic (5 x - x^3 / d^2) / (4 sqrt d) takes over, which meets sqrt(x) at d with the
+// same value and slope and has the finite slope 1.25 / sqrt(d) at zero. The law stands as
+// written above it.
+constexpr real kSmoothHead = 0.01f;
+
+// The square root of a head x >= 0 (m) as the discharge laws use it, and its slope.
+struct Root {
+  real v = 0, d = 0;
+};
+inline Root head_root(real x) {
+  Root r;
+  if (x >= kSmoothHead) {
+    r.v = std::sqrt(x);
+    r.d = 0.5f / r.v;
+  } else {
+    const real rs = 1.0f / std::sqrt(kSmoothHead), x2 = x * x / (kSmoothHead * kSmoothHead);
+    r.v = x * (1.25f - 0.25f * x2) * rs;
+    r.d = (1.25f - 0.75f * x2) * rs;
+  }
+  return r;
+}
 
 // Calls fn(l, nb, d) for every face l of cell c (neighbour nb, direction d).
 template <class Fn>
@@ -116,13 +138,14 @@ StructFlow struct_gate_flow(real lb, real lf, real zb, real openhgt, real botele
   const real h = std::max(0.0f, up - zb);
   const real r = h / std::max(1e-15f, up - botelev);
   const real k = std::min(1.0f, h / openhgt) * (forward ? cf : cb) * std::min(1.0f, r) * base;
-  const real dq = k * 0.5f / std::sqrt(std::max(diff, kMinDerivHead));
+  const Root rt = head_root(diff);
+  const real dq = k * rt.d;
   if (forward) {
-    q.q = k * std::sqrt(diff);
+    q.q = k * rt.v;
     q.dup = dq;
     q.ddn = -dq;
   } else {
-    q.q = -k * std::sqrt(diff);
+    q.q = -k * rt.v;
     q.ddn = dq;
     q.dup = -dq;
   }
@@ -217,14 +240,15 @@ CulvertFlow struct_culvert_flow(const StructRecord& s, int j, real lbay, real ls
   const real friction = s.cv_darcy[j] * 0.25f * lc / rfull;
   if (ld > invd + hc) {  // outlet submerged: full barrel
     const real k = afull * std::sqrt(2.0f * grav / (entry + exit + friction));
-    q = k * std::sqrt(lu - ld);
-    du = k * 0.5f / std::sqrt(std::max(lu - ld, kMinDerivHead));
+    const Root rt = head_root(lu - ld);
+    q = k * rt.v;
+    du = k * rt.d;
     dd = -du;
   } else if (lu > 1.5f * hc + invu) {  // inlet submerged: full barrel
     const real k = afull * std::sqrt(2.0f * grav / (entry + 1.0f + friction));
-    const real head = std::max(0.0f, lu - invd - hc);
-    q = k * std::sqrt(head);
-    du = k * 0.5f / std::sqrt(std::max(head, kMinDerivHead));
+    const Root rt = head_root(std::max(0.0f, lu - invd - hc));
+    q = k * rt.v;
+    du = k * rt.d;
     dd = 0.0f;
   } else {  // partly full
     const real y = std::max(0.6666f * (lu - invu), ld - invd);
@@ -234,10 +258,10 @@ CulvertFlow struct_culvert_flow(const StructRecord& s, int j, real lbay, real ls
     const real n = s.cv_manning[j];
     const real km =
         sc.a * std::sqrt(2.0f * grav / (entry + exit + 2.0f * grav * n * n * lc / std::pow(std::max(sc.r, 1e-15f), 1.3333f)));
-    const real head = lu - ld;
-    if (ld > invd && qc >= km * std::sqrt(head)) {
-      q = km * std::sqrt(head);
-      du = km * 0.5f / std::sqrt(std::max(head, kMinDerivHead));
+    const Root rt = head_root(lu - ld);
+    if (ld > invd && qc >= km * rt.v) {
+      q = km * rt.v;
+      du = km * rt.d;
       dd = -du;
     } else {
       q = qc;

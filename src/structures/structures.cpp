@@ -167,6 +167,7 @@ void struct_setup(StructRecord& s, GridRecord& g, const HydroRecord& hydro, Diag
   for (int i = 1; i <= s.nrubmound; ++i)
     for (int c = s.rm_cellptr[static_cast<std::size_t>(i - 1)] + 1; c <= s.rm_cellptr[static_cast<std::size_t>(i)]; ++c)
       g.zb[s.rm_cells[c]] = -s.rm_basedepth[i];
+  struct_share_setup(s, g);
 }
 
 void struct_init(StructRecord& s, GridRecord& g, const HydroRecord& hydro, DiagRecord& diag) {

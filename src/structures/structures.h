@@ -95,11 +95,60 @@ void struct_momentum_terms(const StructRecord& s, const GridRecord& g, HydroReco
 void struct_pressure_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);
 /// No eddy viscosity across the faces of rubble-mound cells.
 void struct_block_faces(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);
-/// Salinity exchange through the structures: the receiving cells get the inflow with the
-/// giving side's salinity sal in sal_source and the flow's sp, links of method-1
-/// cells cut.
-void struct_sal_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro, const CellField<real>& sal,
-                      CellField<dreal>& sal_source);
+/// Salinity exchange through the structures, at the assembly: the receiving cells get the
+/// inflow in sp, the links of method-1 cells are cut.
+void struct_sal_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro);
+/// The salt the structures bring into the receiving cells, at the giving side's current
+/// salinity sal + rem (ppt), added to su (ppt m^3/s) in every iteration of the salinity
+/// solve: the giving cell loses its salt at the salinity the solve ends with, so the
+/// receiving cell must gain it at that salinity too, or salt is made or lost wherever the
+/// giving side's salinity changes within the step.
+void struct_sal_inflow(const StructRecord& s, const GridRecord& g, const CellField<real>& sal,
+                       const CellField<dreal>& rem, CellField<real>& su);
+
+/// Builds the shares of the structure discharges per active cell (share_first,
+/// share_list): the neighbours of method-1 gate and weir cells across their backward and
+/// forward faces, and the two ends of every culvert. Part of the set-up.
+void struct_share_setup(StructRecord& s, const GridRecord& g);
+
+/// The discharge a share refers to: tg_q or wr_q of the structure cell (m^2/s), or cv_q
+/// of the culvert (m^3/s).
+inline real& struct_share_q(StructRecord& s, const StructShare& sh) {
+  switch (sh.carrier) {
+    case StructCarrier::gate: return s.tg_q[sh.index];
+    case StructCarrier::weir: return s.wr_q[sh.index];
+    default: return s.cv_q[sh.index];
+  }
+}
+inline real struct_share_q(const StructRecord& s, const StructShare& sh) {
+  switch (sh.carrier) {
+    case StructCarrier::gate: return s.tg_q[sh.index];
+    case StructCarrier::weir: return s.wr_q[sh.index];
+    default: return s.cv_q[sh.index];
+  }
+}
+
+/// What active cell i gives (out) and takes (in) through the structures this step, m^3/s,
+/// both added to the running sums.
+inline void struct_cell_out_in(const StructRecord& s, int i, double& out, double& in) {
+  if (s.share_first.empty()) return;
+  const int end = s.share_first[static_cast<std::size_t>(i) + 1];
+  for (int j = s.share_first[static_cast<std::size_t>(i)]; j < end; ++j) {
+    const StructShare& sh = s.share_list[static_cast<std::size_t>(j)];
+    const double f = static_cast<double>(sh.coef) * struct_share_q(s, sh);
+    if (f > 0.0) out += f;
+    else in -= f;
+  }
+}
+/// Net outflow of active cell i through the structures, m^3/s.
+inline double struct_cell_net(const StructRecord& s, int i) {
+  double out = 0.0, in = 0.0;
+  struct_cell_out_in(s, i, out, in);
+  return out - in;
+}
+/// Scales by theta (0 to 1) every structure discharge that active cell i gives, and
+/// appends the other active cells of each discharge it cut to `takers`.
+void struct_cut_outflow(StructRecord& s, const GridRecord& g, int i, double theta, std::vector<int>& takers);
 
 /// Forchheimer coefficients of rock diameter d (m) and porosity n by method 1..4 (exact
 /// match): a (times the speed) and b (times the speed squared); nu kinematic viscosity

@@ -61,15 +61,15 @@ inline void culvert_ends(const StructRecord& s, int j, real q, int& from, int& t
 
 // Mean of phi(nb) over the faces of c in direction dir (0 without such faces).
 template <class Get>
-real side_mean(const GridRecord& g, int c, int dir, Get get) {
-  real sum = 0.0f;
+auto side_mean(const GridRecord& g, int c, int dir, Get get) {
+  decltype(get(c)) sum = 0;
   int n = 0;
   for (int l = 1; l <= g.ncface[c]; ++l)
     if (g.idirface(c, l) == dir) {
       sum += get(g.cell2cell(c, l));
       ++n;
     }
-  return n > 0 ? sum / static_cast<real>(n) : 0.0f;
+  return n > 0 ? sum / n : sum;
 }
 
 // Whether cell c belongs to any rubble mound. The set-up lists the mound cells in ascending
@@ -291,20 +291,15 @@ void struct_sed_bed_change(const StructRecord& s, SedRecord& sd) {
   }
 }
 
-void struct_sal_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro, const CellField<real>& sal,
-                      CellField<dreal>& sal_source) {
+void struct_sal_terms(const StructRecord& s, const GridRecord& g, HydroRecord& hydro) {
   FlowState& f = hydro.flow;
 
   // Gates and weirs: only the receiving side gets a term; the giving side's water leaves
   // through its continuity already.
   each_gate_weir_cell(s, StructMethod::discharge, [&](int c, real q, real, real, int fwd, int back, real, real, real) {
-    const real sb = side_mean(g, c, back, [&](int nb) { return sal[nb]; });
-    const real sf = side_mean(g, c, fwd, [&](int nb) { return sal[nb]; });
     const real qf = std::max(0.0f, q), qb = std::max(0.0f, -q);
     each_side_face(g, c, fwd, back, [&](int nb, int kb, int d, real ds) {
-      const real gin = d == back ? qb : qf;
-      sal_source[nb] += gin * (d == back ? sf : sb) * ds;
-      f.sp[nb] -= gin * ds;
+      f.sp[nb] -= (d == back ? qb : qf) * ds;
       f.acoef(nb, kb) = 0.0f;
     });
   });
@@ -313,9 +308,27 @@ void struct_sal_terms(const StructRecord& s, const GridRecord& g, HydroRecord& h
     const real q = s.cv_q[j];
     int from = 0, to = 0;
     culvert_ends(s, j, q, from, to);
-    const real aq = std::fabs(q);
-    sal_source[to] += sal[from] * aq;
-    f.sp[to] -= aq;
+    f.sp[to] -= std::fabs(q);
+  }
+}
+
+void struct_sal_inflow(const StructRecord& s, const GridRecord& g, const CellField<real>& sal,
+                       const CellField<dreal>& rem, CellField<real>& su) {
+  auto salt = [&](int c) { return static_cast<dreal>(sal[c]) + rem[c]; };
+  each_gate_weir_cell(s, StructMethod::discharge, [&](int c, real q, real, real, int fwd, int back, real, real, real) {
+    const dreal sb = side_mean(g, c, back, salt);
+    const dreal sf = side_mean(g, c, fwd, salt);
+    const real qf = std::max(0.0f, q), qb = std::max(0.0f, -q);
+    each_side_face(g, c, fwd, back, [&](int nb, int, int d, real ds) {
+      const dreal gin = (d == back ? qb : qf) * ds;
+      su[nb] += static_cast<real>(gin * (d == back ? sf : sb));
+    });
+  });
+  for (int j = 1; j <= s.nculvert; ++j) {
+    const real q = s.cv_q[j];
+    int from = 0, to = 0;
+    culvert_ends(s, j, q, from, to);
+    su[to] += static_cast<real>(salt(from) * std::fabs(q));
   }
 }
 

@@ -81,12 +81,25 @@ TEST(StructDischarge, GateOrificeKnownAnswerDerivativesAndEqualLevels) {
     expect_rel(fwd ? g.ddn : g.dup, slope([&](real x) { return gate(lb, x).q; }, lf, 5e-4f), 1e-3, "d/dLf");
     if (!fwd) { EXPECT_LT(g.q, 0.0f); }
   }
-  // Equal levels: no flow, finite slopes (the head difference taken as 1e-3 m).
+  // Equal levels: no flow and the finite slope 1.25 K / sqrt(0.01 m) of the smooth law.
   const StructFlow eq = gate(0.7f, 0.7f);
   EXPECT_EQ(eq.q, 0.0f);
   const real k = 0.6f * std::sqrt(2.0f * kG);
-  expect_rel(eq.dup, 0.5 * k / std::sqrt(1e-3), 1e-5, "equal levels");
+  expect_rel(eq.dup, 1.25 * k / std::sqrt(0.01), 1e-5, "equal levels");
   EXPECT_EQ(eq.ddn, -eq.dup);
+  // Below a head of 0.01 m the law is the odd cubic (5 x - x^3 / 0.01^2) / (4 sqrt(0.01)):
+  // at 0.004 m 0.0484 K against 0.0632 K of the square root; at and above 0.01 m the
+  // square root itself, with the same value and slope on both sides of 0.01 m.
+  expect_rel(gate(0.704f, 0.7f).q, k * (1.25 * 0.004 - 0.25 * 0.004 * 0.004 * 0.004 / 1e-4) / 0.1, 1e-3, "cubic");
+  expect_rel(gate(0.7f, 0.704f).q, -k * 0.5 / 0.6 * (1.25 * 0.004 - 0.25 * 0.004 * 0.004 * 0.004 / 1e-4) / 0.1, 1e-3,
+             "back");
+  expect_rel(gate(0.75f, 0.7f).q, k * std::sqrt(0.05), 1e-4, "root");
+  const StructFlow below = gate(0.709999f, 0.7f), above = gate(0.710001f, 0.7f);
+  expect_rel(below.q, above.q, 1e-3, "value at 0.01 m");
+  expect_rel(below.dup, above.dup, 1e-3, "slope at 0.01 m");
+  // Slope of the cubic against its own difference quotient.
+  expect_rel(gate(0.705f, 0.7f).dup, slope([&](real x) { return gate(x, 0.7f).q; }, 0.705f, 5e-4f), 2e-3,
+             "cubic slope");
   const StructFlow dry = gate(1.0f, 0.5f, 0.0f);
   EXPECT_EQ(dry.q, 0.0f);
   EXPECT_EQ(dry.dup, 0.0f);

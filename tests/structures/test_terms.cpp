@@ -237,12 +237,16 @@ TEST(StructTerms, SaltAndSedimentEnterOnlyTheReceivingSide) {
   sl.sal.assign(nt, 0.0f);
   sl.sal[1] = 30.0f;
   sl.sal[3] = 10.0f;
-  sl.sal_source.assign(nt, 0.0f);
-  struct_sal_terms(sm.m.structs, sm.m.grid, sm.m.hydro, sl.sal, sl.sal_source);
-  EXPECT_FLOAT_EQ(sl.sal_source[3], 2.0f * 30.0f);  // weir inflow from cell 1
+  sl.sal_rem.assign(nt, 0.0);
+  sl.sal_rem[1] = 0.5;
+  struct_sal_terms(sm.m.structs, sm.m.grid, sm.m.hydro);
+  f.su.assign(nt, 0.0f);
+  struct_sal_inflow(sm.m.structs, sm.m.grid, sl.sal, sl.sal_rem, f.su);
+  EXPECT_FLOAT_EQ(f.su[3], 2.0f * 30.5f);  // weir inflow from cell 1, remainder included
   EXPECT_FLOAT_EQ(f.sp[3], -2.0f);
-  EXPECT_FLOAT_EQ(sl.sal_source[1], 1.0f * 10.0f);  // culvert inflow from cell 3
+  EXPECT_FLOAT_EQ(f.su[1], 1.0f * 10.0f);  // culvert inflow from cell 3
   EXPECT_FLOAT_EQ(f.sp[1], -1.0f);
+  EXPECT_EQ(f.su[2], 0.0f);
   EXPECT_EQ(f.acoef(1, face(sm.m.grid, 1, 2)), 0.0f);  // links to the weir cell cut
   EXPECT_EQ(f.acoef(3, face(sm.m.grid, 3, 4)), 0.0f);
 
