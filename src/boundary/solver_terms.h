@@ -23,6 +23,13 @@ void bnd_update(Model& m);
 /// the parent's values before bnd_update adds the offset and the ramp.
 void bnd_update_nested(Model& m);
 
+/// Level (m) a tidal or harmonic string forces at its cell j (1-based) before the ramp:
+/// offset, constituent sum and the cell's gradient increment. t_hrs: h since the run's
+/// clock start (harmonics); t_year: h since 1 January of the start year (constituents).
+real bnd_tide_forced(const BndTideStr& s, int j, real t_hrs, real t_year);
+/// Level (m) a tidal-database string forces at its cell j before the ramp, t_year as above.
+real bnd_tdb_forced(const BndTdbWseStr& s, int j, real t_year);
+
 /// Spreads each flux string's discharge over its cells by conveyance: ghost velocities and
 /// the face fluxes of the boundary faces; warns when the distributed sum misses the target.
 void bnd_flux_distribute(Model& m);

@@ -43,6 +43,28 @@ real blend(real b, real init, real forced) { return (1.0f - b) * init + b * forc
 
 }  // namespace
 
+real bnd_tide_forced(const BndTideStr& s, int j, real t_hrs, real t_year) {
+  const bool tidal = s.tidal_corr && s.nodal_f.size() >= s.ncons && s.eq_arg.size() >= s.ncons;
+  const real T = tidal ? t_year : t_hrs;
+  const bool lagged = j <= s.lag.size1() && s.ncons <= s.lag.size2();
+  real e = s.wse_offset;
+  for (int k = 1; k <= s.ncons; ++k) {
+    const real lag = lagged ? s.lag(j, k) : 0.0f;
+    if (tidal)
+      e += s.nodal_f[k] * s.amp[k] * std::cos(s.speed[k] * T + s.eq_arg[k] - s.phase[k] + lag);
+    else
+      e += s.amp[k] * std::cos(s.speed[k] * T - s.phase[k] + lag);
+  }
+  return e + (j <= s.wse_add.size() ? s.wse_add[j] : 0.0f);
+}
+
+real bnd_tdb_forced(const BndTdbWseStr& s, int j, real t_year) {
+  real e = s.wse_offset;
+  for (int k = 1; k <= s.ncons; ++k)
+    e += s.nodal_f[k] * s.amp(j, k) * std::cos(s.speed[k] * t_year + s.eq_arg[k] - s.phase(j, k));
+  return e;
+}
+
 // Parent windows first, then the nested strings that read them.
 void bnd_update_nested(Model& m) {
   BndRecord& b = m.bnd;
@@ -94,19 +116,7 @@ void bnd_update(Model& m) {
   // 2. Tidal constituents (with nodal factors and equilibrium arguments) or harmonics.
   for (int r = 1; r <= bnd.nbnd_tide; ++r) {
     BndTideStr& s = bnd.bnd_tide_str[r];
-    const bool tidal = s.tidal_corr && s.nodal_f.size() >= s.ncons && s.eq_arg.size() >= s.ncons;
-    const real T = tidal ? t_year : t;
-    for (int j = 1; j <= s.ncells; ++j) {
-      real e = s.wse_offset;
-      for (int k = 1; k <= s.ncons; ++k) {
-        const real lag = s.lag(j, k);
-        if (tidal)
-          e += s.nodal_f[k] * s.amp[k] * std::cos(s.speed[k] * T + s.eq_arg[k] - s.phase[k] + lag);
-        else
-          e += s.amp[k] * std::cos(s.speed[k] * T - s.phase[k] + lag);
-      }
-      s.wse_bc[j] = blend(b, s.wse_init[j], e + s.wse_add[j]);
-    }
+    for (int j = 1; j <= s.ncells; ++j) s.wse_bc[j] = blend(b, s.wse_init[j], bnd_tide_forced(s, j, t, t_year));
   }
 
   // 3. One level for the string, constant or from its curve.
@@ -171,12 +181,7 @@ void bnd_update(Model& m) {
   }
 
   // 9 and 10. Tidal databases: constituents per cell, no lag (the phases are per cell).
-  auto tdb_level = [&](BndTdbWseStr& s, int j) {
-    real e = s.wse_offset;
-    for (int k = 1; k <= s.ncons; ++k)
-      e += s.nodal_f[k] * s.amp(j, k) * std::cos(s.speed[k] * t_year + s.eq_arg[k] - s.phase(j, k));
-    return e;
-  };
+  auto tdb_level = [&](const BndTdbWseStr& s, int j) { return bnd_tdb_forced(s, j, t_year); };
   for (int r = 1; r <= bnd.nbnd_tdb_wse; ++r) {
     BndTdbWseStr& s = bnd.bnd_tdb_wse_str[r];
     for (int j = 1; j <= s.ncells; ++j) s.wse_bc[j] = blend(b, s.wse_init[j], tdb_level(s, j));

@@ -214,19 +214,28 @@ bool list_is_fform(double v, int prec) {
 std::string G(float v) { return list_real(static_cast<double>(v), 9, 2); }
 std::string G(double v) { return list_real(v, 17, 3); }
 
+// A fixed-point value fills the first part of its field, right-justified, and blanks follow.
+// Only a negative value below 1 in magnitude ("-0." and every digit) fills that part to its
+// first column; it then moves one column to the right, into the blanks, so that a blank
+// still parts it from the value before it (which may end in its last column) and the
+// field keeps its width.
 std::string list_field(float v) {
   const std::string s = G(v);
-  if (list_is_fform(v, 9)) return fit(s, 12) + "    ";
+  if (list_is_fform(v, 9)) return static_cast<int>(s.size()) < 12 ? fit(s, 12) + "    " : " " + s + "   ";
   return static_cast<int>(s.size()) < 16 ? fit(s, 16) : " " + s;
 }
 
 std::string list_field(double v) {
   const std::string s = G(v);
-  if (list_is_fform(v, 17)) return fit(s, 20) + "     ";
+  if (list_is_fform(v, 17)) return static_cast<int>(s.size()) < 20 ? fit(s, 20) + "     " : " " + s + "    ";
   return static_cast<int>(s.size()) < 25 ? fit(s, 25) : " " + s;
 }
 
-std::string list_field(int v) { return I(v, 11); }
+// An integer that fills all eleven columns gets a blank before it, as a longer real does.
+std::string list_field(int v) {
+  std::string s = I(v, 11);
+  return s.front() == ' ' ? s : " " + s;
+}
 
 std::string_view trim_right(std::string_view s) {
   std::size_t n = s.size();

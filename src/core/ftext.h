@@ -43,8 +43,9 @@ std::string X(int n);                          ///< nX: n blanks
 std::string G(float v);
 std::string G(double v);
 /// The same real (or integer) in the field a value of a free-layout line takes, blanks
-/// included: 16 characters (or more) for a float, 25 for a double, 11 for an integer; a
-/// line of such fields starts with one blank.
+/// included: 16 characters (or more) for a float, 25 for a double, 11 (or more) for an
+/// integer; a line of such fields starts with one blank. Every field begins with a blank,
+/// so that a line of them always splits into its values.
 std::string list_field(float v);
 std::string list_field(double v);
 std::string list_field(int v);

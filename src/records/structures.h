@@ -110,8 +110,10 @@ struct StructRecord {
   StructDataset rm_dset, rm_diam_dset, rm_poros_dset, rm_base_dset, rm_meth_dset;
 
   // Per-step flow records "fort.107", "fort.207", "fort.108", "fort.208" (method-1 and
-  // method-2 gates, method-1 and method-2 weirs), opened at their first line and kept open.
+  // method-2 gates, method-1 and method-2 weirs), opened at their first line and kept open;
+  // a continued run appends to them instead of starting them anew.
   std::array<std::ofstream, 4> flow_files;
+  bool flow_files_append = false;
   std::vector<std::string> culvert_lines;  ///< reused each step
   // The structure discharges each active cell gives and takes, for its volume balance: the
   // shares of cell i are share_list[share_first[i] .. share_first[i+1]-1] (empty without

@@ -116,7 +116,14 @@ FlowSteps flow_steps_default() {
   s.read_grid = [](Model& m) { grid_read(m.diag, m.grid, m.run, m.out); };
   s.inits = {
       {"bnd_init", bnd_init, {}},
-      {"struct_init", [](Model& m) { struct_init(m.structs, m.grid, m.hydro, m.diag); }, {}},
+      {"struct_init",
+       [](Model& m) {
+         // A run continued from a hot-start file goes on with the flow records of the run it
+         // continues, as the other text series do.
+         m.structs.flow_files_append = !m.out.coldstart;
+         struct_init(m.structs, m.grid, m.hydro, m.diag);
+       },
+       {}},
       {"solver_init", [](Model& m) { solver_init(m.solver, m.grid, m.diag); }, {}},
       {"hydro_init", hydro_init, {}},
       {"interp_coef_init", [](Model& m) { interp_coef_init(m.grid, m.interp); }, {}},

@@ -12,6 +12,7 @@ namespace qel {
 struct Model;
 struct BndRecord;
 struct DiagRecord;
+struct HydroTime;
 struct WaveModelRecord;
 
 /// The wave start-up of a flow run, before its first time step: constant waves (run mode
@@ -46,10 +47,10 @@ void steer_coef_wave2flow(Model& m);
 /// Frees the wave-grid centres and widths once the coefficients and spacings exist.
 void steer_free_wave_arrays(Model& m);
 
-/// Tide level (m) at `time` (s): the mean over the water-level strings (kinds 2, 3, 4, 5,
-/// 7, 8, 9, 10) of the level each prescribes at its middle cell, ramped from the string's
-/// start level by `ramp` (0..1); 0 without any.
-real steer_tide_level(DiagRecord& d, const BndRecord& b, real ramp, real time);
+/// Tide level (m) at `time` (s on the flow's clock): the mean over the water-level strings
+/// (kinds 2, 3, 4, 5, 7, 8, 9, 10) of the level each prescribes at its middle cell, ramped
+/// from the string's start level by the flow's ramp at that time; 0 without any.
+real steer_tide_level(DiagRecord& d, const BndRecord& b, const HydroTime& ht, real time);
 
 /// Hands the flow's bed, water level and current to the wave grid by the three methods
 /// and writes wm_depth, wm_eta, wm_ucur, wm_vcur of the wave model; decides dry wave cells.

@@ -244,7 +244,7 @@ void coupled_startup(Model& m) {
   st.wave_time_prev = t.time;
   st.wave_time_next = t.time;
   t.ramp_factor = linear_ramp(t);
-  st.steer_tide_wave = steer_tide_level(m.diag, m.bnd, m.hydro.time.ramp_factor, st.wave_time_next);
+  st.steer_tide_wave = steer_tide_level(m.diag, m.bnd, m.hydro.time, st.wave_time_next);
   st.steer_tide_flow = st.steer_tide_wave;
 
   next_to_prev(m);
@@ -317,12 +317,16 @@ void coupled_cycle(Model& m) {
   diag_print_message(m.diag, {"", "*** QEL-Flow run succesful ***"});
   st.wave_time_prev = st.wave_time_next;
   ++st.steer_count;
-  st.steer_tide_flow = steer_tide_level(m.diag, m.bnd, m.hydro.time.ramp_factor, time);
+  // The flow fields handed over are those of the end of the last step: the clock has
+  // already moved on by the step about to be made.
+  const HydroTime& ht = m.hydro.time;
+  const real flow_time = static_cast<real>(std::max(static_cast<dreal>(ht.time_start), ht.time_d - ht.timestep_d));
+  st.steer_tide_flow = steer_tide_level(m.diag, m.bnd, ht, flow_time);
   next_to_prev(m);
   // A zero interval cycles at every flow step: the wave results belong to the flow time
   // itself, so the water level handed over is not shifted along the tide.
   st.wave_time_next = st.steer_interval == 0.0f ? time : st.wave_time_next + st.steer_interval;
-  st.steer_tide_wave = steer_tide_level(m.diag, m.bnd, m.hydro.time.ramp_factor, st.wave_time_next);
+  st.steer_tide_wave = steer_tide_level(m.diag, m.bnd, m.hydro.time, st.wave_time_next);
   steer_flow2wave(m);
   diag_print_message(m.diag, {"", "*** Starting QEL-Wave run ***"});
   run_wave_model_held(m);

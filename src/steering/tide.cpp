@@ -1,11 +1,17 @@
 // Tide level of the water-level boundaries: one representative level for the whole model,
-// the mean of what every water-level string prescribes at its middle cell.
+// the mean of what every water-level string prescribes at its middle cell. The constituent
+// sums are the boundary's own, so that the level the steering moves the flow on by is the
+// tide the sea boundary imposes (nodal factors, equilibrium arguments, phase signs and the
+// start of the year as time base).
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
 
+#include "boundary/solver_terms.h"
+#include "core/timeutil.h"
 #include "records/boundary.h"
+#include "records/hydro.h"
 #include "spatial/lagrange.h"
 #include "steering/coupling.h"
 
@@ -32,11 +38,18 @@ std::span<const real> first(const Array1<real>& a, int n) {
   return {a.data(), static_cast<std::size_t>(std::clamp(n, 0, a.size()))};
 }
 
+/// The flow's ramp factor at `time` (s), as the time loop sets it for the boundaries.
+real ramp_at(const HydroTime& ht, real time) {
+  if (!(ht.ramp_duration > 0.0f)) return 1.0f;
+  return ramp_cosine(time / 3600.0f, ht.ramp_duration);
+}
+
 }  // namespace
 
-real steer_tide_level(DiagRecord& d, const BndRecord& b, real ramp, real time) {
+real steer_tide_level(DiagRecord& d, const BndRecord& b, const HydroTime& ht, real time) {
   const real t = time / 3600.0f;
-  const real r = ramp;
+  const real t_year = t + ht.start_year_hrs;
+  const real r = ramp_at(ht, time);
   double sum = 0.0;
   int count = 0;
   auto add = [&](real level, const Array1<real>& start, int mid) {
@@ -46,16 +59,16 @@ real steer_tide_level(DiagRecord& d, const BndRecord& b, real ramp, real time) {
 
   for (int s = 1; s <= b.nbnd_tide; ++s) {
     const BndTideStr& x = b.bnd_tide_str[s];
-    real level = x.wse_offset;
-    for (int c = 1; c <= x.ncons; ++c) level += x.amp[c] * std::cos(x.speed[c] * t + x.phase[c]);
-    add(level, x.wse_init, middle_cell(x.ncells));
+    const int mid = middle_cell(x.ncells);
+    add(bnd_tide_forced(x, mid, t, t_year), x.wse_init, mid);
   }
   for (int s = 1; s <= b.nbnd_wse; ++s) {
     const BndWseStr& x = b.bnd_wse_str[s];
     real level = x.wse_value;
     if (x.npts >= 1)
       level = series_at(d, "water level series", first(x.times, x.npts), first(x.values, x.npts), x.interp_order, t);
-    add(level + x.wse_offset, x.wse_init, middle_cell(x.ncells));
+    const int mid = middle_cell(x.ncells);
+    add(level + x.wse_offset + at(x.wse_add, mid), x.wse_init, mid);  // with the cell's gradient step
   }
   auto cell_series = [&](const auto& x, int order) {
     const int mid = middle_cell(x.ncells);
@@ -63,10 +76,11 @@ real steer_tide_level(DiagRecord& d, const BndRecord& b, real ramp, real time) {
     if (x.ntimes >= 1 && mid <= x.wse.size1() && x.ntimes <= x.wse.size2())
       level = series_at(d, "water level series", first(x.times, x.ntimes),
                         std::span<const real>(x.wse.row(mid), static_cast<std::size_t>(x.ntimes)), order, t);
-    add(level, x.wse_init, mid);
+    add(level + x.wse_offset, x.wse_init, mid);  // the string's offset, as on every cell
   };
+  // The level and velocity strings fit their series with their own order, as the boundary does.
   for (int s = 1; s <= b.nbnd_mwse; ++s) cell_series(b.bnd_mwse_str[s], b.bnd_mwse_str[s].interp_order);
-  for (int s = 1; s <= b.nbnd_mwsevel; ++s) cell_series(b.bnd_mwsevel_str[s], b.bnd_mwsevel_str[s].wse_order);
+  for (int s = 1; s <= b.nbnd_mwsevel; ++s) cell_series(b.bnd_mwsevel_str[s], b.bnd_mwsevel_str[s].vel_order);
   auto nested = [&](const BndNestWseStr& x) {
     const int mid = middle_cell(x.ncells);
     add(at(x.wse_bc, mid), x.wse_init, mid);
@@ -75,11 +89,9 @@ real steer_tide_level(DiagRecord& d, const BndRecord& b, real ramp, real time) {
   for (int s = 1; s <= b.nbnd_nest_wsevel; ++s) nested(b.bnd_nest_wsevel_str[s]);
   auto database = [&](const BndTdbWseStr& x) {
     const int mid = middle_cell(x.ncells);
-    real level = x.wse_offset;
-    if (mid <= x.amp.size1() && mid <= x.phase.size1())
-      for (int c = 1; c <= x.ncons && c <= x.amp.size2(); ++c)
-        level += x.amp(mid, c) * std::cos(x.speed[c] * t + x.phase(mid, c));
-    add(level, x.wse_init, mid);
+    const bool cells = mid <= x.amp.size1() && mid <= x.phase.size1() && x.ncons <= x.amp.size2() &&
+                       x.ncons <= x.phase.size2() && x.ncons <= x.nodal_f.size() && x.ncons <= x.eq_arg.size();
+    add(cells ? bnd_tdb_forced(x, mid, t_year) : x.wse_offset, x.wse_init, mid);
   };
   for (int s = 1; s <= b.nbnd_tdb_wse; ++s) database(b.bnd_tdb_wse_str[s]);
   for (int s = 1; s <= b.nbnd_tdb_wsevel; ++s) database(b.bnd_tdb_wsevel_str[s]);

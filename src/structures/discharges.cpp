@@ -99,7 +99,7 @@ int wet_by_neighbours(const GridRecord& g, const HydroRecord& hydro, int c) {
 void write_flow_line(StructRecord& s, int which, real time_hrs, real flow) {
   static const char* const names[4] = {"fort.107", "fort.207", "fort.108", "fort.208"};
   std::ofstream& out = s.flow_files[static_cast<std::size_t>(which)];
-  if (!out.is_open()) out.open(names[which]);
+  if (!out.is_open()) out.open(names[which], s.flow_files_append ? std::ios::app : std::ios::trunc);
   out << ftext::list_field(time_hrs) << ftext::list_field(flow) << '\n';
   out.flush();
 }

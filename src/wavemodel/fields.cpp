@@ -4,6 +4,8 @@
 // frame, the two current rules and the node currents.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "core/ftext.h"
 #include "records/wave_coefficients.h"
@@ -451,18 +453,34 @@ void node_currents(const WaveContext& m) {
   // current field.
   if (m.run_mode != RunMode::wave_inline && w.opt.icur <= WaveCurrent::none) return;
   const int ni = w.wm_ni, nj = w.wm_nj;
+  const Array2<real>& d = w.wm_hloc;
+  // A node takes the mean current of its wet cells (depth above 0), as its depth does: land
+  // carries no current, and its zeros averaged in would slow a current along a bank to half
+  // its speed on the bank's nodes. With no wet cell round it, the mean of all of them.
+  auto mean = [&](const Array2<real>& c, std::initializer_list<std::pair<int, int>> cells) {
+    real all = 0.0f, wet = 0.0f;
+    int n = 0;
+    for (const auto& [i, j] : cells) {
+      all += c(i, j);
+      if (d(i, j) > 0.0f) {
+        wet += c(i, j);
+        ++n;
+      }
+    }
+    return n > 0 ? wet / static_cast<real>(n) : all / static_cast<real>(cells.size());
+  };
   auto nodes = [&](const Array2<real>& c, Array2<real>& n) {
     n(1, 1) = c(1, 1);
     n(1, nj + 1) = c(1, nj);
-    for (int j = 2; j <= nj; ++j) n(1, j) = (c(1, j - 1) + c(1, j)) / 2.0f;
+    for (int j = 2; j <= nj; ++j) n(1, j) = mean(c, {{1, j - 1}, {1, j}});
     for (int i = 2; i <= ni; ++i) {
-      n(i, 1) = (c(i - 1, 1) + c(i, 1)) / 2.0f;
-      n(i, nj + 1) = (c(i - 1, nj) + c(i, nj)) / 2.0f;
-      for (int j = 2; j <= nj; ++j) n(i, j) = (c(i - 1, j - 1) + c(i, j - 1) + c(i - 1, j) + c(i, j)) / 4.0f;
+      n(i, 1) = mean(c, {{i - 1, 1}, {i, 1}});
+      n(i, nj + 1) = mean(c, {{i - 1, nj}, {i, nj}});
+      for (int j = 2; j <= nj; ++j) n(i, j) = mean(c, {{i - 1, j - 1}, {i, j - 1}, {i - 1, j}, {i, j}});
     }
     n(ni + 1, 1) = c(ni, 1);
     n(ni + 1, nj + 1) = c(ni, nj);
-    for (int j = 2; j <= nj; ++j) n(ni + 1, j) = (c(ni, j - 1) + c(ni, j)) / 2.0f;
+    for (int j = 2; j <= nj; ++j) n(ni + 1, j) = mean(c, {{ni, j - 1}, {ni, j}});
   };
   nodes(w.wm_uloc, w.wm_unode);
   nodes(w.wm_vloc, w.wm_vnode);

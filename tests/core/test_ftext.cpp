@@ -164,7 +164,81 @@ TEST(Ftext, FullPrecisionReal) {
   EXPECT_EQ(list_field(3.5), "  3.5000000000000000     ");
   EXPECT_EQ(list_field(1e-300), "  1.0000000000000000E-300");
   EXPECT_EQ(list_field(5), "          5");
-  EXPECT_EQ(list_field(-2147483647), "-2147483647");
+  EXPECT_EQ(list_field(-2147483647), " -2147483647");
+  // A negative fixed form below 1 in magnitude fills the fixed part: it moves one column
+  // into the blanks and keeps the field's width.
+  EXPECT_EQ(list_field(-0.175063223f), " -0.175063223   ");
+  EXPECT_EQ(list_field(0.175063223f), " 0.175063223    ");
+  EXPECT_EQ(list_field(-0.5), " -0.50000000000000000    ");
+  EXPECT_EQ(list_field(2.77777785e-3f) + list_field(-0.175063223f), "  2.77777785E-03 -0.175063223   ");
+}
+
+// Every line of free-layout fields splits into its numbers and reads back the values
+// written, whatever value stands before which: values on both sides of +-0.1, +-1 and of
+// every power of ten the fixed and exponent forms meet, zeros of both signs, the extremes.
+TEST(Ftext, FreeLayoutLinesSplitIntoTheirNumbers) {
+  std::vector<double> mags = {0.0, 0.1, 1.0, 0.5, 0.175063223, 0.99999994, 2.77777785e-3};
+  for (int e = -40; e <= 40; ++e) mags.push_back(std::pow(10.0, e));
+  std::vector<float> floats;
+  std::vector<double> doubles;
+  for (const double a : mags)
+    for (const double sgn : {1.0, -1.0}) {
+      const float f = static_cast<float>(sgn * a);
+      const double d = sgn * a;
+      for (const float x : {f, std::nextafter(f, 0.0f), std::nextafter(f, static_cast<float>(sgn) * 1e38f)})
+        if (std::isfinite(x)) floats.push_back(x);
+      for (const double x : {d, std::nextafter(d, 0.0), std::nextafter(d, sgn * 1e308)}) doubles.push_back(x);
+    }
+  floats.push_back(std::numeric_limits<float>::max());
+  floats.push_back(-std::numeric_limits<float>::max());
+  floats.push_back(-std::numeric_limits<float>::denorm_min());
+  doubles.push_back(-std::numeric_limits<double>::max());
+  doubles.push_back(-std::numeric_limits<double>::denorm_min());
+  const int ints[] = {0, 7, -7, 999999999, -999999999, -1000000000, -2147483647 - 1, 2147483647};
+
+  auto same = [](double a, double b) { return a == b && std::signbit(a) == std::signbit(b); };
+  for (const float a : floats) {
+    const std::string fa = list_field(a);
+    EXPECT_GE(fa.size(), 16u) << fa;
+    EXPECT_EQ(fa.front(), ' ') << fa;
+    for (const float b : floats) {
+      const std::string line = " " + fa + list_field(b) + list_field(7);
+      FreeReader r(line);
+      float ra = 0, rb = 0;
+      int ri = 0;
+      ASSERT_EQ(r.items().size(), 3u) << "[" << line << "]";
+      ASSERT_EQ(r.read(ra), kReadOk) << line;
+      ASSERT_EQ(r.read(rb), kReadOk) << line;
+      ASSERT_EQ(r.read(ri), kReadOk) << line;
+      EXPECT_TRUE(same(ra, a) && same(rb, b) && ri == 7) << line;
+    }
+    for (const int i : ints) {
+      const std::string line = list_field(i) + fa + list_field(i);
+      FreeReader r(line);
+      int r1 = 0, r2 = 0;
+      float ra = 0;
+      ASSERT_EQ(r.items().size(), 3u) << "[" << line << "]";
+      ASSERT_EQ(r.read(r1), kReadOk) << line;
+      ASSERT_EQ(r.read(ra), kReadOk) << line;
+      ASSERT_EQ(r.read(r2), kReadOk) << line;
+      EXPECT_TRUE(r1 == i && same(ra, a) && r2 == i) << line;
+    }
+  }
+  for (const double a : doubles) {
+    const std::string fa = list_field(a);
+    EXPECT_GE(fa.size(), 25u) << fa;
+    for (const double b : doubles) {
+      const std::string line = " " + fa + list_field(b) + list_field(-7);
+      FreeReader r(line);
+      double ra = 0, rb = 0;
+      int ri = 0;
+      ASSERT_EQ(r.items().size(), 3u) << "[" << line << "]";
+      ASSERT_EQ(r.read(ra), kReadOk) << line;
+      ASSERT_EQ(r.read(rb), kReadOk) << line;
+      ASSERT_EQ(r.read(ri), kReadOk) << line;
+      EXPECT_TRUE(same(ra, a) && same(rb, b) && ri == -7) << line;
+    }
+  }
 }
 
 TEST(Ftext, ParseNumbers) {

@@ -116,7 +116,7 @@ struct CoupledStart {
             steer_free_wave_arrays(mm);
           };
       flow_init(m, s);
-      m.steer.steer_tide_flow = steer_tide_level(m.diag, m.bnd, m.hydro.time.ramp_factor, m.hydro.time.time);
+      m.steer.steer_tide_flow = steer_tide_level(m.diag, m.bnd, m.hydro.time, m.hydro.time.time);
       m.steer.steer_tide_wave = m.steer.steer_tide_flow;
       steer_flow2wave(m);
       steer_wave_model_run(m);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "boundary/solver_terms.h"
+#include "core/timeutil.h"
 #include "records/model.h"
 #include "steering/coupling.h"
 
@@ -257,31 +259,34 @@ TEST(TideLevel, KnownLevels) {
     SCOPED_TRACE("constant 0.5 + offset 0.1, ramp over");
     TideModel t;
     t.wse(0.5f, 0.1f);
-    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 3600.0f), 0.6f);
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 3600.0f), 0.6f);
   }
   {
     SCOPED_TRACE("ramp 0.5: 0.3 + 0.5 S(m), S at the middle cell");
     TideModel t;
     BndWseStr& s = t.wse(0.5f, 0.1f, 5);
     for (int k = 1; k <= 5; ++k) s.wse_init[k] = 10.0f * k;  // middle cell 5/2 = 2
-    t.m.hydro.time.ramp_factor = 0.5f;
-    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), 0.3f + 0.5f * 20.0f);
-    t.m.hydro.time.ramp_factor = 0.0f;  // before the ramp: the start level
-    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), 20.0f);
+    // The flow's ramp at the time asked, not the ramp of the moment: halfway through a
+    // 2 h cosine ramp it is 0.5, at its start 0.
+    t.m.hydro.time.ramp_duration = 2.0f;
+    t.m.hydro.time.ramp_factor = 1.0f;
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 3600.0f), 0.3f + 0.5f * 20.0f);
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 0.0f), 20.0f);
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 3.0f * 3600.0f), 0.6f);
   }
   {
     SCOPED_TRACE("two strings 0.2 and 0.6");
     TideModel t;
     t.wse(0.2f, 0.0f);
     t.wse(0.6f, 0.0f);
-    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), 0.4f);
+    EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 0.0f), 0.4f);
   }
   {
     SCOPED_TRACE("no water-level string, flux strings only");
     TideModel t;
     t.m.bnd.nbnd_flux = 1;
     t.m.bnd.bnd_flux_str.assign(1);
-    EXPECT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), 0.0f);
+    EXPECT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 0.0f), 0.0f);
   }
 }
 
@@ -311,7 +316,7 @@ TEST(TideLevel, MiddleCellOfEveryKind) {
       auto fill_tdb = [&](auto& s) {
         TideModel::cells(s, c.n);
         s.ncons = 1;
-        s.speed.assign(1, 0.0f);
+        s.speed.assign(1, 0.0f), s.nodal_f.assign(1, 1.0f), s.eq_arg.assign(1, 0.0f);
         s.amp.assign(c.n, 1, 0.0f);
         s.phase.assign(c.n, 1, 0.0f);
         for (int k = 1; k <= c.n; ++k) s.amp(k, 1) = static_cast<real>(k);
@@ -324,7 +329,7 @@ TEST(TideLevel, MiddleCellOfEveryKind) {
         case 9: b.nbnd_tdb_wse = 1, b.bnd_tdb_wse_str.assign(1), fill_tdb(b.bnd_tdb_wse_str[1]); break;
         default: b.nbnd_tdb_wsevel = 1, b.bnd_tdb_wsevel_str.assign(1), fill_tdb(b.bnd_tdb_wsevel_str[1]); break;
       }
-      EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 0.0f), static_cast<real>(c.cell));
+      EXPECT_FLOAT_EQ(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 0.0f), static_cast<real>(c.cell));
     }
   }
 }
@@ -332,18 +337,19 @@ TEST(TideLevel, MiddleCellOfEveryKind) {
 TEST(TideLevel, ConstituentSumsAndSeries) {
   TideModel t;
   BndRecord& b = t.m.bnd;
-  // Kind 2: offset 0.1 + 0.5 cos(0.5 t + 0.2) + 0.2 cos(1.0 t), t in hours.
+  // Kind 2, harmonics: offset 0.1 + 0.5 cos(0.5 t - 0.2) + 0.2 cos(1.0 t), t in hours: the
+  // phase is a lag, as the boundary takes it.
   b.nbnd_tide = 1;
   b.bnd_tide_str.assign(1);
   BndTideStr& tide = b.bnd_tide_str[1];
   TideModel::cells(tide, 4);
-  tide.ncons = 2, tide.wse_offset = 0.1f;
+  tide.ncons = 2, tide.wse_offset = 0.1f, tide.tidal_corr = false;
   tide.amp.assign(2), tide.speed.assign(2), tide.phase.assign(2);
   tide.amp[1] = 0.5f, tide.speed[1] = 0.5f, tide.phase[1] = 0.2f;
   tide.amp[2] = 0.2f, tide.speed[2] = 1.0f, tide.phase[2] = 0.0f;
   const double h = 3.0;
-  const double l2 = 0.1 + 0.5 * std::cos(0.5 * h + 0.2) + 0.2 * std::cos(h);
-  EXPECT_NEAR(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 3.0f * 3600.0f), l2, 1e-5);
+  const double l2 = 0.1 + 0.5 * std::cos(0.5 * h - 0.2) + 0.2 * std::cos(h);
+  EXPECT_NEAR(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 3.0f * 3600.0f), l2, 1e-5);
 
   // Kind 9: per-cell amplitude and phase of the middle cell (2 of 4).
   b.nbnd_tdb_wse = 1;
@@ -351,11 +357,11 @@ TEST(TideLevel, ConstituentSumsAndSeries) {
   BndTdbWseStr& db = b.bnd_tdb_wse_str[1];
   TideModel::cells(db, 4);
   db.ncons = 1, db.wse_offset = -0.05f;
-  db.speed.assign(1, 0.25f);
+  db.speed.assign(1, 0.25f), db.nodal_f.assign(1, 1.0f), db.eq_arg.assign(1, 0.0f);
   db.amp.assign(4, 1, 9.0f), db.phase.assign(4, 1, 9.0f);
   db.amp(2, 1) = 0.8f, db.phase(2, 1) = 1.0f;
-  const double l9 = -0.05 + 0.8 * std::cos(0.25 * h + 1.0);
-  EXPECT_NEAR(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time.ramp_factor, 3.0f * 3600.0f), (l2 + l9) / 2.0, 1e-5);
+  const double l9 = -0.05 + 0.8 * std::cos(0.25 * h - 1.0);
+  EXPECT_NEAR(steer_tide_level(t.m.diag, t.m.bnd, t.m.hydro.time, 3.0f * 3600.0f), (l2 + l9) / 2.0, 1e-5);
 
   // Kind 3 series: quadratic through three points, end values held outside.
   TideModel s;
@@ -364,12 +370,124 @@ TEST(TideLevel, ConstituentSumsAndSeries) {
   w.times.assign(4), w.values.assign(4);
   const real tt[] = {0, 1, 2, 3}, vv[] = {0, 1, 4, 9};
   for (int k = 1; k <= 4; ++k) w.times[k] = tt[k - 1], w.values[k] = vv[k - 1];
-  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time.ramp_factor, 1.5f * 3600.0f), 2.25 + 0.5,
+  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time, 1.5f * 3600.0f), 2.25 + 0.5,
               1e-5);  // t^2 exactly at order 2
-  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time.ramp_factor, -5.0f * 3600.0f), 0.0 + 0.5, 1e-6);
-  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time.ramp_factor, 50.0f * 3600.0f), 9.0 + 0.5, 1e-5);
+  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time, -5.0f * 3600.0f), 0.0 + 0.5, 1e-6);
+  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time, 50.0f * 3600.0f), 9.0 + 0.5, 1e-5);
   w.interp_order = 1;  // the string's own order limits it
-  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time.ramp_factor, 1.5f * 3600.0f), 2.5 + 0.5, 1e-5);
+  EXPECT_NEAR(steer_tide_level(s.m.diag, s.m.bnd, s.m.hydro.time, 1.5f * 3600.0f), 2.5 + 0.5, 1e-5);
+}
+
+// The level the steering takes for a string is the level the boundary imposes at the
+// string's middle cell at the same time, ramp included: constituents with their nodal
+// factors and equilibrium arguments on the start year's clock, harmonics with a lag along
+// the string, both kinds of tidal-database strings, a single level with a gradient along
+// the string and per-cell series with the string's offset.
+TEST(TideLevel, IsTheLevelTheBoundaryImposesAtTheMiddleCell) {
+  enum class Kind { constituents, harmonics, database, database_vel, level, cell_series };
+  for (Kind kind : {Kind::constituents, Kind::harmonics, Kind::database, Kind::database_vel, Kind::level,
+                    Kind::cell_series}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TideModel t;
+    BndRecord& b = t.m.bnd;
+    HydroTime& ht = t.m.hydro.time;
+    ht.ramp_duration = 1.5f;
+    ht.start_year_hrs = 3653.0f;  // 2 June, 05:00
+    const int n = 5;              // middle cell 2
+    auto per_cell = [&](auto& s) {
+      TideModel::cells(s, n, 0.3f);
+      s.wse_bc.assign(n, 0.0f);
+      s.wse_init[2] = -0.4f;
+      s.wse_offset = 0.07f;
+      s.ncons = 2;
+      s.speed.assign(2), s.nodal_f.assign(2), s.eq_arg.assign(2);
+      s.speed[1] = 0.5058680f, s.speed[2] = 0.5235988f;  // M2 and S2, rad/h
+      s.nodal_f[1] = 0.97f, s.nodal_f[2] = 1.0f;
+      s.eq_arg[1] = 4.1f, s.eq_arg[2] = 0.0f;
+    };
+    if (kind == Kind::level) {
+      // One level with a gradient along the string: the middle cell's own increment.
+      b.nbnd_wse = 1;
+      b.bnd_wse_str.assign(1);
+      BndWseStr& s = b.bnd_wse_str[1];
+      TideModel::cells(s, n, 0.3f);
+      s.wse_bc.assign(n, 0.0f), s.wse_add.assign(n, 0.0f);
+      s.wse_value = 0.8f, s.wse_offset = 0.07f, s.npts = 0;
+      for (int j = 1; j <= n; ++j) s.wse_add[j] = 0.01f * j;
+    } else if (kind == Kind::cell_series) {
+      // Straight-line series per cell (any order fits them alike) and the string's offset.
+      b.nbnd_mwse = 1;
+      b.bnd_mwse_str.assign(1);
+      BndMultiWseStr& s = b.bnd_mwse_str[1];
+      TideModel::cells(s, n, 0.3f);
+      s.wse_bc.assign(n, 0.0f);
+      s.wse_offset = 0.07f, s.ntimes = 3, s.interp_order = 2;
+      s.times.assign(3), s.wse.assign(n, 3, 0.0f);
+      for (int k = 1; k <= 3; ++k) s.times[k] = 6.0f * (k - 1);
+      for (int j = 1; j <= n; ++j)
+        for (int k = 1; k <= 3; ++k) s.wse(j, k) = 0.1f * j + 0.05f * s.times[k];
+    } else if (kind == Kind::constituents || kind == Kind::harmonics) {
+      b.nbnd_tide = 1;
+      b.bnd_tide_str.assign(1);
+      BndTideStr& s = b.bnd_tide_str[1];
+      per_cell(s);
+      s.tidal_corr = kind == Kind::constituents;
+      s.amp.assign(2), s.phase.assign(2);
+      s.amp[1] = 1.1f, s.amp[2] = 0.35f;
+      s.phase[1] = 2.4f, s.phase[2] = 5.9f;  // lags (rad): the boundary subtracts them
+      s.lag.assign(n, 2, 0.0f);
+      s.wse_add.assign(n, 0.0f);
+      for (int j = 1; j <= n; ++j) s.lag(j, 1) = 0.1f * (j - 2), s.lag(j, 2) = 0.12f * (j - 2), s.wse_add[j] = 0.01f * j;
+      if (!s.tidal_corr) s.nodal_f.clear(), s.eq_arg.clear();
+    } else {
+      BndTdbWseStr* s = nullptr;
+      if (kind == Kind::database) {
+        b.nbnd_tdb_wse = 1;
+        b.bnd_tdb_wse_str.assign(1);
+        s = &b.bnd_tdb_wse_str[1];
+      } else {
+        b.nbnd_tdb_wsevel = 1;
+        b.bnd_tdb_wsevel_str.assign(1);
+        BndTdbWseVelStr& v = b.bnd_tdb_wsevel_str[1];
+        v.u_amp.assign(n, 2, 0.2f), v.v_amp.assign(n, 2, 0.1f), v.u_phase.assign(n, 2, 1.0f), v.v_phase.assign(n, 2, 2.0f);
+        v.u_bc.assign(n, 0.0f), v.v_bc.assign(n, 0.0f), v.u_init.assign(n, 0.0f), v.v_init.assign(n, 0.0f);
+        s = &v;
+      }
+      per_cell(*s);
+      s->amp.assign(n, 2, 9.0f), s->phase.assign(n, 2, 9.0f);
+      s->amp(2, 1) = 0.9f, s->amp(2, 2) = 0.3f, s->phase(2, 1) = 2.2f, s->phase(2, 2) = 0.4f;
+    }
+    for (const real hours : {0.0f, 0.75f, 1.0f, 2.0f, 7.25f, 12.5f}) {
+      SCOPED_TRACE(hours);
+      ht.time = 3600.0f * hours;
+      ht.time_hrs = hours;
+      ht.ramp_factor = ramp_cosine(hours, ht.ramp_duration);
+      bnd_update(t.m);
+      const real imposed = kind == Kind::constituents || kind == Kind::harmonics ? b.bnd_tide_str[1].wse_bc[2]
+                           : kind == Kind::database                            ? b.bnd_tdb_wse_str[1].wse_bc[2]
+                           : kind == Kind::database_vel                        ? b.bnd_tdb_wsevel_str[1].wse_bc[2]
+                           : kind == Kind::level                               ? b.bnd_wse_str[1].wse_bc[2]
+                                                                               : b.bnd_mwse_str[1].wse_bc[2];
+      EXPECT_NEAR(steer_tide_level(t.m.diag, b, ht, ht.time), imposed, 1e-6);
+    }
+  }
+  {
+    // Harmonics do not depend on the start date, constituents do.
+    TideModel t;
+    BndRecord& b = t.m.bnd;
+    b.nbnd_tide = 1;
+    b.bnd_tide_str.assign(1);
+    BndTideStr& s = b.bnd_tide_str[1];
+    TideModel::cells(s, 2);
+    s.ncons = 1, s.tidal_corr = false;
+    s.amp.assign(1, 1.0f), s.speed.assign(1, 0.5f), s.phase.assign(1, 0.0f);
+    const real before = steer_tide_level(t.m.diag, b, t.m.hydro.time, 3600.0f);
+    t.m.hydro.time.start_year_hrs = 100.0f;
+    EXPECT_EQ(steer_tide_level(t.m.diag, b, t.m.hydro.time, 3600.0f), before);
+    EXPECT_NEAR(before, std::cos(0.5), 1e-6);
+    s.tidal_corr = true, s.nodal_f.assign(1, 1.0f), s.eq_arg.assign(1, 0.0f);
+    EXPECT_NEAR(steer_tide_level(t.m.diag, b, t.m.hydro.time, 3600.0f), std::cos(0.5 * 101.0), 1e-5);
+  }
 }
 
 }  // namespace
