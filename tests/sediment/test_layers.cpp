@@ -338,6 +338,10 @@ void one_cell(SedModel& sm, int ns, int nl) {
   s.pbk.assign(1, ns, nl, 1.0f / static_cast<real>(ns));
   s.pbk1.assign(1, ns, 1.0f / static_cast<real>(ns));
   s.pbk_exch.assign(1, ns, 0.0f);
+  s.pbk_rem.assign(1, ns, 0.0);
+  s.pbk_rem1.assign(1, ns, 0.0);
+  s.pbk2_rem.assign(1, ns, 0.0);
+  s.db2_rem.assign(1, 0.0);
   s.db.assign(1, nl, 0.2f);
   s.db1.assign(1, nl, 0.2f);
   s.dzb.assign(1, 0.0f);
@@ -345,6 +349,7 @@ void one_cell(SedModel& sm, int ns, int nl) {
   s.lay_t.assign(std::max(ns, nl), 0.0f);
   s.lay_o.assign(std::max(ns, nl), 0.0f);
   s.lay_q.assign(std::max(ns, nl), 0.0f);
+  s.lay_x.assign(std::max(ns, nl), 0.0);
   s.lay_p.assign(nl, ns, 0.0f);
   s.lay_pn.assign(nl, ns, 0.0f);
   sm.m.grid.ncells = 1;
