@@ -34,6 +34,10 @@ namespace {
 constexpr int kEqPressure = 1;
 constexpr int kEqU = 2;
 constexpr int kEqV = 3;
+// A step whose residuals are within their targets ends when neither the pressure nor the
+// velocity residual has fallen by kFloorFall of its value since kFloorIters iterations.
+constexpr int kFloorIters = 4;
+constexpr real kFloorFall = 0.05f;
 
 // Writes one line to the console only.
 void console_line(Model& m, const std::string& line) { *m.diag.con.out << line << '\n'; }
@@ -370,6 +374,14 @@ void hydro_convergence(Model& m) {
     diag_print_message(m.diag, {line});
   };
 
+  // Floor check: a fall counts when a residual comes clearly below its value at the last
+  // fall; noise on a round-off floor varies in the third or fourth digit only.
+  if (n <= 1 || rp < (1.0f - kFloorFall) * st.res_fall_ref[0] ||
+      ruv < (1.0f - kFloorFall) * st.res_fall_ref[1]) {
+    st.res_fall_ref[0] = n <= 1 ? rp : std::min(st.res_fall_ref[0], rp);
+    st.res_fall_ref[1] = n <= 1 ? ruv : std::min(st.res_fall_ref[1], ruv);
+    st.res_fall_iter = n;
+  }
   if (n <= 2) {
     st.res_first[0] = std::max(rp, 1e-15f);
     st.res_first[1] = std::max(ru, 1e-15f);
@@ -428,6 +440,16 @@ void hydro_convergence(Model& m) {
       status = variable ? SolveStatus::reduce_step : SolveStatus::failed;
       return;
     }
+  }
+  // Residuals within their targets that have not fallen for several iterations sit on
+  // their round-off floor: further iterations only stir the noise. The stagnation check
+  // below cannot see this once it has stored a low noise value (every later drop is then
+  // negative), and the step would run on to its limit.
+  if (n < N && n - st.res_fall_iter >= kFloorIters && rp <= s.pres_target_res &&
+      ruv <= s.vel_target_res) {
+    report(10, {rp, ruv, st.res_fall_ref[0], st.res_fall_ref[1]});
+    status = SolveStatus::converged;
+    return;
   }
   if (n <= N / 2 || n % 2 == 1) {
     status = SolveStatus::go_on;

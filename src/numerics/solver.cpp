@@ -205,11 +205,16 @@ int krylov_kept(SolverRecord& s, int eq, int n, Solve solve) {
   }
   if (s.ilut_reuse) {
     ++s.ilut_reuse_total;
-    if (s.krylov_steps > k.fresh_steps) k.stale = true;
+    // Clearly more steps than the fresh factor took: the matrix has drifted from it. A step
+    // or two more are the noise of the right-hand side and cost less than a factorisation.
+    if (s.krylov_steps > k.fresh_steps + 2 + k.fresh_steps / 4) k.stale = true;
   } else {
     k.n = n;
     k.fresh_steps = s.krylov_steps;
-    k.stale = false;
+    // A fresh solve that ran to its limit measured nothing: every later solve stops at
+    // the same limit, so none could ever show the factor stale. Such a factor serves its
+    // own solve only.
+    k.stale = done >= s.solver_iters[eq];
     k.fill = s.ilut_fill;
     k.droptol = s.ilut_droptol;
     k.permtol = s.ilut_permtol;

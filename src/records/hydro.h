@@ -185,6 +185,10 @@ struct HydroIterState {
   real res_ratio_uv = 0.0f;          ///< last convergence test: max U, V ratio
   real res_drop_p = 0.0f;            ///< last stagnation check: drop of the p residual
   real res_drop_uv = 0.0f;           ///< last stagnation check: drop of the U, V residual
+  /// Floor check: the p and the larger U, V residual norm at their last clear fall in this
+  /// step, and the iteration of that fall.
+  std::array<real, 2> res_fall_ref{};
+  int res_fall_iter = 0;
   real diag_pmax = 0.0f;             ///< signed p at the largest |p| of the wet cells
   real diag_umax = 0.0f;             ///< signed u at the largest |u|
   real diag_vmax = 0.0f;             ///< signed v at the largest |v|

@@ -149,8 +149,10 @@ struct SolverRecord {
   // Factors kept across solves. A preconditioner changes only the way to the solution of
   // a system, not the solution, and the matrices of the flow equations change little from
   // one outer iteration or step to the next, so a factor serves the later solves of its
-  // equations until one of them needs more Krylov steps than the solve that made it (the
-  // matrix has drifted from the factored one); the next solve then factorises anew.
+  // equations until one of them needs clearly more Krylov steps than the solve that made it
+  // (more than 2 + 5/4 of them: the matrix has drifted from the factored one); the next
+  // solve then factorises anew. A factor whose own solve ran to its limit serves that
+  // solve only.
   /// Flow steps begun (solver_new_step); 0: no step yet, every Krylov solve factorises.
   long long step_count = 0;
   /// The Krylov solve in progress may use the factor in ilu_val as it stands.
@@ -180,7 +182,7 @@ struct SolverRecord {
     Array1<int> urow;
     int n = 0;                  ///< order; 0: holds no factor
     int fresh_steps = 0;        ///< Krylov steps of the solve that made it
-    bool stale = false;         ///< a later solve needed more steps: factorise anew
+    bool stale = false;         ///< factorise anew (its solve hit the limit, or a later one needed clearly more steps)
     int fill = 0;               ///< settings it was made with
     real droptol = 0.0f;
     real permtol = 0.0f;

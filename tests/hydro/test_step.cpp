@@ -2,12 +2,15 @@
 // convergence rules, the step reduction and the failure path, and the balances of a step.
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -239,6 +242,7 @@ TEST(HydroConvergence, RulesInOrder) {
     m.hydro.set.hydro_max_iter = c.N;
     m.hydro.time.variable_timestep = c.variable;
     m.hydro.iter.hydro_iter = c.n;
+    m.hydro.iter.res_fall_iter = c.n;  // the residuals fell in this iteration: no floor
     for (int e = 0; e < 3; ++e) {
       m.hydro.iter.res_first[static_cast<std::size_t>(e)] = c.first[static_cast<std::size_t>(e)];
       m.hydro.iter.res_last[static_cast<std::size_t>(e)] = c.last[static_cast<std::size_t>(e)];
@@ -248,6 +252,69 @@ TEST(HydroConvergence, RulesInOrder) {
     m.solver.solver_rms[3] = c.rv;
     hydro_convergence(m);
     EXPECT_EQ(static_cast<int>(m.solver.solve_status), c.status);
+  }
+}
+
+// The outer iterations of one step as hydro_convergence sees them: the residuals of each
+// iteration in turn; the iteration at which the test ended the step (0: none did) and the
+// status it left.
+std::pair<int, SolveStatus> iterate(Model& m, const std::vector<std::array<real, 3>>& rows) {
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const int n = static_cast<int>(k) + 1;
+    m.hydro.iter.hydro_iter = n;
+    for (int e = 1; e <= 3; ++e) m.solver.solver_rms[e] = rows[k][static_cast<std::size_t>(e - 1)];
+    hydro_convergence(m);
+    if (m.solver.solve_status != SolveStatus::go_on) return {n, m.solver.solve_status};
+  }
+  return {0, m.solver.solve_status};
+}
+
+// Residuals that fall by `rate` per iteration from (p0, uv0) to a floor (pf, uvf) on which
+// they wander by a few parts in a thousand.
+std::vector<std::array<real, 3>> to_floor(real p0, real uv0, real rate, real pf, real uvf, int count) {
+  std::vector<std::array<real, 3>> rows;
+  real p = p0, uv = uv0;
+  for (int k = 0; k < count; ++k) {
+    const real wobble = 1.0f + 0.003f * static_cast<real>((k * 7) % 5 - 2);
+    rows.push_back({std::max(p, pf) * wobble, std::max(uv, uvf) * wobble, std::max(uv, uvf) * 0.9f});
+    p *= rate;
+    uv *= rate;
+  }
+  return rows;
+}
+
+TEST(HydroConvergence, StepOnItsRoundOffFloorEnds) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<real, 3>> rows;
+    int ends_at;  // 0: the test never ended the step
+    SolveStatus status;
+  };
+  // The velocity floor of single precision on a large grid lies above VELOCITY_MIN_RESIDUAL.
+  const real uv_floor = 1.34e-7f, p_floor = 2e-8f;
+  std::vector<std::array<real, 3>> settle = to_floor(1e-3f, 1e-3f, 0.2f, p_floor, uv_floor, 26);
+  // A floor reached after a rise: a low value met on the way down stays the reference.
+  std::vector<std::array<real, 3>> rise = settle;
+  rise[8] = {p_floor * 0.5f, uv_floor * 0.8f, uv_floor * 0.5f};
+  const std::vector<Case> cases = {
+      // Falling to the floor by iteration 8, then four iterations without a clear fall.
+      {"round-off floor", settle, 12, SolveStatus::converged},
+      {"floor after an early low", rise, 13, SolveStatus::converged},
+      // Still converging, however slowly (3 % an iteration): the step goes on to the limit,
+      // where it is accepted within its targets.
+      {"slow convergence", to_floor(1e-5f, 1e-5f, 0.97f, 0.0f, 0.0f, 26), 0, SolveStatus::go_on},
+      // A floor above the targets is no reason to stop: at the limit the next step is shortened.
+      {"floor above target", to_floor(1e-2f, 1e-2f, 0.5f, 2e-4f, 1e-4f, 26), 26, SolveStatus::reduce_step},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HydroModel hm;
+    Model& m = hm.m;
+    m.hydro.set.hydro_max_iter = 26;
+    m.hydro.time.variable_timestep = true;
+    const auto [n, status] = iterate(m, c.rows);
+    EXPECT_EQ(n, c.ends_at);
+    EXPECT_EQ(status, c.status);
   }
 }
 
@@ -273,6 +340,7 @@ TEST(HydroConvergence, StagnationStoresTheNorms) {
   Model& m = hm.m;
   m.hydro.set.hydro_max_iter = 20;
   m.hydro.iter.hydro_iter = 12;
+  m.hydro.iter.res_fall_iter = 12;
   m.hydro.iter.res_first = {1, 1, 1, 1, 1};
   m.hydro.iter.res_last = {1e-4f, 1e-3f, 1e-3f, 0, 0};
   for (int e = 1; e <= 5; ++e) m.solver.solver_rms[e] = 1e-5f * static_cast<real>(e);

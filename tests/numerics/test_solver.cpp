@@ -215,12 +215,13 @@ TEST(SolveMatrix, KeptFactorServesLaterSolvesUntilTheMatrixDrifts) {
   solve(2);
   EXPECT_EQ(s.ilut_factor_total, 4);
 
-  // A matrix far from the factored one: its solve needs more steps, the next factorises.
+  // A matrix far from the factored one: its solve needs clearly more steps (more than
+  // 2 + 5/4 of the fresh one's), the next factorises.
   for (int i = 1; i <= t.g.ncells; ++i)
-    for (int k = 1; k <= t.g.ncface[i]; ++k) sys.acoef(i, k) *= 4.0f;
+    for (int k = 1; k <= t.g.ncface[i]; ++k) sys.acoef(i, k) *= 1.0f + 30.0f * static_cast<real>((3 * i + k) % 4);
   solve(2);
   EXPECT_EQ(s.ilut_factor_total, 4);
-  EXPECT_GT(s.krylov_steps, 1);
+  EXPECT_GT(s.krylov_steps, 3);
   solve(2);
   EXPECT_EQ(s.ilut_factor_total, 5);
   EXPECT_EQ(s.krylov_steps, 1);
@@ -230,6 +231,50 @@ TEST(SolveMatrix, KeptFactorServesLaterSolvesUntilTheMatrixDrifts) {
   const std::vector<double> x = direct_solve(t.g, sys);
   for (int call = 0; call < 40; ++call) solve(3);
   EXPECT_LT(rel_error(sys.phi, x), 1e-5);
+}
+
+TEST(SolveMatrix, KeptFactorWhoseSolveRanToItsLimitServesThatSolveOnly) {
+  // A weak factor of a pressure-like system: a solve needs several GMRES cycles.
+  TestGrid t = cartesian_grid(30, 30);
+  TestSystem sys = make_system(t, Kind::symmetric, 0.1f);
+  QuietDiag qd;
+  SolverRecord s;
+  solver_default(s);
+  solver_init(s, t.g, qd.d);
+  default_iters(s);
+  s.ilut_fill = 2;
+  const CellField<real> su0 = sys.su;
+  const CellField<real> phi0 = sys.phi;
+  auto solve = [&](int cycles) {
+    sys.su = su0;
+    sys.phi = phi0;
+    s.solver_iters[1] = cycles;
+    solve_matrix(s, t.g, sys.iwet, qd.d, sys.acoef, sys.su, sys.sp, sys.residual, sys.phi, 1);
+  };
+  solver_new_step(s);
+  solve(20);
+  const int fresh = s.krylov_steps;
+  ASSERT_GT(fresh, 3);
+  ASSERT_LT(fresh, 60);
+  EXPECT_EQ(s.ilut_factor_total, 1);
+  // Solves stopped at one cycle: each measures nothing, so none may keep its factor.
+  solve(1);
+  EXPECT_EQ(s.ilut_factor_total, 1);  // the fresh factor above still serves
+  EXPECT_EQ(s.krylov_steps, 3);
+  solve(1);
+  EXPECT_EQ(s.ilut_factor_total, 1);
+  s.ilut_kept[0].stale = true;  // as when the matrix drifts
+  solve(1);
+  EXPECT_EQ(s.ilut_factor_total, 2);
+  solve(1);
+  EXPECT_EQ(s.ilut_factor_total, 3);
+  // A solve given room again factorises once more and then keeps that factor.
+  solve(20);
+  EXPECT_EQ(s.ilut_factor_total, 4);
+  EXPECT_EQ(s.krylov_steps, fresh);
+  solve(20);
+  EXPECT_EQ(s.ilut_factor_total, 4);
+  EXPECT_EQ(s.krylov_steps, fresh);
 }
 
 TEST(SolveMatrix, RelaxationOneLeavesSourceAndGivesPlainDiagonal) {
