@@ -362,11 +362,13 @@ TEST(MovingShore, RainOnAnIslandAddsOnlyTheRain) {
 
 // A tidal flat of 60 x 12 cells of 15 m: 3 m deep at the west string, rising to 1.5 m above
 // the datum at the east end and towards both sides, flooded and drained by a tide of 0.8 m
-// at 60 s steps. While the water's edge crosses the flat many steps end at the iteration
-// limit, and others stop by the stagnation rule with their residuals far below the target
-// but their levels not quite those of their fluxes: every step keeps the water all the
-// same (before, the cumulative error reached 1.4e-3 % in two-level steps, 5e-4 % in
-// three-level ones, from the steps that stopped by stagnation).
+// at 60 s steps. With the outer iterations held to 10, many steps end at the iteration
+// limit while the water's edge crosses the flat, and others stop by the stagnation rule
+// with their residuals far below the target but their levels not quite those of their
+// fluxes: every step keeps the water all the same (before, the cumulative error reached
+// 1.4e-3 % in two-level steps, 5e-4 % in three-level ones, from the steps that stopped by
+// stagnation). The limit is lowered so that the case keeps steps that end at the limit now
+// that the solver converges on this flat within its default iterations.
 TEST(MovingShore, FloodingFlatKeepsItsWaterAtEveryStep) {
   constexpr int nx = 60, ny = 12;
   auto bed = [](int i, int j) {
@@ -382,7 +384,8 @@ TEST(MovingShore, FloodingFlatKeepsItsWaterAtEveryStep) {
     write_file("flat.cart", testsupport::cart_grid_text(nx, ny, 15.0, 15.0, [&](int i, int j) { return -bed(i, j); }));
     write_file("flat.bid", bid);
     write_file("flat.qlcards", std::string("GRID_FILE flat.cart\nHYDRO_TIMESTEP 60 s\nDURATION_RUN 6.0 hrs\n"
-                                           "DURATION_RAMP 1.0 hrs\nMANNINGS_N_CONSTANT 0.025\nWATER_BALANCE ON\n") +
+                                           "DURATION_RAMP 1.0 hrs\nMANNINGS_N_CONSTANT 0.025\nWATER_BALANCE ON\n"
+                                           "HYDRO_MAX_ITERATIONS 10\n") +
                                    scheme +
                                    "BOUNDARY_BEGIN\nCELLSTRING flat.bid 1\nHARMONIC_BEGIN\nHARMONIC 28.984 0.8 90.0\n"
                                    "HARMONIC_END\nBOUNDARY_END\nHOT_START_TIME 6.0\nEND_PARAMETERS\n");
