@@ -121,11 +121,7 @@ inline real& struct_share_q(StructRecord& s, const StructShare& sh) {
   }
 }
 inline real struct_share_q(const StructRecord& s, const StructShare& sh) {
-  switch (sh.carrier) {
-    case StructCarrier::gate: return s.tg_q[sh.index];
-    case StructCarrier::weir: return s.wr_q[sh.index];
-    default: return s.cv_q[sh.index];
-  }
+  return struct_share_q(const_cast<StructRecord&>(s), sh);  // reads only
 }
 
 /// What active cell i gives (out) and takes (in) through the structures this step, m^3/s,
