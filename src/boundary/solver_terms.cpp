@@ -157,14 +157,18 @@ void bnd_flux_distribute(Model& m) {
   }
 }
 
+namespace {
+// The flux through boundary face k of cell i that the ghost's velocity carries.
+real ghost_face_flux(const GridRecord& g, const FlowState& f, int i, int k) {
+  const int gh = g.cell2cell(i, k);
+  return grid_ds(g, i, k) * f.hk(i, k) * (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]);
+}
+}  // namespace
+
 void bnd_string_face_flux(const GridRecord& g, FlowState& f, int n, const Array1<int>& cells,
                           const Array1<int>& faces) {
-  for (int j = 1; j <= n; ++j) {
-    const int i = cells[j], k = faces[j], gh = g.cell2cell(i, k);
-    const real F = static_cast<real>(f.iwet[i]) * grid_ds(g, i, k) * f.hk(i, k) *
-                   (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]);
-    set_pair(g, f, i, k, F);
-  }
+  for (int j = 1; j <= n; ++j)
+    set_pair(g, f, cells[j], faces[j], static_cast<real>(f.iwet[cells[j]]) * ghost_face_flux(g, f, cells[j], faces[j]));
 }
 
 void bnd_flux_faces(Model& m) {
@@ -178,10 +182,7 @@ void bnd_flux_faces(Model& m) {
       continue;
     }
     // The dry cells that take the discharge keep it (their ghosts carry it, the others none).
-    for (int j = 1; j <= s.ncells; ++j) {
-      const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
-      set_pair(g, f, i, k, grid_ds(g, i, k) * f.hk(i, k) * (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]));
-    }
+    for (int j = 1; j <= s.ncells; ++j) set_pair(g, f, s.cells[j], s.faces[j], ghost_face_flux(g, f, s.cells[j], s.faces[j]));
   }
   // A cross-shore face that water leaves keeps the flux of the pressure correction (see
   // bnd_xshore_leaving); the others carry the ghost's velocity, the imposed current.
@@ -189,10 +190,8 @@ void bnd_flux_faces(Model& m) {
     const BndXshoreStr& s = b.bnd_xshore_str[r];
     for (int j = 1; j <= s.ncells; ++j) {
       if (bnd_xshore_leaving(s, j)) continue;
-      const int i = s.cells[j], k = s.faces[j], gh = g.cell2cell(i, k);
-      set_pair(g, f, i, k,
-               static_cast<real>(f.iwet[i]) * grid_ds(g, i, k) * f.hk(i, k) *
-                   (grid_fnx(g, i, k) * f.u[gh] + grid_fny(g, i, k) * f.v[gh]));
+      const int i = s.cells[j], k = s.faces[j];
+      set_pair(g, f, i, k, static_cast<real>(f.iwet[i]) * ghost_face_flux(g, f, i, k));
     }
   }
   struct_discharges(m.structs, m.grid, m.hydro);
